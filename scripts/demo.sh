@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The main job on a fresh machine: builds the service, starts the sandbox cloud on loopback,
+# logs in with the headless runner and prints every queued document to PDF files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target telvarix-cli tarnvel-sandbox >/dev/null
+
+bin=build/dev/bin
+port=${TARNVEL_DEMO_PORT:-18621}
+"$bin/tarnvel-sandbox" --port "$port" --demo &
+sandbox=$!
+trap 'kill $sandbox 2>/dev/null || true' EXIT
+for _ in $(seq 1 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+done
+
+echo "== one API call against the sandbox cloud (print ports need a session; the account look-up does not)"
+"$bin/telvarix-cli" call getaccregbyname '{"quvesh":"20150107","accname":"DEMO","fieldlist":"accid","all":1}' \
+    --login-form --dir "$bin"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running the print service need.
+# Idempotent and quiet: prints nothing unless something fails. Works as root or through sudo.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config git
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+    libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev libzint-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-wqy-zenhei fonts-noto-cjk
+    cups cups-bsd cups-client printer-driver-cups-pdf
+    poppler-utils zbar-tools xvfb xauth
+)
+
+if [ "$(id -u)" -eq 0 ]; then
+    sudo_cmd=()
+elif command -v sudo >/dev/null 2>&1; then
+    sudo_cmd=(sudo -n)
+else
+    echo "install-deps: run as root or install sudo" >&2
+    exit 1
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+export DEBIAN_FRONTEND=noninteractive
+if ! { "${sudo_cmd[@]}" apt-get update -qq && \
+       "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "install-deps: installing ${missing[*]} failed" >&2
+    exit 1
+fi

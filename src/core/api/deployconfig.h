@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/common/result.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarnvel::api {
+
+// Fixed texts shared with the server. Deployment configuration, never compiled in.
+struct ProtocolConstants {
+    std::string signatureSalt;  // 11 printable ASCII characters
+    std::string keyPrefix;      // 7
+    std::string keySuffix;      // 10
+    std::string passwordPrefix; // 6
+    std::string devicePrefix;   // 13
+    std::string commonSuffix;   // 5
+};
+
+// telvarix.deploy.ini next to the executable.
+struct DeployConfig {
+    std::string apiHost;
+    std::string upgradeHost;
+    ProtocolConstants protocol;
+    std::string upgradePublicKey; // Base64 of a raw 32-byte Ed25519 key; empty refuses upgrades
+
+    static constexpr int ProductionPort = 62210;
+    static constexpr int TestPort = 62211;
+
+    // Values are taken literally: everything after the first "=" to the end of the line.
+    static Result<DeployConfig> parse(std::string_view text);
+    static Result<DeployConfig> load(const std::string& path);
+};
+
+} // namespace tarnvel::api
