@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnvel::settings {
+
+inline constexpr std::string_view OptionSection = "option";
+inline constexpr std::string_view WindowSection = "Formtelvarif"; // holds "kjqd" alone
+inline constexpr std::string_view TestServerMark = "(测试)";
+inline constexpr int MinRefresh = 1;
+inline constexpr int MaxRefresh = 120;
+
+// Everything telvarix.ini holds, with the defaults of a missing file.
+struct Settings {
+    std::string epno;
+    std::string accname;
+    std::string password; // the stored password hash, already unprotected
+    int linkok = 0;
+    int hzfs = 0;
+    std::string printid = "0";
+    int sortfs = 0;
+    bool autolink = false;
+    bool preview = false;
+    bool sizeprt = false;
+    bool barid = false;
+    int refresh = 5; // seconds, always within MinRefresh..MaxRefresh after reading
+    bool kjqd = false;
+    int test = 0;     // 1 selects the test server; edited by hand only
+    std::string http; // server address override; edited by hand only
+
+    bool operator==(const Settings&) const = default;
+};
+
+// One key of the file; `value` is the text written after "=".
+struct IniEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+    bool operator==(const IniEntry&) const = default;
+};
+
+// The keys a login writes (mysaveini), as they stand at the moment of the write.
+struct LoginKeys {
+    std::string epno;
+    std::string accname;
+    std::string password; // the hash; the file layer protects it before writing
+    int linkok = 0;
+    int hzfs = 0;
+    std::string printid;
+    int sortfs = 0;
+    bool operator==(const LoginKeys&) const = default;
+};
+
+// The keys the window writes when it closes.
+struct CloseKeys {
+    bool autolink = false;
+    bool preview = false;
+    bool sizeprt = false;
+    bool barid = false;
+    int refresh = 5;
+    bool operator==(const CloseKeys&) const = default;
+};
+
+// Looks a raw value of the file up by section and key; nothing when the key is absent.
+using ValueLookup = std::function<std::optional<std::string>(std::string_view section, std::string_view key)>;
+
+// Integer values: optional sign and decimal digits, nothing else; anything else is nothing.
+std::optional<long long> parseIniInteger(std::string_view text);
+// Booleans: any integer but 0 is true; absent or not an integer gives `fallback`.
+bool readBool(const std::optional<std::string>& raw, bool fallback);
+int readInt(const std::optional<std::string>& raw, int fallback);
+int clampRefresh(long long seconds);
+
+// Builds the settings from the raw values of the file; absent keys and values that do not read
+// give the defaults, "refresh" is clamped. `password` is taken as given: unprotecting it is the
+// file layer's business.
+Settings fromValues(const ValueLookup& lookup);
+
+// "epno", "accname", "password", "linkok", "hzfs", "printid", "sortfs" in this order.
+std::vector<IniEntry> mysaveiniEntries(const LoginKeys& keys);
+// "autolink", "Preview", "sizeprt", "barid", "refresh" in this order.
+std::vector<IniEntry> closeEntries(const CloseKeys& keys);
+IniEntry kjqdEntry(bool checked);
+
+// The API server address: the "http" override when not empty, else the test server when "test"
+// is 1, else the production server; scheme, host and port without a trailing slash.
+std::string serverAddress(const Settings& settings, std::string_view apiHost);
+// The caption with "(测试)" appended when "test" is 1 (whatever "http" says).
+std::string windowCaption(const Settings& settings, std::string_view caption);
+
+} // namespace tarnvel::settings
