@@ -58,8 +58,10 @@ public:
 
     // Write a field of the appended record by name, with the conversions of the field's kind:
     // text is cut to the field's width in characters; a date drops the time of day; a number
-    // written to a text field becomes its shortest decimal text; a text written to a number
-    // field must read as a decimal number (empty text leaves it null).
+    // written to a text field becomes its shortest decimal text; a text written to a number,
+    // integer or date field must read as one ("." as decimal separator, whatever the locale)
+    // and an empty text leaves it null; an amount in a number field keeps its four decimals;
+    // an integer field holds 32 bits and refuses what does not fit.
     Result<void> setText(std::string_view field, std::string_view value);
     Result<void> setNumber(std::string_view field, double value);
     Result<void> setCurrency(std::string_view field, Currency value);
@@ -74,6 +76,8 @@ public:
     std::size_t recordCount() const { return m_records.size(); }
     const FieldValue& value(std::size_t record, std::size_t field) const;
     const std::vector<FieldValue>& record(std::size_t record) const { return m_records[record]; }
+    // The value of a posted record by field name; null pointer when there is no such field.
+    const FieldValue* find(std::size_t record, std::string_view field) const;
 
 private:
     Result<std::size_t> editableField(std::string_view field);
@@ -93,6 +97,7 @@ struct ReportTables {
     MemTable tablec { "C" };
     MemTable tabled { "D" };
 
+    MemTable* byDataset(std::string_view name);
     const MemTable* byDataset(std::string_view name) const;
 };
 
