@@ -1,0 +1,38 @@
+#include "engine/model.h"
+
+#include <cctype>
+
+namespace tarnvel::engine {
+
+const std::vector<PaperSize>& knownPapers()
+{
+    static const std::vector<PaperSize> papers {
+        { "A4", 210, 297 },
+        { "A5", 148, 210 },
+        { "B5", 176, 250 },
+        { "Letter", 215.9, 279.4 },
+        { "241x140", 241, 140 }, // continuous forms on dot-matrix printers
+        { "241x93", 241, 93 },
+        { "Roll80", 80, 297 },   // receipt rolls: the height is the longest piece; usually continuous
+        { "Roll58", 58, 297 },
+    };
+    return papers;
+}
+
+const PaperSize* findPaper(const std::string& name)
+{
+    for (const PaperSize& paper : knownPapers()) {
+        const std::string known = paper.name;
+        if (known.size() != name.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(known[i]))
+                == std::tolower(static_cast<unsigned char>(name[i]));
+        if (same)
+            return &paper;
+    }
+    return nullptr;
+}
+
+} // namespace tarnvel::engine

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The template model: plain data, no Qt. Lengths are millimetres, font sizes points, colours
+// "#rrggbb" texts (empty = none). The file format that stores it is described in FORMAT.md.
+namespace tarnvel::engine {
+
+struct Margins {
+    double left = 10;
+    double top = 10;
+    double right = 10;
+    double bottom = 10;
+    bool operator==(const Margins&) const = default;
+};
+
+enum class Orientation { Portrait, Landscape };
+
+struct PageSettings {
+    std::string paper = "A4"; // a known paper name, or "Custom" with width and height below
+    double widthMm = 210;     // portrait width; kept in step with a named paper
+    double heightMm = 297;
+    Orientation orientation = Orientation::Portrait;
+    Margins margins;
+    bool continuous = false;  // page height follows the content (receipt rolls)
+    int columns = 1;          // data bands flow across this many columns (label sheets)
+    double columnGapMm = 0;
+    std::string printer = "Default"; // "Default" is the system's default printer
+    int copies = 1;
+    double offsetXMm = 0;     // shifts every page on the paper, to line up pre-printed forms
+    double offsetYMm = 0;
+    bool operator==(const PageSettings&) const = default;
+};
+
+struct FontSpec {
+    std::string family = "宋体";
+    double sizePt = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool operator==(const FontSpec&) const = default;
+};
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+struct Frame {
+    bool left = false;
+    bool top = false;
+    bool right = false;
+    bool bottom = false;
+    double widthMm = 0.2;
+    std::string color = "#000000";
+    bool any() const { return left || top || right || bottom; }
+    bool operator==(const Frame&) const = default;
+};
+
+enum class ObjectKind { Text, Line, Rect, Barcode, Image };
+enum class Symbology { Code128, Ean13, Code39, QrCode };
+
+struct ReportObject {
+    std::string name;
+    ObjectKind kind = ObjectKind::Text;
+    double x = 0; // relative to the band (or the column) in mm
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    // Text: literal text with [expression] parts. Barcode: the data, same notation.
+    std::string text;
+    FontSpec font;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wordWrap = true;
+    bool canGrow = false;
+    bool canShrink = false;
+    int rotation = 0;       // 0, 90, 180 or 270 degrees, counter-clockwise
+    std::string format;     // display format of a lone expression: "#,##0.00", "yyyy-mm-dd", ...
+    std::string textColor = "#000000";
+    std::string fill;       // background (texts, rectangles)
+    Frame frame;            // texts and rectangles; a line uses its width and colour
+
+    Symbology symbology = Symbology::Code128;
+    bool showText = true;   // barcode human-readable text
+
+    // Image: an embedded image id, or a field holding the image bytes ("B.\"图片\"").
+    std::string image;
+    std::string imageField;
+    bool keepAspect = true;
+
+    bool operator==(const ReportObject&) const = default;
+};
+
+enum class BandKind {
+    ReportTitle,
+    PageHeader,
+    ColumnHeader, // repeated at the top of every page while its data band prints
+    GroupHeader,
+    MasterData,
+    GroupFooter,
+    Footer,       // after the last record of its data band
+    PageFooter,
+    ReportSummary,
+};
+
+struct Band {
+    std::string name;
+    BandKind kind = BandKind::MasterData;
+    double height = 10;
+    std::string dataset;      // MasterData: "A".."D"; empty prints the band once
+    std::string condition;    // GroupHeader: the expression whose change starts a group
+    int rowsPerPage = 0;      // MasterData: a fixed number of rows per page, filled with empty rows
+    bool keepTogether = false; // GroupHeader: keep with the group's first row
+    bool canGrow = false;
+    bool canShrink = false;
+    bool printOnFirstPage = true; // PageHeader, PageFooter
+    std::vector<ReportObject> objects;
+    bool operator==(const Band&) const = default;
+};
+
+struct EmbeddedImage {
+    std::string id;
+    std::vector<std::uint8_t> data; // PNG or JPEG bytes
+    bool operator==(const EmbeddedImage&) const = default;
+};
+
+struct Report {
+    static constexpr int FormatVersion = 1;
+    std::string name;
+    PageSettings page;
+    std::vector<Band> bands;
+    std::vector<EmbeddedImage> images;
+    bool operator==(const Report&) const = default;
+};
+
+struct PaperSize {
+    const char* name;
+    double widthMm;
+    double heightMm;
+};
+
+// The named papers; lookups are case-insensitive. Nothing for an unknown name.
+const PaperSize* findPaper(const std::string& name);
+const std::vector<PaperSize>& knownPapers();
+
+} // namespace tarnvel::engine

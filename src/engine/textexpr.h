@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/expression.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnvel::engine {
+
+// The text of an object: literal parts and [expression] parts, compiled once.
+// "[[" stands for a literal "[".
+struct TextTemplate {
+    struct Part {
+        std::string literal;
+        bool isExpression = false;
+        Node expression;
+    };
+    std::vector<Part> parts;
+
+    bool isConstant() const { return parts.empty() || (parts.size() == 1 && !parts[0].isExpression); }
+};
+
+Result<TextTemplate> compileText(std::string_view text, Symbols& symbols);
+
+// The printed text; `format` (a number or date pattern) applies to every expression part whose
+// value is a number, a text that reads as a number, or a date.
+std::string evaluateText(const TextTemplate& text, const EvalContext& context, const std::string& format);
+
+// A value with a display format applied, as described above; without a format its plain text.
+std::string formatValue(const Value& value, const std::string& format);
+
+} // namespace tarnvel::engine

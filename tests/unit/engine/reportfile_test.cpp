@@ -1,0 +1,121 @@
+#include "engine/reportfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+
+using namespace tarnvel::engine;
+using tarnvel::Result;
+
+namespace {
+
+Report sampleReport()
+{
+    Report r;
+    r.name = "批发单";
+    r.page.paper = "241x140";
+    r.page.widthMm = 241;
+    r.page.heightMm = 140;
+    r.page.margins = { 5, 6, 7, 8 };
+    r.page.printer = "TarnvelPDF";
+    r.page.copies = 2;
+    r.page.offsetXMm = 1.5;
+    Band header;
+    header.name = "PageHeader1";
+    header.kind = BandKind::PageHeader;
+    header.height = 12.5;
+    ReportObject title;
+    title.name = "Memo1";
+    title.text = "单号 [A.\"单据号\"]";
+    title.font = { "宋体", 14, true, false, false };
+    title.hAlign = HAlign::Center;
+    title.frame.bottom = true;
+    title.width = 100;
+    title.height = 8;
+    header.objects.push_back(title);
+    Band data;
+    data.name = "明细";
+    data.dataset = "B";
+    data.rowsPerPage = 10;
+    ReportObject bar;
+    bar.kind = ObjectKind::Barcode;
+    bar.symbology = Symbology::QrCode;
+    bar.text = "[B.\"条码\"]";
+    bar.showText = false;
+    data.objects.push_back(bar);
+    r.bands = { header, data };
+    r.images.push_back(EmbeddedImage { "logo", { 0x89, 'P', 'N', 'G', 0, 255 } });
+    return r;
+}
+
+} // namespace
+
+// A field lost or altered between save and load would silently change printed forms.
+TEST(ReportFile, SavedReportLoadsBackEqualAndSavesToTheSameText)
+{
+    const Report original = sampleReport();
+    const std::string text = serializeReport(original);
+    Result<Report> loaded = parseReport(text);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    EXPECT_EQ(*loaded, original);
+    EXPECT_EQ(serializeReport(*loaded), text);
+}
+
+// Errors must say which element and key is broken, so an operator can fix a hand-edited file.
+TEST(ReportFile, LoadErrorsNameTheElementAndReason)
+{
+    struct Case {
+        const char* change;
+        const char* json;
+        const char* where;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "newer version", R"({"format":"tarnvel-report","version":9})", "version", "newer version" },
+        { "other format", R"({"format":"x","version":1})", "format", "not a report template" },
+        { "misspelt key", R"({"format":"tarnvel-report","version":1,"bands":[{"name":"明细","kind":"masterData","height":5,"objects":[{"name":"Memo3","x":0,"y":0,"width":1,"height":1,"txet":"a"}]}]})",
+            "bands[0] \"明细\" objects[0] \"Memo3\".txet", "unknown key" },
+        { "bad kind", R"({"format":"tarnvel-report","version":1,"bands":[{"kind":"middle","height":5}]})",
+            "bands[0].kind", "unknown value \"middle\"" },
+        { "wrong type", R"({"format":"tarnvel-report","version":1,"page":{"paper":"A4","copies":"2"}})",
+            "page.copies", "expected a whole number" },
+        { "unknown paper", R"({"format":"tarnvel-report","version":1,"page":{"paper":"A9"}})", "page.paper", "unknown paper" },
+        { "group without condition", R"({"format":"tarnvel-report","version":1,"bands":[{"name":"G","kind":"groupHeader","height":5}]})",
+            "bands[0] \"G\"", "needs a condition" },
+        { "broken json", R"({"format":)", "file", "not a valid JSON" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Result<Report> r = parseReport(c.json);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().where, c.where);
+        EXPECT_NE(r.error().message.find(c.message), std::string::npos) << r.error().message;
+    }
+}
+
+// Callers load a type's template whether or not one was designed; absence is not a failure,
+// but a damaged file is, and a save must not leave a partial file.
+TEST(ReportFile, AbsentFileIsEmptyReportAndSaveReplacesWhole)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("tarnvel-rf-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "prt_1302.fr5").string();
+
+    Result<Report> absent = loadReportFile(path);
+    ASSERT_TRUE(absent.ok());
+    EXPECT_EQ(*absent, Report {});
+
+    ASSERT_TRUE(saveReportFile(sampleReport(), path).ok());
+    Result<Report> back = loadReportFile(path);
+    ASSERT_TRUE(back.ok()) << back.error().text();
+    EXPECT_EQ(*back, sampleReport());
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    std::ofstream(path) << "{\"format\":\"tarnvel-report\",\"version\":1,\"page\":[]}";
+    Result<Report> broken = loadReportFile(path);
+    ASSERT_FALSE(broken.ok());
+    EXPECT_NE(broken.error().where.find("page"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
