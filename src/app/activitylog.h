@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QStringList>
+
+namespace tarnvel::app {
+
+// The read-only activity log. Lines are added at the end; beyond MaxLines the oldest go.
+class ActivityLog : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    static constexpr int MaxLines = 100;
+
+    explicit ActivityLog(QWidget* parent = nullptr);
+
+    // `fs` empty: `mess` becomes a new last line. `fs` "+": `mess` is appended to the last line
+    // (to the empty log it becomes the first line).
+    void myShowAndSCROLL(const QString& mess, const QString& fs = {});
+    void clearLog();
+
+    QStringList lines() const;
+    int lineCount() const;
+
+signals:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void trimToMaxLines();
+    void scrollToEnd();
+
+    bool m_hasLines = false; // an empty log and a log holding one empty line differ
+};
+
+} // namespace tarnvel::app

@@ -1,0 +1,25 @@
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "platform/singleinstance.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    // The window hides to the notification area; the program ends only through "退出".
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString executable = QCoreApplication::applicationFilePath();
+    const QString title = tarnvel::app::applicationTitle(executable);
+    tarnvel::platform::SingleInstance instance(title);
+    if (!tarnvel::app::claimSingleInstance(instance, title))
+        return 0;
+
+    const QString runPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    tarnvel::app::TFormtelvarif window(tarnvel::app::programSetup(runPath, executable));
+    QObject::connect(&window, &tarnvel::app::TFormtelvarif::programEnded, &application, &QCoreApplication::quit);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,384 @@
+#include "app/mainwindow.h"
+
+#include "app/activitylog.h"
+#include "app/exitconfirmation.h"
+#include "app/loginbar.h"
+#include "app/optionsbar.h"
+#include "app/passwordedit.h"
+#include "app/radiorow.h"
+#include "app/servicethread.h"
+#include "app/settingsstore.h"
+#include "app/systemmenu.h"
+#include "app/trayicon.h"
+#include "platform/autostartentry.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tarnvel::app {
+
+namespace {
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+} // namespace
+
+TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_setup(std::move(setup))
+{
+    setObjectName(QStringLiteral("Formtelvarif"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    m_menu = new SystemMenu(menuBar());
+    m_loginBar = new LoginBar(this);
+    m_optionsBar = new OptionsBar(this);
+    Memo1 = new ActivityLog(this);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_loginBar);
+    layout->addWidget(Memo1, 1);
+    layout->addWidget(m_optionsBar);
+    setCentralWidget(central);
+
+    // The client area is 976 x 551 below the menu; the frame may not shrink below about
+    // 845 x 350 (the title bar and borders are left out of the minimum).
+    resize(976, 551 + menuBar()->sizeHint().height());
+    setMinimumSize(829, 311);
+    move(0, 0);
+
+    m_tray = new TrayIcon(this);
+
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    Timer2.setInterval(500);
+    Timer2.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, &TFormtelvarif::Timer1Timer);
+    connect(&Timer2, &QTimer::timeout, this, &TFormtelvarif::Timer2Timer);
+
+    connect(m_loginBar->BitBtnLogin, &QPushButton::clicked, this, &TFormtelvarif::BitBtnLoginClick);
+    connect(m_loginBar->CheckBox1, &QCheckBox::clicked, this, &TFormtelvarif::CheckBox1Click);
+    connect(m_loginBar->editPassword, &QLineEdit::textChanged, this, &TFormtelvarif::editPasswordChange);
+    connect(m_loginBar->editPassword, &PasswordEdit::entered, this, &TFormtelvarif::editPasswordEnter);
+    connect(m_loginBar->editPassword, &PasswordEdit::left, this, &TFormtelvarif::editPasswordExit);
+    connect(m_menu->N1, &QAction::triggered, this, &TFormtelvarif::N1Click);
+    connect(m_menu->N3, &QAction::triggered, this, &TFormtelvarif::N3Click);
+    connect(m_menu->N4, &QAction::triggered, this, &TFormtelvarif::N4Click);
+    connect(m_menu->muLineupdate, &QAction::triggered, this, &TFormtelvarif::muLineupdateClick);
+    connect(m_tray, &TrayIcon::exitRequested, this, &TFormtelvarif::muCLoseClick);
+    connect(Memo1, &ActivityLog::doubleClicked, this, &TFormtelvarif::Memo1DblClick);
+    connect(m_optionsBar, &OptionsBar::optionsChanged, this, &TFormtelvarif::publishOptions);
+
+    m_service = std::make_unique<ServiceThread>(m_setup.service);
+    connectService();
+    FormCreate();
+}
+
+TFormtelvarif::~TFormtelvarif()
+{
+    Timer1.stop();
+    Timer2.stop();
+    m_service.reset();
+}
+
+QString TFormtelvarif::GetFileVerinfo()
+{
+    return QStringLiteral(TARNVEL_VERSION);
+}
+
+void TFormtelvarif::FormCreate()
+{
+    setWindowTitle(BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo());
+    m_firstbj = true;
+    publishOptions();
+}
+
+void TFormtelvarif::connectService()
+{
+    ServiceWorker* worker = m_service->worker();
+    connect(worker, &ServiceWorker::logLine, this, &TFormtelvarif::myShowAndSCROLL);
+    connect(worker, &ServiceWorker::logCleared, Memo1, &ActivityLog::clearLog);
+    connect(worker, &ServiceWorker::stateChanged, this, &TFormtelvarif::applyState);
+    connect(worker, &ServiceWorker::portsChanged, this, &TFormtelvarif::setPorts);
+    connect(worker, &ServiceWorker::portFocusRequested, this,
+        [this] { m_loginBar->ComboBoxPrint->setFocus(Qt::OtherFocusReason); });
+    connect(worker, &ServiceWorker::queueTimerStarted, this, [this](int intervalMs) {
+        Timer1.setInterval(intervalMs);
+        Timer1.start();
+    });
+    connect(worker, &ServiceWorker::queueTimerStopped, &Timer1, &QTimer::stop);
+    connect(worker, &ServiceWorker::queueTimerResumed, this, [this] {
+        if (m_view.running && !m_closing)
+            Timer1.start();
+    });
+    connect(worker, &ServiceWorker::loginSucceeded, this, [this] {
+        if (!m_firstbj)
+            return;
+        m_firstbj = false;
+        N1Click();
+    });
+    connect(worker, &ServiceWorker::loginFinished, this, [this] {
+        m_loginPending = false;
+        applyState(m_view);
+    });
+
+    connect(m_loginBar->Editaccname, &QLineEdit::textChanged, m_service.get(), &ServiceThread::markAccountChanged);
+    connect(m_loginBar->ComboBoxPrint, &QComboBox::currentIndexChanged, m_service.get(), &ServiceThread::selectPort);
+}
+
+void TFormtelvarif::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstbj)
+        FormShow();
+}
+
+void TFormtelvarif::FormShow()
+{
+    // The hint takes the caption before the settings can mark it with the test server.
+    m_tray->setHint(BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo());
+    loadSettings();
+    if (!m_setup.deployError.isEmpty())
+        myShowAndSCROLL(now() + QStringLiteral("-读取部署配置出错!") + m_setup.deployError);
+
+    // Connect by itself when the last login succeeded and the operator asked for it.
+    if (m_linkok == 1 && m_loginBar->CheckBoxAutolink->isChecked())
+        Timer2.start();
+    else
+        m_firstbj = false;
+}
+
+void TFormtelvarif::loadSettings()
+{
+    if (!m_setup.settings)
+        return;
+    const settings::Settings s = m_setup.settings->load();
+
+    m_loginBar->Editepno->setText(QString::fromStdString(s.epno));
+    m_loginBar->Editaccname->setText(QString::fromStdString(s.accname));
+    // Loading counts as a change of the account: the first start looks it up.
+    m_service->markAccountChanged();
+    m_passwordHash = QString::fromStdString(s.password);
+    m_loginBar->CheckBoxAutolink->setChecked(s.autolink);
+    m_optionsBar->RzCheckBoxPreview->setChecked(s.preview);
+    m_optionsBar->RzCheckBoxSizeprt->setChecked(s.sizeprt);
+    m_optionsBar->RzCheckBoxbarid->setChecked(s.barid);
+    {
+        // Restoring the box must not touch the autostart entry.
+        const QSignalBlocker detached(m_loginBar->CheckBox1);
+        m_loginBar->CheckBox1->setChecked(s.kjqd);
+    }
+    m_optionsBar->RzRadioGrouphzfs->setItemIndex(s.hzfs);
+    m_optionsBar->RzRadioGroupSortfs->setItemIndex(s.sortfs);
+    m_optionsBar->RzSpinner1->setValue(settings::clampRefresh(s.refresh));
+    m_linkok = s.linkok;
+
+    m_httphead = QString::fromStdString(settings::serverAddress(s, m_setup.apiHost.toStdString()));
+    const QString base = BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo();
+    setWindowTitle(QString::fromStdString(settings::windowCaption(s, base.toStdString())));
+    m_service->configure(m_httphead, QString::fromStdString(s.printid));
+    publishOptions();
+}
+
+void TFormtelvarif::publishOptions()
+{
+    m_service->options().set(m_optionsBar->options());
+}
+
+api::LoginInput TFormtelvarif::loginInput() const
+{
+    api::LoginInput input;
+    input.accname = m_loginBar->Editaccname->text().toStdString();
+    input.epno = m_loginBar->Editepno->text().toStdString();
+    input.passwordEntered = !m_loginBar->editPassword->text().isEmpty();
+    input.passwordHash = m_passwordHash.toStdString();
+    input.hzfs = m_optionsBar->RzRadioGrouphzfs->itemIndex();
+    input.sortfs = m_optionsBar->RzRadioGroupSortfs->itemIndex();
+    input.refreshSeconds = m_optionsBar->RzSpinner1->value();
+    return input;
+}
+
+void TFormtelvarif::BitBtnLoginClick()
+{
+    if (m_loginPending)
+        return;
+    // A password typed and the button worked without the box losing the focus (a shortcut, the
+    // automatic connection) still sends the hash of what was typed.
+    if (m_passwordEdited)
+        editPasswordExit();
+
+    Timer1.stop();
+    const bool stopping = m_view.running;
+    m_loginPending = true;
+    m_loginBar->BitBtnLogin->setEnabled(false);
+    publishOptions();
+    m_service->loginClick(loginInput(), stopping);
+}
+
+void TFormtelvarif::applyState(const api::LoginViewState& state)
+{
+    m_view = state;
+    m_loginBar->BitBtnLogin->setText(QString::fromStdString(state.buttonCaption));
+    m_loginBar->BitBtnLogin->setEnabled(state.buttonEnabled && !m_loginPending);
+    m_loginBar->setFrozen(state.choicesFrozen);
+    m_optionsBar->setFrozen(state.choicesFrozen);
+    m_menu->designMenu->setEnabled(!state.choicesFrozen);
+    m_menu->designMenu->menuAction()->setEnabled(!state.choicesFrozen);
+    m_menu->muLineupdate->setEnabled(state.upgradeEnabled);
+    if (!state.running)
+        Timer1.stop();
+}
+
+void TFormtelvarif::setPorts(const QStringList& names, int selected)
+{
+    QComboBox* combo = m_loginBar->ComboBoxPrint;
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    combo->addItems(names);
+    combo->setCurrentIndex(selected);
+}
+
+void TFormtelvarif::Timer1Timer()
+{
+    Timer1.stop();
+    m_service->queueCheck();
+}
+
+void TFormtelvarif::Timer2Timer()
+{
+    Timer2.stop();
+    BitBtnLoginClick();
+}
+
+void TFormtelvarif::N1Click()
+{
+    m_tray->hideWindow();
+}
+
+void TFormtelvarif::N3Click()
+{
+    Memo1->clearLog();
+}
+
+void TFormtelvarif::Memo1DblClick()
+{
+    Memo1->clearLog();
+}
+
+void TFormtelvarif::N4Click()
+{
+    if (confirmExit(this, windowTitle()))
+        closeProgram();
+}
+
+void TFormtelvarif::muShowClick()
+{
+    m_tray->restoreWindow();
+}
+
+void TFormtelvarif::muCLoseClick()
+{
+    N4Click();
+}
+
+void TFormtelvarif::muLineupdateClick()
+{
+    // The online upgrade is not part of this build yet; the entry only follows the login state.
+}
+
+void TFormtelvarif::myShowAndSCROLL(const QString& mess, const QString& fs)
+{
+    Memo1->myShowAndSCROLL(mess, fs);
+}
+
+void TFormtelvarif::CheckBox1Click()
+{
+    const bool checked = m_loginBar->CheckBox1->isChecked();
+    if (!m_setup.autostart)
+        return;
+    const Result<void> done = checked ? m_setup.autostart->enable(m_setup.executablePath)
+                                      : m_setup.autostart->disable();
+    if (!done) {
+        myShowAndSCROLL(now() + QStringLiteral("-读写注册表出错!") + QString::fromStdString(done.error().text()));
+        return;
+    }
+    myShowAndSCROLL(now() + (checked ? QStringLiteral("-设置开机启动成功!") : QStringLiteral("-取消开机启动成功!")));
+    if (m_setup.settings)
+        (void)m_setup.settings->saveKjqd(checked);
+}
+
+void TFormtelvarif::editPasswordChange()
+{
+    m_passwordEdited = true;
+}
+
+void TFormtelvarif::editPasswordEnter()
+{
+    m_passwordEdited = false;
+}
+
+void TFormtelvarif::editPasswordExit()
+{
+    if (!m_passwordEdited)
+        return;
+    m_passwordEdited = false;
+    const QString text = m_loginBar->editPassword->text();
+    m_passwordHash = QString::fromStdString(api::passwordHash(m_setup.service.constants, text.toStdString()));
+}
+
+void TFormtelvarif::closeProgram()
+{
+    m_closing = true;
+    close();
+}
+
+void TFormtelvarif::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing) {
+        // The close box and Alt+F4 only put the window away; the service goes on.
+        event->ignore();
+        N1Click();
+        return;
+    }
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TFormtelvarif::FormClose()
+{
+    Timer1.stop();
+    Timer2.stop();
+    if (m_setup.settings) {
+        settings::CloseKeys keys;
+        keys.autolink = m_loginBar->CheckBoxAutolink->isChecked();
+        keys.preview = m_optionsBar->RzCheckBoxPreview->isChecked();
+        keys.sizeprt = m_optionsBar->RzCheckBoxSizeprt->isChecked();
+        keys.barid = m_optionsBar->RzCheckBoxbarid->isChecked();
+        keys.refresh = m_optionsBar->RzSpinner1->value();
+        (void)m_setup.settings->saveClose(keys);
+    }
+    // The job in hand is printed and acknowledged before the program ends; no new one starts.
+    if (m_service->isFinished()) {
+        emit programEnded();
+        return;
+    }
+    connect(m_service.get(), &ServiceThread::finished, this, &TFormtelvarif::programEnded, Qt::UniqueConnection);
+    m_service->shutdown();
+}
+
+} // namespace tarnvel::app

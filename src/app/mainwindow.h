@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/serviceworker.h"
+#include "core/api/logincontroller.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+namespace tarnvel::platform {
+class AutostartEntry;
+}
+
+namespace tarnvel::app {
+
+class ActivityLog;
+class LoginBar;
+class OptionsBar;
+class ServiceThread;
+class SettingsStore;
+class SystemMenu;
+class TrayIcon;
+
+// Everything the window needs from outside: where it runs, the deployment configuration and
+// where the settings and the autostart entry live.
+struct WindowSetup {
+    QString runPath;        // p_RunPath: the program folder, ending with "/"
+    QString executablePath; // written into the autostart entry
+    QString apiHost;        // from telvarix.deploy.ini
+    QString deployError;    // why telvarix.deploy.ini could not be read; empty when it was
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<platform::AutostartEntry> autostart;
+    ServiceWorker::Setup service;
+};
+
+// The main window. It only wires: the log, the bars, the menu, the tray and the service thread
+// are their own classes; login, queue and printing run on the service thread.
+class TFormtelvarif : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static inline const QString BaseCaption = QStringLiteral("Tarnvel打印服务");
+
+    explicit TFormtelvarif(WindowSetup setup, QWidget* parent = nullptr);
+    ~TFormtelvarif() override;
+
+    // The file version as "%d.%d.%d.%d": the version the program was built as.
+    static QString GetFileVerinfo();
+
+    ActivityLog* log() const { return Memo1; }
+    LoginBar* loginBar() const { return m_loginBar; }
+    OptionsBar* optionsBar() const { return m_optionsBar; }
+    SystemMenu* systemMenu() const { return m_menu; }
+    TrayIcon* tray() const { return m_tray; }
+    ServiceThread* service() const { return m_service.get(); }
+    const QString& p_RunPath() const { return m_setup.runPath; }
+    bool pFirstbj() const { return m_firstbj; }
+    const QString& httphead() const { return m_httphead; }
+    const QString& storedPasswordHash() const { return m_passwordHash; }
+    const api::LoginViewState& loginState() const { return m_view; }
+    QTimer& timer1() { return Timer1; }
+    QTimer& timer2() { return Timer2; }
+
+public slots:
+    void BitBtnLoginClick();
+    void Timer1Timer();
+    void Timer2Timer();
+    void N1Click();     // 隐藏(&H)
+    void N3Click();     // 清除(&C)
+    void N4Click();     // 退出(&X)
+    void muShowClick(); // tray: 显示
+    void muCLoseClick(); // tray: 退出
+    void muLineupdateClick();
+    void Memo1DblClick();
+    void CheckBox1Click();
+    void editPasswordChange();
+    void editPasswordEnter();
+    void editPasswordExit();
+    void myShowAndSCROLL(const QString& mess, const QString& fs = {});
+    // Ends the program after the exit question; the job in hand is finished first.
+    void closeProgram();
+
+signals:
+    // The window closed for good and the service thread ended: the program may end.
+    void programEnded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void loadSettings();
+    void applyState(const api::LoginViewState& state);
+    void setPorts(const QStringList& names, int selected);
+    void publishOptions();
+    void connectService();
+    api::LoginInput loginInput() const;
+
+    WindowSetup m_setup;
+    ActivityLog* Memo1 = nullptr;
+    LoginBar* m_loginBar = nullptr;
+    OptionsBar* m_optionsBar = nullptr;
+    SystemMenu* m_menu = nullptr;
+    TrayIcon* m_tray = nullptr;
+    QTimer Timer1;
+    QTimer Timer2;
+    std::unique_ptr<ServiceThread> m_service;
+
+    api::LoginViewState m_view;
+    QString m_httphead;
+    QString m_passwordHash;
+    bool m_passwordEdited = false;
+    bool m_firstbj = true;
+    int m_linkok = 0;
+    bool m_closing = false;
+    bool m_loginPending = false;
+};
+
+} // namespace tarnvel::app

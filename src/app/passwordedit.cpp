@@ -1,0 +1,33 @@
+#include "app/passwordedit.h"
+
+#include "app/uppercasevalidator.h"
+
+#include <QFocusEvent>
+
+namespace tarnvel::app {
+
+PasswordEdit::PasswordEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setObjectName(QStringLiteral("editPassword"));
+    setEchoMode(QLineEdit::Password);
+    setMaxLength(MaxLength);
+    setValidator(new UpperCaseValidator(this));
+    setText(Placeholder);
+}
+
+void PasswordEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    emit entered();
+}
+
+void PasswordEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A popup (the context menu) takes the focus without the operator leaving the box.
+    if (event->reason() != Qt::PopupFocusReason)
+        emit left();
+}
+
+} // namespace tarnvel::app

@@ -1,0 +1,46 @@
+#include "app/startup.h"
+
+#include "app/exitconfirmation.h"
+#include "core/api/deployconfig.h"
+#include "platform/autostartentry.h"
+#include "platform/singleinstance.h"
+
+#include <QFileInfo>
+
+namespace tarnvel::app {
+
+QString applicationTitle(const QString& executablePath)
+{
+    const QString base = QFileInfo(executablePath).completeBaseName();
+    if (base.isEmpty())
+        return base;
+    return base.left(1) + base.mid(1).toLower();
+}
+
+bool claimSingleInstance(platform::SingleInstance& lock, const QString& title)
+{
+    if (lock.tryAcquire())
+        return true;
+    showAlreadyRunning(title);
+    return false;
+}
+
+WindowSetup programSetup(const QString& runPath, const QString& executablePath, const QString& autostartFolder)
+{
+    WindowSetup setup;
+    setup.runPath = runPath;
+    setup.executablePath = executablePath;
+    setup.autostart = std::make_shared<platform::AutostartEntry>(QStringLiteral("telvarix"), autostartFolder);
+
+    const QString deployPath = runPath + QStringLiteral("telvarix.deploy.ini");
+    const Result<api::DeployConfig> deploy = api::DeployConfig::load(deployPath.toStdString());
+    if (deploy) {
+        setup.apiHost = QString::fromStdString(deploy->apiHost);
+        setup.service.constants = deploy->protocol;
+    } else {
+        setup.deployError = QString::fromStdString(deploy.error().text());
+    }
+    return setup;
+}
+
+} // namespace tarnvel::app

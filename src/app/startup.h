@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/mainwindow.h"
+
+#include <QString>
+
+namespace tarnvel::platform {
+class SingleInstance;
+}
+
+namespace tarnvel::app {
+
+// The application title: the executable's file name without its extension, every character
+// after the first in lower case ("telvarix" for telvarix.exe).
+QString applicationTitle(const QString& executablePath);
+
+// True when this is the only running instance. Otherwise tells the operator "<title> 已启动！"
+// and returns false; the running instance is not touched.
+bool claimSingleInstance(platform::SingleInstance& lock, const QString& title);
+
+// What the window needs for a program folder: telvarix.deploy.ini and telvarix.ini in
+// `runPath`, the autostart entry in `autostartFolder` (empty: the user's).
+WindowSetup programSetup(const QString& runPath, const QString& executablePath, const QString& autostartFolder = {});
+
+} // namespace tarnvel::app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace tarnvel::app {
+
+// One entry of the "打印设计" submenu: a document type's template, a barcode label or the shift report.
+struct DesignEntry {
+    const char* caption; // UTF-8; nullptr marks a separator
+    std::int64_t tag;    // program id
+};
+
+// The entries of "打印设计", in menu order.
+const std::vector<DesignEntry>& designEntries();
+
+// The main menu "系统(&S)" with its "打印设计" submenu.
+class SystemMenu : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SystemMenu(QMenuBar* bar);
+
+    QMenu* menu = nullptr;
+    QAction* N1 = nullptr; // "隐藏(&H)"
+    QAction* N3 = nullptr; // "清除(&C)"
+    QMenu* designMenu = nullptr; // "打印设计"
+    QAction* muLineupdate = nullptr; // "在线升级"
+    QAction* N4 = nullptr; // "退出(&X)"
+
+    // The design entries open the designer only where there is one; without it they are disabled
+    // rather than doing nothing when chosen.
+    void setDesignerAvailable(bool available);
+    std::vector<QAction*> designActions() const;
+
+signals:
+    // A design entry was chosen; `tag` is its program id.
+    void designRequested(std::int64_t tag);
+};
+
+} // namespace tarnvel::app
