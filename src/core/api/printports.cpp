@@ -1,0 +1,123 @@
+#include "core/api/printports.h"
+
+#include "core/api/envelope.h"
+#include "core/api/listrow.h"
+
+#include <algorithm>
+
+namespace tarnvel::api {
+
+namespace {
+
+bool sameIdIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+constexpr int PageSize = 10;
+constexpr int PagePauseMs = 500;
+
+} // namespace
+
+const PrintPort* PrintPortList::selected() const
+{
+    return m_selected ? &m_items[*m_selected] : nullptr;
+}
+
+void PrintPortList::clear()
+{
+    m_items.clear();
+    m_selected.reset();
+}
+
+void PrintPortList::add(PrintPort port)
+{
+    m_items.push_back(std::move(port));
+}
+
+void PrintPortList::select(std::optional<std::size_t> index)
+{
+    m_selected = index && *index < m_items.size() ? index : std::nullopt;
+}
+
+bool PrintPortList::selectById(std::string_view id)
+{
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (sameIdIgnoringCase(m_items[i].id, id)) {
+            m_selected = i;
+            return true;
+        }
+    }
+    m_selected.reset();
+    return false;
+}
+
+Result<void> myLoadprint(ApiClient& api, PrintPortList& ports, std::string_view pPrintidstr,
+    Sleeper& sleeper, read::Json* lastResponse)
+{
+    if (ports.loaded())
+        return {};
+    ports.clear();
+
+    // However the loop is left, the list counts as loaded and the stored port is preselected:
+    // an error is reported to the login, which ends the attempt.
+    const auto finish = [&] {
+        ports.setLoaded(true);
+        ports.selectById(pPrintidstr);
+    };
+
+    for (int page = 1;; ++page) {
+        PayloadBuilder payload;
+        payload.bare("page", page).bare("rows", PageSize).str("fieldlist", "prtid,prtname");
+        const auto body = api.call("printsetlistx", payload, BlockForm::Session);
+        if (!body) {
+            finish();
+            return body.error();
+        }
+        auto response = read::object(*body);
+        if (!response) {
+            finish();
+            return response.error();
+        }
+        if (lastResponse)
+            *lastResponse = *response;
+        if (read::hasSyserror(*response))
+            break;
+
+        const auto total = read::total(*response);
+        if (!total) {
+            finish();
+            return total.error();
+        }
+        if (*total == 0)
+            break;
+        const auto rows = read::list(*response, "rows");
+        if (!rows) {
+            finish();
+            return rows.error();
+        }
+        for (const auto& element : *rows) {
+            const auto row = listRow(element);
+            if (!row) {
+                finish();
+                return row.error();
+            }
+            auto name = read::text(*row, "PRTNAME");
+            auto id = read::text(*row, "PRTID");
+            if (!name || !id) {
+                finish();
+                return name ? id.error() : name.error();
+            }
+            ports.add(PrintPort { std::move(*name), std::move(*id) });
+        }
+        sleeper.sleepMs(PagePauseMs);
+        if (*total < static_cast<std::int64_t>(page) * PageSize)
+            break;
+    }
+    finish();
+    return {};
+}
+
+} // namespace tarnvel::api

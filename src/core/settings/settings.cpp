@@ -1,0 +1,119 @@
+#include "core/settings/settings.h"
+
+#include "core/api/deployconfig.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+namespace tarnvel::settings {
+
+std::optional<long long> parseIniInteger(std::string_view text)
+{
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+bool readBool(const std::optional<std::string>& raw, bool fallback)
+{
+    if (!raw)
+        return fallback;
+    const auto value = parseIniInteger(*raw);
+    return value ? *value != 0 : fallback;
+}
+
+int readInt(const std::optional<std::string>& raw, int fallback)
+{
+    if (!raw)
+        return fallback;
+    const auto value = parseIniInteger(*raw);
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+        return fallback;
+    return static_cast<int>(*value);
+}
+
+int clampRefresh(long long seconds)
+{
+    return static_cast<int>(std::clamp<long long>(seconds, MinRefresh, MaxRefresh));
+}
+
+Settings fromValues(const ValueLookup& lookup)
+{
+    const auto option = [&](std::string_view key) { return lookup(OptionSection, key); };
+    Settings s;
+    s.epno = option("epno").value_or(std::string());
+    s.accname = option("accname").value_or(std::string());
+    s.password = option("password").value_or(std::string());
+    s.autolink = readBool(option("autolink"), false);
+    s.preview = readBool(option("Preview"), false);
+    s.sizeprt = readBool(option("sizeprt"), false);
+    s.barid = readBool(option("barid"), false);
+    s.printid = option("printid").value_or(std::string("0"));
+    s.kjqd = readBool(lookup(WindowSection, "kjqd"), false);
+    s.hzfs = readInt(option("hzfs"), 0);
+    s.sortfs = readInt(option("sortfs"), 0);
+    const auto refresh = option("refresh") ? parseIniInteger(*option("refresh")) : std::nullopt;
+    s.refresh = clampRefresh(refresh.value_or(5));
+    s.linkok = readInt(option("linkok"), 0);
+    s.test = readInt(option("test"), 0);
+    s.http = option("http").value_or(std::string());
+    return s;
+}
+
+std::vector<IniEntry> mysaveiniEntries(const LoginKeys& keys)
+{
+    const std::string section(OptionSection);
+    return {
+        { section, "epno", keys.epno },
+        { section, "accname", keys.accname },
+        { section, "password", keys.password },
+        { section, "linkok", std::to_string(keys.linkok) },
+        { section, "hzfs", std::to_string(keys.hzfs) },
+        { section, "printid", keys.printid },
+        { section, "sortfs", std::to_string(keys.sortfs) },
+    };
+}
+
+std::vector<IniEntry> closeEntries(const CloseKeys& keys)
+{
+    const std::string section(OptionSection);
+    const auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+    return {
+        { section, "autolink", flag(keys.autolink) },
+        { section, "Preview", flag(keys.preview) },
+        { section, "sizeprt", flag(keys.sizeprt) },
+        { section, "barid", flag(keys.barid) },
+        { section, "refresh", std::to_string(keys.refresh) },
+    };
+}
+
+IniEntry kjqdEntry(bool checked)
+{
+    return { std::string(WindowSection), "kjqd", checked ? "1" : "0" };
+}
+
+std::string serverAddress(const Settings& settings, std::string_view apiHost)
+{
+    if (!settings.http.empty())
+        return settings.http;
+    const int port = settings.test == 1 ? api::DeployConfig::TestPort : api::DeployConfig::ProductionPort;
+    return "http://" + std::string(apiHost) + ":" + std::to_string(port);
+}
+
+std::string windowCaption(const Settings& settings, std::string_view caption)
+{
+    std::string out(caption);
+    if (settings.test == 1)
+        out += TestServerMark;
+    return out;
+}
+
+} // namespace tarnvel::settings

@@ -1,0 +1,119 @@
+#include "core/settings/inidocument.h"
+#include "core/settings/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tarnvel::settings;
+
+Settings fromText(const std::string& text)
+{
+    const auto doc = IniDocument::parse(text);
+    return fromValues([&](std::string_view section, std::string_view key) { return doc.value(section, key); });
+}
+
+// Catches wrong defaults for a station that has never saved its settings.
+TEST(Settings, MissingFileGivesTheDefaults)
+{
+    const Settings s = fromText("");
+    EXPECT_EQ(s, Settings {});
+    EXPECT_EQ(s.refresh, 5);
+    EXPECT_EQ(s.printid, "0");
+    EXPECT_EQ(serverAddress(s, "api.host"), "http://api.host:62210");
+    EXPECT_EQ(windowCaption(s, "Tarnvel打印服务"), "Tarnvel打印服务");
+}
+
+// Catches booleans read as "1" only, integers read leniently ("5x"), and an interval outside the
+// spinner's range.
+TEST(Settings, ValuesReadAsTheFileFormatSays)
+{
+    struct Case {
+        const char* line;
+        bool preview;
+        int refresh;
+        int hzfs;
+    };
+    const Case cases[] = {
+        { "Preview=2", true, 5, 0 },
+        { "Preview=-1", true, 5, 0 },
+        { "Preview=0", false, 5, 0 },
+        { "Preview=yes", false, 5, 0 },
+        { "refresh=300", false, 120, 0 },
+        { "refresh=0", false, 1, 0 },
+        { "refresh=-4", false, 1, 0 },
+        { "refresh=99999999999999", false, 120, 0 },
+        { "refresh=5x", false, 5, 0 },
+        { "refresh=", false, 5, 0 },
+        { "hzfs=2", false, 5, 2 },
+        { "hzfs=1.0", false, 5, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Settings s = fromText(std::string("[option]\n") + c.line + "\n");
+        EXPECT_EQ(s.preview, c.preview);
+        EXPECT_EQ(s.refresh, c.refresh);
+        EXPECT_EQ(s.hzfs, c.hzfs);
+    }
+}
+
+// Catches "kjqd" read from the wrong section and keys of one section leaking into another.
+TEST(Settings, AutostartLivesInTheWindowSection)
+{
+    EXPECT_TRUE(fromText("[Formtelvarif]\nkjqd=1\n").kjqd);
+    EXPECT_FALSE(fromText("[option]\nkjqd=1\n").kjqd);
+    EXPECT_FALSE(fromText("[Formtelvarif]\nautolink=1\n").autolink);
+}
+
+// Catches a wrong server choice: only "test" = 1 picks the test server, and a non-empty "http"
+// wins while the caption keeps its mark.
+TEST(Settings, ServerChoiceAndCaptionMark)
+{
+    struct Case {
+        const char* text;
+        const char* address;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { "test=1", "http://h:62211", "T(测试)" },
+        { "test=2", "http://h:62210", "T" },
+        { "test=0", "http://h:62210", "T" },
+        { "test=1\nhttp=http://127.0.0.1:9", "http://127.0.0.1:9", "T(测试)" },
+        { "http=http://127.0.0.1:9", "http://127.0.0.1:9", "T" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Settings s = fromText(std::string("[option]\n") + c.text + "\n");
+        EXPECT_EQ(serverAddress(s, "h"), c.address);
+        EXPECT_EQ(windowCaption(s, "T"), c.caption);
+    }
+}
+
+// Catches keys written in another order, under other names or with other value forms than the
+// window's writes.
+TEST(Settings, WritesExactlyTheirKeysInOrder)
+{
+    const LoginKeys login { "001", "DEMO", "ABC", 1, 2, "17", 1 };
+    const std::vector<IniEntry> expectedLogin {
+        { "option", "epno", "001" },
+        { "option", "accname", "DEMO" },
+        { "option", "password", "ABC" },
+        { "option", "linkok", "1" },
+        { "option", "hzfs", "2" },
+        { "option", "printid", "17" },
+        { "option", "sortfs", "1" },
+    };
+    EXPECT_EQ(mysaveiniEntries(login), expectedLogin);
+
+    const std::vector<IniEntry> expectedClose {
+        { "option", "autolink", "1" },
+        { "option", "Preview", "0" },
+        { "option", "sizeprt", "1" },
+        { "option", "barid", "0" },
+        { "option", "refresh", "30" },
+    };
+    EXPECT_EQ(closeEntries(CloseKeys { true, false, true, false, 30 }), expectedClose);
+    EXPECT_EQ(kjqdEntry(true), (IniEntry { "Formtelvarif", "kjqd", "1" }));
+}
+
+} // namespace
