@@ -11,6 +11,9 @@
 
 namespace tarnvel::api {
 
+// Action names are ASCII lower-case letters; nothing else may reach the URL's query.
+bool isActionName(std::string_view action);
+
 // Makes one API call: signature block, key, encrypted payload, POST to
 // httphead + "/morvane/api?action=" + action. Reads the session at the moment of the call.
 class ApiClient {

@@ -32,4 +32,8 @@ struct DeployConfig {
     static Result<DeployConfig> load(const std::string& path);
 };
 
+// The API server address: "http://" + api_host + the production or test port, unless the
+// settings' "http" value overrides it.
+std::string apiAddress(const DeployConfig& config, bool testServer, std::string_view httpOverride);
+
 } // namespace tarnvel::api

@@ -1,0 +1,182 @@
+#include "core/api/curltransport.h"
+
+#include "core/api/envelope.h"
+
+#include <curl/curl.h>
+#include <iconv.h>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+
+namespace tarnvel::api {
+
+namespace {
+
+struct EasyFree {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+CURLcode globalInit()
+{
+    static std::once_flag once;
+    static CURLcode result = CURLE_OK;
+    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return result;
+}
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = lowerAscii(c);
+    return out;
+}
+
+bool isUtf8Name(const std::string& charset)
+{
+    const std::string name = lowerAscii(charset);
+    return name.empty() || name == "utf-8" || name == "utf8";
+}
+
+} // namespace
+
+std::string transportFailure(const std::string& message)
+{
+    return nlohmann::json { { "syserror1", message } }.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string charsetOf(const std::string& contentType)
+{
+    const std::string lower = lowerAscii(contentType);
+    std::size_t pos = 0;
+    while ((pos = lower.find("charset", pos)) != std::string::npos) {
+        // Only a parameter counts: "charset" must follow ";" (after optional spaces).
+        std::size_t before = pos;
+        while (before > 0 && (lower[before - 1] == ' ' || lower[before - 1] == '\t'))
+            --before;
+        std::size_t after = pos + 7;
+        while (after < lower.size() && (lower[after] == ' ' || lower[after] == '\t'))
+            ++after;
+        if (before == 0 || lower[before - 1] != ';' || after >= lower.size() || lower[after] != '=') {
+            pos += 7;
+            continue;
+        }
+        ++after;
+        while (after < lower.size() && (lower[after] == ' ' || lower[after] == '\t'))
+            ++after;
+        std::string value;
+        if (after < contentType.size() && contentType[after] == '"') {
+            const std::size_t close = contentType.find('"', after + 1);
+            value = contentType.substr(after + 1, close == std::string::npos ? std::string::npos : close - after - 1);
+        } else {
+            const std::size_t end = contentType.find_first_of("; \t", after);
+            value = contentType.substr(after, end == std::string::npos ? std::string::npos : end - after);
+        }
+        return value;
+    }
+    return {};
+}
+
+Result<std::string> toUtf8(const std::string& bytes, const std::string& charset)
+{
+    if (isUtf8Name(charset))
+        return bytes;
+    const iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return makeError("bad-charset", "unknown character set in response", charset);
+    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+
+    std::string out;
+    std::string input = bytes;
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char buffer[4096];
+    for (;;) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t rc = inLeft > 0 ? iconv(cd, &in, &inLeft, &outPtr, &outLeft)
+                                          : iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (rc != static_cast<std::size_t>(-1)) {
+            if (inLeft == 0 && outPtr == buffer)
+                break;
+            continue;
+        }
+        if (errno == E2BIG)
+            continue;
+        return makeError("bad-charset", "response body is not valid in its declared character set", charset);
+    }
+    return out;
+}
+
+CurlTransport::CurlTransport(long connectTimeoutMs, long responseTimeoutMs)
+    : m_connectTimeoutMs(connectTimeoutMs)
+    , m_responseTimeoutMs(responseTimeoutMs)
+{
+}
+
+std::string CurlTransport::post(const std::string& url, const std::vector<FormField>& fields)
+{
+    if (const CURLcode init = globalInit(); init != CURLE_OK)
+        return transportFailure(curl_easy_strerror(init));
+    std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
+    if (!curl)
+        return transportFailure("cannot create an HTTP client");
+
+    curl_slist* rawHeaders = nullptr;
+    for (const char* header : { "Accept-Charset: utf-8",
+             "Content-Type: application/x-www-form-urlencoded; charset=UTF-8", "Expect:" }) {
+        curl_slist* next = curl_slist_append(rawHeaders, header);
+        if (!next) {
+            curl_slist_free_all(rawHeaders);
+            return transportFailure("out of memory");
+        }
+        rawHeaders = next;
+    }
+    std::unique_ptr<curl_slist, SlistFree> headers(rawHeaders);
+
+    const std::string body = formEncode(fields);
+    std::string response;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_connectTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_connectTimeoutMs + m_responseTimeoutMs);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK)
+        return transportFailure(errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(rc));
+
+    // The HTTP status is not examined: the API reports failures in the body.
+    char* contentType = nullptr;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
+    auto decoded = toUtf8(response, contentType ? charsetOf(contentType) : std::string());
+    if (!decoded)
+        return transportFailure(decoded.error().text());
+    return std::move(*decoded);
+}
+
+} // namespace tarnvel::api

@@ -1,0 +1,174 @@
+#include "core/api/deployconfig.h"
+
+#include "core/api/envelope.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace tarnvel::api {
+
+namespace {
+
+using Values = std::map<std::string, std::string, std::less<>>;
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool isPrintableAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+bool isHostName(std::string_view host)
+{
+    if (host.empty())
+        return false;
+    if (host.front() == '[') { // IPv6 literal
+        if (host.size() < 3 || host.back() != ']')
+            return false;
+        for (const char c : host.substr(1, host.size() - 2)) {
+            const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':'
+                || c == '.';
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+    for (const char c : host) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.'
+            || c == '-' || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+Result<std::string> required(const Values& values, const std::string& qualified)
+{
+    const auto it = values.find(qualified);
+    if (it == values.end())
+        return makeError("missing-key", "deployment setting missing", qualified);
+    return it->second;
+}
+
+} // namespace
+
+Result<DeployConfig> DeployConfig::parse(std::string_view text)
+{
+    Values values; // "section.key" -> literal value
+    std::string section;
+    std::size_t lineNo = 0;
+    std::size_t start = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") // a byte-order mark left by a Windows editor
+        start = 3;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+
+        const std::string_view bare = trimmed(line);
+        if (bare.empty() || bare.front() == ';' || bare.front() == '#')
+            continue;
+        if (bare.front() == '[') {
+            if (bare.back() != ']')
+                return makeError("bad-line", "section header without closing bracket", "line " + std::to_string(lineNo));
+            section = std::string(trimmed(bare.substr(1, bare.size() - 2)));
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            return makeError("bad-line", "expected key=value", "line " + std::to_string(lineNo));
+        // The key may be padded; the value is everything after the first "=", untouched.
+        std::string key = section + "." + std::string(trimmed(line.substr(0, eq)));
+        if (values.count(key))
+            return makeError("duplicate-key", "deployment setting given twice", key);
+        values.emplace(std::move(key), std::string(line.substr(eq + 1)));
+    }
+
+    DeployConfig config;
+    for (const auto& [qualified, target] :
+        { std::pair<const char*, std::string*> { "server.api_host", &config.apiHost },
+            { "server.upgrade_host", &config.upgradeHost } }) {
+        auto value = required(values, qualified);
+        if (!value)
+            return value.error();
+        if (!isHostName(*value))
+            return makeError("bad-value", "not a host name or address", qualified);
+        *target = std::move(*value);
+    }
+
+    struct Fixed {
+        const char* key;
+        std::size_t length;
+        std::string ProtocolConstants::*field;
+    };
+    static const Fixed Constants[] = {
+        { "protocol.signature_salt", 11, &ProtocolConstants::signatureSalt },
+        { "protocol.key_prefix", 7, &ProtocolConstants::keyPrefix },
+        { "protocol.key_suffix", 10, &ProtocolConstants::keySuffix },
+        { "protocol.password_prefix", 6, &ProtocolConstants::passwordPrefix },
+        { "protocol.device_prefix", 13, &ProtocolConstants::devicePrefix },
+        { "protocol.common_suffix", 5, &ProtocolConstants::commonSuffix },
+    };
+    for (const Fixed& fixed : Constants) {
+        auto value = required(values, fixed.key);
+        if (!value)
+            return value.error();
+        if (value->size() != fixed.length || !isPrintableAscii(*value))
+            return makeError("bad-value",
+                "must be " + std::to_string(fixed.length) + " printable ASCII characters, found "
+                    + std::to_string(value->size()) + " characters",
+                fixed.key);
+        config.protocol.*fixed.field = std::move(*value);
+    }
+
+    auto publicKey = required(values, "upgrade.public_key");
+    if (!publicKey)
+        return publicKey.error();
+    if (!publicKey->empty()) {
+        const auto raw = base64Decode(*publicKey);
+        if (!raw || raw->size() != 32)
+            return makeError("bad-value", "must be the Base64 text of a 32-byte key, or empty", "upgrade.public_key");
+    }
+    config.upgradePublicKey = std::move(*publicKey);
+    return config;
+}
+
+Result<DeployConfig> DeployConfig::load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return makeError("no-file", "cannot read the deployment configuration", path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto config = parse(text.str());
+    if (!config)
+        return makeError(config.error().code, config.error().message, path + ": " + config.error().where);
+    return config;
+}
+
+std::string apiAddress(const DeployConfig& config, bool testServer, std::string_view httpOverride)
+{
+    if (!httpOverride.empty())
+        return std::string(httpOverride);
+    const int port = testServer ? DeployConfig::TestPort : DeployConfig::ProductionPort;
+    return "http://" + config.apiHost + ":" + std::to_string(port);
+}
+
+} // namespace tarnvel::api

@@ -1,0 +1,253 @@
+#include "core/api/reading.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tarnvel::api::read {
+
+namespace {
+
+constexpr auto Int64Max = std::numeric_limits<std::int64_t>::max();
+constexpr auto Int64Min = std::numeric_limits<std::int64_t>::min();
+
+Error missingKey(std::string_view key)
+{
+    return makeError("missing-key", "required key missing", std::string(key));
+}
+
+const Json* find(const Json& obj, std::string_view key)
+{
+    if (!obj.is_object())
+        return nullptr;
+    const auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+std::string compact(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The value read "as text": a string's contents, null the empty text, anything else its JSON.
+std::string textOf(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_null())
+        return {};
+    return compact(value);
+}
+
+bool isDigits(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// Optional "-" then digits only, into a 64-bit integer.
+std::optional<std::int64_t> parseSignedDigits(std::string_view text)
+{
+    const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
+    if (!isDigits(digits))
+        return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc {} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::int64_t saturatingRound(double value)
+{
+    // Halves to even (the default floating-point rounding mode).
+    const double r = std::nearbyint(value);
+    if (r >= 9223372036854775808.0)
+        return Int64Max;
+    if (r < -9223372036854775808.0)
+        return Int64Min;
+    return static_cast<std::int64_t>(r);
+}
+
+std::int64_t lenientInteger(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_integer:
+        return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+        const auto u = value.get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(Int64Max) ? Int64Max : static_cast<std::int64_t>(u);
+    }
+    case Json::value_t::number_float:
+        return saturatingRound(value.get<double>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? 1 : 0;
+    case Json::value_t::string: {
+        std::string_view text = value.get_ref<const std::string&>();
+        if (!text.empty() && text.front() == '+')
+            text.remove_prefix(1);
+        return parseSignedDigits(text).value_or(0);
+    }
+    default:
+        return 0;
+    }
+}
+
+Currency lenientAmount(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::string: {
+        const std::string text = textOf(value);
+        if (auto parsed = Currency::parse(text))
+            return *parsed;
+        // A whole number too large for four decimals saturates like a float does.
+        if (value.is_number())
+            return Currency::fromDouble(value.get<double>());
+        return {};
+    }
+    case Json::value_t::number_float:
+        return Currency::fromDouble(value.get<double>());
+    case Json::value_t::boolean:
+        return Currency::fromInteger(value.get<bool>() ? 1 : 0);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+Result<Json> object(std::string_view body)
+{
+    Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (parsed.is_discarded())
+        return makeError("not-json", "response is not JSON");
+    if (!parsed.is_object())
+        return makeError("not-object", "response is not a JSON object");
+    return parsed;
+}
+
+bool has(const Json& obj, std::string_view key) { return find(obj, key) != nullptr; }
+
+bool isTransportFailure(const Json& response)
+{
+    return response.is_object() && response.size() == 1 && has(response, "syserror1");
+}
+
+bool hasSyserror(const Json& response) { return has(response, "syserror"); }
+
+Result<std::string> text(const Json& obj, std::string_view key)
+{
+    const Json* value = find(obj, key);
+    if (!value)
+        return missingKey(key);
+    return textOf(*value);
+}
+
+Result<Currency> amount(const Json& obj, std::string_view key)
+{
+    const Json* value = find(obj, key);
+    if (!value)
+        return missingKey(key);
+    return lenientAmount(*value);
+}
+
+Result<std::int64_t> integer(const Json& obj, std::string_view key)
+{
+    const Json* value = find(obj, key);
+    if (!value)
+        return missingKey(key);
+    return lenientInteger(*value);
+}
+
+Result<std::int64_t> strictInteger(const Json& obj, std::string_view key)
+{
+    const Json* value = find(obj, key);
+    if (!value)
+        return missingKey(key);
+    const auto parsed = parseSignedDigits(textOf(*value));
+    if (!parsed)
+        return makeError("not-integer", "value is not an integer", std::string(key));
+    return *parsed;
+}
+
+Result<std::int64_t> total(const Json& obj) { return integer(obj, "total"); }
+
+Result<std::int64_t> strictTotal(const Json& obj)
+{
+    const Json* value = find(obj, "total");
+    if (!value)
+        return missingKey("total");
+    const std::string digits = textOf(*value);
+    const auto parsed = isDigits(digits) ? parseSignedDigits(digits) : std::nullopt;
+    if (!parsed)
+        return makeError("not-integer", "value is not an integer", "total");
+    return *parsed;
+}
+
+Result<Json> list(const Json& obj, std::string_view key)
+{
+    const Json* value = find(obj, key);
+    if (!value)
+        return missingKey(key);
+    if (value->is_array())
+        return *value;
+    const std::string text = textOf(*value);
+    Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array())
+        return makeError("not-array", "value is not a JSON array", std::string(key));
+    return parsed;
+}
+
+Result<DateTime> dateTime(const Json& obj, std::string_view key)
+{
+    const Json* value = find(obj, key);
+    if (!value)
+        return missingKey(key);
+    const auto parsed = DateTime::parse(textOf(*value));
+    if (!parsed)
+        return makeError("bad-date", "value is not a date", std::string(key));
+    return *parsed;
+}
+
+Result<std::optional<double>> quantity(const Json& obj, std::string_view key)
+{
+    const Json* value = find(obj, key);
+    if (!value)
+        return missingKey(key);
+    const std::string text = textOf(*value);
+    if (text.empty())
+        return std::optional<double> {};
+    double number = 0;
+    const bool plainStart = (text.front() >= '0' && text.front() <= '9') || text.front() == '-' || text.front() == '.';
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (!plainStart || ec != std::errc {} || end != text.data() + text.size() || !std::isfinite(number))
+        return makeError("bad-quantity", "value is not a number", std::string(key));
+    return std::optional<double> { number };
+}
+
+std::string redacted(const Json& value, std::initializer_list<std::string_view> keys)
+{
+    Json copy = value;
+    const auto strip = [&keys](auto& self, Json& node) -> void {
+        if (node.is_object()) {
+            for (const std::string_view key : keys)
+                node.erase(std::string(key));
+            for (auto& [name, child] : node.items())
+                self(self, child);
+        } else if (node.is_array()) {
+            for (auto& child : node)
+                self(self, child);
+        }
+    };
+    strip(strip, copy);
+    return compact(copy);
+}
+
+} // namespace tarnvel::api::read
