@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/common/result.h"
+
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+namespace tarnvel::app {
+
+// The prepared pages a preview shows. Page geometry is in millimetres from the page's top-left
+// corner; painting scales it to whatever the painter's device is.
+class PreviewDocument {
+public:
+    virtual ~PreviewDocument() = default;
+
+    virtual int pageCount() const = 0;
+    virtual QSizeF pageSizeMm(int page) const = 0;
+    // Paints page `page` into `targetPx` (the page's full area on the painter's device).
+    virtual void paintPage(int page, QPainter& painter, const QRectF& targetPx) const = 0;
+    // Where `text` occurs on the page, in millimetres; case-insensitive.
+    virtual QList<QRectF> find(int page, const QString& text) const = 0;
+    // Prints every page on the printer as it is set up (pages the operator chose in the dialog).
+    virtual Result<void> print(QPrinter& printer) const = 0;
+};
+
+} // namespace tarnvel::app

@@ -1,0 +1,277 @@
+#include "app/previewwindow.h"
+
+#include "app/pageview.h"
+#include "app/previewdocument.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tarnvel::app {
+
+namespace {
+
+constexpr double MinZoom = 0.1;
+constexpr double MaxZoom = 8.0;
+constexpr int ThumbnailWidth = 96;
+
+} // namespace
+
+PreviewWindow::PreviewWindow(const PreviewDocument& document, QWidget* parent)
+    : QDialog(parent)
+    , m_document(document)
+    , m_printer(QPrinter::HighResolution)
+{
+    setObjectName(QStringLiteral("frxPreview"));
+    setWindowTitle(QStringLiteral("预览"));
+    setModal(true);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(1000, 720);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("previewToolbar"));
+    const auto addAction = [&](const QString& name, const QString& text, const QKeySequence& keys, auto slot) {
+        QAction* action = toolbar->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    addAction(QStringLiteral("previewPrint"), QStringLiteral("打印"), QKeySequence::Print, [this] { printWithDialog(); });
+    addAction(QStringLiteral("previewExport"), QStringLiteral("导出PDF"), QKeySequence::Save, [this] { exportWithDialog(); });
+    addAction(QStringLiteral("previewPageSetup"), QStringLiteral("页面设置"), {}, [this] { pageSetup(); });
+    toolbar->addSeparator();
+    addAction(QStringLiteral("previewZoomIn"), QStringLiteral("放大"), QKeySequence::ZoomIn, [this] { setZoom(zoom() * 1.25); });
+    addAction(QStringLiteral("previewZoomOut"), QStringLiteral("缩小"), QKeySequence::ZoomOut, [this] { setZoom(zoom() / 1.25); });
+    addAction(QStringLiteral("previewZoom100"), QStringLiteral("100%"), {}, [this] { setZoom(1.0); });
+    addAction(QStringLiteral("previewFitWidth"), QStringLiteral("页宽"), {}, [this] { fit(Fit::Width); });
+    addAction(QStringLiteral("previewFitPage"), QStringLiteral("整页"), {}, [this] { fit(Fit::Page); });
+    toolbar->addSeparator();
+    addAction(QStringLiteral("previewFirst"), QStringLiteral("首页"), QKeySequence(Qt::Key_Home), [this] { setPage(0); });
+    addAction(QStringLiteral("previewPrior"), QStringLiteral("上页"), QKeySequence(Qt::Key_PageUp), [this] { setPage(page() - 1); });
+    m_pageBox = new QSpinBox(this);
+    m_pageBox->setObjectName(QStringLiteral("previewPageBox"));
+    m_pageBox->setRange(1, std::max(1, m_document.pageCount()));
+    toolbar->addWidget(m_pageBox);
+    m_pageCount = new QLabel(this);
+    toolbar->addWidget(m_pageCount);
+    addAction(QStringLiteral("previewNext"), QStringLiteral("下页"), QKeySequence(Qt::Key_PageDown), [this] { setPage(page() + 1); });
+    addAction(QStringLiteral("previewLast"), QStringLiteral("末页"), QKeySequence(Qt::Key_End), [this] { setPage(m_document.pageCount() - 1); });
+    toolbar->addSeparator();
+    m_findBox = new QLineEdit(this);
+    m_findBox->setObjectName(QStringLiteral("previewFindBox"));
+    m_findBox->setPlaceholderText(QStringLiteral("查找"));
+    m_findBox->setMaximumWidth(160);
+    toolbar->addWidget(m_findBox);
+    QAction* findAction = addAction(QStringLiteral("previewFind"), QStringLiteral("查找下一个"), QKeySequence::FindNext, [this] {
+        if (!m_findBox->text().isEmpty() && !findNext(m_findBox->text()))
+            QMessageBox::information(this, windowTitle(), QStringLiteral("未找到 \"%1\"").arg(m_findBox->text()));
+    });
+    connect(m_findBox, &QLineEdit::returnPressed, findAction, &QAction::trigger);
+    toolbar->addSeparator();
+    addAction(QStringLiteral("previewClose"), QStringLiteral("关闭"), QKeySequence(Qt::Key_Escape), [this] { accept(); });
+
+    m_thumbnails = new QListWidget(this);
+    m_thumbnails->setObjectName(QStringLiteral("previewThumbnails"));
+    m_thumbnails->setViewMode(QListView::IconMode);
+    m_thumbnails->setFlow(QListView::TopToBottom);
+    m_thumbnails->setMovement(QListView::Static);
+    m_thumbnails->setIconSize(QSize(ThumbnailWidth, ThumbnailWidth * 3 / 2));
+    m_thumbnails->setFixedWidth(ThumbnailWidth + 40);
+
+    m_view = new PageView(m_document, this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("previewScroll"));
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setWidget(m_view);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(m_thumbnails);
+    body->addWidget(m_scroll, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addLayout(body, 1);
+
+    buildThumbnails();
+    connect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            setPage(row);
+    });
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int value) { setPage(value - 1); });
+
+    m_view->setZoom(1.0);
+    setPage(0);
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::buildThumbnails()
+{
+    for (int i = 0; i < m_document.pageCount(); ++i) {
+        const QSizeF mm = m_document.pageSizeMm(i);
+        const double scale = ThumbnailWidth / std::max(1.0, mm.width());
+        QPixmap pixmap(ThumbnailWidth, std::max(1, static_cast<int>(mm.height() * scale)));
+        pixmap.fill(Qt::white);
+        {
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            m_document.paintPage(i, painter, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+        }
+        auto* item = new QListWidgetItem(QIcon(pixmap), QString::number(i + 1), m_thumbnails);
+        item->setTextAlignment(Qt::AlignHCenter);
+    }
+}
+
+int PreviewWindow::page() const
+{
+    return m_view->page();
+}
+
+void PreviewWindow::setPage(int page)
+{
+    const int count = m_document.pageCount();
+    if (count == 0)
+        return updatePageControls();
+    page = std::clamp(page, 0, count - 1);
+    if (page != m_view->page())
+        m_view->setPage(page);
+    updatePageControls();
+}
+
+void PreviewWindow::updatePageControls()
+{
+    const int count = m_document.pageCount();
+    const QSignalBlocker quietBox(m_pageBox);
+    const QSignalBlocker quietList(m_thumbnails);
+    m_pageBox->setValue(m_view->page() + 1);
+    m_thumbnails->setCurrentRow(count ? m_view->page() : -1);
+    m_pageCount->setText(QStringLiteral(" / %1 ").arg(count));
+    if (m_fit != Fit::None)
+        fit(m_fit);
+}
+
+double PreviewWindow::zoom() const
+{
+    return m_view->zoom();
+}
+
+void PreviewWindow::setZoom(double zoom)
+{
+    m_fit = Fit::None;
+    m_view->setZoom(std::clamp(zoom, MinZoom, MaxZoom));
+}
+
+void PreviewWindow::fit(Fit how)
+{
+    if (how == Fit::None || m_document.pageCount() == 0)
+        return;
+    const QSizeF mm = m_document.pageSizeMm(page());
+    const QSize room = m_scroll->viewport()->size() - QSize(32, 32);
+    const double perMm = m_view->pixelsPerMm();
+    double zoom = room.width() / (mm.width() * perMm);
+    if (how == Fit::Page)
+        zoom = std::min(zoom, room.height() / (mm.height() * perMm));
+    m_view->setZoom(std::clamp(zoom, MinZoom, MaxZoom));
+    m_fit = how;
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_fit != Fit::None)
+        fit(m_fit);
+}
+
+bool PreviewWindow::findNext(const QString& text)
+{
+    const int count = m_document.pageCount();
+    if (text.isEmpty() || count == 0)
+        return false;
+    // A new search starts on the page shown; a repeated one on the page after the last match.
+    const int start = (text == m_findText && m_findPage >= 0) ? m_findPage + 1 : page();
+    m_findText = text;
+    for (int step = 0; step < count; ++step) {
+        const int candidate = (start + step) % count;
+        QList<QRectF> matches = m_document.find(candidate, text);
+        if (matches.isEmpty())
+            continue;
+        m_findPage = candidate;
+        setPage(candidate);
+        m_view->setHighlights(matches);
+        const double scale = m_view->pixelsPerMm() * zoom();
+        m_scroll->ensureVisible(static_cast<int>(matches.first().center().x() * scale),
+            static_cast<int>(matches.first().center().y() * scale));
+        return true;
+    }
+    m_findPage = -1;
+    m_view->setHighlights({});
+    return false;
+}
+
+Result<void> PreviewWindow::exportPdf(const QString& path)
+{
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(path);
+    if (m_document.pageCount() > 0) {
+        const QSizeF mm = m_document.pageSizeMm(0);
+        pdf.setPageSize(QPageSize(mm, QPageSize::Millimeter));
+        pdf.setPageOrientation(QPageLayout::Portrait);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
+    return m_document.print(pdf);
+}
+
+Result<void> PreviewWindow::printTo(QPrinter& printer)
+{
+    Result<void> done = m_document.print(printer);
+    if (done)
+        m_printed = true;
+    return done;
+}
+
+void PreviewWindow::printWithDialog()
+{
+    QPrintDialog dialog(&m_printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, std::max(1, m_document.pageCount()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const Result<void> done = printTo(m_printer);
+    if (!done)
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + QString::fromStdString(done.error().text()));
+}
+
+void PreviewWindow::exportWithDialog()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), QString(),
+        QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const Result<void> done = exportPdf(path);
+    if (!done)
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("导出失败：") + QString::fromStdString(done.error().text()));
+}
+
+void PreviewWindow::pageSetup()
+{
+    QPageSetupDialog dialog(&m_printer, this);
+    dialog.exec();
+}
+
+} // namespace tarnvel::app

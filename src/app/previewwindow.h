@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/common/result.h"
+
+#include <QDialog>
+#include <QPrinter>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QScrollArea;
+class QSpinBox;
+
+namespace tarnvel::app {
+
+class PageView;
+class PreviewDocument;
+
+// The modal preview of a prepared report: print (with the print dialog), export to PDF, zoom and
+// fit, page navigation with thumbnails, find text and page setup. Whatever the operator does,
+// closing it ends the preview.
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class Fit { None, Width, Page };
+
+    explicit PreviewWindow(const PreviewDocument& document, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    int page() const;
+    void setPage(int page);
+    double zoom() const;
+    void setZoom(double zoom);
+    void fit(Fit how);
+
+    // Finds `text` from the page after the last match on; wraps around once. False when there is
+    // no match anywhere.
+    bool findNext(const QString& text);
+    Result<void> exportPdf(const QString& path);
+    // Prints on the printer as the page setup and the print dialog left it.
+    Result<void> printTo(QPrinter& printer);
+    bool printed() const { return m_printed; }
+
+public slots:
+    void printWithDialog();
+    void exportWithDialog();
+    void pageSetup();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildThumbnails();
+    void updatePageControls();
+
+    const PreviewDocument& m_document;
+    PageView* m_view = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QListWidget* m_thumbnails = nullptr;
+    QSpinBox* m_pageBox = nullptr;
+    QLabel* m_pageCount = nullptr;
+    QLineEdit* m_findBox = nullptr;
+    QPrinter m_printer;
+    Fit m_fit = Fit::None;
+    int m_findPage = -1;
+    QString m_findText;
+    bool m_printed = false;
+};
+
+} // namespace tarnvel::app
