@@ -1,0 +1,153 @@
+#include "core/labels/labelprinter.h"
+
+#include "core/labels/labelcatalogue.h"
+
+#include <cmath>
+
+namespace tarnvel::labels {
+
+using namespace print;
+namespace read = api::read;
+
+namespace {
+
+    constexpr int PageRows = 10;
+
+    // "AMOUNT": the number of copies, its text read as a decimal number and truncated.
+    std::int64_t copiesOf(const Json& row)
+    {
+        const auto it = row.find("AMOUNT");
+        if (it == row.end())
+            failJob(makeError("missing-key", "required key missing", "AMOUNT"));
+        if (it->is_number()) {
+            const double value = std::trunc(it->get<double>());
+            // Anything beyond the bound is refused by the caller; no need to keep its size.
+            return value > static_cast<double>(MaxLabelsPerJob) ? MaxLabelsPerJob + 1
+                                                                : static_cast<std::int64_t>(std::max(value, -1.0));
+        }
+        if (it->is_string()) {
+            if (const auto whole = wholePart(it->get<std::string>()))
+                return *whole;
+        }
+        failJob(makeError("bad-number", "label count is not a number", "AMOUNT"));
+    }
+
+    // The id of a queue row as the server sent it, normalised to its whole number.
+    std::optional<std::string> normalisedId(const std::string& text)
+    {
+        const auto whole = wholePart(text);
+        if (!whole)
+            return std::nullopt;
+        return std::to_string(*whole);
+    }
+
+} // namespace
+
+JobEnd printLabels(PrinterDeps& deps, std::int64_t id, const std::string& epidText, const std::string& houseid)
+{
+    const PrintOptions options = deps.options();
+    const auto epid = normalisedId(epidText);
+    if (!epid) {
+        deps.log.myShowAndSCROLL("商品条码 " + epidText + std::string(DataFaultWord) + "epid is not a number");
+        return JobEnd::JobFault;
+    }
+    const std::string path = templatePath(deps, templateFileName(Layout::Standard, LabelProgid));
+    if (const auto ended = loadTemplate(deps, path))
+        return *ended;
+    deps.log.myShowAndSCROLL("正在打印 商品条码 " + *epid + " ... ");
+
+    try {
+        MemTable& table = deps.tables.Tablem;
+        const auto& fields = labelFields();
+        rebuild(table, fields);
+        std::int64_t labels = 0;
+        for (std::int64_t page = 1;; ++page) {
+            api::PayloadBuilder payload;
+            payload.bare("rows", PageRows).bare("page", page).bare("houseid", houseid).bare("epid", *epid);
+            if (options.barid)
+                payload.bare("idbj", 1);
+            payload.bare("sortfs", options.sortfs);
+            const Json answer = callApi(deps.api, "warebarprintlist", payload);
+            if (read::hasSyserror(answer)) {
+                deps.log.myShowAndSCROLL(InterfaceFailedLine);
+                return JobEnd::Handled;
+            }
+            const std::int64_t total = take(read::total(answer));
+            if (total == 0)
+                break;
+            for (const Json& row : listObjects(answer, "rows")) {
+                const std::int64_t copies = copiesOf(row);
+                if (copies > MaxLabelsPerJob - labels) {
+                    deps.log.myShowAndSCROLL(TooManyLabelsWord, "+");
+                    return JobEnd::JobFault;
+                }
+                for (std::int64_t copy = 0; copy < copies; ++copy)
+                    appendRecord(table, fields, row);
+                labels += std::max<std::int64_t>(copies, 0);
+            }
+            if (page * PageRows > total)
+                break;
+        }
+    } catch (const JobFailure& failure) {
+        return reportFailure(deps.log, failure);
+    }
+    return outputAndAcknowledge(deps, options, id, "err4");
+}
+
+JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classidText)
+{
+    const PrintOptions options = deps.options();
+    const auto classid = normalisedId(classidText);
+    if (!classid) {
+        deps.log.myShowAndSCROLL("交班表 " + classidText + std::string(DataFaultWord) + "classid is not a number");
+        return JobEnd::JobFault;
+    }
+    const std::string path = templatePath(deps, templateFileName(Layout::Standard, ShiftProgid));
+    if (const auto ended = loadTemplate(deps, path))
+        return *ended;
+    deps.log.myShowAndSCROLL("正在打印 交班表  ... ");
+
+    try {
+        const ShiftTables& spec = shiftTables();
+        rebuild(deps.tables.Tableh, spec.header);
+        rebuild(deps.tables.Tablem, spec.sales);
+        rebuild(deps.tables.tablec, spec.payments);
+        rebuild(deps.tables.tabled, spec.expenses);
+
+        api::PayloadBuilder payload;
+        payload.bare("classid", *classid);
+        const Json answer = callApi(deps.api, "houseworktotalx", payload);
+        if (read::hasSyserror(answer)) {
+            deps.log.myShowAndSCROLL(InterfaceFailedLine);
+            return JobEnd::Handled;
+        }
+        // An unknown shift: nothing to print, and the job stays queued.
+        if (take(read::integer(answer, "result")) == 0)
+            return JobEnd::Handled;
+
+        MemTable& header = deps.tables.Tableh;
+        take(header.append());
+        writeFields(header, spec.header, answer, {});
+        // No member of the answer names the cashier; the operator whose session prints the
+        // report is the one who handed the shift over at this station.
+        take(header.setText("收银员", deps.api.session().pUsername));
+        take(header.post());
+
+        for (const Json& sale : listObjects(answer, "XSLIST")) {
+            MemTable& sales = deps.tables.Tablem;
+            take(sales.append());
+            writeFields(sales, spec.sales, sale, {});
+            take(sales.setText("商品", take(read::text(sale, "WARENAME")) + take(read::text(sale, "WARENO"))));
+            take(sales.post());
+        }
+        for (const Json& payment : listObjects(answer, "PAYCURRLIST"))
+            appendRecord(deps.tables.tablec, spec.payments, payment);
+        for (const Json& expense : listObjects(answer, "FYLIST"))
+            appendRecord(deps.tables.tabled, spec.expenses, expense);
+    } catch (const JobFailure& failure) {
+        return reportFailure(deps.log, failure);
+    }
+    return outputAndAcknowledge(deps, options, id, "err4");
+}
+
+} // namespace tarnvel::labels

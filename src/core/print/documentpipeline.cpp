@@ -1,0 +1,117 @@
+#include "core/print/documentpipeline.h"
+
+#include "core/api/listrow.h"
+#include "core/print/further.h"
+
+namespace tarnvel::print {
+
+namespace read = api::read;
+
+namespace {
+
+    constexpr int PageRows = 10;
+
+    enum class Step { Next, Ended };
+
+    // Header request and record, then the further requests; the record is posted after the last.
+    Step header(PrinterDeps& deps, const DocumentType& type, std::int64_t id, const std::string& idstr,
+        const std::string& noteno)
+    {
+        api::PayloadBuilder payload;
+        payload.str("noteno", noteno).bare("id", idstr);
+        if (type.showbalcurr)
+            payload.bare("showbalcurr", 1);
+        payload.str("fieldlist", type.fieldlist);
+        const Json answer = callApi(deps.api, type.headerAction, payload);
+        if (read::hasSyserror(answer)) {
+            deps.log.myShowAndSCROLL("err1 ", "+");
+            return Step::Ended;
+        }
+        if (take(read::total(answer)) <= 0) {
+            // The only failure that leaves the queue: the server no longer has the document.
+            acknowledge(deps.api, id);
+            deps.log.myShowAndSCROLL(" no find ", "+");
+            return Step::Ended;
+        }
+        const auto rows = answer.find("rows");
+        if (rows == answer.end() || !rows->is_array() || rows->empty())
+            failJob(makeError("bad-rows", "header rows are not a non-empty array", type.headerAction));
+        const Json object = take(api::listRow(rows->front(), "rows"));
+
+        MemTable& table = deps.tables.Tableh;
+        rebuild(table, type.header);
+        take(table.append());
+        writeFields(table, type.header, object, noteno);
+        for (const std::string& key : type.headerKeys) {
+            if (!read::has(object, key))
+                failJob(makeError("missing-key", "required key missing", key));
+        }
+
+        HeaderWork work { type, object, table, noteno, Currency {} };
+        for (const Further kind : type.further) {
+            if (!runFurther(deps, kind, work))
+                return Step::Ended;
+        }
+        take(table.post());
+        return Step::Next;
+    }
+
+    Step details(PrinterDeps& deps, const DocumentType& type, const PrintOptions& options,
+        const std::string& noteno)
+    {
+        MemTable& table = deps.tables.Tablem;
+        rebuild(table, type.detail);
+        for (std::int64_t page = 1;; ++page) {
+            api::PayloadBuilder payload;
+            payload.bare("rows", PageRows).bare("page", page).str("tablename", type.detailTable).str("noteno", noteno);
+            if (type.layout == Layout::Standard || type.sendsHzfs)
+                payload.bare("hzfs", options.hzfs);
+            payload.bare("sortfs", options.sortfs);
+            const Json answer = callApi(deps.api, detailAction(type.layout), payload);
+            if (read::hasSyserror(answer)) {
+                if (type.retailWords)
+                    deps.log.myShowAndSCROLL("err4", "+");
+                else
+                    deps.log.myShowAndSCROLL(InterfaceFailedLine);
+                return Step::Ended;
+            }
+            const std::int64_t total = take(read::total(answer));
+            if (total == 0)
+                break;
+            for (const Json& row : listObjects(answer, "rows"))
+                appendRecord(table, type.detail, row);
+            // The total of the page just read decides: a multiple of ten costs one empty page.
+            if (page * PageRows > total)
+                break;
+        }
+        return Step::Next;
+    }
+
+} // namespace
+
+std::string_view detailAction(Layout layout)
+{
+    return layout == Layout::Standard ? "loadprintnotenox" : "loadprintnotenoh";
+}
+
+JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t id, const std::string& idstr,
+    const std::string& noteno)
+{
+    const PrintOptions options = deps.options();
+    const std::string path = templatePath(deps, templateFileName(type.layout, type.progid));
+    if (const auto ended = loadTemplate(deps, path))
+        return *ended;
+    deps.log.myShowAndSCROLL("正在打印 " + noteno + " ... ");
+    try {
+        if (header(deps, type, id, idstr, noteno) == Step::Ended)
+            return JobEnd::Handled;
+        // The money documents print from the header alone; the detail table keeps what it has.
+        if (!type.detailTable.empty() && details(deps, type, options, noteno) == Step::Ended)
+            return JobEnd::Handled;
+    } catch (const JobFailure& failure) {
+        return reportFailure(deps.log, failure);
+    }
+    return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4");
+}
+
+} // namespace tarnvel::print

@@ -1,0 +1,185 @@
+#include "core/print/further.h"
+
+namespace tarnvel::print {
+
+namespace read = api::read;
+
+namespace {
+
+    void setAmount(MemTable& table, std::string_view field, Currency value)
+    {
+        take(table.setCurrency(field, value));
+    }
+
+    Currency amountOf(const Json& object, std::string_view key) { return take(read::amount(object, key)); }
+    std::string textOf(const Json& object, std::string_view key) { return take(read::text(object, key)); }
+
+    std::string withoutLastComma(std::string text)
+    {
+        if (!text.empty() && text.back() == ',')
+            text.pop_back();
+        return text;
+    }
+
+    bool refused(PrinterDeps& deps, Further kind, const Json& answer)
+    {
+        if (!read::hasSyserror(answer))
+            return false;
+        deps.log.myShowAndSCROLL(furtherInfo(kind).failWord, "+");
+        return true;
+    }
+
+    Json request(PrinterDeps& deps, Further kind, const api::PayloadBuilder& payload)
+    {
+        return callApi(deps.api, furtherInfo(kind).action, payload);
+    }
+
+    bool printSettings(PrinterDeps& deps, HeaderWork& work)
+    {
+        api::PayloadBuilder payload;
+        payload.bare("progid", work.type.progid);
+        if (work.type.printSettingsHouseid)
+            payload.bare("houseid", bareText(work.header, "HOUSEID"));
+        const Json answer = request(deps, Further::PrintSettings, payload);
+        if (refused(deps, Further::PrintSettings, answer))
+            return false;
+        const Result<std::string> result = read::text(answer, "result");
+        if (!result || *result != "1") {
+            deps.log.myShowAndSCROLL(PrintSettingsRefusedWord, "+");
+            return false;
+        }
+        // Types whose templates have no custom page header and footer only check the answer.
+        if (!work.table.fieldIndex("自定义页眉"))
+            return true;
+        if (read::has(answer, "PRTHEADER"))
+            take(work.table.setText("自定义页眉", customHeaderText(textOf(answer, "PRTHEADER"))));
+        if (read::has(answer, "PRTFOOTER"))
+            take(work.table.setText("自定义页脚", customFooterText(textOf(answer, "PRTFOOTER"))));
+        return true;
+    }
+
+    // The purchase payments: the allowance ("*") apart, the others listed and summed.
+    bool purchasePayments(PrinterDeps& deps, HeaderWork& work)
+    {
+        api::PayloadBuilder payload;
+        payload.str("noteno", work.noteno);
+        const Json answer = request(deps, Further::WareinPay, payload);
+        if (refused(deps, Further::WareinPay, answer))
+            return false;
+        std::string text;
+        Currency paid;
+        for (const Json& payment : listObjects(answer, "rows")) {
+            if (textOf(payment, "PAYNO") == "*") {
+                setAmount(work.table, "折让金额", amountOf(payment, "CURR"));
+                continue;
+            }
+            text += textOf(payment, "PAYNAME") + ":" + textOf(payment, "CURR") + ",";
+            paid = paid + amountOf(payment, "CURR");
+        }
+        const Currency settled = amountOf(work.header, "CHECKCURR");
+        take(work.table.setText("结算方式", withoutLastComma(std::move(text))));
+        setAmount(work.table, "付款金额", paid);
+        setAmount(work.table, "挂账金额", settled - paid);
+        work.paid = paid;
+        return true;
+    }
+
+    bool balance(PrinterDeps& deps, HeaderWork& work, Further kind)
+    {
+        api::PayloadBuilder payload;
+        switch (kind) {
+        case Further::PayBalTime:
+            payload.bare("provid", bareText(work.header, "PROVID"));
+            break;
+        case Further::IncomeBalTime:
+            payload.bare("custid", bareText(work.header, "CUSTID"));
+            break;
+        default:
+            payload.str("noteno", work.noteno);
+            break;
+        }
+        const Json answer = request(deps, kind, payload);
+        if (refused(deps, kind, answer))
+            return false;
+        const Currency curr = amountOf(answer, "CURR");
+        if (kind != Further::PayBalNoteno) {
+            setAmount(work.table, "上次欠款", curr);
+            return true;
+        }
+        setAmount(work.table, "累计欠款", curr);
+        // A purchase receipt works the balance before it back from the one after it.
+        if (work.table.fieldIndex("付款金额"))
+            setAmount(work.table, "上次欠款", curr + work.paid - amountOf(work.header, "CHECKCURR"));
+        return true;
+    }
+
+    // The wholesale account summary. A return note shows its payments with the sign reversed
+    // (money paid back), as the shortest decimal text.
+    bool wholesaleSummary(PrinterDeps& deps, HeaderWork& work, Further kind)
+    {
+        api::PayloadBuilder payload;
+        payload.str("noteno", work.noteno);
+        payload.bare("houseid", bareText(work.header, "HOUSEID"));
+        const Json answer = request(deps, kind, payload);
+        if (refused(deps, kind, answer))
+            return false;
+        setAmount(work.table, "挂账金额", amountOf(answer, "QKCURR"));
+        setAmount(work.table, "累计欠款", amountOf(answer, "BALCURR"));
+        setAmount(work.table, "上次欠款", amountOf(answer, "BALCURR0"));
+        setAmount(work.table, "折让金额", amountOf(answer, "FREECURR"));
+        std::string text;
+        for (const Json& payment : listObjects(answer, "PAYLIST")) {
+            if (textOf(payment, "PAYNO") == "*")
+                continue;
+            const std::string amount = kind == Further::RefundoutPay ? (-amountOf(payment, "CURR")).toString()
+                                                                      : textOf(payment, "CURR");
+            text += textOf(payment, "PAYNAME") + ":" + amount + ",";
+        }
+        take(work.table.setText("结算方式", withoutLastComma(std::move(text))));
+        return true;
+    }
+
+    bool retailPayments(PrinterDeps& deps, HeaderWork& work)
+    {
+        api::PayloadBuilder payload;
+        payload.str("noteno", work.noteno);
+        const Json answer = request(deps, Further::WaresalePay, payload);
+        if (refused(deps, Further::WaresalePay, answer))
+            return false;
+        std::string text;
+        for (const Json& payment : listObjects(answer, "rows"))
+            text += textOf(payment, "PAYNAME") + ":" + textOf(payment, "CURR") + ",";
+        take(work.table.setText("结算方式", withoutLastComma(std::move(text))));
+        return true;
+    }
+
+} // namespace
+
+bool runFurther(PrinterDeps& deps, Further kind, HeaderWork& work)
+{
+    switch (kind) {
+    case Further::PrintSettings:
+        return printSettings(deps, work);
+    case Further::WareinPay:
+        return purchasePayments(deps, work);
+    case Further::PayBalTime:
+    case Further::PayBalNoteno:
+    case Further::IncomeBalTime:
+        return balance(deps, work, kind);
+    case Further::WareoutPay:
+    case Further::RefundoutPay:
+        return wholesaleSummary(deps, work, kind);
+    case Further::WaresalePay:
+        return retailPayments(deps, work);
+    }
+    return false;
+}
+
+std::string customHeaderText(std::string_view text) { return replaceAll(text, "&nbsp;", " "); }
+
+std::string customFooterText(std::string_view text)
+{
+    return replaceAll(replaceAll(text, "<br/> ", "\r"), "&nbsp;", " ");
+}
+
+} // namespace tarnvel::print

@@ -1,0 +1,229 @@
+#include "core/print/jobsteps.h"
+
+#include "core/api/listrow.h"
+
+#include <filesystem>
+#include <limits>
+
+namespace tarnvel::print {
+
+namespace read = api::read;
+
+JobFailure::JobFailure(JobEnd end, Error error)
+    : m_end(end)
+    , m_error(std::move(error))
+{
+}
+
+void failJob(Error error) { throw JobFailure(JobEnd::JobFault, std::move(error)); }
+
+void take(Result<void> result)
+{
+    if (!result)
+        failJob(result.error());
+}
+
+Json callApi(api::ApiClient& api, std::string_view action, const api::PayloadBuilder& payload)
+{
+    const Result<std::string> body = api.call(action, payload, api::BlockForm::Session);
+    if (!body)
+        failJob(body.error());
+    Result<Json> answer = read::object(*body);
+    if (!answer) {
+        Error error = answer.error();
+        error.where = std::string(action);
+        throw JobFailure(JobEnd::TransportFault, std::move(error));
+    }
+    if (read::isTransportFailure(*answer))
+        throw JobFailure(JobEnd::TransportFault, makeError("transport", "server not reached", std::string(action)));
+    return std::move(answer).value();
+}
+
+void rebuild(MemTable& table, const std::vector<FieldSpec>& fields)
+{
+    table.close();
+    table.clearFieldDefs();
+    for (const FieldSpec& field : fields)
+        table.addFieldDef(field.def());
+    table.clearIndexDefs();
+    table.createTable();
+    table.open();
+}
+
+void appendRecord(MemTable& table, const std::vector<FieldSpec>& fields, const Json& object,
+    std::string_view noteno)
+{
+    take(table.append());
+    writeFields(table, fields, object, noteno);
+    take(table.post());
+}
+
+void writeFields(MemTable& table, const std::vector<FieldSpec>& fields, const Json& object,
+    std::string_view noteno)
+{
+    for (const FieldSpec& field : fields)
+        writeField(table, field, object, noteno);
+}
+
+void writeField(MemTable& table, const FieldSpec& field, const Json& object, std::string_view noteno)
+{
+    const std::string_view name = field.name;
+    switch (field.reading) {
+    case Reading::Computed:
+        return;
+    case Reading::Noteno:
+        take(table.setText(name, noteno));
+        return;
+    default:
+        break;
+    }
+    if (field.optional && !read::has(object, field.key))
+        return;
+    switch (field.reading) {
+    case Reading::Text:
+        take(table.setText(name, take(read::text(object, field.key))));
+        return;
+    case Reading::LineMarks:
+        take(table.setText(name, lineMarks(take(read::text(object, field.key)))));
+        return;
+    case Reading::Amount:
+        take(table.setCurrency(name, take(read::amount(object, field.key))));
+        return;
+    case Reading::AmountText:
+        take(table.setText(name, take(read::amount(object, field.key)).toString()));
+        return;
+    case Reading::Integer:
+        take(table.setInteger(name, take(read::integer(object, field.key))));
+        return;
+    case Reading::DateTime:
+        take(table.setDateTime(name, take(read::dateTime(object, field.key))));
+        return;
+    case Reading::QuantityText:
+        if (const std::optional<double> quantity = take(read::quantity(object, field.key)))
+            take(table.setNumber(name, *quantity));
+        return;
+    case Reading::Computed:
+    case Reading::Noteno:
+        return;
+    }
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t hit = text.find(from, pos);
+        if (hit == std::string_view::npos)
+            break;
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string lineMarks(std::string_view text) { return replaceAll(text, "<br/> ", "\r"); }
+
+std::optional<std::int64_t> wholePart(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view {} : text.substr(point + 1);
+    if (whole.empty() && fraction.empty())
+        return std::nullopt;
+    for (const std::string_view part : { whole, fraction }) {
+        for (const char c : part) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+        }
+    }
+    std::int64_t value = 0;
+    for (const char c : whole) {
+        if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10)
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+std::string bareText(const Json& object, std::string_view key)
+{
+    const std::string text = take(read::text(object, key));
+    if (text.empty() && object.at(std::string(key)).is_null())
+        return "null";
+    return text;
+}
+
+std::vector<Json> listObjects(const Json& answer, std::string_view key)
+{
+    const Json list = take(read::list(answer, key));
+    std::vector<Json> out;
+    out.reserve(list.size());
+    for (const Json& element : list)
+        out.push_back(take(api::listRow(element, std::string(key))));
+    return out;
+}
+
+std::string templatePath(const PrinterDeps& deps, const std::string& fileName)
+{
+    return (std::filesystem::path(deps.programFolder) / fileName).string();
+}
+
+std::optional<JobEnd> loadTemplate(PrinterDeps& deps, const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        deps.log.myShowAndSCROLL("报表格式 " + path + " 文件未找到！");
+        return JobEnd::Handled;
+    }
+    if (const Result<void> loaded = deps.output.load(path); !loaded) {
+        deps.log.myShowAndSCROLL("报表格式 " + path + " 无法读取: " + loaded.error().text());
+        return JobEnd::JobFault;
+    }
+    return std::nullopt;
+}
+
+bool acknowledge(api::ApiClient& api, std::int64_t id)
+{
+    api::PayloadBuilder payload;
+    payload.bare("id", id);
+    const Result<std::string> body = api.call("overbackprint", payload, api::BlockForm::Session);
+    if (!body)
+        return false;
+    const Result<Json> answer = read::object(*body);
+    // The answer carries nothing but a possible refusal; an exchange that failed comes back as
+    // the local syserror1 object.
+    return answer && !read::isTransportFailure(*answer) && !read::hasSyserror(*answer);
+}
+
+JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
+    std::string_view failWord)
+{
+    const Result<void> shown = options.preview ? deps.output.preview() : deps.output.print();
+    if (!shown) {
+        deps.log.myShowAndSCROLL(failWord, "+");
+        return JobEnd::Handled;
+    }
+    const bool told = acknowledge(deps.api, id);
+    deps.log.myShowAndSCROLL("ok", "+");
+    if (!told)
+        deps.log.myShowAndSCROLL(AckFailedWord, "+");
+    return JobEnd::Handled;
+}
+
+JobEnd reportFailure(LogSink& log, const JobFailure& failure)
+{
+    if (failure.end() == JobEnd::JobFault)
+        log.myShowAndSCROLL(std::string(DataFaultWord) + failure.error().text(), "+");
+    return failure.end();
+}
+
+} // namespace tarnvel::print

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/api/apiclient.h"
+#include "core/api/reading.h"
+#include "core/common/logsink.h"
+#include "core/common/result.h"
+#include "core/memtable/memtable.h"
+#include "core/print/catalogue.h"
+#include "core/print/printoptions.h"
+#include "core/print/reportoutput.h"
+#include "core/queue/printroutines.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The steps the print routines share: API calls that end a job on failure, table rebuilds,
+// field writes by reading rule, the template check, and the output block with its
+// acknowledgement.
+namespace tarnvel::print {
+
+using Json = api::read::Json;
+
+// What every print routine works with.
+struct PrinterDeps {
+    api::ApiClient& api;
+    ReportTables& tables;
+    ReportOutput& output;
+    LogSink& log;
+    // The operator's choices as they stand when a job starts.
+    std::function<PrintOptions()> options;
+    // The program folder, where the templates are.
+    std::string programFolder;
+};
+
+// A failure that ends a job early. Thrown by the steps below and caught once, by the routine,
+// which turns it into the job's end: a fault of the job's data ends that job only; a server that
+// cannot be reached ends the queue check.
+class JobFailure : public std::exception {
+public:
+    JobFailure(JobEnd end, Error error);
+    JobEnd end() const { return m_end; }
+    const Error& error() const { return m_error; }
+    const char* what() const noexcept override { return m_error.message.c_str(); }
+
+private:
+    JobEnd m_end;
+    Error m_error;
+};
+
+[[noreturn]] void failJob(Error error);
+
+// The value, or the job ends as a fault of its data.
+template<typename T>
+T take(Result<T> result)
+{
+    if (!result)
+        failJob(result.error());
+    return std::move(result).value();
+}
+void take(Result<void> result);
+
+// Sends one API call with a session-form block and returns the answer as a JSON object. A payload
+// the builder refused is a data fault; an exchange that failed or an answer that is not a JSON
+// object means the server cannot be reached properly.
+Json callApi(api::ApiClient& api, std::string_view action, const api::PayloadBuilder& payload);
+
+// close, clear field definitions, add each field, clear index definitions, create, open.
+void rebuild(MemTable& table, const std::vector<FieldSpec>& fields);
+// Appends one record, writes the fields from `object` and posts it.
+void appendRecord(MemTable& table, const std::vector<FieldSpec>& fields, const Json& object,
+    std::string_view noteno = {});
+// Writes every field but the computed ones; optional fields only when their key is present.
+void writeFields(MemTable& table, const std::vector<FieldSpec>& fields, const Json& object,
+    std::string_view noteno);
+void writeField(MemTable& table, const FieldSpec& field, const Json& object, std::string_view noteno);
+
+// Every occurrence, left to right, without rescanning replaced text.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+// "<br/> " (with its space) becomes one carriage return.
+std::string lineMarks(std::string_view text);
+
+// The whole part of a decimal number written with "." ("12", "12.0", "-3.7"), truncated toward
+// zero; nothing for anything else.
+std::optional<std::int64_t> wholePart(std::string_view text);
+
+// A member's text for a bare payload value; a JSON null stays the literal null.
+std::string bareText(const Json& object, std::string_view key);
+
+// The list member of an answer, each element as an object (or the text of one).
+std::vector<Json> listObjects(const Json& answer, std::string_view key);
+
+// The full path of a template in the program folder.
+std::string templatePath(const PrinterDeps& deps, const std::string& fileName);
+
+// Checks that the template exists and loads it. Logs the missing file on a new line (the job is
+// handled) or a template that cannot be loaded (a fault of this job). Nothing when loaded.
+std::optional<JobEnd> loadTemplate(PrinterDeps& deps, const std::string& path);
+
+// Sends overbackprint for the queue entry. False when the server was not told.
+bool acknowledge(api::ApiClient& api, std::int64_t id);
+
+// Preview or print, then acknowledge and append "ok"; a failing output appends `failWord` and
+// leaves the job unacknowledged. An acknowledgement that did not reach the server is shown
+// after the "ok": the job was printed but will be offered again.
+JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
+    std::string_view failWord);
+
+// Appended to "ok" when the acknowledgement did not reach the server.
+inline constexpr std::string_view AckFailedWord = " 回执失败";
+// Appended to a job's line when its data could not be read; the error follows.
+inline constexpr std::string_view DataFaultWord = " 数据错误: ";
+inline constexpr std::string_view InterfaceFailedLine = "接口调用失败！";
+
+// Logs how a job failed: a data fault on the job's line, nothing for a transport fault (the
+// queue check reports it).
+JobEnd reportFailure(LogSink& log, const JobFailure& failure);
+
+} // namespace tarnvel::print

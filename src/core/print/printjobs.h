@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/print/jobsteps.h"
+#include "core/queue/printroutines.h"
+
+namespace tarnvel::print {
+
+// The four print routines the queue check dispatches to, over one set of tables, one report
+// output and one API client.
+class PrintJobs final : public PrintRoutines {
+public:
+    explicit PrintJobs(PrinterDeps deps);
+
+    JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) override;
+    JobEnd myPrintcalss(std::int64_t id, const std::string& classid) override;
+    // Program ids without a size-across description end at once: nothing logged, not acknowledged.
+    JobEnd myPrintNoteh(std::int64_t progid, std::int64_t id, const std::string& idstr,
+        const std::string& noteno) override;
+    // Program ids outside the catalogue end at once: nothing logged, not acknowledged.
+    JobEnd myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
+        const std::string& noteno) override;
+
+private:
+    PrinterDeps m_deps;
+};
+
+} // namespace tarnvel::print
