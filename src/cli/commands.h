@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarnvel::cli {
+
+// Exit codes shared by every command.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+// What a command gets from the runner.
+struct CommandContext {
+    std::filesystem::path programFolder; // the executable's folder, where its files live
+    std::ostream& out;
+    std::ostream& err;
+};
+
+using CommandArgs = std::span<const std::string>;
+
+struct Command {
+    std::string_view name;
+    std::string_view usage; // arguments after the command name
+    std::string_view summary;
+    int (*run)(const CommandContext& context, CommandArgs args);
+};
+
+// One function per command, each in its own cmd_<name>.cpp.
+int runCall(const CommandContext& context, CommandArgs args);
+
+// The folder of the running executable.
+std::filesystem::path programFolder(const char* argv0);
+
+} // namespace tarnvel::cli

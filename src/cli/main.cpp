@@ -1,0 +1,45 @@
+// telvarix-cli: the print service without a desktop, and tools for support staff.
+
+#include "cli/commands.h"
+
+#include <array>
+#include <iostream>
+#include <vector>
+
+namespace tarnvel::cli {
+namespace {
+
+// Adding a command: one row here and its cmd_<name>.cpp.
+constexpr std::array Commands {
+    Command { "call", "ACTION PAYLOAD [--login-form] [--dir FOLDER]",
+        "make one API call as the service does and print the response body", runCall },
+};
+
+void printUsage(std::ostream& out)
+{
+    out << "usage: telvarix-cli COMMAND [ARGUMENTS]\n\ncommands:\n";
+    for (const Command& command : Commands)
+        out << "  " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
+}
+
+} // namespace
+} // namespace tarnvel::cli
+
+int main(int argc, char** argv)
+{
+    using namespace tarnvel::cli;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printUsage(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? ExitUsage : ExitOk;
+    }
+    for (const Command& command : Commands) {
+        if (args[0] == command.name) {
+            const CommandContext context { programFolder(argv[0]), std::cout, std::cerr };
+            return command.run(context, CommandArgs(args).subspan(1));
+        }
+    }
+    std::cerr << "telvarix-cli: unknown command \"" << args[0] << "\"\n";
+    printUsage(std::cerr);
+    return ExitUsage;
+}
