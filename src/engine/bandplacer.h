@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/compiledreport.h"
+#include "engine/layoutcontext.h"
+#include "engine/pages.h"
+#include "engine/textbreaker.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnvel::engine {
+
+// Space between a text object's frame and its text, in mm.
+constexpr double TextPaddingX = 0.5;
+constexpr double TextPaddingY = 0.3;
+
+// Turns one printing of a band into primitives: evaluates its texts for the current record,
+// works out its height (can grow / can shrink) and places its objects.
+class BandPlacer {
+public:
+    BandPlacer(const CompiledReport& report, PreparedReport& out, TextBreaker& breaker, LayoutContext& context);
+
+    // Evaluates the band for the current record and returns its height. With `measureOnly`,
+    // texts are evaluated only where the height depends on them.
+    double prepare(int band, bool measureOnly);
+    // Places the band prepared last, its top-left corner at (x, y) on the page.
+    void place(double x, double y, std::vector<Primitive>& out);
+
+private:
+    double textHeight(const CompiledObject& object, const std::string& text);
+    void placeText(const CompiledObject& object, const std::string& text, double x, double y, double h,
+        std::vector<Primitive>& out);
+    void placeFrame(const CompiledObject& object, double x, double y, double w, double h, std::vector<Primitive>& out);
+    void placeBarcode(const CompiledObject& object, const std::string& data, double x, double y,
+        std::vector<Primitive>& out);
+    void placeImage(const CompiledObject& object, double x, double y, std::vector<Primitive>& out);
+
+    const CompiledReport& m_report;
+    PreparedReport& m_out;
+    TextBreaker& m_breaker;
+    LayoutContext& m_context;
+    int m_band = -1;
+    double m_height = 0;
+    std::vector<std::string> m_texts;
+    std::vector<double> m_objectHeights;
+    std::unordered_map<const void*, std::uint32_t> m_imageIds;
+};
+
+} // namespace tarnvel::engine

@@ -1,0 +1,360 @@
+#include "engine/layout.h"
+
+#include "engine/bandplacer.h"
+#include "engine/layoutcontext.h"
+#include "engine/textbreaker.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tarnvel::engine {
+
+namespace {
+
+constexpr double Epsilon = 0.001;
+
+class Paginator {
+public:
+    Paginator(const CompiledReport& report, const ReportTables& tables, TextBreaker& breaker, const DateTime& now,
+        bool countOnly, int totalPages)
+        : m_report(report)
+        , m_page(report.model.page)
+        , m_context(report, tables, now)
+        , m_placer(report, m_out, breaker, m_context)
+        , m_countOnly(countOnly)
+    {
+        m_context.totalPages = totalPages;
+        m_pageWidth = m_page.orientation == Orientation::Landscape ? m_page.heightMm : m_page.widthMm;
+        m_pageHeight = m_page.orientation == Orientation::Landscape ? m_page.widthMm : m_page.heightMm;
+        const int columns = std::max(1, m_page.columns);
+        m_columnWidth = (m_pageWidth - m_page.margins.left - m_page.margins.right - m_page.columnGapMm * (columns - 1)) / columns;
+        m_out.fonts = report.fonts;
+        m_out.printer = m_page.printer;
+        m_out.copies = m_page.copies;
+        m_out.offsetXMm = m_page.offsetXMm;
+        m_out.offsetYMm = m_page.offsetYMm;
+    }
+
+    PreparedReport run()
+    {
+        computeReportAggregates();
+        startPage();
+        for (int band : m_report.titles)
+            placeBody(band);
+        for (std::size_t s = 0; s < m_report.sections.size(); ++s)
+            runSection(static_cast<int>(s));
+        for (int band : m_report.summaries)
+            placeBody(band);
+        finishPage();
+        return std::move(m_out);
+    }
+
+    int pageCount() const { return m_pageNumber; }
+
+private:
+    const Band& model(int band) const { return *m_report.bands[static_cast<std::size_t>(band)].model; }
+
+    bool printsOnThisPage(int band) const
+    {
+        return band >= 0 && (m_pageNumber > 1 || model(band).printOnFirstPage);
+    }
+
+    double footerHeight() const { return printsOnThisPage(m_report.pageFooter) ? model(m_report.pageFooter).height : 0; }
+
+    double limit() const
+    {
+        if (m_page.continuous)
+            return std::numeric_limits<double>::max();
+        return m_pageHeight - m_page.margins.bottom - footerHeight();
+    }
+
+    std::vector<Primitive>* items() { return m_countOnly ? nullptr : &m_out.pages.back().items; }
+
+    // Places a band where the page stands now, without looking for room (page bands, headers).
+    void placeHere(int band, double x = 0)
+    {
+        const double h = m_placer.prepare(band, m_countOnly);
+        if (auto* out = items())
+            m_placer.place(m_page.margins.left + x, m_y, *out);
+        m_y += h;
+    }
+
+    // Places a body band, starting a new page first when it does not fit below what is there.
+    void placeBody(int band, double x = 0)
+    {
+        const double h = m_placer.prepare(band, m_countOnly);
+        if (m_bodyPlaced && m_y + h > limit() + Epsilon) {
+            newPage();
+            m_placer.prepare(band, m_countOnly); // the page number may have changed the texts
+        }
+        if (auto* out = items())
+            m_placer.place(m_page.margins.left + x, m_y, *out);
+        m_y += h;
+        m_bodyPlaced = true;
+    }
+
+    void startPage()
+    {
+        ++m_pageNumber;
+        m_context.page = m_pageNumber;
+        m_out.pages.emplace_back();
+        m_out.pages.back().widthMm = m_pageWidth;
+        m_out.pages.back().heightMm = m_pageHeight;
+        m_y = m_page.margins.top;
+        m_bodyPlaced = false;
+        m_rowsOnPage = 0;
+        for (std::size_t a = 0; a < m_report.aggregates.size(); ++a)
+            if (m_report.aggregates[a].scope == AggregateScope::Page)
+                m_context.accumulators[a] = Accumulator {};
+        if (printsOnThisPage(m_report.pageHeader))
+            placeHere(m_report.pageHeader);
+        if (m_section >= 0 && m_report.sections[static_cast<std::size_t>(m_section)].columnHeader >= 0)
+            placeHere(m_report.sections[static_cast<std::size_t>(m_section)].columnHeader);
+    }
+
+    void finishPage()
+    {
+        flushColumns();
+        if (printsOnThisPage(m_report.pageFooter)) {
+            const double h = model(m_report.pageFooter).height;
+            if (!m_page.continuous)
+                m_y = m_pageHeight - m_page.margins.bottom - h;
+            placeHere(m_report.pageFooter);
+        }
+        if (m_page.continuous)
+            m_out.pages.back().heightMm = std::max(m_y + m_page.margins.bottom, 1.0);
+    }
+
+    void newPage()
+    {
+        finishPage();
+        startPage();
+    }
+
+    void flushColumns()
+    {
+        if (m_column > 0) {
+            m_y += m_rowHeight;
+            m_bodyPlaced = true;
+        }
+        m_column = 0;
+        m_rowHeight = 0;
+    }
+
+    // One record of a data band; with several columns, records fill a row across first.
+    void placeRecord(int band)
+    {
+        const int columns = std::max(1, m_page.columns);
+        if (columns == 1) {
+            placeBody(band);
+            return;
+        }
+        const double h = m_placer.prepare(band, m_countOnly);
+        if (m_column == 0 && m_bodyPlaced && m_y + h > limit() + Epsilon) {
+            newPage();
+            m_placer.prepare(band, m_countOnly);
+        }
+        if (auto* out = items())
+            m_placer.place(m_page.margins.left + m_column * (m_columnWidth + m_page.columnGapMm), m_y, *out);
+        m_rowHeight = std::max(m_rowHeight, h);
+        if (++m_column == columns)
+            flushColumns();
+    }
+
+    // Report aggregates depend on the records only, so titles can print them before the data.
+    void computeReportAggregates()
+    {
+        for (std::size_t s = 0; s < m_report.sections.size(); ++s) {
+            std::vector<std::size_t> ids;
+            for (std::size_t a = 0; a < m_report.aggregates.size(); ++a)
+                if (m_report.aggregates[a].section == static_cast<int>(s) && m_report.aggregates[a].scope == AggregateScope::Report)
+                    ids.push_back(a);
+            if (!ids.empty())
+                accumulateRange(static_cast<int>(s), 0, recordCount(static_cast<int>(s)), ids);
+        }
+    }
+
+    int datasetOf(int section) const
+    {
+        return LayoutContext::datasetIndex(model(m_report.sections[static_cast<std::size_t>(section)].master).dataset);
+    }
+
+    long recordCount(int section) const
+    {
+        const Band& master = model(m_report.sections[static_cast<std::size_t>(section)].master);
+        if (master.dataset.empty())
+            return 1;
+        const MemTable* table = m_context.table(LayoutContext::datasetIndex(master.dataset));
+        return table ? static_cast<long>(table->recordCount()) : 0;
+    }
+
+    void accumulateRange(int section, long from, long to, const std::vector<std::size_t>& ids)
+    {
+        const int dataset = datasetOf(section);
+        const long saved = dataset >= 0 ? m_context.current[static_cast<std::size_t>(dataset)] : 0;
+        for (std::size_t id : ids)
+            m_context.accumulators[id] = Accumulator {};
+        for (long r = from; r < to; ++r) {
+            if (dataset >= 0)
+                m_context.current[static_cast<std::size_t>(dataset)] = r;
+            for (std::size_t id : ids)
+                m_context.accumulators[id].add(evaluate(m_report.symbols.aggregates[id].arg, m_context));
+        }
+        if (dataset >= 0)
+            m_context.current[static_cast<std::size_t>(dataset)] = saved;
+    }
+
+    void runSection(int s)
+    {
+        const Section& section = m_report.sections[static_cast<std::size_t>(s)];
+        const Band& master = model(section.master);
+        const int dataset = datasetOf(s);
+        const long count = recordCount(s);
+        const std::size_t levels = section.groupHeaders.size();
+        auto setRecord = [&](long r) {
+            if (dataset >= 0)
+                m_context.current[static_cast<std::size_t>(dataset)] = r;
+            m_context.line = r + 1;
+        };
+
+        // Group keys per record, evaluated once.
+        std::vector<std::vector<std::string>> keys(levels);
+        for (std::size_t level = 0; level < levels; ++level) {
+            const Node& condition = *m_report.bands[static_cast<std::size_t>(section.groupHeaders[level])].condition;
+            keys[level].reserve(static_cast<std::size_t>(count));
+            for (long r = 0; r < count; ++r) {
+                setRecord(r);
+                keys[level].push_back(toText(evaluate(condition, m_context)));
+            }
+        }
+        std::vector<std::vector<std::size_t>> groupIds(levels);
+        std::vector<std::size_t> pageIds;
+        for (std::size_t a = 0; a < m_report.aggregates.size(); ++a) {
+            const AggregateUse& use = m_report.aggregates[a];
+            if (use.section != s)
+                continue;
+            if (use.scope == AggregateScope::Group)
+                groupIds[static_cast<std::size_t>(use.groupLevel)].push_back(a);
+            else if (use.scope == AggregateScope::Page)
+                pageIds.push_back(a);
+        }
+        auto groupEnd = [&](std::size_t level, long from) {
+            long r = from + 1;
+            for (; r < count; ++r) {
+                bool same = true;
+                for (std::size_t l = 0; l <= level && same; ++l)
+                    same = keys[l][static_cast<std::size_t>(r)] == keys[l][static_cast<std::size_t>(from)];
+                if (!same)
+                    break;
+            }
+            return r;
+        };
+        auto groupFooters = [&](std::size_t downTo) {
+            flushColumns();
+            for (std::size_t level = levels; level-- > downTo;) {
+                const std::size_t index = levels - 1 - level;
+                if (index < section.groupFooters.size())
+                    placeBody(section.groupFooters[index]);
+            }
+        };
+
+        m_section = s;
+        setRecord(0);
+        if (section.columnHeader >= 0) {
+            const double need = m_placer.prepare(section.columnHeader, true) + master.height;
+            if (m_bodyPlaced && m_y + need > limit() + Epsilon)
+                newPage(); // draws the column header on the new page
+            else
+                placeHere(section.columnHeader);
+        }
+
+        for (long r = 0; r < count; ++r) {
+            // Groups: close the groups that end before this record, open the ones starting here.
+            std::size_t changed = levels;
+            for (std::size_t level = 0; level < levels; ++level)
+                if (r == 0 || keys[level][static_cast<std::size_t>(r)] != keys[level][static_cast<std::size_t>(r - 1)]) {
+                    changed = level;
+                    break;
+                }
+            if (r > 0 && changed < levels) {
+                setRecord(r - 1);
+                groupFooters(changed);
+            }
+            setRecord(r);
+            for (std::size_t level = changed; level < levels; ++level) {
+                accumulateRange(s, r, groupEnd(level, r), groupIds[level]);
+                flushColumns();
+                const int header = section.groupHeaders[level];
+                if (model(header).keepTogether) {
+                    const double need = m_placer.prepare(header, true) + master.height;
+                    if (m_bodyPlaced && m_y + need > limit() + Epsilon)
+                        newPage();
+                }
+                placeBody(header);
+            }
+            placeRecord(section.master);
+            for (std::size_t id : pageIds)
+                m_context.accumulators[id].add(evaluate(m_report.symbols.aggregates[id].arg, m_context));
+            ++m_rowsOnPage;
+            if (master.rowsPerPage > 0 && m_rowsOnPage >= master.rowsPerPage && r + 1 < count)
+                newPage();
+        }
+        if (count > 0 && levels > 0) {
+            setRecord(count - 1);
+            groupFooters(0);
+        }
+        // A fixed-row form is filled up with empty rows, so that the footer lands in its place.
+        if (master.rowsPerPage > 0 && !m_page.continuous) {
+            const long savedLine = m_context.line;
+            if (dataset >= 0)
+                m_context.current[static_cast<std::size_t>(dataset)] = -1;
+            m_context.line = 0;
+            while (m_rowsOnPage < master.rowsPerPage) {
+                placeRecord(section.master);
+                ++m_rowsOnPage;
+            }
+            if (dataset >= 0)
+                m_context.current[static_cast<std::size_t>(dataset)] = std::max(0L, count - 1);
+            m_context.line = savedLine;
+        }
+        flushColumns();
+        if (section.footer >= 0)
+            placeBody(section.footer);
+        m_section = -1;
+    }
+
+    const CompiledReport& m_report;
+    const PageSettings& m_page;
+    PreparedReport m_out;
+    LayoutContext m_context;
+    BandPlacer m_placer;
+    bool m_countOnly;
+    double m_pageWidth = 0;
+    double m_pageHeight = 0;
+    double m_columnWidth = 0;
+    double m_y = 0;
+    bool m_bodyPlaced = false;
+    int m_pageNumber = 0;
+    int m_section = -1;
+    int m_column = 0;
+    double m_rowHeight = 0;
+    int m_rowsOnPage = 0;
+};
+
+} // namespace
+
+PreparedReport layoutReport(const CompiledReport& report, const ReportTables& tables, TextMeasurer& measurer,
+    const DateTime& now)
+{
+    TextBreaker breaker(measurer);
+    int totalPages = 0;
+    if (report.symbols.usesTotalPages) {
+        Paginator counter(report, tables, breaker, now, true, 0);
+        (void)counter.run();
+        totalPages = counter.pageCount();
+    }
+    Paginator paginator(report, tables, breaker, now, false, totalPages);
+    return paginator.run();
+}
+
+} // namespace tarnvel::engine

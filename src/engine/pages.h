@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/model.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnvel::engine {
+
+// One drawing primitive of a prepared page, in millimetres from the page's top-left corner.
+// Kept small and flat: a 10 000-line document has a few hundred thousand of them.
+struct Primitive {
+    enum class Kind : std::uint8_t { Text, Line, Rect, Image };
+    Kind kind = Kind::Text;
+    std::uint8_t rotation = 0;  // Text: quarter turns counter-clockwise
+    bool keepAspect = true;     // Image
+    std::uint16_t font = 0;     // Text: index into PreparedReport::fonts
+    std::uint32_t color = 0;    // Text, Line, Rect stroke: 0xAARRGGBB; alpha 0 = none
+    std::uint32_t fill = 0;     // Rect fill
+    std::uint32_t ref = 0;      // Text: string id; Image: image id
+    float x = 0;                // Text: start of the baseline; Line: first point; Rect/Image: corner
+    float y = 0;
+    float w = 0;                // Line: second point x; Text: advance width
+    float h = 0;                // Line: second point y
+    float lineWidth = 0;        // Line, Rect stroke
+};
+
+struct PreparedPage {
+    double widthMm = 210;
+    double heightMm = 297;
+    std::vector<Primitive> items;
+};
+
+// The result of preparing a report: pages of primitives and the tables they index. Printing,
+// PDF, PNG and the preview all draw these same pages.
+struct PreparedReport {
+    std::vector<PreparedPage> pages;
+    std::vector<std::string> strings;
+    std::vector<FontSpec> fonts;
+    std::vector<std::vector<std::uint8_t>> images;
+    std::string printer = "Default";
+    int copies = 1;
+    double offsetXMm = 0;
+    double offsetYMm = 0;
+
+    std::uint32_t intern(std::string_view text);
+
+private:
+    std::unordered_map<std::string, std::uint32_t> m_stringIds;
+};
+
+} // namespace tarnvel::engine

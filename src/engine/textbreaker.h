@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/measurer.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnvel::engine {
+
+struct BrokenLine {
+    std::string text;
+    double width = 0;
+};
+
+// Splits texts into lines: a line break in the text ("\r\n", "\n" or "\r") always starts a new
+// line; with wrapping, lines also break after spaces and beside Chinese characters, and a word
+// wider than the line breaks between characters. Each distinct (text, font, width) is measured
+// and broken once per run; tables repeat the same colours, sizes and captions on every line.
+class TextBreaker {
+public:
+    explicit TextBreaker(TextMeasurer& measurer) : m_measurer(measurer) { }
+
+    const std::vector<BrokenLine>& lines(const std::string& text, const FontSpec& font, int fontId,
+        double maxWidth, bool wrap);
+    double width(std::string_view text, const FontSpec& font, int fontId);
+    FontMetricsMm metrics(const FontSpec& font, int fontId);
+
+private:
+    void breakParagraph(std::string_view paragraph, const FontSpec& font, int fontId, double maxWidth,
+        std::vector<BrokenLine>& out);
+
+    TextMeasurer& m_measurer;
+    std::unordered_map<std::string, std::vector<BrokenLine>> m_lines;
+    std::unordered_map<std::string, double> m_widths;
+    std::unordered_map<int, FontMetricsMm> m_metrics;
+    std::string m_key;
+};
+
+} // namespace tarnvel::engine

@@ -1,0 +1,212 @@
+#include "layoutfixture.h"
+
+#include <cmath>
+
+using namespace tarnvel;
+using namespace tarnvel::engine;
+using namespace tarnvel::engine::testing;
+
+namespace {
+
+constexpr double Em = 10 * 25.4 / 72; // one em of a 10 pt font under the fixed metrics
+constexpr double Baseline = 0.3 + Em; // top padding and ascent of a top-aligned line
+
+// Page header 10, column header 5, rows 5, page footer 10 on 80 mm of content: 11 rows a page.
+Report pagedNote()
+{
+    Report r = smallPageReport();
+    r.bands.push_back(band(BandKind::PageHeader, 10, { text("单号[A.\"单据号\"]", 0, 0, 80, 10) }));
+    r.bands.push_back(band(BandKind::ColumnHeader, 5, { text("款号", 0, 0, 20, 5) }));
+    r.bands.push_back(band(BandKind::MasterData, 5, { text("[B.\"款号\"]", 0, 0, 20, 5) }, "B"));
+    r.bands.push_back(band(BandKind::PageFooter, 10, { text("第[Page#]页 共[TotalPages#]页", 0, 0, 80, 10) }));
+    return r;
+}
+
+} // namespace
+
+// Catches rows lost or duplicated at page breaks, headers not repeated, footers misplaced and a
+// wrong total page count.
+TEST(Layout, PaginatesWithRepeatedHeadersAndPageNumbers)
+{
+    struct Case {
+        int records;
+        std::vector<int> rowsPerPage;
+    };
+    const Case cases[] = { { 0, { 0 } }, { 11, { 11 } }, { 12, { 11, 1 } }, { 25, { 11, 11, 3 } } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        ReportTables tables;
+        fillTables(tables, numberedRows(c.records));
+        const Laid laid = lay(pagedNote(), tables);
+        ASSERT_EQ(laid.prepared.pages.size(), c.rowsPerPage.size());
+        int next = 1;
+        for (std::size_t p = 0; p < c.rowsPerPage.size(); ++p) {
+            SCOPED_TRACE(p);
+            const auto texts = laid.texts(p);
+            EXPECT_EQ(laid.count(p, "K"), c.rowsPerPage[p]);
+            if (c.rowsPerPage[p] > 0) {
+                EXPECT_EQ(laid.texts(p)[2], "K" + std::to_string(next)); // after both headers
+            }
+            next += c.rowsPerPage[p];
+            EXPECT_EQ(texts.front(), "单号PF001");
+            EXPECT_EQ(laid.count(p, "款号"), 1);
+            const std::string footer = "第" + std::to_string(p + 1) + "页 共" + std::to_string(c.rowsPerPage.size()) + "页";
+            EXPECT_EQ(texts.back(), footer);
+            EXPECT_NEAR(laid.yOf(p, footer), 80 + Baseline, 1e-3); // at the bottom margin
+        }
+    }
+}
+
+// Page sums must restart on every page; report sums cover all rows, also in the title printed
+// before the rows; SUMTOSTR prints the total in capitals.
+TEST(Layout, PageAndReportSums)
+{
+    Report r = smallPageReport();
+    r.bands.push_back(band(BandKind::ReportTitle, 5, { text("总[SUM(B.\"数量\")]", 0, 0, 80, 5) }));
+    r.bands.push_back(band(BandKind::MasterData, 5, { text("[B.\"款号\"]", 0, 0, 20, 5) }, "B"));
+    r.bands.push_back(band(BandKind::Footer, 5, { text("合计[SUM(B.\"数量\")] [COUNT] [AVG(B.\"数量\")] [MIN(B.\"数量\")]-[MAX(B.\"数量\")]", 0, 0, 80, 5) }));
+    r.bands.push_back(band(BandKind::PageFooter, 10, { text("页计[SUM(B.\"数量\")]", 0, 0, 80, 10) }));
+    r.bands.push_back(band(BandKind::ReportSummary, 5, { text("[SUMTOSTR(SUM(B.\"数量\"))]", 0, 0, 80, 5) }));
+    ReportTables tables;
+    fillTables(tables, numberedRows(20)); // 13 rows fit under the title on page 1
+    const Laid laid = lay(r, tables);
+    ASSERT_EQ(laid.prepared.pages.size(), 2u);
+    EXPECT_EQ(laid.texts(0).front(), "总210");
+    EXPECT_EQ(laid.count(0, "K"), 13);
+    EXPECT_EQ(laid.texts(0).back(), "页计91");
+    const auto last = laid.texts(1);
+    EXPECT_EQ(last.back(), "页计119");
+    EXPECT_NE(std::find(last.begin(), last.end(), "合计210 20 10.5 1-20"), last.end());
+    EXPECT_NE(std::find(last.begin(), last.end(), "贰佰壹拾元整"), last.end());
+}
+
+// Pre-printed forms: exactly N rows a page, the last page filled with empty (but framed) rows,
+// so that the footer always lands at the same place.
+TEST(Layout, FixedRowsPerPageFillWithEmptyRows)
+{
+    struct Case {
+        int records;
+        std::size_t pages;
+        int rowsOnLastPage;
+    };
+    const Case cases[] = { { 0, 1, 0 }, { 3, 1, 3 }, { 4, 1, 4 }, { 6, 2, 2 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        Report r = smallPageReport();
+        ReportObject cell = text("[B.\"款号\"]", 0, 0, 20, 5);
+        cell.frame = Frame { true, true, true, true, 0.2, "#000000" };
+        Band rows = band(BandKind::MasterData, 5, { cell }, "B");
+        rows.rowsPerPage = 4;
+        r.bands.push_back(rows);
+        r.bands.push_back(band(BandKind::Footer, 5, { text("合计", 0, 0, 20, 5) }));
+        ReportTables tables;
+        fillTables(tables, numberedRows(c.records));
+        const Laid laid = lay(r, tables);
+        ASSERT_EQ(laid.prepared.pages.size(), c.pages);
+        const std::size_t lastPage = c.pages - 1;
+        int frames = 0;
+        for (const Primitive& p : laid.prepared.pages[lastPage].items)
+            frames += p.kind == Primitive::Kind::Rect ? 1 : 0;
+        EXPECT_EQ(frames, 4);
+        EXPECT_EQ(laid.count(lastPage, "K"), c.rowsOnLastPage);
+        EXPECT_NEAR(laid.yOf(lastPage, "合计"), 10 + 4 * 5 + Baseline, 1e-3);
+    }
+}
+
+// Receipt rolls: one page whose height follows the content, never broken into pages.
+TEST(Layout, ContinuousPaperHeightFollowsContent)
+{
+    for (int records : { 3, 100 }) {
+        SCOPED_TRACE(records);
+        Report r;
+        r.page.paper = "Roll80";
+        r.page.widthMm = 80;
+        r.page.heightMm = 297;
+        r.page.continuous = true;
+        r.page.margins = { 2, 3, 2, 4 };
+        r.bands.push_back(band(BandKind::ReportTitle, 8, { text("小票", 0, 0, 76, 8) }));
+        r.bands.push_back(band(BandKind::MasterData, 5, { text("[B.\"款号\"]", 0, 0, 40, 5) }, "B"));
+        r.bands.push_back(band(BandKind::PageFooter, 6, { text("谢谢惠顾", 0, 0, 76, 6) }));
+        ReportTables tables;
+        fillTables(tables, numberedRows(records));
+        const Laid laid = lay(r, tables);
+        ASSERT_EQ(laid.prepared.pages.size(), 1u);
+        EXPECT_NEAR(laid.prepared.pages[0].heightMm, 3 + 8 + records * 5 + 6 + 4, 1e-6);
+        EXPECT_NEAR(laid.yOf(0, "谢谢惠顾"), 3 + 8 + records * 5 + Baseline, 1e-3);
+        EXPECT_EQ(laid.count(0, "K"), records);
+    }
+}
+
+// Group headers and footers must open and close around exactly their records, with group sums.
+TEST(Layout, GroupsPrintHeadersFootersAndGroupSums)
+{
+    Report r = smallPageReport();
+    Band header = band(BandKind::GroupHeader, 5, { text("款[B.\"款号\"]共[SUM(B.\"数量\")]", 0, 0, 40, 5) });
+    header.condition = "B.\"款号\"";
+    r.bands.push_back(header);
+    r.bands.push_back(band(BandKind::MasterData, 5, { text("[Line#]:[B.\"数量\"]", 0, 0, 20, 5) }, "B"));
+    r.bands.push_back(band(BandKind::GroupFooter, 5, { text("小计[SUM(B.\"数量\")]", 0, 0, 40, 5) }));
+    r.bands.push_back(band(BandKind::Footer, 5, { text("合计[SUM(B.\"数量\")]", 0, 0, 40, 5) }));
+    ReportTables tables;
+    fillTables(tables, { { "A", 2 }, { "A", 3 }, { "B", 4 } });
+    const Laid laid = lay(r, tables);
+    ASSERT_EQ(laid.prepared.pages.size(), 1u);
+    const std::vector<std::string> expected { "款A共5", "1:2", "2:3", "小计5", "款B共4", "3:4", "小计4", "合计9" };
+    EXPECT_EQ(laid.texts(0), expected);
+}
+
+// Label sheets: records fill a row across the columns first, then the next row.
+TEST(Layout, MultiColumnLabelsFlowAcrossThenDown)
+{
+    Report r = smallPageReport();
+    r.page.columns = 3;
+    r.page.columnGapMm = 5; // columns of (80 - 2 * 5) / 3 mm
+    r.bands.push_back(band(BandKind::MasterData, 20, { text("[B.\"款号\"]", 0, 0, 20, 20) }, "B"));
+    r.bands.push_back(band(BandKind::Footer, 5, { text("end", 0, 0, 20, 5) }));
+    ReportTables tables;
+    fillTables(tables, numberedRows(7));
+    const Laid laid = lay(r, tables);
+    ASSERT_EQ(laid.prepared.pages.size(), 1u);
+    const double column = 70.0 / 3 + 5;
+    for (int i = 1; i <= 7; ++i) {
+        SCOPED_TRACE(i);
+        const int col = (i - 1) % 3;
+        const int row = (i - 1) / 3;
+        EXPECT_NEAR(laid.xOf(0, "K" + std::to_string(i)), 10 + col * column + 0.5, 1e-3);
+        EXPECT_NEAR(laid.yOf(0, "K" + std::to_string(i)), 10 + row * 20 + Baseline, 1e-3);
+    }
+    EXPECT_NEAR(laid.yOf(0, "end"), 10 + 3 * 20 + Baseline, 1e-3); // after the partial last row
+}
+
+// Long descriptions and line breaks in data must push later rows down instead of overlapping
+// them; empty can-shrink bands take no room.
+TEST(Layout, CanGrowAndCanShrink)
+{
+    struct Case {
+        const char* style;
+        int lines;
+    };
+    // 20 mm object: 19 mm for text, five Chinese characters (3.53 mm each) a line.
+    const Case cases[] = { { "短", 1 }, { "一二三四五六七八九十十一", 3 }, { "ab\r\ncd\nef", 3 }, { "", 1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Report r = smallPageReport();
+        ReportObject cell = text("[B.\"款号\"]", 0, 0, 20, 5);
+        cell.canGrow = true;
+        cell.canShrink = true;
+        Band rows = band(BandKind::MasterData, 5, { cell }, "B");
+        rows.canGrow = true;
+        r.bands.push_back(rows);
+        Band note = band(BandKind::Footer, 5, { text("[B.\"款号\"]", 0, 0, 20, 5) });
+        note.objects[0].canShrink = true;
+        note.canShrink = true;
+        r.bands.push_back(note);
+        r.bands.push_back(band(BandKind::ReportSummary, 5, { text("end", 0, 0, 20, 5) }));
+        ReportTables tables;
+        fillTables(tables, { { c.style, 1 } });
+        const Laid laid = lay(r, tables);
+        const double grown = std::max(5.0, c.lines * 1.25 * Em + 0.6);
+        const double shrunk = c.style[0] ? std::min(5.0, c.lines * 1.25 * Em + 0.6) : 0;
+        EXPECT_NEAR(laid.yOf(0, "end"), 10 + grown + shrunk + Baseline, 1e-3);
+    }
+}
