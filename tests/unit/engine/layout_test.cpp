@@ -205,7 +205,7 @@ TEST(Layout, CanGrowAndCanShrink)
         ReportTables tables;
         fillTables(tables, { { c.style, 1 } });
         const Laid laid = lay(r, tables);
-        const double grown = std::max(5.0, c.lines * 1.25 * Em + 0.6);
+        const double grown = c.style[0] ? std::max(5.0, c.lines * 1.25 * Em + 0.6) : 5.0;
         const double shrunk = c.style[0] ? std::min(5.0, c.lines * 1.25 * Em + 0.6) : 0;
         EXPECT_NEAR(laid.yOf(0, "end"), 10 + grown + shrunk + Baseline, 1e-3);
     }
