@@ -18,6 +18,13 @@ for _ in $(seq 1 50); do
     sleep 0.1
 done
 
+# A workstation folder as an operator's program folder looks: the deployment file and a
+# settings file whose hand-edited "http" key points the service at the sandbox.
+station=build/dev/demo-station
+mkdir -p "$station"
+cp "$bin/telvarix.deploy.ini" "$station/"
+printf '[option]\r\nhttp=http://127.0.0.1:%s\r\n' "$port" >"$station/telvarix.ini"
+
 echo "== one API call against the sandbox cloud (print ports need a session; the account look-up does not)"
 "$bin/telvarix-cli" call getaccregbyname '{"quvesh":"20150107","accname":"DEMO","fieldlist":"accid","all":1}' \
-    --login-form --dir "$bin"
+    --login-form --dir "$station"
