@@ -1,0 +1,73 @@
+#include "platform/passwordprotector.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+using tarnvel::platform::PasswordProtector;
+
+const std::string Hash = "0123456789ABCDEF0123456789ABCDEF";
+
+// Catches a protected value that does not come back, carries the hash readably, or breaks the
+// INI line; and a key file others can read.
+TEST(PasswordProtector, RoundTripsUnderAPrivateKey)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString keyFile = dir.filePath(QStringLiteral("conf/tarnvel/telvarix.key"));
+    const PasswordProtector protector(keyFile);
+
+    const auto stored = protector.protect(Hash);
+    ASSERT_TRUE(stored.ok()) << stored.error().text();
+    EXPECT_EQ(stored->find(Hash), std::string::npos);
+    EXPECT_EQ(stored->find_first_of("\r\n= "), stored->find('=')); // Base64 on one line
+    EXPECT_EQ(protector.unprotect(*stored).valueOr("?"), Hash);
+
+    const auto again = protector.protect(Hash);
+    ASSERT_TRUE(again.ok());
+    EXPECT_NE(*again, *stored); // a fresh nonce every time
+    EXPECT_EQ(protector.unprotectOrSelf(*again), Hash);
+
+#ifndef _WIN32
+    EXPECT_EQ(QFileInfo(keyFile).size(), 32);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(keyFile).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(QFile::encodeName(QFileInfo(keyFile).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
+}
+
+// Catches values that do not unprotect being lost instead of read as the hash itself (a hash
+// stored in the clear, another user's value, a damaged value), and a key made on reading.
+TEST(PasswordProtector, ValuesThatDoNotUnprotectAreTheHashItself)
+{
+    QTemporaryDir dir;
+    const PasswordProtector mine(dir.filePath(QStringLiteral("mine.key")));
+    const PasswordProtector other(dir.filePath(QStringLiteral("other.key")));
+
+    EXPECT_EQ(mine.unprotectOrSelf(Hash), Hash);
+    EXPECT_EQ(mine.unprotectOrSelf(""), "");
+    EXPECT_FALSE(QFileInfo::exists(mine.keyFile()));
+
+    const auto foreign = other.protect(Hash);
+    ASSERT_TRUE(foreign.ok());
+    const auto own = mine.protect(Hash);
+    ASSERT_TRUE(own.ok());
+    EXPECT_FALSE(mine.unprotect(*foreign).ok());
+    EXPECT_EQ(mine.unprotectOrSelf(*foreign), *foreign);
+
+    std::string damaged = *own;
+    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(mine.unprotect(damaged).ok());
+}
+
+} // namespace
