@@ -66,10 +66,10 @@ struct JournalEntry {
 };
 
 enum class FaultKind {
-    Syserror,      // {"syserror":"..."} instead of the answer; the request is not carried out
+    Syserror,      // {"syserror":`body` or a message} instead of the answer; not carried out
     SyserrorEmpty, // {"syserror":""}
     SyserrorNull,  // {"syserror":null}
-    HttpStatus,    // the answer (or `body`) with HTTP status `status`
+    HttpStatus,    // the answer (or `body`) with HTTP status `status`; the request is carried out
     NotJson,       // a body that is not JSON (`body`, or an HTML error page)
     MissingMember, // `member` left out
     WrongType,     // `member` replaced by `value`, or by a value of another JSON type
@@ -86,6 +86,7 @@ struct Fault {
     int firstCall = 1;
     int calls = 0;
     std::string member;
+    int row = -1; // with `member` in the lists: only this element (0-based); -1 every element
     std::optional<nlohmann::json> value;
     int status = 500;
     std::string body;
@@ -128,6 +129,7 @@ public:
     void reset();
     void addFault(Fault fault);
     void clearFaults();
+    std::vector<Fault> faults() const;
     void setListMode(ListMode mode);
 
     std::vector<DocumentInfo> documents(std::int64_t progid) const;

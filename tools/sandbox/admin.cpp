@@ -1,0 +1,263 @@
+#include "tools/sandbox/admin.h"
+
+#include "tools/sandbox/sandbox.h"
+
+#include <httplib.h>
+
+#include <map>
+
+namespace tarnvel::sandbox {
+
+namespace {
+
+using Json = nlohmann::json;
+
+const std::map<std::string, FaultKind>& faultKinds()
+{
+    static const std::map<std::string, FaultKind> kinds {
+        { "syserror", FaultKind::Syserror }, { "syserror-empty", FaultKind::SyserrorEmpty },
+        { "syserror-null", FaultKind::SyserrorNull }, { "http-status", FaultKind::HttpStatus },
+        { "not-json", FaultKind::NotJson }, { "missing-member", FaultKind::MissingMember },
+        { "wrong-type", FaultKind::WrongType }, { "delay", FaultKind::Delay }, { "drop", FaultKind::Drop },
+    };
+    return kinds;
+}
+
+void reply(httplib::Response& res, const Json& body, int status = 200)
+{
+    res.status = status;
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void fail(httplib::Response& res, const std::string& message) { reply(res, Json { { "error", message } }, 400); }
+
+// The request's JSON body; an empty body is an empty object.
+bool bodyOf(const httplib::Request& req, httplib::Response& res, Json& body)
+{
+    body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) {
+        fail(res, "the body is not a JSON object");
+        return false;
+    }
+    return true;
+}
+
+std::string textOf(const Json& j, const char* key)
+{
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null())
+        return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+} // namespace
+
+Result<Fault> faultFromJson(const Json& j)
+{
+    if (!j.is_object())
+        return makeError("fault", "a fault is a JSON object");
+    Fault f;
+    f.action = textOf(j, "action");
+    if (f.action.empty())
+        return makeError("fault", "a fault names its action (or \"*\")", "action");
+    auto kind = faultKinds().find(textOf(j, "kind"));
+    if (kind == faultKinds().end())
+        return makeError("fault", "unknown fault kind", "kind");
+    f.kind = kind->second;
+    try {
+        f.firstCall = j.value("firstCall", 1);
+        f.calls = j.value("calls", 0);
+        f.member = j.value("member", std::string());
+        f.row = j.value("row", -1);
+        if (j.contains("value"))
+            f.value = j.at("value");
+        f.status = j.value("status", 500);
+        f.body = j.value("body", std::string());
+        f.delayMs = j.value("delayMs", 0);
+    } catch (const Json::exception& e) {
+        return makeError("fault", std::string("a member of the fault has the wrong type: ") + e.what());
+    }
+    if (f.firstCall < 1 || f.calls < 0)
+        return makeError("fault", "firstCall counts from 1 and calls is not negative", "firstCall");
+    if ((f.kind == FaultKind::MissingMember || f.kind == FaultKind::WrongType) && f.member.empty())
+        return makeError("fault", "this kind of fault names a member", "member");
+    if (f.kind == FaultKind::HttpStatus && (f.status < 100 || f.status > 599))
+        return makeError("fault", "not an HTTP status", "status");
+    if (f.delayMs < 0 || f.delayMs > 600000)
+        return makeError("fault", "the delay is 0 to 600000 ms", "delayMs");
+    return f;
+}
+
+Json toJson(const Fault& f)
+{
+    std::string kind;
+    for (const auto& [name, k] : faultKinds())
+        if (k == f.kind)
+            kind = name;
+    Json j { { "action", f.action }, { "kind", kind }, { "firstCall", f.firstCall }, { "calls", f.calls } };
+    if (!f.member.empty()) {
+        j["member"] = f.member;
+        j["row"] = f.row;
+    }
+    if (f.value)
+        j["value"] = *f.value;
+    if (f.kind == FaultKind::HttpStatus)
+        j["status"] = f.status;
+    if (!f.body.empty())
+        j["body"] = f.body;
+    if (f.kind == FaultKind::Delay)
+        j["delayMs"] = f.delayMs;
+    return j;
+}
+
+Json toJson(const QueuedJob& job)
+{
+    return { { "id", job.id }, { "progid", job.progid }, { "noteid", job.noteid }, { "noteno", job.noteno },
+        { "houseid", job.houseid }, { "prtid", job.prtid } };
+}
+
+Json toJson(const JournalEntry& e)
+{
+    return { { "seq", e.seq }, { "action", e.action }, { "block", e.block }, { "payload", e.payload },
+        { "accepted", e.accepted }, { "refusal", e.refusal } };
+}
+
+Json toJson(const DocumentInfo& d)
+{
+    return { { "progid", d.progid }, { "noteid", d.noteid }, { "noteno", d.noteno }, { "houseid", d.houseid },
+        { "lines", d.lines }, { "acrossLines", d.acrossLines } };
+}
+
+Result<JobRequest> jobRequestFromJson(const Json& j)
+{
+    if (!j.is_object())
+        return makeError("job", "a job is a JSON object");
+    JobRequest r;
+    auto progid = j.find("progid");
+    if (progid == j.end() || !progid->is_number_integer())
+        return makeError("job", "progid is an integer", "progid");
+    r.progid = progid->get<std::int64_t>();
+    r.noteid = textOf(j, "noteid");
+    r.noteno = textOf(j, "noteno");
+    r.houseid = textOf(j, "houseid");
+    r.prtid = textOf(j, "prtid");
+    return r;
+}
+
+Result<ListMode> listModeFromText(const std::string& text)
+{
+    if (text == "mixed")
+        return ListMode::Mixed;
+    if (text == "arrays")
+        return ListMode::Arrays;
+    if (text == "strings")
+        return ListMode::Strings;
+    return makeError("lists", "list mode is mixed, arrays or strings", text);
+}
+
+void installAdminRoutes(httplib::Server& server, Sandbox& sandbox)
+{
+    server.Get("/admin/info", [&sandbox](const httplib::Request&, httplib::Response& res) {
+        reply(res, {
+            { "url", sandbox.url() },
+            { "seed", sandbox.options().seed },
+            { "account", DemoAccount }, { "epno", DemoEmployee }, { "password", DemoPassword },
+            { "tenPortAccount", TenPortAccount }, { "noPortAccount", NoPortAccount },
+            { "firstPrintPort", sandbox.firstPrintPort() },
+        });
+    });
+    server.Get("/admin/queue", [&sandbox](const httplib::Request& req, httplib::Response& res) {
+        Json jobs = Json::array();
+        for (const QueuedJob& job : sandbox.queue(req.get_param_value("prtid")))
+            jobs.push_back(toJson(job));
+        reply(res, jobs);
+    });
+    server.Post("/admin/enqueue", [&sandbox](const httplib::Request& req, httplib::Response& res) {
+        Json body;
+        if (!bodyOf(req, res, body))
+            return;
+        auto request = jobRequestFromJson(body);
+        if (!request)
+            return fail(res, request.error().text());
+        auto job = sandbox.enqueue(*request);
+        if (!job)
+            return fail(res, job.error().text());
+        reply(res, toJson(*job));
+    });
+    server.Get("/admin/journal", [&sandbox](const httplib::Request& req, httplib::Response& res) {
+        std::string action = req.get_param_value("action");
+        Json entries = Json::array();
+        for (const JournalEntry& e : sandbox.journal())
+            if (action.empty() || e.action == action)
+                entries.push_back(toJson(e));
+        reply(res, entries);
+    });
+    server.Delete("/admin/journal", [&sandbox](const httplib::Request&, httplib::Response& res) {
+        sandbox.clearJournal();
+        reply(res, Json::object());
+    });
+    server.Post("/admin/reset", [&sandbox](const httplib::Request&, httplib::Response& res) {
+        sandbox.reset();
+        reply(res, Json::object());
+    });
+    server.Get("/admin/faults", [&sandbox](const httplib::Request&, httplib::Response& res) {
+        Json faults = Json::array();
+        for (const Fault& f : sandbox.faults())
+            faults.push_back(toJson(f));
+        reply(res, faults);
+    });
+    server.Post("/admin/faults", [&sandbox](const httplib::Request& req, httplib::Response& res) {
+        Json body;
+        if (!bodyOf(req, res, body))
+            return;
+        auto fault = faultFromJson(body);
+        if (!fault)
+            return fail(res, fault.error().text());
+        sandbox.addFault(*fault);
+        reply(res, toJson(*fault));
+    });
+    server.Delete("/admin/faults", [&sandbox](const httplib::Request&, httplib::Response& res) {
+        sandbox.clearFaults();
+        reply(res, Json::object());
+    });
+    server.Post("/admin/lists", [&sandbox](const httplib::Request& req, httplib::Response& res) {
+        Json body;
+        if (!bodyOf(req, res, body))
+            return;
+        auto mode = listModeFromText(textOf(body, "mode"));
+        if (!mode)
+            return fail(res, mode.error().text());
+        sandbox.setListMode(*mode);
+        reply(res, Json::object());
+    });
+    server.Get("/admin/documents", [&sandbox](const httplib::Request& req, httplib::Response& res) {
+        std::int64_t progid = 0;
+        try {
+            std::string text = req.get_param_value("progid");
+            progid = text.empty() ? 0 : std::stoll(text);
+        } catch (const std::exception&) {
+            return fail(res, "progid is an integer");
+        }
+        Json docs = Json::array();
+        for (const DocumentInfo& d : sandbox.documents(progid))
+            docs.push_back(toJson(d));
+        reply(res, docs);
+    });
+    server.Post("/admin/session", [&sandbox](const httplib::Request& req, httplib::Response& res) {
+        Json body;
+        if (!bodyOf(req, res, body))
+            return;
+        std::string account = textOf(body, "account");
+        std::string epno = textOf(body, "epno");
+        auto session = sandbox.openSession(account.empty() ? DemoAccount : account, epno.empty() ? DemoEmployee : epno);
+        if (!session)
+            return fail(res, session.error().text());
+        // The access key is the secret of the session; tests that drive an executable need it
+        // to sign, and this interface listens on loopback only.
+        reply(res, { { "httphead", session->httphead }, { "accid", session->pAccid }, { "userid", session->pUserid },
+                       { "accesskey", session->pAccesskey }, { "houseid", session->pHouseid },
+                       { "printid", session->pPrintidstr } });
+    });
+}
+
+} // namespace tarnvel::sandbox

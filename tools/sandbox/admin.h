@@ -1,0 +1,15 @@
+#pragma once
+
+namespace httplib {
+class Server;
+}
+
+namespace tarnvel::sandbox {
+
+class Sandbox;
+
+// The admin HTTP interface under /admin on the sandbox's own loopback port
+// (tools/sandbox/README.md): queue, journal, faults, list mode, reset, documents, sessions.
+void installAdminRoutes(httplib::Server& server, Sandbox& sandbox);
+
+} // namespace tarnvel::sandbox

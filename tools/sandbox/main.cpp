@@ -1,0 +1,122 @@
+// tarnvel-sandbox: the sandbox cloud as a program, for the demo and for tests that drive the
+// executables. Listens on 127.0.0.1 only and runs until it is interrupted or terminated.
+
+#include "core/api/deployconfig.h"
+#include "tools/sandbox/sandbox.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#ifdef _WIN32
+#include <atomic>
+#include <chrono>
+#include <thread>
+#else
+#include <pthread.h>
+#endif
+
+namespace {
+
+const char* const usage = "usage: tarnvel-sandbox [--port PORT] [--seed N] [--demo] [--dir FOLDER]\n"
+                          "  --port PORT   port on 127.0.0.1 (0, the default: an ephemeral port)\n"
+                          "  --seed N      seed of the generated business (default 20150107)\n"
+                          "  --demo        start with one job of every type queued for the first print port\n"
+                          "  --dir FOLDER  folder of telvarix.deploy.ini (default: the program's folder)\n";
+
+std::filesystem::path programFolder(const char* argv0)
+{
+    std::error_code error;
+    auto self = std::filesystem::canonical("/proc/self/exe", error);
+    if (!error)
+        return self.parent_path();
+    return std::filesystem::absolute(argv0, error).parent_path();
+}
+
+bool parseNumber(const std::string& text, long long low, long long high, long long& out)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10)
+        return false;
+    out = std::stoll(text);
+    return out >= low && out <= high;
+}
+
+#ifdef _WIN32
+std::atomic<bool> interrupted { false };
+void onSignal(int) { interrupted = true; }
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tarnvel::sandbox::Options options;
+    long long port = 0;
+    std::filesystem::path folder = programFolder(argc > 0 ? argv[0] : "");
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        long long number = 0;
+        if (arg == "--port") {
+            if (!parseNumber(value(), 0, 65535, number)) {
+                std::cerr << "tarnvel-sandbox: --port takes a number from 0 to 65535\n";
+                return 2;
+            }
+            port = number;
+        } else if (arg == "--seed") {
+            if (!parseNumber(value(), 0, 4294967295LL, number)) {
+                std::cerr << "tarnvel-sandbox: --seed takes a number from 0 to 4294967295\n";
+                return 2;
+            }
+            options.seed = static_cast<std::uint32_t>(number);
+        } else if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "--dir") {
+            folder = value();
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << usage;
+            return 0;
+        } else {
+            std::cerr << "tarnvel-sandbox: unknown option " << arg << "\n" << usage;
+            return 2;
+        }
+    }
+
+    auto config = tarnvel::api::DeployConfig::load((folder / "telvarix.deploy.ini").string());
+    if (!config) {
+        std::cerr << "tarnvel-sandbox: " << config.error().text() << "\n";
+        return 2;
+    }
+    options.constants = config->protocol;
+
+#ifndef _WIN32
+    // Interrupt and terminate are taken by sigwait below; the server threads must not see them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+#endif
+
+    tarnvel::sandbox::Sandbox sandbox(options);
+    auto bound = sandbox.start(static_cast<int>(port));
+    if (!bound) {
+        std::cerr << "tarnvel-sandbox: " << bound.error().text() << "\n";
+        return 1;
+    }
+    std::cout << "listening on 127.0.0.1:" << *bound << std::endl;
+
+#ifdef _WIN32
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!interrupted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+#else
+    int received = 0;
+    sigwait(&signals, &received);
+#endif
+    sandbox.stop();
+    return 0;
+}
