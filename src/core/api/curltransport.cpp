@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -49,6 +50,21 @@ bool isUtf8Name(const std::string& charset)
 {
     const std::string name = lowerAscii(charset);
     return name.empty() || name == "utf-8" || name == "utf8";
+}
+
+// Loopback never goes through a proxy (the sandbox, a local test server); the hosts that the
+// environment already exempts stay exempt, since setting the option replaces its list.
+std::string noProxyList()
+{
+    std::string list = "127.0.0.1,localhost";
+    for (const char* name : { "no_proxy", "NO_PROXY" }) {
+        if (const char* value = std::getenv(name); value && *value) {
+            list += ',';
+            list += value;
+            break;
+        }
+    }
+    return list;
 }
 
 } // namespace
@@ -161,7 +177,8 @@ std::string CurlTransport::post(const std::string& url, const std::vector<FormFi
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, m_connectTimeoutMs);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, m_connectTimeoutMs + m_responseTimeoutMs);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost");
+    const std::string noProxy = noProxyList();
+    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
