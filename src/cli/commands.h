@@ -31,6 +31,9 @@ struct Command {
 
 // One function per command, each in its own cmd_<name>.cpp.
 int runCall(const CommandContext& context, CommandArgs args);
+int runLogin(const CommandContext& context, CommandArgs args);
+int runRun(const CommandContext& context, CommandArgs args);
+int runRender(const CommandContext& context, CommandArgs args);
 
 // The folder of the running executable.
 std::filesystem::path programFolder(const char* argv0);

@@ -13,6 +13,12 @@ namespace {
 constexpr std::array Commands {
     Command { "call", "ACTION PAYLOAD [--login-form] [--dir FOLDER]",
         "make one API call as the service does and print the response body", runCall },
+    Command { "login", "--account A --employee E --password-stdin [--port PRTID] [--dir FOLDER]",
+        "log in as the window does and store the station's settings", runLogin },
+    Command { "run", "[--once] [--pdf-dir DIR] [--dir FOLDER]",
+        "run the print service with the stored settings, the activity log on standard output", runRun },
+    Command { "render", "TEMPLATE --data TABLES.json (-o OUT.pdf|OUT.png [--dpi N] | --print [PRINTER])",
+        "render a template over tables given as JSON, to a PDF or PNG file or a printer", runRender },
 };
 
 void printUsage(std::ostream& out)

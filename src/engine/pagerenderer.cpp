@@ -1,0 +1,128 @@
+#include "engine/pagerenderer.h"
+
+#include "engine/qtfonts.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace tarnvel::engine {
+
+namespace {
+
+QColor toColor(std::uint32_t argb)
+{
+    return QColor::fromRgba(argb);
+}
+
+} // namespace
+
+PageRenderer::PageRenderer(const PreparedReport& report) : m_report(report) { }
+
+const PageRenderer::DeviceFont& PageRenderer::deviceFont(QPainter& painter, std::uint16_t id)
+{
+    // Fonts and shaped text belong to one device: a new device starts afresh.
+    if (m_device != painter.device()) {
+        m_fonts.clear();
+        m_texts.clear();
+        m_device = painter.device();
+    }
+    auto it = m_fonts.find(id);
+    if (it != m_fonts.end())
+        return it->second;
+    DeviceFont df;
+    df.font = QFont(qtFont(m_report.fonts.at(id)), painter.device());
+    df.ascent = QFontMetricsF(df.font, painter.device()).ascent();
+    return m_fonts.emplace(id, df).first->second;
+}
+
+const QStaticText& PageRenderer::shaped(std::uint32_t stringId, std::uint16_t fontId, const QFont& font)
+{
+    const std::uint64_t key = (std::uint64_t(fontId) << 32) | stringId;
+    auto it = m_texts.find(key);
+    if (it != m_texts.end())
+        return it->second;
+    QStaticText text(QString::fromStdString(m_report.strings[stringId]));
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::ModerateCaching);
+    text.prepare(QTransform(), font);
+    return m_texts.emplace(key, std::move(text)).first->second;
+}
+
+const QImage& PageRenderer::image(std::uint32_t id)
+{
+    auto it = m_images.find(id);
+    if (it != m_images.end())
+        return it->second;
+    const auto& bytes = m_report.images.at(id);
+    QImage decoded = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+    return m_images.emplace(id, std::move(decoded)).first->second;
+}
+
+void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsPerMm, double offsetXMm, double offsetYMm)
+{
+    const PreparedPage& page = m_report.pages.at(pageIndex);
+    const auto X = [&](float mm) { return (mm + offsetXMm) * dotsPerMm; };
+    const auto Y = [&](float mm) { return (mm + offsetYMm) * dotsPerMm; };
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    int currentFont = -1;
+    for (const Primitive& p : page.items) {
+        switch (p.kind) {
+        case Primitive::Kind::Text: {
+            const DeviceFont& df = deviceFont(painter, p.font);
+            if (currentFont != p.font) {
+                painter.setFont(df.font);
+                currentFont = p.font;
+            }
+            painter.setPen(toColor(p.color));
+            const QStaticText& text = shaped(p.ref, p.font, df.font);
+            if (p.rotation == 0) {
+                painter.drawStaticText(QPointF(X(p.x), Y(p.y) - df.ascent), text);
+            } else {
+                painter.save();
+                painter.translate(X(p.x), Y(p.y));
+                painter.rotate(-90.0 * p.rotation);
+                painter.drawStaticText(QPointF(0, -df.ascent), text);
+                painter.restore();
+            }
+            break;
+        }
+        case Primitive::Kind::Line: {
+            QPen pen(toColor(p.color));
+            pen.setWidthF(std::max(0.05f, p.lineWidth) * dotsPerMm);
+            pen.setCapStyle(Qt::SquareCap);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(X(p.x), Y(p.y)), QPointF(X(p.w), Y(p.h)));
+            break;
+        }
+        case Primitive::Kind::Rect: {
+            const QRectF r(X(p.x), Y(p.y), p.w * dotsPerMm, p.h * dotsPerMm);
+            if (p.fill >> 24)
+                painter.fillRect(r, toColor(p.fill));
+            if ((p.color >> 24) && p.lineWidth > 0) {
+                QPen pen(toColor(p.color));
+                pen.setWidthF(p.lineWidth * dotsPerMm);
+                pen.setJoinStyle(Qt::MiterJoin);
+                painter.setPen(pen);
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(r);
+            }
+            break;
+        }
+        case Primitive::Kind::Image: {
+            const QImage& img = image(p.ref);
+            if (img.isNull())
+                break;
+            QRectF target(X(p.x), Y(p.y), p.w * dotsPerMm, p.h * dotsPerMm);
+            if (p.keepAspect && img.width() > 0 && img.height() > 0) {
+                const QSizeF fitted = QSizeF(img.size()).scaled(target.size(), Qt::KeepAspectRatio);
+                target = QRectF(target.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+            }
+            painter.drawImage(target, img);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace tarnvel::engine

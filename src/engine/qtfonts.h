@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/measurer.h"
+
+#include <QFont>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace tarnvel::engine {
+
+// The QFont for a template font. Families that are not installed ("宋体", "黑体", "SimSun" on a
+// Linux machine) fall back to an installed CJK font, so Chinese text never prints as boxes.
+QFont qtFont(const FontSpec& spec);
+QString resolvedFamily(const std::string& family);
+
+// Measures with the real fonts, unhinted, so that widths scale exactly with the font size and
+// do not depend on the output's resolution. Widths are cached per (text, font).
+class QtMeasurer : public TextMeasurer {
+public:
+    QtMeasurer();
+    ~QtMeasurer() override;
+    double width(std::string_view text, const FontSpec& font) override;
+    FontMetricsMm metrics(const FontSpec& font) override;
+
+private:
+    struct Reference;
+    Reference& reference(const FontSpec& font);
+
+    std::unordered_map<std::string, std::unique_ptr<Reference>> m_references;
+    std::unordered_map<std::string, double> m_widths; // per em, by face key and text
+    std::string m_key;
+};
+
+} // namespace tarnvel::engine

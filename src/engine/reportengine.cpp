@@ -1,0 +1,105 @@
+#include "engine/reportengine.h"
+
+#include "engine/layout.h"
+#include "engine/qtfonts.h"
+#include "engine/renderoutput.h"
+#include "engine/reportfile.h"
+
+namespace tarnvel::engine {
+
+ReportEngine::ReportEngine(const ReportTables& tables, const FunctionRegistry& functions, PreviewHandler preview,
+    const Clock* clock)
+    : m_tables(tables)
+    , m_functions(functions)
+    , m_preview(std::move(preview))
+    , m_clock(clock)
+    , m_measurer(std::make_unique<QtMeasurer>())
+{
+}
+
+ReportEngine::~ReportEngine() = default;
+
+void ReportEngine::clear()
+{
+    m_report = Report {};
+    m_fileName.clear();
+    m_compiled.reset();
+    m_prepared = PreparedReport {};
+}
+
+void ReportEngine::setReport(Report report)
+{
+    m_report = std::move(report);
+    m_compiled.reset();
+    m_prepared = PreparedReport {};
+}
+
+Result<void> ReportEngine::load(const std::string& path)
+{
+    clear();
+    Result<Report> loaded = loadReportFile(path);
+    if (!loaded)
+        return loaded.error();
+    setReport(std::move(*loaded));
+    m_fileName = path;
+    // Expressions are parsed here, once; a template that does not parse fails its load.
+    return ensureCompiled();
+}
+
+Result<void> ReportEngine::ensureCompiled()
+{
+    if (m_compiled)
+        return {};
+    auto compiled = compileReport(m_report, m_functions);
+    if (!compiled)
+        return compiled.error();
+    m_compiled = std::move(*compiled);
+    return {};
+}
+
+Result<void> ReportEngine::prepare()
+{
+    m_prepared = PreparedReport {};
+    if (Result<void> ok = ensureCompiled(); !ok)
+        return ok;
+    const DateTime now = m_clock ? m_clock->now() : SystemClock().now();
+    m_prepared = layoutReport(*m_compiled, m_tables, *m_measurer, now);
+    return {};
+}
+
+Result<void> ReportEngine::print()
+{
+    return printTo({});
+}
+
+Result<void> ReportEngine::printTo(const std::string& printer)
+{
+    if (Result<void> ok = prepare(); !ok)
+        return ok;
+    return printPages(m_prepared, printer, m_report.name);
+}
+
+Result<void> ReportEngine::preview()
+{
+    if (!m_preview)
+        return makeError("preview", "no preview window is available here");
+    if (Result<void> ok = prepare(); !ok)
+        return ok;
+    return m_preview(m_prepared, m_report.name.empty() ? m_fileName : m_report.name);
+}
+
+Result<void> ReportEngine::exportPdf(const std::string& path)
+{
+    if (Result<void> ok = prepare(); !ok)
+        return ok;
+    return writePdf(m_prepared, path, m_report.name);
+}
+
+Result<void> ReportEngine::exportPng(const std::string& path, int dotsPerInch)
+{
+    if (Result<void> ok = prepare(); !ok)
+        return ok;
+    return writePng(m_prepared, path, dotsPerInch);
+}
+
+} // namespace tarnvel::engine

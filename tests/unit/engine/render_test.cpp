@@ -1,0 +1,167 @@
+#include "engine/qtfonts.h"
+#include "engine/reportengine.h"
+#include "engine/reportfile.h"
+#include "layoutfixture.h"
+#include "rendertools.h"
+
+#include <QFontDatabase>
+#include <QList>
+
+#include <fstream>
+
+using namespace tarnvel;
+using namespace tarnvel::engine;
+using namespace tarnvel::engine::testing;
+
+namespace {
+
+FunctionRegistry& functions()
+{
+    static FunctionRegistry registry = [] {
+        FunctionRegistry f;
+        (void)registerReportFunctions(f);
+        return f;
+    }();
+    return registry;
+}
+
+ReportObject barcode(Symbology symbology, std::string data, double w, double h, bool showText = true)
+{
+    ReportObject o = text(std::move(data), 0, 0, w, h);
+    o.kind = ObjectKind::Barcode;
+    o.symbology = symbology;
+    o.showText = showText;
+    return o;
+}
+
+// A wholesale note as the shops print it: Chinese captions, a field table, a total in capitals.
+Report wholesaleNote()
+{
+    Report r;
+    r.name = "批发销售单";
+    r.bands.push_back(band(BandKind::PageHeader, 12, { text("批发销售单 [A.\"单据号\"]", 0, 0, 190, 12) }));
+    r.bands.back().objects[0].font = FontSpec { "宋体", 16, true, false, false };
+    r.bands.push_back(band(BandKind::ColumnHeader, 6, { text("款号", 0, 0, 40, 6), text("数量", 40, 0, 30, 6) }));
+    r.bands.push_back(band(BandKind::MasterData, 6, { text("[B.\"款号\"]", 0, 0, 40, 6), text("[B.\"数量\"]", 40, 0, 30, 6) }, "B"));
+    r.bands.push_back(band(BandKind::Footer, 6, { text("合计 [SUM(B.\"数量\")] 大写 [SUMTOSTR(SUM(B.\"数量\") * 10.29)]", 0, 0, 190, 6) }));
+    r.bands.push_back(band(BandKind::PageFooter, 6, { text("第[Page#]页 共[TotalPages#]页", 0, 0, 190, 6) }));
+    return r;
+}
+
+Report prepareFile(const TempFolder& folder, const Report& report)
+{
+    EXPECT_TRUE(saveReportFile(report, folder.file("prt_1302.fr5")).ok());
+    return report;
+}
+
+} // namespace
+
+// The PDF must carry real text (searchable, Chinese included), not pictures of glyphs, and every
+// page with its own number.
+TEST(Render, PdfCarriesChineseTextSumsAndPageNumbers)
+{
+    TempFolder folder("tarnvel-render");
+    prepareFile(folder, wholesaleNote());
+    ReportTables tables;
+    fillTables(tables, numberedRows(60)); // two A4 pages
+    ReportEngine engine(tables, functions());
+    ASSERT_TRUE(engine.load(folder.file("prt_1302.fr5")).ok());
+    const Result<void> written = engine.exportPdf(folder.file("note.pdf"));
+    ASSERT_TRUE(written.ok()) << written.error().text();
+    ASSERT_EQ(engine.prepared().pages.size(), 2u);
+
+    const std::string text = runTool("pdftotext -layout " + shellQuoted(folder.file("note.pdf")) + " -");
+    // 1830 * 10.29 = 18830.70
+    for (const char* expected : { "批发销售单 PF001", "款号", "K1", "K60", "合计 1830", "壹万捌仟捌佰叁拾元零柒角", "第1页 共2页", "第2页 共2页" }) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(text.find(expected), std::string::npos) << text.substr(0, 400);
+    }
+}
+
+// Every symbology must decode back to its data when scanned; a wrong scale or a bar lost in the
+// vector conversion makes labels unreadable at the till.
+TEST(Render, BarcodesDecodeBackToTheirData)
+{
+    struct Case {
+        Symbology symbology;
+        const char* data;
+        const char* decoded;
+        const char* zbarType;
+    };
+    const Case cases[] = {
+        { Symbology::Code128, "PF20240501000050", "PF20240501000050", "CODE-128" },
+        { Symbology::Ean13, "690123456789", "6901234567892", "EAN-13" },
+        { Symbology::Code39, "TARNVEL-39", "TARNVEL-39", "CODE-39" },
+        { Symbology::QrCode, "https://example.com/单据/42", "https://example.com/单据/42", "QR-Code" },
+    };
+    TempFolder folder("tarnvel-barcode");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zbarType);
+        Report r;
+        r.page.paper = "Custom";
+        r.page.widthMm = 100;
+        r.page.heightMm = 60;
+        const bool square = c.symbology == Symbology::QrCode;
+        r.bands.push_back(band(BandKind::ReportTitle, 40, { barcode(c.symbology, std::string("[A.\"单据号\"]"), square ? 40 : 80, square ? 40 : 25) }));
+        ReportTables tables;
+        fillTables(tables, {});
+        (void)tables.Tableh.close();
+        tables.Tableh.clearFieldDefs();
+        tables.Tableh.addFieldDef({ "单据号", FieldKind::Text, 100 });
+        tables.Tableh.createTable();
+        tables.Tableh.open();
+        (void)tables.Tableh.append();
+        (void)tables.Tableh.setText("单据号", c.data);
+        (void)tables.Tableh.post();
+        ReportEngine engine(tables, functions());
+        engine.setReport(r);
+        const std::string png = folder.file(std::string(c.zbarType) + ".png");
+        ASSERT_TRUE(engine.exportPng(png, 300).ok());
+        const std::string decoded = runTool("zbarimg -q " + shellQuoted(png));
+        EXPECT_EQ(decoded, std::string(c.zbarType) + ":" + c.decoded + "\n");
+    }
+}
+
+// Templates designed on Windows name "宋体"; here it must land on an installed CJK font.
+TEST(Render, MissingChineseFamiliesFallBackToAnInstalledCjkFont)
+{
+    for (const char* family : { "宋体", "SimSun", "黑体", "" }) {
+        SCOPED_TRACE(family);
+        const QString resolved = resolvedFamily(family);
+        EXPECT_FALSE(resolved.isEmpty());
+        EXPECT_TRUE(QFontDatabase::hasFamily(resolved));
+        EXPECT_TRUE(QFontDatabase::writingSystems(resolved).contains(QFontDatabase::SimplifiedChinese));
+    }
+}
+
+// The pipelines rely on these outcomes: an absent template is an empty report; a bad printer
+// is an error (never a silent success); the preview gets the prepared pages.
+TEST(Render, EngineOutcomesForThePrintRoutines)
+{
+    TempFolder folder("tarnvel-engine");
+    ReportTables tables;
+    fillTables(tables, numberedRows(3));
+    ReportEngine engine(tables, functions());
+
+    ASSERT_TRUE(engine.load(folder.file("absent.fr5")).ok());
+    EXPECT_EQ(engine.report(), Report {});
+
+    std::ofstream(folder.file("broken.fr5")) << R"({"format":"tarnvel-report","version":1,"bands":[{"kind":"masterData","height":5,"objects":[{"text":"[SUM(]"}]}]})";
+    EXPECT_FALSE(engine.load(folder.file("broken.fr5")).ok());
+
+    prepareFile(folder, wholesaleNote());
+    ASSERT_TRUE(engine.load(folder.file("prt_1302.fr5")).ok());
+    const Result<void> printed = engine.printTo("NoSuchPrinter-42");
+    ASSERT_FALSE(printed.ok());
+    EXPECT_EQ(printed.error().where, "NoSuchPrinter-42");
+
+    EXPECT_FALSE(engine.preview().ok()); // no window to show it in
+    std::size_t shown = 0;
+    engine.setPreviewHandler([&](const PreparedReport& pages, const std::string& title) -> Result<void> {
+        shown = pages.pages.size();
+        EXPECT_EQ(title, "批发销售单");
+        return {};
+    });
+    EXPECT_TRUE(engine.preview().ok());
+    EXPECT_EQ(shown, 1u);
+}
