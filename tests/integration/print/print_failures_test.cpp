@@ -1,0 +1,427 @@
+#include "tests/integration/print/print_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tarnvel::testsupport {
+namespace {
+
+    using sandbox::Fault;
+    using sandbox::FaultKind;
+    using Json = nlohmann::json;
+
+    Fault syserror(std::string action, FaultKind kind = FaultKind::Syserror)
+    {
+        Fault f;
+        f.action = std::move(action);
+        f.kind = kind;
+        return f;
+    }
+    Fault replace(std::string action, std::string member, Json value)
+    {
+        Fault f;
+        f.action = std::move(action);
+        f.kind = FaultKind::WrongType;
+        f.member = std::move(member);
+        f.value = std::move(value);
+        return f;
+    }
+    Fault missing(std::string action, std::string member)
+    {
+        Fault f;
+        f.action = std::move(action);
+        f.kind = FaultKind::MissingMember;
+        f.member = std::move(member);
+        return f;
+    }
+
+    // The harness plus one queued job of a type, run through the layout's routine.
+    class PrintJobRun : public ::testing::Test {
+    protected:
+        PrintHarness h;
+        sandbox::QueuedJob job;
+
+        void queue(std::int64_t progid)
+        {
+            ASSERT_TRUE(h.cloud.ok()) << h.cloud.error();
+            h.cloud.reset();
+            auto queued = h.cloud.enqueue(jobRequest(progid));
+            ASSERT_TRUE(queued.ok()) << queued.error().text();
+            job = *queued;
+            h.cloud.clearJournal();
+            h.log.lines.clear();
+            h.output.shown.clear();
+            h.output.fail = false;
+        }
+
+        JobEnd run(bool across)
+        {
+            return across ? h.jobs.myPrintNoteh(job.progid, job.id, job.noteid, job.noteno)
+                           : h.jobs.myPrintNote(job.progid, job.id, job.noteid, job.noteno);
+        }
+
+        bool stillQueued() const
+        {
+            const auto queue = h.cloud.queue();
+            return std::any_of(queue.begin(), queue.end(), [&](const sandbox::QueuedJob& q) { return q.id == job.id; });
+        }
+
+        // An answer of the sandbox as the routine would get it, fetched directly.
+        Json fetch(const std::string& action, const api::PayloadBuilder& payload)
+        {
+            const auto body = h.api.call(action, payload, api::BlockForm::Session);
+            EXPECT_TRUE(body.ok());
+            Json answer = Json::parse(body.ok() ? *body : std::string("{}"));
+            h.cloud.clearJournal();
+            return answer;
+        }
+        static Json listOf(const Json& answer, const std::string& key)
+        {
+            const Json& value = answer.at(key);
+            return value.is_string() ? Json::parse(value.get<std::string>()) : value;
+        }
+        // The job's header object, to be changed and sent back in place of the server's.
+        Json headerObject(bool across)
+        {
+            const auto* type = print::findDocumentType(across ? print::Layout::SizeAcross : print::Layout::Standard,
+                job.progid);
+            api::PayloadBuilder payload;
+            payload.str("noteno", job.noteno).bare("id", job.noteid);
+            if (type->showbalcurr)
+                payload.bare("showbalcurr", 1);
+            payload.str("fieldlist", type->fieldlist);
+            return listOf(fetch(type->headerAction, payload), "rows").at(0);
+        }
+        void sendHeader(bool across, const Json& header)
+        {
+            const auto* type = print::findDocumentType(across ? print::Layout::SizeAcross : print::Layout::Standard,
+                job.progid);
+            h.cloud.addFault(replace(type->headerAction, "rows", Json::array({ header })));
+        }
+
+        const MemTable& printedHeader() const { return h.output.shown.back().tables.Tableh; }
+
+        std::string headerText(std::string_view field) const
+        {
+            const FieldValue* v = valueOf(printedHeader(), 0, field);
+            return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : "<not text>";
+        }
+        double headerNumber(std::string_view field) const
+        {
+            const FieldValue* v = valueOf(printedHeader(), 0, field);
+            return v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : -999999;
+        }
+    };
+
+    struct FailureCase {
+        const char* what;
+        std::int64_t progid;
+        bool across;
+        std::vector<Fault> faults;
+        std::vector<std::string> log; // "{N}" is the document number; a trailing "*" matches any rest
+        bool acknowledged;
+        JobEnd end;
+        bool outputFails = false;
+    };
+
+    void expectLog(const std::vector<std::string>& actual, std::vector<std::string> expected, const std::string& noteno)
+    {
+        ASSERT_EQ(actual.size(), expected.size()) << ::testing::PrintToString(actual);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            std::string& e = expected[i];
+            for (std::size_t at; (at = e.find("{N}")) != std::string::npos;)
+                e.replace(at, 3, noteno);
+            if (!e.empty() && e.back() == '*') {
+                EXPECT_EQ(actual[i].substr(0, e.size() - 1), e.substr(0, e.size() - 1)) << actual[i];
+            } else {
+                EXPECT_EQ(actual[i], e);
+            }
+        }
+    }
+
+    // Each failure of a job's requests, data or output: the words an operator reads, whether the
+    // server was told (the job leaves the queue only then), that nothing was printed, and
+    // whether the queue check goes on.
+    TEST_F(PrintJobRun, FailuresEndTheJobWithTheirWord)
+    {
+        const std::string line = "正在打印 {N} ... ";
+        const std::vector<FailureCase> cases {
+            { "header syserror", 1302, false, { syserror("getwareouthbyidx") }, { line + "err1 " }, false,
+                JobEnd::Handled },
+            { "header syserror empty", 1607, false, { syserror("getincomecurrbyidx", FaultKind::SyserrorEmpty) },
+                { line + "err1 " }, false, JobEnd::Handled },
+            { "header syserror null", 1501, true, { syserror("gettempcheckhbyidx", FaultKind::SyserrorNull) },
+                { line + "err1 " }, false, JobEnd::Handled },
+            { "document gone", 1402, false, { replace("getallotouthbyidx", "total", 0) }, { line + " no find " }, true,
+                JobEnd::Handled },
+            { "print settings syserror", 1302, false, { syserror("getprintcsx") }, { line + "err1.1 " }, false,
+                JobEnd::Handled },
+            { "print settings refused", 1309, false, { replace("getprintcsx", "result", "0") }, { line + "err1.2 " },
+                false, JobEnd::Handled },
+            { "print settings refused across", 1309, true, { replace("getprintcsx", "result", 0) },
+                { line + "err1.2 " }, false, JobEnd::Handled },
+            { "account summary syserror", 1302, false, { syserror("getwareoutpayex") }, { line + "err2 " }, false,
+                JobEnd::Handled },
+            { "return summary syserror", 1303, true, { syserror("getrefundoutpayex") }, { line + "err2 " }, false,
+                JobEnd::Handled },
+            { "purchase payments syserror", 1102, false, { syserror("getwareinpayx") }, { line + "err2 " }, false,
+                JobEnd::Handled },
+            { "balance after syserror", 1103, false, { syserror("getpaybalnotenox") }, { line + "err3" }, false,
+                JobEnd::Handled },
+            { "balance before syserror", 1101, true, { syserror("getpaybaltimex") }, { line + "err3" }, false,
+                JobEnd::Handled },
+            { "customer balance syserror", 1301, false, { syserror("getincomebaltimex") }, { line + "err3" }, false,
+                JobEnd::Handled },
+            { "retail payments syserror", 1201, false, { syserror("getwaresalepayx") }, { line + "err3 " }, false,
+                JobEnd::Handled },
+            { "detail page syserror", 1402, false, { syserror("loadprintnotenox") }, { line, "接口调用失败！" }, false,
+                JobEnd::Handled },
+            { "size-across page syserror", 1302, true, { syserror("loadprintnotenoh") }, { line, "接口调用失败！" },
+                false, JobEnd::Handled },
+            { "retail detail page syserror", 1210, false, { syserror("loadprintnotenox") }, { line + "err4" }, false,
+                JobEnd::Handled },
+            { "missing header key", 1308, false, { missing("getrefundaskhbyidx", "NOTEDATE") },
+                { line + " 数据错误: *" }, false, JobEnd::JobFault },
+            { "unparsable date", 1301, true, { replace("getcustorderhbyidx", "NOTEDATE", "2017-13-45 10:00:00") },
+                { line + " 数据错误: *" }, false, JobEnd::JobFault },
+            { "row without remark", 1302, false, { missing("loadprintnotenox", "REMARK0") },
+                { line + " 数据错误: *" }, false, JobEnd::JobFault },
+            { "mall row without remark prints", 1210, false, { missing("loadprintnotenox", "REMARK0") },
+                { line + "ok" }, true, JobEnd::Handled },
+            { "transfer row without retail price", 1402, false, { missing("loadprintnotenox", "RETAILSALE") },
+                { line + " 数据错误: *" }, false, JobEnd::JobFault },
+            { "bad quantity text", 1102, true, { replace("loadprintnotenoh", "AMOUNT1", "abc") },
+                { line + " 数据错误: *" }, false, JobEnd::JobFault },
+            { "null quantity word", 1102, true, { replace("loadprintnotenoh", "AMOUNT2", "null") },
+                { line + " 数据错误: *" }, false, JobEnd::JobFault },
+            { "missing size slot", 1308, true, { missing("loadprintnotenoh", "SIZE15") }, { line + " 数据错误: *" },
+                false, JobEnd::JobFault },
+            { "payment without code", 1302, false, { missing("getwareoutpayex", "PAYNO") },
+                { line + " 数据错误: *" }, false, JobEnd::JobFault },
+            { "output fails", 1302, false, {}, { line + "err4" }, false, JobEnd::Handled, true },
+            { "retail output fails", 1201, false, {}, { line + "err5" }, false, JobEnd::Handled, true },
+            { "size-across output fails", 1303, true, {}, { line + "err4" }, false, JobEnd::Handled, true },
+            { "connection dropped", 1302, false, { syserror("loadprintnotenox", FaultKind::Drop) }, { line }, false,
+                JobEnd::TransportFault },
+            { "not json", 1101, false, { syserror("getprovorderhbyidx", FaultKind::NotJson) }, { line }, false,
+                JobEnd::TransportFault },
+            { "acknowledgement refused", 1501, false, { syserror("overbackprint") }, { line + "ok 回执失败" }, false,
+                JobEnd::Handled },
+        };
+        for (const FailureCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            queue(c.progid);
+            for (const Fault& f : c.faults)
+                h.cloud.addFault(f);
+            h.output.fail = c.outputFails;
+            EXPECT_EQ(run(c.across), c.end);
+            expectLog(h.log.lines, c.log, job.noteno);
+            EXPECT_EQ(!stillQueued(), c.acknowledged);
+            const bool printed = c.log.back().find("ok") != std::string::npos;
+            EXPECT_EQ(h.output.shown.size(), printed ? 1u : 0u);
+            h.cloud.clearFaults();
+        }
+    }
+
+    // Catches requests sent for a job that cannot be printed: no template, an unknown type, a
+    // document id that is not a number (it would be spliced into the payload), a header without
+    // the shop the print settings need.
+    TEST_F(PrintJobRun, JobsRefusedBeforeTheirRequests)
+    {
+        queue(1302);
+        std::filesystem::remove(h.folder / "prt_1302.fr5");
+        EXPECT_EQ(run(false), JobEnd::Handled);
+        EXPECT_EQ(h.log.lines,
+            std::vector<std::string> { "报表格式 " + (h.folder / "prt_1302.fr5").string() + " 文件未找到！" });
+        EXPECT_TRUE(h.cloud.journal().empty());
+        EXPECT_TRUE(stillQueued());
+
+        queue(1302);
+        EXPECT_EQ(h.jobs.myPrintNote(1999, job.id, job.noteid, job.noteno), JobEnd::Handled);
+        EXPECT_EQ(h.jobs.myPrintNoteh(1201, job.id, job.noteid, job.noteno), JobEnd::Handled);
+        EXPECT_TRUE(h.log.lines.empty());
+        EXPECT_TRUE(h.cloud.journal().empty());
+
+        queue(1402);
+        EXPECT_EQ(h.jobs.myPrintNote(1402, job.id, job.noteid + ",\"id\":1", job.noteno), JobEnd::JobFault);
+        EXPECT_TRUE(h.cloud.journal().empty());
+        ASSERT_EQ(h.log.lines.size(), 1u);
+        EXPECT_NE(h.log.lines[0].find(" 数据错误: "), std::string::npos);
+
+        queue(1201);
+        h.cloud.addFault(missing("getwaresalehbyidx", "HOUSEID"));
+        EXPECT_EQ(run(false), JobEnd::JobFault);
+        EXPECT_EQ(h.actions(), std::vector<std::string> { "getwaresalehbyidx" });
+    }
+
+    // The purchase receipt's worked example: allowance apart, payments listed and summed, the
+    // balance before the receipt worked back from the one after it.
+    TEST_F(PrintJobRun, PurchaseReceiptBalances)
+    {
+        for (const bool across : { false, true }) {
+            SCOPED_TRACE(across ? "size-across" : "standard");
+            queue(1102);
+            h.cloud.addFault(replace("getwareinhbyidx", "CHECKCURR", 500));
+            h.cloud.addFault(replace("getwareinpayx", "rows",
+                Json::parse(R"([{"PAYNO":"*","PAYNAME":"折让","CURR":20},{"PAYNO":"01","PAYNAME":"cash","CURR":300},)"
+                            R"({"PAYNO":"02","PAYNAME":"bank","CURR":100.5}])")));
+            h.cloud.addFault(replace("getpaybalnotenox", "CURR", 1200));
+            ASSERT_EQ(run(across), JobEnd::Handled);
+            ASSERT_EQ(h.output.shown.size(), 1u);
+            EXPECT_EQ(headerNumber("折让金额"), 20);
+            EXPECT_EQ(headerText("结算方式"), "cash:300,bank:100.5");
+            EXPECT_EQ(headerNumber("付款金额"), 400.5);
+            EXPECT_EQ(headerNumber("挂账金额"), 99.5);
+            EXPECT_EQ(headerNumber("累计欠款"), 1200);
+            EXPECT_EQ(headerNumber("上次欠款"), 1100.5);
+        }
+
+        // Without payments: no allowance, nothing paid, everything on account.
+        queue(1102);
+        h.cloud.addFault(replace("getwareinhbyidx", "CHECKCURR", 1260));
+        h.cloud.addFault(replace("getwareinpayx", "rows", "[]"));
+        h.cloud.addFault(replace("getpaybalnotenox", "CURR", "3000.123456"));
+        ASSERT_EQ(run(false), JobEnd::Handled);
+        EXPECT_TRUE(isNull(valueOf(printedHeader(), 0, "折让金额")));
+        EXPECT_EQ(headerText("结算方式"), "");
+        EXPECT_EQ(headerNumber("付款金额"), 0);
+        EXPECT_EQ(headerNumber("挂账金额"), 1260);
+        // Amounts keep four decimals, read from text as well as from numbers.
+        EXPECT_DOUBLE_EQ(headerNumber("累计欠款"), 3000.1235);
+        EXPECT_DOUBLE_EQ(headerNumber("上次欠款"), 1740.1235);
+    }
+
+    // Wholesale payment texts: the delivery note shows amounts as the server wrote them, the
+    // return note reversed as shortest decimals; the allowance never appears.
+    TEST_F(PrintJobRun, WholesalePaymentTexts)
+    {
+        const Json payments = Json::parse(R"([{"PAYNO":"01","PAYNAME":"A","CURR":100},)"
+                                          R"({"PAYNO":"*","PAYNAME":"折让","CURR":5},)"
+                                          R"({"PAYNO":"02","PAYNAME":"B","CURR":"80.50"},)"
+                                          R"({"PAYNO":"03","PAYNAME":"现金","CURR":-80},)"
+                                          R"({"PAYNO":"04","PAYNAME":"C","CURR":50.5}])");
+        const std::vector<std::tuple<std::int64_t, bool, const char*, std::string>> cases {
+            { 1302, false, "getwareoutpayex", "A:100,B:80.50,现金:-80,C:50.5" },
+            { 1302, true, "getwareoutpayex", "A:100,B:80.50,现金:-80,C:50.5" },
+            { 1303, false, "getrefundoutpayex", "A:-100,B:-80.5,现金:80,C:-50.5" },
+            { 1303, true, "getrefundoutpayex", "A:-100,B:-80.5,现金:80,C:-50.5" },
+        };
+        for (const auto& [progid, across, action, text] : cases) {
+            SCOPED_TRACE(std::to_string(progid) + (across ? " size-across" : ""));
+            queue(progid);
+            h.cloud.addFault(replace(action, "PAYLIST", payments.dump()));
+            ASSERT_EQ(run(across), JobEnd::Handled);
+            ASSERT_EQ(h.output.shown.size(), 1u);
+            EXPECT_EQ(headerText("结算方式"), text);
+        }
+    }
+
+    // The custom page header and footer: "&nbsp;" a space, "<br/> " with its space one carriage
+    // return in the footer only, case-sensitive, no rescanning of replaced text.
+    TEST_F(PrintJobRun, CustomPageHeaderAndFooter)
+    {
+        queue(1201);
+        h.cloud.addFault(replace("getprintcsx", "PRTHEADER", "x&nbsp;y<br/> z&nbsp;&nbsp;"));
+        ASSERT_EQ(run(false), JobEnd::Handled);
+        EXPECT_EQ(headerText("自定义页眉"), "x y<br/> z  ");
+
+        queue(1302);
+        h.cloud.addFault(replace("getprintcsx", "PRTFOOTER", "a<br/> b<br/>c<BR/> d e&nbsp;<br/> f x<br/>&nbsp;y"));
+        ASSERT_EQ(run(false), JobEnd::Handled);
+        EXPECT_EQ(headerText("自定义页脚"), "a\rb<br/>c<BR/> d e \rf x<br/> y");
+
+        // An absent key leaves its field null.
+        queue(1201);
+        h.cloud.addFault(missing("getprintcsx", "PRTHEADER"));
+        ASSERT_EQ(run(false), JobEnd::Handled);
+        EXPECT_TRUE(isNull(valueOf(printedHeader(), 0, "自定义页眉")));
+    }
+
+    // Retail receipts: amounts written as text, the payment list joined without a trailing
+    // comma, the mall receipt's own payment text copied, a null member read as empty text.
+    TEST_F(PrintJobRun, RetailReceiptTexts)
+    {
+        queue(1201);
+        Json header = headerObject(false);
+        header["BALCENT"] = 1250;
+        header["BALCURR"] = 12.5;
+        header["CENT"] = "0";
+        header["MOBILE"] = nullptr;
+        header["GUESTNAME"] = "王小明的很长很长的名字啊";
+        sendHeader(false, header);
+        h.cloud.addFault(replace("getwaresalepayx", "rows", R"([{"PAYNAME":"A","CURR":100},{"PAYNAME":"B","CURR":50}])"));
+        ASSERT_EQ(run(false), JobEnd::Handled);
+        EXPECT_EQ(headerText("积分余额"), "1250");
+        EXPECT_EQ(headerText("储值余额"), "12.5");
+        EXPECT_EQ(headerText("本次积分"), "0");
+        EXPECT_EQ(headerText("移动电话"), "");
+        EXPECT_EQ(headerText("会员姓名"), "王小明的很长很长的名字") << "cut to ten characters";
+        EXPECT_EQ(headerText("结算方式"), "A:100,B:50");
+
+        queue(1210);
+        h.cloud.addFault(replace("getshopsalehbyidx", "PAYLIST", "现金:100,银行卡:50,"));
+        ASSERT_EQ(run(false), JobEnd::Handled);
+        EXPECT_EQ(headerText("结算方式"), "现金:100,银行卡:50,");
+        EXPECT_EQ(h.payloads("getprintcsx"), std::vector<std::string> { R"({"quvesh":"20150107","progid":1210})" });
+    }
+
+    // Size slots are copied slot by slot: names cut to ten, empty quantities null, 0 kept, a
+    // number with a fraction kept; "小计" is the server's line total.
+    TEST_F(PrintJobRun, SizeSlotsCopiedAsSent)
+    {
+        queue(1402);
+        api::PayloadBuilder page;
+        page.bare("rows", 10).bare("page", 1).str("tablename", "allotoutm").str("noteno", job.noteno).bare("sortfs", 0);
+        Json rows = listOf(fetch("loadprintnotenoh", page), "rows");
+        ASSERT_FALSE(rows.empty());
+        Json& row = rows[0];
+        const std::vector<std::pair<std::string, Json>> slots { { "SIZE1", "S" }, { "AMOUNT1", 1 }, { "SIZE2", "M" },
+            { "AMOUNT2", "2" }, { "SIZE3", "L" }, { "AMOUNT3", 0 }, { "SIZE4", "XXXXXXXXXXL" }, { "AMOUNT4", 2.5 },
+            { "SIZE5", "" }, { "AMOUNT5", "" }, { "AMOUNT6", nullptr }, { "AMOUNT", 5.5 } };
+        for (const auto& [member, value] : slots)
+            row[member] = value;
+        Fault first = replace("loadprintnotenoh", "rows", rows);
+        first.calls = 1;
+        h.cloud.addFault(first);
+        ASSERT_EQ(run(true), JobEnd::Handled);
+        ASSERT_EQ(h.output.shown.size(), 1u);
+        const MemTable& m = h.output.shown.back().tables.Tablem;
+        ASSERT_GE(m.recordCount(), 1u);
+        EXPECT_EQ(*valueOf(m, 0, "尺码1"), FieldValue(std::string("S")));
+        EXPECT_EQ(*valueOf(m, 0, "数量1"), FieldValue(1.0));
+        EXPECT_EQ(*valueOf(m, 0, "数量2"), FieldValue(2.0));
+        EXPECT_EQ(*valueOf(m, 0, "数量3"), FieldValue(0.0));
+        EXPECT_EQ(*valueOf(m, 0, "尺码4"), FieldValue(std::string("XXXXXXXXXX")));
+        EXPECT_EQ(*valueOf(m, 0, "数量4"), FieldValue(2.5));
+        EXPECT_EQ(*valueOf(m, 0, "尺码5"), FieldValue(std::string()));
+        EXPECT_TRUE(isNull(valueOf(m, 0, "数量5")));
+        EXPECT_TRUE(isNull(valueOf(m, 0, "数量6")));
+        EXPECT_EQ(*valueOf(m, 0, "小计"), FieldValue(5.5));
+    }
+
+    // The choices in force when a job starts go with every page; preview instead of print still
+    // acknowledges; size-across pages carry hzfs only for the types that aggregate.
+    TEST_F(PrintJobRun, OptionsTravelWithThePages)
+    {
+        queue(1302);
+        h.options = PrintOptions { 2, 2, true, false, false };
+        ASSERT_EQ(run(false), JobEnd::Handled);
+        ASSERT_EQ(h.output.shown.size(), 1u);
+        EXPECT_TRUE(h.output.shown.front().preview);
+        EXPECT_FALSE(stillQueued());
+        for (const std::string& p : h.payloads("loadprintnotenox"))
+            EXPECT_NE(p.find(R"("hzfs":2,"sortfs":2})"), std::string::npos) << p;
+
+        queue(1303);
+        ASSERT_EQ(run(true), JobEnd::Handled);
+        for (const std::string& p : h.payloads("loadprintnotenoh")) {
+            EXPECT_EQ(p.find("hzfs"), std::string::npos) << p;
+            EXPECT_NE(p.find(R"("sortfs":2})"), std::string::npos) << p;
+        }
+    }
+
+} // namespace
+} // namespace tarnvel::testsupport
