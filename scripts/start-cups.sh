@@ -19,3 +19,10 @@ if ! lpstat -p TarnvelPDF >/dev/null 2>&1; then
     "${sudo_cmd[@]}" cupsaccept TarnvelPDF >/dev/null 2>&1 || true
     lpstat -d 2>/dev/null | grep -q "system default destination:" || "${sudo_cmd[@]}" lpadmin -d TarnvelPDF >/dev/null
 fi
+
+# Tests read printed jobs back with pdftotext: the pdftocairo renderer keeps the text of the
+# spooled PDF searchable (the other PostScript renderers drop the fonts' Unicode mapping).
+# Also make the queue the default destination, for templates that name the printer "Default".
+if [ "$(id -u)" -eq 0 ]; then sudo_cmd=(); else sudo_cmd=(sudo -n); fi
+"${sudo_cmd[@]}" lpadmin -p TarnvelPDF -o pdftops-renderer-default=pdftocairo >/dev/null
+lpstat -d 2>/dev/null | grep -q "system default destination:" || "${sudo_cmd[@]}" lpadmin -d TarnvelPDF >/dev/null
