@@ -6,6 +6,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <cmath>
+
 namespace tarnvel::engine {
 
 namespace {
@@ -19,19 +21,31 @@ QColor toColor(std::uint32_t argb)
 
 PageRenderer::PageRenderer(const PreparedReport& report) : m_report(report) { }
 
-const PageRenderer::DeviceFont& PageRenderer::deviceFont(QPainter& painter, std::uint16_t id)
+// Fonts and shaped text belong to one device at one scale: a device whose resolution differs
+// from the drawing scale (a zoomed preview) gets fonts scaled to match, so that text keeps its
+// measured size relative to the page.
+void PageRenderer::useDevice(QPainter& painter, double dotsPerMm)
 {
-    // Fonts and shaped text belong to one device: a new device starts afresh.
-    if (m_device != painter.device()) {
+    const int dpi = painter.device()->logicalDpiY();
+    const double scale = dpi > 0 ? dotsPerMm / (dpi / 25.4) : 1.0;
+    if (m_device != painter.device() || std::abs(scale - m_fontScale) > 1e-9) {
         m_fonts.clear();
         m_texts.clear();
         m_device = painter.device();
+        m_fontScale = scale;
     }
+}
+
+const PageRenderer::DeviceFont& PageRenderer::deviceFont(QPainter& painter, std::uint16_t id)
+{
     auto it = m_fonts.find(id);
     if (it != m_fonts.end())
         return it->second;
     DeviceFont df;
-    df.font = QFont(qtFont(m_report.fonts.at(id)), painter.device());
+    const FontSpec& spec = m_report.fonts.at(id);
+    QFont font = qtFont(spec);
+    font.setPointSizeF(spec.sizePt * m_fontScale);
+    df.font = QFont(font, painter.device());
     df.ascent = QFontMetricsF(df.font, painter.device()).ascent();
     return m_fonts.emplace(id, df).first->second;
 }
@@ -64,7 +78,7 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
     const PreparedPage& page = m_report.pages.at(pageIndex);
     const auto X = [&](float mm) { return (mm + offsetXMm) * dotsPerMm; };
     const auto Y = [&](float mm) { return (mm + offsetYMm) * dotsPerMm; };
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    useDevice(painter, dotsPerMm);
     int currentFont = -1;
     for (const Primitive& p : page.items) {
         switch (p.kind) {

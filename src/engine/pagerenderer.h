@@ -28,6 +28,7 @@ private:
         QFont font;
         double ascent = 0;
     };
+    void useDevice(QPainter& painter, double dotsPerMm);
     const DeviceFont& deviceFont(QPainter& painter, std::uint16_t id);
     const QStaticText& shaped(std::uint32_t stringId, std::uint16_t fontId, const QFont& font);
     const QImage& image(std::uint32_t id);
@@ -37,6 +38,7 @@ private:
     std::unordered_map<std::uint64_t, QStaticText> m_texts;
     std::unordered_map<std::uint32_t, QImage> m_images;
     const void* m_device = nullptr;
+    double m_fontScale = 1;
 };
 
 } // namespace tarnvel::engine

@@ -1,3 +1,4 @@
+#include "engine/pagerenderer.h"
 #include "engine/qtfonts.h"
 #include "engine/reportengine.h"
 #include "engine/reportfile.h"
@@ -5,6 +6,8 @@
 #include "rendertools.h"
 
 #include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
 #include <QList>
 
 #include <fstream>
@@ -164,4 +167,52 @@ TEST(Render, EngineOutcomesForThePrintRoutines)
     });
     EXPECT_TRUE(engine.preview().ok());
     EXPECT_EQ(shown, 1u);
+}
+
+namespace {
+
+// Width in pixels of everything drawn that is not white.
+int inkWidth(const QImage& image)
+{
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right >= left ? right - left + 1 : 0;
+}
+
+} // namespace
+
+// A zoomed preview draws at a scale that differs from the screen's resolution; text must scale
+// with the page, or it overflows its cells when zoomed in and shrinks when zoomed out.
+TEST(Render, TextScalesWithThePageOnAZoomedDevice)
+{
+    Report r;
+    r.page.paper = "Custom";
+    r.page.widthMm = 120;
+    r.page.heightMm = 20;
+    r.bands.push_back(band(BandKind::ReportTitle, 10, { text("批发销售单 WHOLESALE 1234", 0, 0, 100, 10) }));
+    ReportTables tables;
+    ReportEngine engine(tables, functions());
+    engine.setReport(r);
+    ASSERT_TRUE(engine.prepare().ok());
+    PageRenderer renderer(engine.prepared());
+    int widths[2] = {};
+    const double zooms[2] = { 1.0, 2.5 };
+    for (int i = 0; i < 2; ++i) {
+        QImage image(1200, 200, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780); // 96 dpi, as a screen
+        image.setDotsPerMeterY(3780);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        renderer.render(painter, 0, 96 / 25.4 * zooms[i]);
+        painter.end();
+        widths[i] = inkWidth(image);
+    }
+    ASSERT_GT(widths[0], 50);
+    EXPECT_NEAR(static_cast<double>(widths[1]) / widths[0], 2.5, 0.1);
 }
