@@ -39,30 +39,30 @@ struct Options {
 struct QueuedJob {
     std::int64_t id = 0; // "ID", sent back by overbackprint
     std::int64_t progid = 0;
-    std::string noteid; // document id; employee id for labels (1015); shift id (1208)
-    std::string noteno;
-    std::string houseid;
-    std::string prtid;
+    std::string noteid {}; // document id; employee id for labels (1015); shift id (1208)
+    std::string noteno {};
+    std::string houseid {};
+    std::string prtid {};
 };
 
 // A job to queue. Members left empty are taken from the generated data: the first document of
 // the type (its id, number and shop), and the first print port of the demo account.
 struct JobRequest {
     std::int64_t progid = 0;
-    std::string noteno;
-    std::string noteid;
-    std::string houseid;
-    std::string prtid;
+    std::string noteno {};
+    std::string noteid {};
+    std::string houseid {};
+    std::string prtid {};
 };
 
 // One received request, in arrival order.
 struct JournalEntry {
     std::int64_t seq = 0;
-    std::string action;
-    std::string block;   // the decoded "sign" (signature block)
-    std::string payload; // the decrypted "data"; empty when it could not be decrypted
+    std::string action {};
+    std::string block {};   // the decoded "sign" (signature block)
+    std::string payload {}; // the decrypted "data"; empty when it could not be decrypted
     bool accepted = false;
-    std::string refusal; // the "syserror" text of a refused request
+    std::string refusal {}; // the "syserror" text of a refused request
 };
 
 enum class FaultKind {
@@ -81,24 +81,24 @@ enum class FaultKind {
 // fault is added: calls firstCall .. firstCall + calls - 1 (calls 0: every call from firstCall).
 // `member` is looked for at the top level of the answer, else in every element of "rows".
 struct Fault {
-    std::string action;
+    std::string action {};
     FaultKind kind = FaultKind::Syserror;
     int firstCall = 1;
     int calls = 0;
-    std::string member;
+    std::string member {};
     int row = -1; // with `member` in the lists: only this element (0-based); -1 every element
-    std::optional<nlohmann::json> value;
+    std::optional<nlohmann::json> value {};
     int status = 500;
-    std::string body;
+    std::string body {};
     int delayMs = 0;
 };
 
 // A generated document, for tests that need to know what the server holds.
 struct DocumentInfo {
     std::int64_t progid = 0;
-    std::string noteid;
-    std::string noteno;
-    std::string houseid;
+    std::string noteid {};
+    std::string noteno {};
+    std::string houseid {};
     int lines = 0;       // detail rows by article, colour and size (hzfs 0)
     int acrossLines = 0; // size-across rows (article and colour)
 };
