@@ -102,10 +102,9 @@ IniEntry kjqdEntry(bool checked)
 
 std::string serverAddress(const Settings& settings, std::string_view apiHost)
 {
-    if (!settings.http.empty())
-        return settings.http;
-    const int port = settings.test == 1 ? api::DeployConfig::TestPort : api::DeployConfig::ProductionPort;
-    return "http://" + std::string(apiHost) + ":" + std::to_string(port);
+    api::DeployConfig config;
+    config.apiHost = std::string(apiHost);
+    return api::apiAddress(config, settings.test == 1, settings.http);
 }
 
 std::string windowCaption(const Settings& settings, std::string_view caption)

@@ -1,0 +1,116 @@
+// telvarix-cli login --account A --employee E --password-stdin [--port PRTID] [--dir FOLDER]
+//
+// Sets up a print station without a desktop: logs in as the window would and stores the
+// settings the window would store (account, employee, protected password hash, print port,
+// "linkok"), so that `telvarix-cli run` or the desktop program connects with them. The entries
+// pass the window's input rules first, so the stored hash is the one the window computes.
+
+#include "cli/commands.h"
+#include "cli/servicesetup.h"
+#include "cli/timestamplog.h"
+
+#include <iostream>
+#include <optional>
+#include <ostream>
+
+namespace tarnvel::cli {
+
+namespace {
+
+constexpr std::string_view Usage
+    = "usage: telvarix-cli login --account A --employee E --password-stdin [--port PRTID] [--dir FOLDER]\n";
+
+struct LoginArguments {
+    std::string account;
+    std::string employee;
+    bool passwordStdin = false;
+    std::optional<std::string> port;
+    std::optional<std::filesystem::path> folder;
+};
+
+std::optional<std::string> parseArguments(CommandArgs args, LoginArguments& out)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        if (arg == "--password-stdin") {
+            out.passwordStdin = true;
+        } else if (arg == "--account" || arg == "--employee" || arg == "--port" || arg == "--dir") {
+            const auto v = value();
+            if (!v)
+                return arg + " needs a value";
+            if (arg == "--account")
+                out.account = *v;
+            else if (arg == "--employee")
+                out.employee = *v;
+            else if (arg == "--port")
+                out.port = *v;
+            else
+                out.folder = std::filesystem::path(*v);
+        } else {
+            return "unknown argument " + arg;
+        }
+    }
+    if (out.account.empty() || out.employee.empty())
+        return "--account and --employee are required";
+    // A password on the command line would be visible to every user of the machine.
+    if (!out.passwordStdin)
+        return "the password is read from standard input: give --password-stdin";
+    return std::nullopt;
+}
+
+} // namespace
+
+int runLogin(const CommandContext& context, CommandArgs args)
+{
+    LoginArguments arguments;
+    if (const auto problem = parseArguments(args, arguments)) {
+        context.err << "telvarix-cli login: " << *problem << "\n" << Usage;
+        return ExitUsage;
+    }
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+
+    selectOffscreenPlatform();
+    auto service = Service::open(arguments.folder.value_or(context.programFolder));
+    if (!service) {
+        context.err << "telvarix-cli login: " << service.error().text() << "\n";
+        return ExitFailed;
+    }
+    Service& s = **service;
+    if (arguments.port)
+        s.session.pPrintidstr = *arguments.port;
+
+    api::LoginInput input;
+    input.accname = applyInputRule(arguments.account, AccountNameLength);
+    input.epno = applyInputRule(arguments.employee, EmployeeCodeLength);
+    const std::string box = applyInputRule(password, PasswordLength);
+    input.passwordEntered = !box.empty();
+    input.passwordHash = api::passwordHash(s.deploy.protocol, box);
+    input.hzfs = s.settings.hzfs;
+    input.sortfs = s.settings.sortfs;
+    input.refreshSeconds = s.settings.refresh;
+    if (!input.passwordEntered) {
+        context.err << "telvarix-cli login: the password is empty\n";
+        return ExitUsage;
+    }
+
+    TimestampLog log(context.out, s.clock);
+    SettingsWriter writer(*s.settingsFile, context.err);
+    api::LoginController login(*s.api, s.sleeper, log, writer);
+    const api::LoginOutcome outcome = login.BitBtnLoginClick(input);
+    log.flush();
+    if (outcome == api::LoginOutcome::Running)
+        return ExitOk;
+    if (outcome == api::LoginOutcome::NoPortSelected)
+        listPorts(login.ports(), context.err);
+    return ExitFailed;
+}
+
+} // namespace tarnvel::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/print/reportoutput.h"
+#include "engine/reportengine.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnvel::cli {
+
+// The report output of the headless runner: prints through the engine without a dialog, or,
+// with a PDF folder, writes every printout to a PDF file of its own there
+// ("0001-prt_1302.pdf", numbered on from the files already in the folder). There is no preview
+// without a desktop: a preview prints instead.
+class RunOutput final : public ReportOutput {
+public:
+    RunOutput(engine::ReportEngine& engine, std::optional<std::filesystem::path> pdfFolder);
+
+    Result<void> load(const std::string& path) override;
+    Result<void> print() override;
+    Result<void> preview() override;
+
+    // The PDF files written so far.
+    const std::vector<std::filesystem::path>& written() const { return m_written; }
+
+private:
+    std::filesystem::path nextPdfPath();
+
+    engine::ReportEngine& m_engine;
+    std::optional<std::filesystem::path> m_pdfFolder;
+    std::string m_templateName;
+    int m_counter = 0;
+    std::vector<std::filesystem::path> m_written;
+};
+
+} // namespace tarnvel::cli

@@ -1,0 +1,246 @@
+#include "core/api/logincontroller.h"
+#include "core/settings/inidocument.h"
+#include "platform/passwordprotector.h"
+#include "tests/integration/sandbox_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#ifndef TELVARIX_CLI
+#define TELVARIX_CLI "telvarix-cli"
+#endif
+
+namespace {
+
+using namespace tarnvel;
+
+// A program folder whose settings point at the sandbox, with a user configuration folder of its
+// own for the key that protects the password hash.
+struct Station {
+    explicit Station(const testsupport::SandboxFixture& cloud)
+    {
+        EXPECT_TRUE(cloud.writeProgramFolder(folder().toStdString()).ok());
+    }
+
+    QString folder() const { return dir.filePath(QStringLiteral("station")); }
+    QString path(const char* name) const { return QDir(folder()).filePath(QString::fromUtf8(name)); }
+
+    void setOption(const std::string& key, const std::string& value) const
+    {
+        QFile file(path("telvarix.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        auto doc = settings::IniDocument::parse(file.readAll().toStdString());
+        file.close();
+        doc.set("option", key, value);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(doc.text()));
+    }
+
+    std::string option(const std::string& key) const
+    {
+        QFile file(path("telvarix.ini"));
+        if (!file.open(QIODevice::ReadOnly))
+            return "<no file>";
+        return settings::IniDocument::parse(file.readAll().toStdString()).value("option", key).value_or("<absent>");
+    }
+
+    platform::PasswordProtector protector() const
+    {
+        return platform::PasswordProtector(dir.filePath(QStringLiteral("config/tarnvel/telvarix.key")));
+    }
+
+    // The command without a display and without a chosen Qt platform: it must pick its own.
+    void start(QProcess& process, const QStringList& args) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TELVARIX_CLI), args);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    struct Outcome {
+        int exitCode = -1;
+        std::string out;
+        std::string err;
+    };
+
+    Outcome run(const QStringList& args, const QByteArray& input = {}) const
+    {
+        QProcess process;
+        start(process, args);
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString() };
+    }
+
+    QTemporaryDir dir;
+};
+
+QStringList loginArgs(const Station& station, const std::string& port = {})
+{
+    QStringList args { QStringLiteral("login"), QStringLiteral("--account"), QStringLiteral("demo"),
+        QStringLiteral("--employee"), QStringLiteral("001"), QStringLiteral("--password-stdin"), QStringLiteral("--dir"),
+        station.folder() };
+    if (!port.empty())
+        args << QStringLiteral("--port") << QString::fromStdString(port);
+    return args;
+}
+
+const QRegularExpression Stamped(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} "));
+
+// Waits until the process has written `needle` to standard output `times` times.
+bool waitForOutput(QProcess& process, std::string& out, const std::string& needle, int times)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        process.waitForReadyRead(200);
+        out += process.readAllStandardOutput().toStdString();
+        int found = 0;
+        for (std::size_t at = out.find(needle); at != std::string::npos; at = out.find(needle, at + 1))
+            ++found;
+        if (found >= times)
+            return true;
+        if (process.state() == QProcess::NotRunning)
+            return false;
+    }
+    return false;
+}
+
+// Catches a headless station that cannot be set up or run: the login applies the window's input
+// rules (a lower-case account), stores what the window stores with the hash protected, and one
+// run prints the queued job to a PDF file of its own, with "Preview" set, on time-stamped lines.
+TEST(ServiceCli, LoginThenRunOnceToPdf)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    Station station(cloud);
+    std::ofstream(station.path("prt_1302.fr5").toStdString())
+        << R"({"format":"tarnvel-report","version":1,"name":"批发出库单","bands":[{"name":"页眉","kind":"pageHeader","height":20,)"
+           R"("objects":[{"name":"T","kind":"text","x":0,"y":0,"width":190,"height":10,"text":"出库单"}]}]})";
+    const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+    ASSERT_TRUE(job.ok());
+
+    const auto login = station.run(loginArgs(station, cloud.firstPrintPort()), "123456\n");
+    ASSERT_EQ(login.exitCode, 0) << login.out << login.err;
+    EXPECT_NE(login.out.find(" 登录成功！"), std::string::npos) << login.out;
+    EXPECT_EQ(station.option("accname"), "DEMO");
+    EXPECT_EQ(station.option("epno"), "001");
+    EXPECT_EQ(station.option("linkok"), "1");
+    EXPECT_EQ(station.option("printid"), cloud.firstPrintPort());
+    const std::string hash = api::passwordHash(cloud.constants(), "123456");
+    const std::string stored = station.option("password");
+    EXPECT_NE(stored, hash);
+    EXPECT_EQ(station.protector().unprotectOrSelf(stored), hash);
+
+    station.setOption("Preview", "1");
+    const QString pdfs = QDir(station.folder()).filePath(QStringLiteral("pdf"));
+    const auto run = station.run({ QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--pdf-dir"), pdfs,
+        QStringLiteral("--dir"), station.folder() });
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const QStringList lines = QString::fromStdString(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        EXPECT_TRUE(Stamped.match(line).hasMatch()) << line.toStdString();
+    EXPECT_NE(run.out.find("预览需要桌面程序"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("本次检查完成(共打印 1张) "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(job->noteno), std::string::npos) << run.out;
+    const QStringList written = QDir(pdfs).entryList({ QStringLiteral("*.pdf") }, QDir::Files);
+    ASSERT_EQ(written.size(), 1) << run.out;
+    QFile pdf(QDir(pdfs).filePath(written.first()));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
+    EXPECT_TRUE(cloud.queue(cloud.firstPrintPort()).empty()) << "the printed job was not acknowledged";
+}
+
+// Catches a refused or incomplete login reported as success, a password taken from the command
+// line, and an unknown port left without the list the operator has to choose from.
+TEST(ServiceCli, LoginFailuresExitNonZero)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    Station station(cloud);
+
+    const auto refused = station.run(loginArgs(station), "999999\n");
+    EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+    EXPECT_EQ(station.option("linkok"), "0");
+
+    const auto noPort = station.run(loginArgs(station, "no-such-port"), "123456\n");
+    EXPECT_EQ(noPort.exitCode, 1);
+    EXPECT_NE(noPort.out.find("请选择打印端口！"), std::string::npos) << noPort.out;
+    EXPECT_NE(noPort.err.find(cloud.firstPrintPort()), std::string::npos) << noPort.err;
+
+    const auto noStdin = station.run({ QStringLiteral("login"), QStringLiteral("--account"), QStringLiteral("DEMO"),
+        QStringLiteral("--employee"), QStringLiteral("001"), QStringLiteral("--password"), QStringLiteral("123456") });
+    EXPECT_EQ(noStdin.exitCode, 2);
+}
+
+// Catches a runner that gives up when the server cannot be reached at start-up (an unattended
+// station must keep trying at the check interval) and one that does not end cleanly on SIGTERM.
+TEST(ServiceCli, RunRetriesWhileTheNetworkIsDownAndStopsOnSigterm)
+{
+    std::string deadUrl;
+    {
+        testsupport::SandboxFixture gone;
+        ASSERT_TRUE(gone.ok());
+        deadUrl = gone.url();
+    }
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    Station station(cloud);
+    station.setOption("http", deadUrl);
+    station.setOption("accname", "DEMO");
+    station.setOption("epno", "001");
+    station.setOption("password", api::passwordHash(cloud.constants(), "123456"));
+    station.setOption("printid", cloud.firstPrintPort());
+    station.setOption("refresh", "1");
+
+    const auto once = station.run({ QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--dir"), station.folder() });
+    EXPECT_EQ(once.exitCode, 1) << once.out << once.err;
+    EXPECT_NE(once.out.find("网络连接失败，请检查！"), std::string::npos) << once.out;
+    EXPECT_EQ(station.option("printid"), cloud.firstPrintPort()) << "a failed start-up forgot the print port";
+
+    QProcess process;
+    station.start(process, { QStringLiteral("run"), QStringLiteral("--dir"), station.folder() });
+    std::string out;
+    EXPECT_TRUE(waitForOutput(process, out, "网络连接失败，请检查！", 2)) << out;
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+// Catches a runner that stops checking after the first check, or that a SIGTERM kills instead
+// of ending it between jobs.
+TEST(ServiceCli, RunChecksAtTheIntervalUntilSigterm)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    Station station(cloud);
+    station.setOption("refresh", "1");
+    ASSERT_EQ(station.run(loginArgs(station, cloud.firstPrintPort()), "123456\n").exitCode, 0);
+
+    QProcess process;
+    station.start(process, { QStringLiteral("run"), QStringLiteral("--dir"), station.folder() });
+    std::string out;
+    EXPECT_TRUE(waitForOutput(process, out, "本次检查完成(共打印 0张) ", 2)) << out;
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+} // namespace
