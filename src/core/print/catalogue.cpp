@@ -646,7 +646,11 @@ namespace {
             c.push_back(t);
         }
         {
-            DocumentType t = across(1303, "批发退货单", "getwareouthbyidx", ReturnList, "wareoutm", false);
+            DocumentType t = across(1303, "批发退货单", "getwareouthbyidx",
+                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
+                "B.CUSTNAME,b.remark as custremark,b.address,b.tel,b.linkman,b.mobile,C.HOUSENAME,a.totalamt,"
+                "a.totalcurr,a.freecurr,a.checkcurr,a.zpaycurr,e.dptname",
+                "wareoutm", false);
             t.header = wholesaleHeader(false, true);
             t.headerKeys = { "HOUSEID" };
             t.further = { Further::PrintSettings, Further::RefundoutPay };

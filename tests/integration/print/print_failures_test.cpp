@@ -358,7 +358,7 @@ namespace {
         EXPECT_EQ(headerText("储值余额"), "12.5");
         EXPECT_EQ(headerText("本次积分"), "0");
         EXPECT_EQ(headerText("移动电话"), "");
-        EXPECT_EQ(headerText("会员姓名"), "王小明的很长很长的名字") << "cut to ten characters";
+        EXPECT_EQ(headerText("会员姓名"), "王小明的很长很长的名") << "cut to ten characters";
         EXPECT_EQ(headerText("结算方式"), "A:100,B:50");
 
         queue(1210);

@@ -64,14 +64,14 @@ namespace {
             const Json& value = answer.at(key);
             return value.is_string() ? Json::parse(value.get<std::string>()) : value;
         }
-        // Every label row of the job, page by page, as the server sends them.
-        std::vector<Json> labelRows()
+        // Every label row of the job in the order `sortfs` asks for, page by page.
+        std::vector<Json> labelRows(int sortfs)
         {
             std::vector<Json> rows;
             for (int page = 1;; ++page) {
                 api::PayloadBuilder payload;
                 payload.bare("rows", 10).bare("page", page).bare("houseid", job.houseid).bare("epid", job.noteid).bare(
-                    "sortfs", 0);
+                    "sortfs", sortfs);
                 const Json answer = fetch("warebarprintlist", payload);
                 const std::int64_t total = answer.at("total").is_string() ? std::stoll(answer.at("total").get<std::string>())
                                                                           : answer.at("total").get<std::int64_t>();
@@ -94,7 +94,7 @@ namespace {
     TEST_F(SpecialJobs, LabelsOneRecordPerCopy)
     {
         queue(1015);
-        std::vector<Json> rows = labelRows();
+        std::vector<Json> rows = labelRows(2);
         ASSERT_GE(rows.size(), 4u) << "the sandbox's first label list is long enough for the copy cases";
         const std::vector<Json> counts { 3, "2.9", 0, -1 };
         for (std::size_t i = 0; i < counts.size(); ++i)
