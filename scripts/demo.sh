@@ -28,3 +28,19 @@ printf '[option]\r\nhttp=http://127.0.0.1:%s\r\n' "$port" >"$station/telvarix.in
 echo "== one API call against the sandbox cloud (print ports need a session; the account look-up does not)"
 "$bin/telvarix-cli" call getaccregbyname '{"quvesh":"20150107","accname":"DEMO","fieldlist":"accid","all":1}' \
     --login-form --dir "$station"
+
+# The headless runner sets the station up as an operator would (the demo account's first print
+# port, asked of the sandbox's admin interface), then runs one queue check; every printout goes
+# to a PDF file of its own.
+prtid=$(exec 3<>"/dev/tcp/127.0.0.1/$port"
+        printf 'GET /admin/info HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
+        grep -o '"firstPrintPort":"[^"]*"' <&3 | cut -d'"' -f4)
+cp "$bin"/*.fr5 "$station/" 2>/dev/null || true
+echo "== telvarix-cli login (account DEMO, employee 001, print port $prtid)"
+printf '%s\n' 123456 | "$bin/telvarix-cli" login --account DEMO --employee 001 --password-stdin \
+    --port "$prtid" --dir "$station"
+echo "== telvarix-cli run --once: one queue check, printouts to $station/pdf"
+rm -rf "$station/pdf"
+"$bin/telvarix-cli" run --once --pdf-dir "$station/pdf" --dir "$station"
+echo "== PDF files written"
+ls -1 "$station/pdf" 2>/dev/null || echo "(none)"
