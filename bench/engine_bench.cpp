@@ -1,0 +1,89 @@
+// Laying out and rendering the wholesale delivery note to PDF, as the service does per job:
+// load the template, lay it out over the tables, write the PDF. Sizes: 50, 1 000, 10 000 lines.
+
+#include "engine/functions.h"
+#include "engine/layout.h"
+#include "engine/qtfonts.h"
+#include "engine/renderoutput.h"
+#include "engine/reportengine.h"
+#include "notedata.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace tarnvel;
+
+namespace {
+
+engine::FunctionRegistry& functions()
+{
+    static engine::FunctionRegistry registry = [] {
+        engine::FunctionRegistry f;
+        (void)engine::registerReportFunctions(f);
+        return f;
+    }();
+    return registry;
+}
+
+const std::string TemplatePath = std::string(TARNVEL_BENCH_DIR) + "/wholesale_note.fr5";
+
+std::string outputPath()
+{
+    return (std::filesystem::temp_directory_path() / ("tarnvel-bench-" + std::to_string(::getpid()) + ".pdf")).string();
+}
+
+// The whole job inside a running service: load, lay out, write the PDF.
+void BM_NoteToPdf(benchmark::State& state)
+{
+    ReportTables tables;
+    if (!bench::loadNote(bench::syntheticNote(static_cast<int>(state.range(0))), tables).ok()) {
+        state.SkipWithError("note");
+        return;
+    }
+    engine::ReportEngine engine(tables, functions());
+    const std::string out = outputPath();
+    std::size_t pages = 0;
+    for (auto _ : state) {
+        if (!engine.load(TemplatePath).ok() || !engine.exportPdf(out).ok()) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        pages = engine.prepared().pages.size();
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    std::filesystem::remove(out);
+}
+BENCHMARK(BM_NoteToPdf)->Arg(50)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Layout alone (pagination, measuring, building primitives), to see where the time goes.
+void BM_NoteLayout(benchmark::State& state)
+{
+    ReportTables tables;
+    (void)bench::loadNote(bench::syntheticNote(static_cast<int>(state.range(0))), tables);
+    engine::ReportEngine engine(tables, functions());
+    (void)engine.load(TemplatePath);
+    for (auto _ : state) {
+        (void)engine.prepare();
+        benchmark::DoNotOptimize(engine.prepared().pages.size());
+    }
+}
+BENCHMARK(BM_NoteLayout)->Arg(50)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include "notedata.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace tarnvel::bench {
+
+namespace {
+
+using Json = nlohmann::json;
+
+const char* const HeaderFields[] = { "单据号", "单据类型", "客户", "店铺", "单据日期", "制单人", "业务员", "联系电话", "收货地址", "备注" };
+
+std::string text(const Json& v)
+{
+    if (v.is_string())
+        return v.get<std::string>();
+    return v.dump();
+}
+
+} // namespace
+
+Result<void> loadNote(const std::string& jsonText, ReportTables& tables)
+{
+    const Json note = Json::parse(jsonText, nullptr, false);
+    if (note.is_discarded() || !note.is_object() || !note.contains("明细") || !note["明细"].is_array())
+        return makeError("note", "not a delivery note");
+    MemTable& h = tables.Tableh;
+    h.close();
+    h.clearFieldDefs();
+    for (const char* f : HeaderFields)
+        h.addFieldDef({ f, FieldKind::Text, 100 });
+    h.addFieldDef({ "总数量", FieldKind::Integer, 0 });
+    h.addFieldDef({ "总金额", FieldKind::Number, 0 });
+    h.clearIndexDefs();
+    h.createTable();
+    h.open();
+    (void)h.append();
+    for (const char* f : HeaderFields)
+        if (note.contains(f))
+            (void)h.setText(f, text(note[f]));
+    (void)h.setText("总数量", text(note.value("总数量", Json(0))));
+    (void)h.setText("总金额", text(note.value("总金额", Json("0"))));
+    if (Result<void> ok = h.post(); !ok)
+        return ok;
+
+    MemTable& m = tables.Tablem;
+    m.close();
+    m.clearFieldDefs();
+    m.addFieldDef({ "货号", FieldKind::Text, 20 });
+    m.addFieldDef({ "商品名称", FieldKind::Text, 40 });
+    m.addFieldDef({ "颜色", FieldKind::Text, 10 });
+    m.addFieldDef({ "尺码", FieldKind::Text, 10 });
+    m.addFieldDef({ "数量", FieldKind::Integer, 0 });
+    m.addFieldDef({ "单价", FieldKind::Number, 0 });
+    m.addFieldDef({ "金额", FieldKind::Number, 0 });
+    m.clearIndexDefs();
+    m.createTable();
+    m.open();
+    for (const Json& line : note["明细"]) {
+        (void)m.append();
+        for (const char* f : { "货号", "商品名称", "颜色", "尺码", "数量", "单价", "金额" })
+            if (line.contains(f))
+                if (Result<void> ok = m.setText(f, text(line[f])); !ok)
+                    return ok;
+        if (Result<void> ok = m.post(); !ok)
+            return ok;
+    }
+    return {};
+}
+
+std::string syntheticNote(int lines)
+{
+    static const char* const styles[] = { "女式", "男式", "童装", "中老年", "宽松版", "修身款" };
+    static const char* const materials[] = { "纯棉", "羊毛", "真丝", "雪纺", "牛仔", "针织" };
+    static const char* const kinds[] = { "开衫", "连衣裙", "衬衫", "卫衣", "风衣", "休闲裤", "夹克" };
+    static const char* const colours[] = { "黑色", "白色", "藏青", "卡其", "酒红", "米白", "浅灰" };
+    static const char* const sizes[] = { "S", "M", "L", "XL", "XXL", "均码" };
+    Json note;
+    note["单据号"] = "PF20240501" + std::to_string(100000 + lines);
+    note["单据类型"] = "批发销售单";
+    note["客户"] = "杭州四季青服饰批发有限公司";
+    note["店铺"] = "广州十三行一号店";
+    note["单据日期"] = "2024-05-01";
+    note["制单人"] = "王晓梅";
+    note["业务员"] = "陈立";
+    note["联系电话"] = "0571-86001234";
+    note["收货地址"] = "浙江省杭州市上城区凯旋路166号四季青服装大厦3楼";
+    note["备注"] = "请于七日内核对数量，逾期视为确认。";
+    Json rows = Json::array();
+    unsigned seed = 20240501u + static_cast<unsigned>(lines);
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < lines; ++i) {
+        const unsigned price = 1900 + next(380) * 100;
+        const unsigned quantity = 1 + next(60);
+        char number[32];
+        std::snprintf(number, sizeof number, "%c%04u-%02u", "ABCDEFGHJK"[next(10)], 1 + next(9999), 1 + next(12));
+        char priceText[32];
+        char amountText[32];
+        std::snprintf(priceText, sizeof priceText, "%u.%02u", price / 100, price % 100);
+        std::snprintf(amountText, sizeof amountText, "%u.%02u", price * quantity / 100, price * quantity % 100);
+        rows.push_back(Json { { "货号", number },
+            { "商品名称", std::string(styles[next(6)]) + materials[next(6)] + kinds[next(7)] },
+            { "颜色", colours[next(7)] }, { "尺码", sizes[next(6)] }, { "数量", quantity },
+            { "单价", priceText }, { "金额", amountText } });
+    }
+    note["明细"] = rows;
+    return note.dump();
+}
+
+} // namespace tarnvel::bench
