@@ -1,10 +1,12 @@
 #include "app/mainwindow.h"
 
 #include "app/activitylog.h"
+#include "app/desktoproutines.h"
 #include "app/exitconfirmation.h"
 #include "app/loginbar.h"
 #include "app/optionsbar.h"
 #include "app/passwordedit.h"
+#include "app/previewbridge.h"
 #include "app/radiorow.h"
 #include "app/servicethread.h"
 #include "app/settingsstore.h"
@@ -13,6 +15,7 @@
 #include "platform/autostartentry.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -84,6 +87,15 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     connect(Memo1, &ActivityLog::doubleClicked, this, &TFormtelvarif::Memo1DblClick);
     connect(m_optionsBar, &OptionsBar::optionsChanged, this, &TFormtelvarif::publishOptions);
 
+    m_preview = new PreviewBridge(this);
+    if (!m_setup.service.makeRoutines)
+        m_setup.service.makeRoutines = desktopRoutines(m_setup.runPath, m_preview->handler());
+    if (!m_setup.service.saveLoginKeys && m_setup.settings) {
+        // Failures to write the settings are not reported, as with every settings write.
+        m_setup.service.saveLoginKeys = [store = m_setup.settings](const settings::LoginKeys& keys) {
+            (void)store->saveLogin(keys);
+        };
+    }
     m_service = std::make_unique<ServiceThread>(m_setup.service);
     connectService();
     FormCreate();
@@ -93,6 +105,11 @@ TFormtelvarif::~TFormtelvarif()
 {
     Timer1.stop();
     Timer2.stop();
+    // A preview the service thread still asks for is answered at once, so the wait ends.
+    m_preview->close();
+    m_service->shutdown();
+    while (!m_service->wait(20))
+        QCoreApplication::sendPostedEvents(m_preview, QEvent::MetaCall);
     m_service.reset();
 }
 

@@ -18,6 +18,7 @@ namespace tarnvel::app {
 class ActivityLog;
 class LoginBar;
 class OptionsBar;
+class PreviewBridge;
 class ServiceThread;
 class SettingsStore;
 class SystemMenu;
@@ -55,6 +56,7 @@ public:
     SystemMenu* systemMenu() const { return m_menu; }
     TrayIcon* tray() const { return m_tray; }
     ServiceThread* service() const { return m_service.get(); }
+    PreviewBridge* previewBridge() const { return m_preview; }
     const QString& p_RunPath() const { return m_setup.runPath; }
     bool pFirstbj() const { return m_firstbj; }
     const QString& httphead() const { return m_httphead; }
@@ -107,6 +109,7 @@ private:
     OptionsBar* m_optionsBar = nullptr;
     SystemMenu* m_menu = nullptr;
     TrayIcon* m_tray = nullptr;
+    PreviewBridge* m_preview = nullptr;
     QTimer Timer1;
     QTimer Timer2;
     std::unique_ptr<ServiceThread> m_service;

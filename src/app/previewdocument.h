@@ -26,6 +26,8 @@ public:
     virtual QList<QRectF> find(int page, const QString& text) const = 0;
     // Prints every page on the printer as it is set up (pages the operator chose in the dialog).
     virtual Result<void> print(QPrinter& printer) const = 0;
+    // Every page at its own size, in a PDF file.
+    virtual Result<void> exportPdf(const QString& path) const = 0;
 };
 
 } // namespace tarnvel::app

@@ -137,6 +137,11 @@ void PreviewWindow::buildThumbnails()
     }
 }
 
+int PreviewWindow::pageCount() const
+{
+    return m_document.pageCount();
+}
+
 int PreviewWindow::page() const
 {
     return m_view->page();
@@ -225,16 +230,7 @@ bool PreviewWindow::findNext(const QString& text)
 
 Result<void> PreviewWindow::exportPdf(const QString& path)
 {
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(path);
-    if (m_document.pageCount() > 0) {
-        const QSizeF mm = m_document.pageSizeMm(0);
-        pdf.setPageSize(QPageSize(mm, QPageSize::Millimeter));
-        pdf.setPageOrientation(QPageLayout::Portrait);
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    }
-    return m_document.print(pdf);
+    return m_document.exportPdf(path);
 }
 
 Result<void> PreviewWindow::printTo(QPrinter& printer)

@@ -30,6 +30,7 @@ public:
     explicit PreviewWindow(const PreviewDocument& document, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
+    int pageCount() const;
     int page() const;
     void setPage(int page);
     double zoom() const;

@@ -33,6 +33,8 @@ public:
     // Ends the thread once the job in hand (if any) is done; finished() follows.
     void shutdown();
     bool isFinished() const { return m_thread.isFinished(); }
+    // Waits up to `ms` milliseconds for the thread to end.
+    bool wait(int ms) { return m_thread.wait(QDeadlineTimer(ms)); }
 
 signals:
     void finished();

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/exitconfirmation.h"
+#include "app/filesettingsstore.h"
 #include "core/api/deployconfig.h"
 #include "platform/autostartentry.h"
 #include "platform/singleinstance.h"
@@ -25,12 +26,13 @@ bool claimSingleInstance(platform::SingleInstance& lock, const QString& title)
     return false;
 }
 
-WindowSetup programSetup(const QString& runPath, const QString& executablePath, const QString& autostartFolder)
+WindowSetup programSetup(const QString& runPath, const QString& executablePath, const ProgramPlaces& places)
 {
     WindowSetup setup;
     setup.runPath = runPath;
     setup.executablePath = executablePath;
-    setup.autostart = std::make_shared<platform::AutostartEntry>(QStringLiteral("telvarix"), autostartFolder);
+    setup.autostart = std::make_shared<platform::AutostartEntry>(QStringLiteral("telvarix"), places.autostartFolder);
+    setup.settings = std::make_shared<FileSettingsStore>(runPath, places.keyFile);
 
     const QString deployPath = runPath + QStringLiteral("telvarix.deploy.ini");
     const Result<api::DeployConfig> deploy = api::DeployConfig::load(deployPath.toStdString());

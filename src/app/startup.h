@@ -18,8 +18,13 @@ QString applicationTitle(const QString& executablePath);
 // and returns false; the running instance is not touched.
 bool claimSingleInstance(platform::SingleInstance& lock, const QString& title);
 
-// What the window needs for a program folder: telvarix.deploy.ini and telvarix.ini in
-// `runPath`, the autostart entry in `autostartFolder` (empty: the user's).
-WindowSetup programSetup(const QString& runPath, const QString& executablePath, const QString& autostartFolder = {});
+// Where a program folder's companions live; empty members mean the user's own places.
+struct ProgramPlaces {
+    QString autostartFolder; // the XDG autostart folder
+    QString keyFile;         // the key that protects the stored password hash
+};
+
+// What the window needs for a program folder: telvarix.deploy.ini and telvarix.ini in `runPath`.
+WindowSetup programSetup(const QString& runPath, const QString& executablePath, const ProgramPlaces& places = {});
 
 } // namespace tarnvel::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/previewdocument.h"
+#include "engine/pages.h"
+
+#include <memory>
+
+namespace tarnvel::engine {
+class PageRenderer;
+}
+
+namespace tarnvel::app {
+
+// The report engine's prepared pages as a preview shows them.
+class PreparedPreview final : public PreviewDocument {
+public:
+    explicit PreparedPreview(const engine::PreparedReport& report, QString title = {});
+    ~PreparedPreview() override;
+
+    int pageCount() const override;
+    QSizeF pageSizeMm(int page) const override;
+    void paintPage(int page, QPainter& painter, const QRectF& targetPx) const override;
+    QList<QRectF> find(int page, const QString& text) const override;
+    Result<void> print(QPrinter& printer) const override;
+    Result<void> exportPdf(const QString& path) const override;
+
+private:
+    const engine::PreparedReport& m_report;
+    QString m_title;
+    std::unique_ptr<engine::PageRenderer> m_renderer;
+};
+
+} // namespace tarnvel::app
