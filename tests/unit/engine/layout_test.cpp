@@ -210,3 +210,57 @@ TEST(Layout, CanGrowAndCanShrink)
         EXPECT_NEAR(laid.yOf(0, "end"), 10 + grown + shrunk + Baseline, 1e-3);
     }
 }
+
+// A group header left alone at the bottom of a page, its rows on the next, misreads as an
+// empty group; keep-together moves it to the next page.
+TEST(Layout, KeepTogetherMovesALoneGroupHeaderToTheNextPage)
+{
+    for (bool keep : { false, true }) {
+        SCOPED_TRACE(keep);
+        Report r = smallPageReport();
+        Band header = band(BandKind::GroupHeader, 5, { text("款[B.\"款号\"]", 0, 0, 40, 5) });
+        header.condition = "B.\"款号\"";
+        header.keepTogether = keep;
+        r.bands.push_back(header);
+        r.bands.push_back(band(BandKind::MasterData, 5, { text("[Line#]", 0, 0, 20, 5) }, "B"));
+        ReportTables tables;
+        std::vector<DetailRow> rows(14, DetailRow { "A", 1 }); // header + 14 rows: 75 of 80 mm
+        rows.push_back({ "B", 1 });
+        fillTables(tables, rows);
+        const Laid laid = lay(r, tables);
+        ASSERT_EQ(laid.prepared.pages.size(), 2u);
+        EXPECT_EQ(laid.texts(0).back(), keep ? "14" : "款B");
+        EXPECT_EQ(laid.texts(1).front(), keep ? "款B" : "15");
+    }
+}
+
+// Rotated text must start at the corner its direction implies and stay inside its frame.
+TEST(Layout, RotatedTextStartsAtTheRotatedCorner)
+{
+    struct Case {
+        int rotation;
+        double x; // baseline start, relative to the object's top-left corner
+        double y;
+    };
+    // Object 10 x 40 mm at (0, 0) of the band; one line, top-aligned, left-aligned.
+    const Case cases[] = {
+        { 0, 0.5, Baseline },
+        { 90, Baseline, 40 - 0.5 },
+        { 180, 10 - 0.5, 40 - Baseline },
+        { 270, 10 - Baseline, 0.5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        Report r = smallPageReport();
+        ReportObject o = text("竖排", 0, 0, 10, 40);
+        o.rotation = c.rotation;
+        r.bands.push_back(band(BandKind::ReportTitle, 40, { o }));
+        ReportTables tables;
+        const Laid laid = lay(r, tables);
+        const auto& items = laid.prepared.pages.at(0).items;
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].rotation, c.rotation / 90);
+        EXPECT_NEAR(items[0].x, 10 + c.x, 1e-3);
+        EXPECT_NEAR(items[0].y, 10 + c.y, 1e-3);
+    }
+}

@@ -6,6 +6,7 @@
 #include "rendertools.h"
 
 #include <QFontDatabase>
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QList>
@@ -215,4 +216,48 @@ TEST(Render, TextScalesWithThePageOnAZoomedDevice)
     }
     ASSERT_GT(widths[0], 50);
     EXPECT_NEAR(static_cast<double>(widths[1]) / widths[0], 2.5, 0.1);
+}
+
+// Images from the template and from a blob field must both print, at their frames.
+TEST(Render, EmbeddedAndFieldImagesPrint)
+{
+    auto pngBytes = [](QColor colour) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    };
+    Report r;
+    r.page.paper = "Custom";
+    r.page.widthMm = 60;
+    r.page.heightMm = 40;
+    r.page.margins = { 0, 0, 0, 0 };
+    r.images.push_back(EmbeddedImage { "logo", pngBytes(Qt::red) });
+    ReportObject logo = text("", 0, 0, 20, 20);
+    logo.kind = ObjectKind::Image;
+    logo.image = "logo";
+    ReportObject photo = text("", 30, 0, 20, 20);
+    photo.kind = ObjectKind::Image;
+    photo.imageField = "A.\"图片\"";
+    r.bands.push_back(band(BandKind::ReportTitle, 20, { logo, photo }));
+
+    ReportTables tables;
+    tables.Tableh.addFieldDef({ "图片", FieldKind::Blob, 0 });
+    tables.Tableh.createTable();
+    tables.Tableh.open();
+    (void)tables.Tableh.append();
+    (void)tables.Tableh.setBlob("图片", pngBytes(Qt::blue));
+    (void)tables.Tableh.post();
+    TempFolder folder("tarnvel-image");
+    ReportEngine engine(tables, functions());
+    engine.setReport(r);
+    ASSERT_TRUE(engine.exportPng(folder.file("images.png"), 100).ok());
+    QImage out(QString::fromStdString(folder.file("images.png")));
+    const double dpm = 100 / 25.4;
+    EXPECT_EQ(out.pixelColor(static_cast<int>(10 * dpm), static_cast<int>(10 * dpm)), QColor(Qt::red));
+    EXPECT_EQ(out.pixelColor(static_cast<int>(40 * dpm), static_cast<int>(10 * dpm)), QColor(Qt::blue));
+    EXPECT_EQ(out.pixelColor(static_cast<int>(25 * dpm), static_cast<int>(10 * dpm)), QColor(Qt::white));
 }
