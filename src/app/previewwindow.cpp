@@ -13,6 +13,7 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -114,7 +115,6 @@ PreviewWindow::PreviewWindow(const PreviewDocument& document, QWidget* parent)
     });
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int value) { setPage(value - 1); });
 
-    m_view->setZoom(1.0);
     setPage(0);
 }
 
@@ -200,6 +200,23 @@ void PreviewWindow::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (m_fit != Fit::None)
         fit(m_fit);
+}
+
+void PreviewWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown && parentWidget() && parentWidget()->isVisible()) {
+        // Centred on the main window, but never beyond the screen's top or left edge.
+        QPoint at = parentWidget()->geometry().center() - rect().center();
+        if (const QScreen* screen = parentWidget()->screen()) {
+            const QRect room = screen->availableGeometry();
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() - width())));
+            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - height())));
+        }
+        move(at);
+    }
+    m_shown = true;
+    fit(m_fit);
 }
 
 bool PreviewWindow::findNext(const QString& text)

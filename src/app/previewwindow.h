@@ -52,6 +52,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildThumbnails();
@@ -65,7 +66,8 @@ private:
     QLabel* m_pageCount = nullptr;
     QLineEdit* m_findBox = nullptr;
     QPrinter m_printer;
-    Fit m_fit = Fit::None;
+    Fit m_fit = Fit::Width; // until the operator zooms
+    bool m_shown = false;
     int m_findPage = -1;
     QString m_findText;
     bool m_printed = false;
