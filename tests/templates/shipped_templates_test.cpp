@@ -1,0 +1,121 @@
+// The shipped templates as files: one for every file the service loads, each using only fields
+// that its tables define, and each exactly what the generator makes and the manifest lists.
+#include "core/labels/labelcatalogue.h"
+#include "core/print/catalogue.h"
+#include "engine/functions.h"
+#include "engine/reportfile.h"
+#include "templates/gen/defaulttemplates.h"
+#include "templates/gen/templatecheck.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace tarnvel::templategen {
+namespace {
+
+    const std::filesystem::path Folder = TARNVEL_TEMPLATES_DIR;
+
+    std::string readFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Every template file name the print routines build.
+    std::set<std::string> loadedFiles()
+    {
+        std::set<std::string> names;
+        for (const print::DocumentType& t : print::standardCatalogue())
+            names.insert(print::templateFileName(print::Layout::Standard, t.progid));
+        for (const print::DocumentType& t : print::sizeAcrossCatalogue())
+            names.insert(print::templateFileName(print::Layout::SizeAcross, t.progid));
+        names.insert("prt_" + std::to_string(labels::LabelProgid) + ".fr5");
+        names.insert("prt_" + std::to_string(labels::ShiftProgid) + ".fr5");
+        return names;
+    }
+
+    class ShippedTemplates : public ::testing::Test {
+    protected:
+        void SetUp() override { ASSERT_TRUE(engine::registerReportFunctions(functions)); }
+        engine::FunctionRegistry functions;
+    };
+
+    // Catches a type without a shipped template (the service would log "文件未找到" for it), a
+    // file that no longer loads, and a field name that its tables do not define (it would
+    // print empty on every document), e.g. after the catalogue renamed a field.
+    TEST_F(ShippedTemplates, EveryLoadedFileExistsAndUsesOnlyItsTablesFields)
+    {
+        for (const std::string& name : loadedFiles()) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(std::filesystem::exists(Folder / name));
+            const auto report = engine::loadReportFile((Folder / name).string());
+            ASSERT_TRUE(report) << report.error().text();
+            EXPECT_FALSE(report->bands.empty());
+            for (const std::string& problem : fieldProblems(name, *report, functions))
+                ADD_FAILURE() << problem;
+        }
+    }
+
+    // Catches the check itself letting a wrong reference through: a misspelt header field, a
+    // detail field on a header-only type, a dataset the labels do not fill, and a shift table
+    // field asked for in the wrong dataset.
+    TEST_F(ShippedTemplates, FieldCheckNamesWhatTheTablesLack)
+    {
+        struct Case {
+            const char* file;
+            const char* text;
+            bool accepted;
+        };
+        const Case cases[] {
+            { "prt_1302.fr5", "[A.\"单据号\"] [B.\"货号\"] [SUMTOSTR(A.\"总金额\")]", true },
+            { "prt_1302.fr5", "[A.\"单据编号\"]", false },
+            { "prt_1607.fr5", "[B.\"货号\"]", false },
+            { "prth_1302.fr5", "[B.\"尺码15\"] [B.\"数量15\"]", true },
+            { "prth_1302.fr5", "[B.\"尺码16\"]", false },
+            { "prt_1015.fr5", "[B.\"条码\"]", true },
+            { "prt_1015.fr5", "[A.\"条码\"]", false },
+            { "prt_1208.fr5", "[C.\"结算方式\"] [D.\"项目名称\"]", true },
+            { "prt_1208.fr5", "[B.\"结算方式\"]", false },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + " " + c.text);
+            engine::Report report;
+            engine::Band band;
+            band.name = "b";
+            engine::ReportObject object;
+            object.name = "o";
+            object.text = c.text;
+            band.objects.push_back(object);
+            report.bands.push_back(band);
+            EXPECT_EQ(fieldProblems(c.file, report, functions).empty(), c.accepted);
+        }
+    }
+
+    // Catches a generated file edited by hand or a layout change committed without running the
+    // generator, and a shipped version missing from the manifest (the installer would then take
+    // it for the operator's own and never update it).
+    TEST_F(ShippedTemplates, FilesAreWhatTheGeneratorMakesAndTheManifestListsThem)
+    {
+        const std::string manifest = readFile(Folder / ManifestName);
+        const std::vector<DefaultTemplate> templates = defaultTemplates();
+        std::set<std::string> generated;
+        for (const DefaultTemplate& t : templates) {
+            SCOPED_TRACE(t.fileName);
+            generated.insert(t.fileName);
+            const std::string bytes = templateText(t.report);
+            EXPECT_EQ(readFile(Folder / t.fileName), bytes) << "run tarnvel-templategen on the templates folder";
+            EXPECT_NE(manifest.find(sha256Hex(bytes) + "  " + t.fileName + "\n"), std::string::npos);
+            for (const std::string& problem : fieldProblems(t.fileName, t.report, functions))
+                ADD_FAILURE() << problem;
+        }
+        EXPECT_EQ(generated, loadedFiles());
+    }
+
+} // namespace
+} // namespace tarnvel::templategen
