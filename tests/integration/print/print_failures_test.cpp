@@ -402,6 +402,80 @@ namespace {
         EXPECT_EQ(*valueOf(m, 0, "小计"), FieldValue(5.5));
     }
 
+    // The members whose place is easy to get wrong land in their own fields: the two shops of a
+    // transfer in opposite roles, the crossed price tiers, the money fields of either party, the
+    // mall receipt's per-line shop and salesperson.
+    TEST_F(PrintJobRun, MembersLandInTheirFields)
+    {
+        struct Mapping {
+            std::int64_t progid;
+            bool across;
+            char dataset;
+            const char* field;
+            const char* member;
+        };
+        const std::vector<Mapping> cases {
+            { 1402, false, 'A', "调出店铺", "HOUSENAME" },
+            { 1402, false, 'A', "调入店铺", "TOHOUSENAME" },
+            { 1403, false, 'A', "调出店铺", "FROMHOUSENAME" },
+            { 1403, false, 'A', "调入店铺", "HOUSENAME" },
+            { 1403, true, 'A', "调出店铺", "FROMHOUSENAME" },
+            { 1403, true, 'A', "调入店铺", "HOUSENAME" },
+            { 1607, false, 'A', "客户", "CUSTNAME" },
+            { 1607, false, 'A', "累计欠款", "BALCURR" },
+            { 1601, false, 'A', "供应商", "PROVNAME" },
+            { 1601, false, 'A', "结算方式", "PAYNAME" },
+            { 1302, false, 'A', "收款金额", "ZPAYCURR" },
+            { 1303, false, 'A', "退款金额", "ZPAYCURR" },
+            { 1302, false, 'A', "销售人", "SALEMANLIST" },
+            { 1302, false, 'A', "销售费用", "XSFYLIST" },
+            { 1201, false, 'A', "收银", "OPERANT" },
+            { 1302, false, 'B', "批发价", "SALE4" },
+            { 1302, false, 'B', "打包价", "SALE5" },
+            { 1302, false, 'B', "售价1", "SALE1" },
+            { 1302, true, 'B', "批发价", "SALE4" },
+            { 1302, true, 'B', "小计", "AMOUNT" },
+            { 1210, false, 'B', "店铺", "HOUSENAME" },
+            { 1210, false, 'B', "销售人", "SALEMANNAME" },
+            { 1103, false, 'B', "上市日期", "SSDATE" },
+            { 1309, false, 'B', "销售类型", "SALENAME" },
+        };
+        for (const Mapping& c : cases) {
+            SCOPED_TRACE(std::to_string(c.progid) + (c.across ? " size-across " : " ") + c.field);
+            queue(c.progid);
+            Json object;
+            if (c.dataset == 'A') {
+                object = headerObject(c.across);
+            } else {
+                const auto* type = print::findDocumentType(
+                    c.across ? print::Layout::SizeAcross : print::Layout::Standard, c.progid);
+                api::PayloadBuilder page;
+                page.bare("rows", 10).bare("page", 1).str("tablename", type->detailTable).str("noteno", job.noteno);
+                if (!c.across || type->sendsHzfs)
+                    page.bare("hzfs", 0);
+                page.bare("sortfs", 0);
+                object = listOf(fetch(c.across ? "loadprintnotenoh" : "loadprintnotenox", page), "rows").at(0);
+            }
+            ASSERT_TRUE(object.contains(c.member)) << "the sandbox sends " << c.member;
+            // A recognisable value, so that a field filled from any other member shows.
+            const bool number = !object.at(c.member).is_string();
+            object[c.member] = number ? Json(4321.5) : Json("标记值");
+            if (c.dataset == 'A') {
+                sendHeader(c.across, object);
+            } else {
+                Fault f = replace(c.across ? "loadprintnotenoh" : "loadprintnotenox", c.member, object[c.member]);
+                f.row = 0;
+                h.cloud.addFault(f);
+            }
+            ASSERT_EQ(run(c.across), JobEnd::Handled);
+            ASSERT_EQ(h.output.shown.size(), 1u);
+            const ReportTables& t = h.output.shown.back().tables;
+            const FieldValue* value = valueOf(c.dataset == 'A' ? t.Tableh : t.Tablem, 0, c.field);
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(*value, number ? FieldValue(4321.5) : FieldValue(std::string("标记值")));
+        }
+    }
+
     // The choices in force when a job starts go with every page; preview instead of print still
     // acknowledges; size-across pages carry hzfs only for the types that aggregate.
     TEST_F(PrintJobRun, OptionsTravelWithThePages)
