@@ -5,7 +5,7 @@ namespace tarnvel::engine {
 
 std::uint32_t PreparedReport::intern(std::string_view text)
 {
-    auto it = m_stringIds.find(std::string(text));
+    auto it = m_stringIds.find(text);
     if (it != m_stringIds.end())
         return it->second;
     const auto id = static_cast<std::uint32_t>(strings.size());

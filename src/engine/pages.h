@@ -3,6 +3,7 @@
 #include "engine/model.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,7 +50,11 @@ struct PreparedReport {
     std::uint32_t intern(std::string_view text);
 
 private:
-    std::unordered_map<std::string, std::uint32_t> m_stringIds;
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+    };
+    std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> m_stringIds;
 };
 
 } // namespace tarnvel::engine
