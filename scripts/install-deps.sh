@@ -11,6 +11,7 @@ packages=(
     fonts-wqy-zenhei fonts-noto-cjk
     cups cups-bsd cups-client printer-driver-cups-pdf
     poppler-utils zbar-tools xvfb xauth x11-apps netpbm
+    locales
 )
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -28,14 +29,23 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 export DEBIAN_FRONTEND=noninteractive
-if ! { "${sudo_cmd[@]}" apt-get update -qq && \
+if [ ${#missing[@]} -gt 0 ] && ! { "${sudo_cmd[@]}" apt-get update -qq && \
        "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "install-deps: installing ${missing[*]} failed" >&2
     exit 1
+fi
+
+# A locale whose decimal separator is a comma, so the tests can show that numbers ignore it.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    if ! { "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen && \
+           { grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen; } && \
+           "${sudo_cmd[@]}" locale-gen; } >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "install-deps: generating the de_DE.UTF-8 locale failed" >&2
+        exit 1
+    fi
 fi
