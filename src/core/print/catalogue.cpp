@@ -45,6 +45,13 @@ namespace {
     FieldSpec summary() { return text("摘要", 200, "REMARK"); }
     FieldSpec operant() { return text("制单", 10, "OPERANT"); }
 
+    const FieldSpec& byName(const std::vector<FieldSpec>& fields, std::string_view name)
+    {
+        const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.name == name; });
+        assert(it != fields.end() && "every caption in a type's list has a source");
+        return *it;
+    }
+
     // Detail fields of the standard layout by caption: the usual kind, width, member and
     // whether it is optional. Types that differ override after the look-up.
     FieldSpec standardDetail(std::string_view name)
@@ -82,10 +89,7 @@ namespace {
             amount("售价3", "SALE3", true),
             text("备注", 100, "REMARK0"),
         };
-        const auto it = std::find_if(fields.begin(), fields.end(),
-            [&](const FieldSpec& f) { return f.name == name; });
-        assert(it != fields.end());
-        return *it;
+        return byName(fields, name);
     }
 
     std::vector<FieldSpec> standardDetails(std::initializer_list<std::string_view> names)
@@ -129,10 +133,7 @@ namespace {
             integer("特价", "TJTAG", true),
             text("备注", 60, "REMARK0"),
         };
-        const auto it = std::find_if(fields.begin(), fields.end(),
-            [&](const FieldSpec& f) { return f.name == name; });
-        assert(it != fields.end());
-        return *it;
+        return byName(fields, name);
     }
 
     std::vector<FieldSpec> acrossDetails(std::initializer_list<std::string_view> names)

@@ -38,51 +38,15 @@ namespace {
         return f;
     }
 
-    // The harness plus one queued job of a type, run through the layout's routine.
-    class PrintJobRun : public ::testing::Test {
+    // A queued job run through the layout's routine.
+    class PrintJobRun : public PrintJobTest {
     protected:
-        PrintHarness h;
-        sandbox::QueuedJob job;
-
-        void queue(std::int64_t progid)
-        {
-            ASSERT_TRUE(h.cloud.ok()) << h.cloud.error();
-            h.cloud.reset();
-            auto queued = h.cloud.enqueue(jobRequest(progid));
-            ASSERT_TRUE(queued.ok()) << queued.error().text();
-            job = *queued;
-            h.cloud.clearJournal();
-            h.log.lines.clear();
-            h.output.shown.clear();
-            h.output.fail = false;
-        }
-
         JobEnd run(bool across)
         {
             return across ? h.jobs.myPrintNoteh(job.progid, job.id, job.noteid, job.noteno)
                            : h.jobs.myPrintNote(job.progid, job.id, job.noteid, job.noteno);
         }
 
-        bool stillQueued() const
-        {
-            const auto queue = h.cloud.queue();
-            return std::any_of(queue.begin(), queue.end(), [&](const sandbox::QueuedJob& q) { return q.id == job.id; });
-        }
-
-        // An answer of the sandbox as the routine would get it, fetched directly.
-        Json fetch(const std::string& action, const api::PayloadBuilder& payload)
-        {
-            const auto body = h.api.call(action, payload, api::BlockForm::Session);
-            EXPECT_TRUE(body.ok());
-            Json answer = Json::parse(body.ok() ? *body : std::string("{}"));
-            h.cloud.clearJournal();
-            return answer;
-        }
-        static Json listOf(const Json& answer, const std::string& key)
-        {
-            const Json& value = answer.at(key);
-            return value.is_string() ? Json::parse(value.get<std::string>()) : value;
-        }
         // The job's header object, to be changed and sent back in place of the server's.
         Json headerObject(bool across)
         {

@@ -30,40 +30,8 @@ namespace {
         return f;
     }
 
-    class SpecialJobs : public ::testing::Test {
+    class SpecialJobs : public PrintJobTest {
     protected:
-        PrintHarness h;
-        sandbox::QueuedJob job;
-
-        void queue(std::int64_t progid)
-        {
-            ASSERT_TRUE(h.cloud.ok()) << h.cloud.error();
-            h.cloud.reset();
-            auto queued = h.cloud.enqueue(jobRequest(progid));
-            ASSERT_TRUE(queued.ok()) << queued.error().text();
-            job = *queued;
-            h.cloud.clearJournal();
-            h.log.lines.clear();
-            h.output.shown.clear();
-        }
-        bool stillQueued() const
-        {
-            const auto queue = h.cloud.queue();
-            return std::any_of(queue.begin(), queue.end(), [&](const sandbox::QueuedJob& q) { return q.id == job.id; });
-        }
-        Json fetch(const std::string& action, const api::PayloadBuilder& payload)
-        {
-            const auto body = h.api.call(action, payload, api::BlockForm::Session);
-            EXPECT_TRUE(body.ok());
-            Json answer = Json::parse(body.ok() ? *body : std::string("{}"));
-            h.cloud.clearJournal();
-            return answer;
-        }
-        static Json listOf(const Json& answer, const std::string& key)
-        {
-            const Json& value = answer.at(key);
-            return value.is_string() ? Json::parse(value.get<std::string>()) : value;
-        }
         // Every label row of the job in the order `sortfs` asks for, page by page.
         std::vector<Json> labelRows(int sortfs)
         {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -199,6 +200,51 @@ private:
     {
         static int n = 0;
         return n;
+    }
+};
+
+// One queued job of a type with the harness around it, and the sandbox's answers fetched
+// directly, to be changed and sent back in place of the server's.
+class PrintJobTest : public ::testing::Test {
+protected:
+    using Json = nlohmann::json;
+
+    PrintHarness h;
+    sandbox::QueuedJob job;
+
+    void queue(std::int64_t progid)
+    {
+        ASSERT_TRUE(h.cloud.ok()) << h.cloud.error();
+        h.cloud.reset();
+        auto queued = h.cloud.enqueue(jobRequest(progid));
+        ASSERT_TRUE(queued.ok()) << queued.error().text();
+        job = *queued;
+        h.cloud.clearJournal();
+        h.log.lines.clear();
+        h.output.shown.clear();
+        h.output.fail = false;
+    }
+
+    // The job was not acknowledged: the server still offers it.
+    bool stillQueued() const
+    {
+        const auto queue = h.cloud.queue();
+        return std::any_of(queue.begin(), queue.end(), [&](const sandbox::QueuedJob& q) { return q.id == job.id; });
+    }
+
+    Json fetch(const std::string& action, const api::PayloadBuilder& payload)
+    {
+        const auto body = h.api.call(action, payload, api::BlockForm::Session);
+        EXPECT_TRUE(body.ok());
+        Json answer = Json::parse(body.ok() ? *body : std::string("{}"));
+        h.cloud.clearJournal();
+        return answer;
+    }
+
+    static Json listOf(const Json& answer, const std::string& key)
+    {
+        const Json& value = answer.at(key);
+        return value.is_string() ? Json::parse(value.get<std::string>()) : value;
     }
 };
 
