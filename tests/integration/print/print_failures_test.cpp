@@ -440,6 +440,29 @@ namespace {
         }
     }
 
+    // The total of the page just read decides whether another page is asked for: a multiple of
+    // ten costs one more page, a total of 0 ends at once with an empty detail table.
+    TEST_F(PrintJobRun, PagesFollowTheTotal)
+    {
+        const std::vector<std::pair<int, std::size_t>> cases { { 0, 1 }, { 9, 1 }, { 10, 2 }, { 11, 2 }, { 20, 3 },
+            { 25, 3 } };
+        for (const bool across : { false, true }) {
+            for (const auto& [total, pages] : cases) {
+                SCOPED_TRACE(std::to_string(total) + (across ? " size-across" : " standard"));
+                queue(1302);
+                const char* action = across ? "loadprintnotenoh" : "loadprintnotenox";
+                h.cloud.addFault(replace(action, "total", total));
+                ASSERT_EQ(run(across), JobEnd::Handled);
+                EXPECT_EQ(h.payloads(action).size(), pages);
+                ASSERT_EQ(h.output.shown.size(), 1u);
+                if (total == 0) {
+                    EXPECT_EQ(h.output.shown.back().tables.Tablem.recordCount(), 0u);
+                }
+                EXPECT_FALSE(stillQueued());
+            }
+        }
+    }
+
     // The choices in force when a job starts go with every page; preview instead of print still
     // acknowledges; size-across pages carry hzfs only for the types that aggregate.
     TEST_F(PrintJobRun, OptionsTravelWithThePages)
