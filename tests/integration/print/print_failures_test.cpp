@@ -174,6 +174,8 @@ namespace {
                 JobEnd::TransportFault },
             { "acknowledgement refused", 1501, false, { syserror("overbackprint") }, { line + "ok 回执失败" }, false,
                 JobEnd::Handled },
+            { "acknowledgement lost", 1210, false, { syserror("overbackprint", FaultKind::Drop) },
+                { line + "ok 回执失败" }, false, JobEnd::Handled },
         };
         for (const FailureCase& c : cases) {
             SCOPED_TRACE(c.what);
