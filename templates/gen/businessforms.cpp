@@ -171,10 +171,11 @@ namespace {
         t.wordWrap = false;
         b.objects.push_back(t);
         if (header.has("自定义页脚")) {
-            auto f = clipped(text("自定义页脚", 0, LineHeight, width, 10.2, part("A", "自定义页脚"), SmallFont));
+            // Three lines of the operator's footer text; more would crowd out the lines.
+            auto f = clipped(text("自定义页脚", 0, LineHeight, width, 10.8, part("A", "自定义页脚"), 7));
             f.hAlign = HAlign::Center;
             b.objects.push_back(f);
-            b.height += 10.2;
+            b.height += 10.8;
         }
         return b;
     }
