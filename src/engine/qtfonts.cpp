@@ -11,6 +11,7 @@ namespace {
 
 // Measuring happens at this pixel size and is scaled to the wanted size.
 constexpr double ReferencePixels = 200;
+constexpr std::size_t MaxCachedWidths = 200000;
 
 const char* const CjkFallbacks[] = { "WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Serif CJK SC", "Droid Sans Fallback" };
 
@@ -94,6 +95,10 @@ double QtMeasurer::width(std::string_view text, const FontSpec& font)
     } else {
         Reference& ref = reference(font);
         perEm = ref.metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) / ReferencePixels;
+        // The service runs for weeks and every job brings new document numbers and names:
+        // start the cache afresh rather than let it grow without end.
+        if (m_widths.size() >= MaxCachedWidths)
+            m_widths.clear();
         m_widths.emplace(m_key, perEm);
     }
     return perEm * font.sizePt * 25.4 / 72.0;

@@ -264,3 +264,45 @@ TEST(Layout, RotatedTextStartsAtTheRotatedCorner)
         EXPECT_NEAR(items[0].y, 10 + c.y, 1e-3);
     }
 }
+
+// Barcodes come out as bars plus their human-readable text; data the symbology cannot carry
+// prints as plain text instead of leaving a blank where the operator expects a code.
+TEST(Layout, BarcodesBecomeBarsOrReadableText)
+{
+    struct Case {
+        Symbology symbology;
+        const char* data;
+        bool showText;
+        bool bars;
+        const char* text; // the one text printed, empty for none
+    };
+    const Case cases[] = {
+        { Symbology::Code128, "PF001", true, true, "PF001" },
+        { Symbology::Ean13, "690123456789", true, true, "6901234567892" }, // check digit added
+        { Symbology::QrCode, "二维码", false, true, "" },
+        { Symbology::Ean13, "ABC", true, false, "ABC" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        Report r = smallPageReport();
+        ReportObject code = text(c.data, 0, 0, 60, 20);
+        code.kind = ObjectKind::Barcode;
+        code.symbology = c.symbology;
+        code.showText = c.showText;
+        r.bands.push_back(band(BandKind::ReportTitle, 20, { code }));
+        ReportTables tables;
+        const Laid laid = lay(r, tables);
+        int rects = 0;
+        for (const Primitive& p : laid.prepared.pages.at(0).items) {
+            if (p.kind != Primitive::Kind::Rect)
+                continue;
+            ++rects;
+            EXPECT_GE(p.x, 10 - 1e-3);
+            EXPECT_LE(p.x + p.w, 70 + 1e-3); // inside the object's frame
+            EXPECT_LE(p.y + p.h, 30 + 1e-3);
+        }
+        EXPECT_EQ(rects > 10, c.bars);
+        const auto texts = laid.texts(0);
+        EXPECT_EQ(texts, c.text[0] ? std::vector<std::string> { c.text } : std::vector<std::string> {});
+    }
+}
