@@ -49,6 +49,7 @@ struct Sandbox::Impl {
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> stopping { false };
+    std::atomic<bool> listenEnded { false };
     int port = 0;
 };
 
@@ -76,7 +77,15 @@ Result<int> Sandbox::start(int port)
         impl.state.url = url();
     }
     impl.stopping = false;
-    impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+    impl.listenEnded = false;
+    impl.thread = std::thread([&impl] {
+        impl.server.listen_after_bind();
+        impl.listenEnded = true;
+    });
+    // stop() only ends a server that has entered its accept loop; wait for it, so that a
+    // start followed at once by a stop cannot leave the thread serving forever.
+    while (!impl.server.is_running() && !impl.listenEnded)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     return bound;
 }
 
