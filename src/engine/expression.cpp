@@ -145,8 +145,21 @@ private:
         return n;
     }
 
+    // Nesting deep enough to exhaust the stack only comes from a damaged file.
+    struct Depth {
+        Parser& parser;
+        explicit Depth(Parser& p) : parser(p)
+        {
+            if (++parser.m_depth > MaxDepth)
+                parser.failHere("expression nested too deeply");
+        }
+        ~Depth() { --parser.m_depth; }
+    };
+    static constexpr int MaxDepth = 200;
+
     Node parseOr()
     {
+        Depth depth(*this);
         Node left = parseAnd();
         while (acceptWord("or"))
             left = binary(Op::Or, std::move(left), parseAnd());
@@ -163,6 +176,7 @@ private:
 
     Node parseNot()
     {
+        Depth depth(*this);
         if (acceptWord("not")) {
             Node n;
             n.kind = Node::Kind::Unary;
@@ -217,6 +231,7 @@ private:
 
     Node parseUnary()
     {
+        Depth depth(*this);
         if (accept("-")) {
             Node n;
             n.kind = Node::Kind::Unary;
@@ -384,6 +399,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    int m_depth = 0;
     Symbols& m_symbols;
 };
 

@@ -251,8 +251,8 @@ Band readBand(const Json& json, const std::string& where)
     r.finish();
     if (b.height < 0)
         fail(r.keyPath("height"), "negative height");
-    if (b.rowsPerPage < 0)
-        fail(r.keyPath("rowsPerPage"), "negative row count");
+    if (b.rowsPerPage < 0 || b.rowsPerPage > 1000)
+        fail(r.keyPath("rowsPerPage"), "rows per page must be 0 to 1000");
     if (b.kind == BandKind::GroupHeader && b.condition.empty())
         fail(where, "a group header needs a condition");
     return b;

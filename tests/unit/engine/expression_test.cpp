@@ -123,9 +123,12 @@ TEST(Expression, DisplayFormatAppliesToNumbersAndDates)
 // A typo must be reported at load with its position, not print something odd.
 TEST(Expression, ParseErrorsAreReported)
 {
-    const char* broken[] = { "[1 +]", "[IIF(1, 2)]", "[Shell('rm')]", "[A.\"x]", "[(1 + 2]", "[Foo#]", "[1 2]", "abc [1" };
-    for (const char* source : broken) {
-        SCOPED_TRACE(source);
+    // A damaged file must not exhaust the stack with nesting.
+    const std::string deep = "[" + std::string(5000, '(') + "1" + std::string(5000, ')') + "]";
+    const std::string negations = "[" + std::string(5000, '-') + "1]";
+    const std::string broken[] = { "[1 +]", "[IIF(1, 2)]", "[Shell('rm')]", "[A.\"x]", "[(1 + 2]", "[Foo#]", "[1 2]", "abc [1", deep, negations };
+    for (const std::string& source : broken) {
+        SCOPED_TRACE(source.substr(0, 40));
         Fixture f;
         EXPECT_EQ(f.text(source).rfind("ERROR: ", 0), 0u) << f.text(source);
     }

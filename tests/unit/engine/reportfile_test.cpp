@@ -84,6 +84,8 @@ TEST(ReportFile, LoadErrorsNameTheElementAndReason)
         { "unknown paper", R"({"format":"tarnvel-report","version":1,"page":{"paper":"A9"}})", "page.paper", "unknown paper" },
         { "group without condition", R"({"format":"tarnvel-report","version":1,"bands":[{"name":"G","kind":"groupHeader","height":5}]})",
             "bands[0] \"G\"", "needs a condition" },
+        { "absurd row count", R"({"format":"tarnvel-report","version":1,"bands":[{"kind":"masterData","height":5,"rowsPerPage":1000000}]})",
+            "bands[0].rowsPerPage", "0 to 1000" },
         { "broken json", R"({"format":)", "file", "not a valid JSON" },
     };
     for (const Case& c : cases) {
