@@ -28,8 +28,8 @@ Report labelForm()
         o.wordWrap = false;
         tag.objects.push_back(o);
     };
-    auto line = [&](std::string name, double y, std::string content) {
-        tag.objects.push_back(clipped(text(std::move(name), 1, y, width - 1, 4, std::move(content), SmallFont)));
+    auto line = [&](std::string name, double y, std::string content, double size = SmallFont) {
+        tag.objects.push_back(clipped(text(std::move(name), 1, y, width - 1, 4, std::move(content), size)));
     };
     centred("品牌", 0, 6, part("B", "品牌"), 12, true);
     centred("商品名称", 6, 5, part("B", "商品名称"), BodyFont, false);
@@ -38,7 +38,7 @@ Report labelForm()
     line("颜色", 16.5, "颜色：" + part("B", "颜色"));
     line("尺码", 20.5, "尺码：" + part("B", "尺码"));
     line("等级", 24.5, "等级：" + part("B", "等级"));
-    line("执行标准", 28.5, "执行标准：" + part("B", "执行标准"));
+    line("执行标准", 28.5, "执行标准：" + part("B", "执行标准"), 7); // "GB/T 2660-2017" in one line
     {
         auto caption = text("价格标题", 1, 33, 12, 7, "零售价", BodyFont);
         tag.objects.push_back(caption);
