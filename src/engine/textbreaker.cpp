@@ -43,7 +43,7 @@ double TextBreaker::width(std::string_view text, const FontSpec& font, int fontI
     m_key.clear();
     appendKey(m_key, fontId, 0, false);
     m_key.append(text);
-    auto it = m_widths.find(m_key);
+    auto it = m_widths.find(std::string_view(m_key));
     if (it != m_widths.end())
         return it->second;
     const double w = m_measurer.width(text, font);
@@ -64,13 +64,13 @@ FontMetricsMm TextBreaker::metrics(const FontSpec& font, int fontId)
 const std::vector<BrokenLine>& TextBreaker::lines(const std::string& text, const FontSpec& font,
     int fontId, double maxWidth, bool wrap)
 {
-    std::string key;
-    key.reserve(text.size() + 16);
-    appendKey(key, fontId, wrap ? maxWidth : 0, wrap);
-    key.append(text);
-    auto it = m_lines.find(key);
+    m_key.clear();
+    appendKey(m_key, fontId, wrap ? maxWidth : 0, wrap);
+    m_key.append(text);
+    auto it = m_lines.find(std::string_view(m_key));
     if (it != m_lines.end())
         return it->second;
+    std::string key = m_key; // width() below reuses the buffer
 
     std::vector<BrokenLine> out;
     std::size_t start = 0;

@@ -2,7 +2,9 @@
 
 #include "engine/measurer.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,9 +32,16 @@ private:
     void breakParagraph(std::string_view paragraph, const FontSpec& font, int fontId, double maxWidth,
         std::vector<BrokenLine>& out);
 
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+    };
+    template<typename T>
+    using Cache = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
+
     TextMeasurer& m_measurer;
-    std::unordered_map<std::string, std::vector<BrokenLine>> m_lines;
-    std::unordered_map<std::string, double> m_widths;
+    Cache<std::vector<BrokenLine>> m_lines;
+    Cache<double> m_widths;
     std::unordered_map<int, FontMetricsMm> m_metrics;
     std::string m_key;
 };
