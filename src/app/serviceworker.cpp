@@ -125,11 +125,7 @@ void ServiceWorker::queueCheck()
         emit checkFinished(static_cast<int>(CheckEnd::Stopped), 0);
         return;
     }
-    if (!m_routines) {
-        m_log->myShowAndSCROLL("打印模块未安装，无法打印！", {});
-        emit checkFinished(static_cast<int>(CheckEnd::NetworkFailed), 0);
-        return;
-    }
+    Q_ASSERT(m_routines); // the window always provides the print routines
     QueueCheck check(QueueCheck::Deps {
         *m_api,
         *m_routines,

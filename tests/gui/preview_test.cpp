@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTimer>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using tarnvel::testsupport::SandboxWindow;
@@ -94,4 +97,112 @@ TEST(PreviewTest, PreviewClosedWithoutPrintingStillAcknowledges)
             return l.startsWith(QStringLiteral("正在打印 ") + QString::fromStdString(job->noteno)) && l.endsWith(QStringLiteral("ok"));
         });
     }, 5000)) << w.log()->toPlainText().toStdString();
+}
+
+namespace {
+
+// A running window with "预览" on and two delivery notes queued. While the first preview is open
+// (inside its own event loop), `whileOpen` runs; the preview stays open until it closes it.
+struct HeldPreview {
+    explicit HeldPreview(std::function<void(tarnvel::app::PreviewWindow*)> whileOpen)
+        : s([](const QString& runPath, tarnvel::testsupport::SandboxFixture& cloud) {
+            tarnvel::testsupport::writeEarlierLogin(runPath, keyFileIn(runPath), cloud,
+                { .autolink = true, .preview = true, .refresh = 1 });
+            writeDeliveryTemplate(runPath);
+        })
+    {
+        first = s.cloud.enqueue({ .progid = 1302 });
+        second = s.cloud.enqueue({ .progid = 1302 });
+        QObject::connect(s.window().previewBridge(), &tarnvel::app::PreviewBridge::opened,
+            [this, whileOpen](tarnvel::app::PreviewWindow* preview) {
+                ++previews;
+                QPointer<tarnvel::app::PreviewWindow> held(preview);
+                QTimer::singleShot(0, preview, [held, whileOpen] {
+                    if (held)
+                        whileOpen(held);
+                });
+            });
+        s.window().show();
+    }
+
+    std::vector<std::int64_t> acknowledged() const
+    {
+        std::vector<std::int64_t> ids;
+        for (const auto& entry : s.cloud.journal("overbackprint"))
+            ids.push_back(nlohmann::json::parse(entry.payload).value("id", std::int64_t { 0 }));
+        return ids;
+    }
+
+    SandboxWindow s;
+    tarnvel::Result<tarnvel::sandbox::QueuedJob> first = tarnvel::makeError("", "");
+    tarnvel::Result<tarnvel::sandbox::QueuedJob> second = tarnvel::makeError("", "");
+    int previews = 0;
+};
+
+// Runs `then` after `ms` milliseconds, still inside the preview's event loop.
+void later(QObject* context, int ms, std::function<void()> then)
+{
+    QTimer::singleShot(ms, context, std::move(then));
+}
+
+} // namespace
+
+// Catches a stop that abandons the job in hand (it would be printed twice) or that lets the check
+// go on to the next job.
+TEST(PreviewTest, StopDuringACheckFinishesTheJobInHandOnly)
+{
+    bool stoppedWhileOpen = false;
+    std::size_t acknowledgedWhileOpen = 99;
+    HeldPreview* self = nullptr;
+    HeldPreview h([&](tarnvel::app::PreviewWindow* preview) {
+        self->s.click(); // "停止" while the preview is open
+        later(preview, 300, [&, preview] {
+            acknowledgedWhileOpen = self->acknowledged().size();
+            stoppedWhileOpen = true;
+            preview->reject();
+        });
+    });
+    self = &h;
+    ASSERT_TRUE(h.s.cloud.ok()) << h.s.cloud.error();
+    ASSERT_TRUE(h.first.ok() && h.second.ok());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stoppedWhileOpen; }, 20000)) << h.s.window().log()->toPlainText().toStdString();
+    EXPECT_EQ(acknowledgedWhileOpen, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.s.window().loginState().running; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.acknowledged().empty(); }, 5000));
+    QTest::qWait(1500); // longer than the check interval: no further check may start
+    EXPECT_EQ(h.previews, 1);
+    EXPECT_EQ(h.acknowledged(), std::vector<std::int64_t> { h.first->id });
+    ASSERT_EQ(h.s.cloud.queue().size(), 1u);
+    EXPECT_EQ(h.s.cloud.queue()[0].id, h.second->id);
+    EXPECT_FALSE(h.s.window().timer1().isActive());
+}
+
+// Catches an exit that ends the program before the job in hand is acknowledged (the job would
+// be printed again at the next start) or that starts the next job.
+TEST(PreviewTest, ExitWaitsForTheJobInHand)
+{
+    bool endedWhileOpen = true;
+    bool released = false;
+    HeldPreview* self = nullptr;
+    std::unique_ptr<QSignalSpy> ended;
+    HeldPreview h([&](tarnvel::app::PreviewWindow* preview) {
+        self->s.window().closeProgram(); // as after the answer Yes
+        later(preview, 300, [&, preview] {
+            endedWhileOpen = !ended->isEmpty();
+            released = true;
+            preview->reject();
+        });
+    });
+    self = &h;
+    ended = std::make_unique<QSignalSpy>(&h.s.window(), &tarnvel::app::TFormtelvarif::programEnded);
+    ASSERT_TRUE(h.s.cloud.ok()) << h.s.cloud.error();
+    ASSERT_TRUE(h.first.ok() && h.second.ok());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released; }, 20000)) << h.s.window().log()->toPlainText().toStdString();
+    EXPECT_FALSE(endedWhileOpen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended->isEmpty(); }, 15000));
+    EXPECT_EQ(h.acknowledged(), std::vector<std::int64_t> { h.first->id });
+    EXPECT_EQ(h.previews, 1);
+    EXPECT_EQ(h.s.cloud.queue().size(), 1u);
 }
