@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,16 +94,16 @@ namespace {
             fs::remove_all(station, ec);
         }
 
-        // Queues one job of each type and lets the runner check the queue until it is empty.
-        std::map<std::int64_t, sandbox::QueuedJob> printAll(const std::vector<std::int64_t>& progids,
+        // Queues the jobs (one a type) and lets the runner check the queue until it is empty.
+        std::map<std::int64_t, sandbox::QueuedJob> printAll(const std::vector<sandbox::JobRequest>& requests,
             const fs::path& pdfs)
         {
             std::map<std::int64_t, sandbox::QueuedJob> jobs;
-            for (std::int64_t progid : progids) {
-                auto job = cloud.enqueue({ .progid = progid });
-                EXPECT_TRUE(job) << progid;
+            for (const sandbox::JobRequest& request : requests) {
+                auto job = cloud.enqueue(request);
+                EXPECT_TRUE(job) << request.progid;
                 if (job)
-                    jobs[progid] = *job;
+                    jobs[request.progid] = *job;
             }
             fs::create_directories(pdfs);
             for (int check = 0; check < 4 && !cloud.queue(cloud.firstPrintPort()).empty(); ++check) {
@@ -193,9 +194,9 @@ namespace {
     // fall off the form.
     TEST_F(DefaultTemplatesPrint, EveryStandardDocumentLabelAndShiftReportPrintsItsNumberLinesAndTotal)
     {
-        std::vector<std::int64_t> progids { 1015, 1208 };
+        std::vector<sandbox::JobRequest> progids { { .progid = 1015 }, { .progid = 1208 } };
         for (const print::DocumentType& t : print::standardCatalogue())
-            progids.push_back(t.progid);
+            progids.push_back({ .progid = t.progid });
         const fs::path pdfs = station / "pdf";
         checkPrintouts(printAll(progids, pdfs), pdfs, "prt_");
     }
@@ -211,9 +212,9 @@ namespace {
         settings.insert(settings.find('\n', section) + 1, "sizeprt=1\r\n");
         std::ofstream(ini, std::ios::binary | std::ios::trunc) << settings;
 
-        std::vector<std::int64_t> progids;
+        std::vector<sandbox::JobRequest> progids;
         for (const print::DocumentType& t : print::sizeAcrossCatalogue())
-            progids.push_back(t.progid);
+            progids.push_back({ .progid = t.progid });
         const fs::path pdfs = station / "pdf-across";
         const auto jobs = printAll(progids, pdfs);
         checkPrintouts(jobs, pdfs, "prth_");
@@ -233,6 +234,60 @@ namespace {
                 text += space ? ' ' : c;
         }
         EXPECT_NE(text.find(heading), std::string::npos) << heading << "\n" << text;
+    }
+
+    // The pages of a pdftotext text, spaces and line breaks removed ("第1页共22页").
+    std::vector<std::string> pagesOf(const std::string& text)
+    {
+        std::vector<std::string> pages(1);
+        for (const char c : text) {
+            if (c == '\f')
+                pages.emplace_back();
+            else if (c != ' ' && c != '\n')
+                pages.back() += c;
+        }
+        while (!pages.empty() && pages.back().empty())
+            pages.pop_back();
+        return pages;
+    }
+
+    // Catches a long document whose continuation pages lose the document number, the column
+    // headings or the page count, page subtotals that do not restart on each page (their sum
+    // would not be the document's quantity), and totals that do not come at the very end.
+    TEST_F(DefaultTemplatesPrint, LongDeliveryNoteRepeatsItsHeaderOnEveryPageWithPageSubtotals)
+    {
+        const auto documents = cloud.documents(1302);
+        ASSERT_FALSE(documents.empty());
+        const auto longest = *std::max_element(documents.begin(), documents.end(),
+            [](const auto& a, const auto& b) { return a.lines < b.lines; });
+        ASSERT_GT(longest.lines, 30) << "the sandbox has no long delivery note";
+        const fs::path pdfs = station / "pdf-long";
+        printAll({ { .progid = 1302, .noteno = longest.noteno } }, pdfs);
+        const sandbox::Document* doc = business.documentByNoteno(longest.noteno);
+        ASSERT_NE(doc, nullptr);
+
+        const std::vector<std::string> pages = pagesOf(pdfText(pdfs, "prt_1302"));
+        ASSERT_GT(pages.size(), 1u);
+        const std::string count = "共" + std::to_string(pages.size()) + "页";
+        std::int64_t pageQuantities = 0;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            const std::string& page = pages[i];
+            EXPECT_NE(page.find(longest.noteno), std::string::npos) << page;
+            EXPECT_NE(page.find("第" + std::to_string(i + 1) + "页" + count), std::string::npos) << page;
+            EXPECT_NE(page.find("序号货号商品名称"), std::string::npos) << page;
+            const std::string subtotal = "本页小计数量：";
+            const std::size_t at = page.find(subtotal);
+            if (at == std::string::npos) {
+                EXPECT_EQ(i + 1, pages.size()) << "only a last page without lines has no subtotal\n" << page;
+                continue;
+            }
+            pageQuantities += std::stoll(page.substr(at + subtotal.size()));
+        }
+        EXPECT_EQ(pageQuantities, doc->totalQty());
+        EXPECT_NE(pages.back().find(amountText(doc->totalCurr())), std::string::npos) << pages.back();
+        EXPECT_NE(pages.back().find("合计金额（大写）"), std::string::npos) << pages.back();
+        EXPECT_EQ(pages.front().find("合计金额（大写）"), std::string::npos) << pages.front();
     }
 
 } // namespace
