@@ -191,8 +191,12 @@ Report shiftReportForm()
         2, true));
 
     addRollTable(report, "销售明细", "B",
-        { { "商品", 42, part("B", "商品"), {}, HAlign::Left, {} }, figureColumn("B", "数量", 10),
-            figureColumn("B", "金额", 20) });
+        { { "商品", 46, part("B", "商品"), {}, HAlign::Left, {} }, figureColumn("B", "数量", 8),
+            figureColumn("B", "金额", 18) });
+    // The article's name runs straight into its number: a smaller font keeps both on the line.
+    for (auto& band : report.bands)
+        if (band.name == "销售明细" && band.kind == BandKind::MasterData)
+            band.objects.front().font.sizePt = SmallFont;
     addRollTable(report, "收款方式", "C",
         { { "结算方式", 18, part("C", "结算方式"), {}, HAlign::Left, {} }, figureColumn("C", "销售收入", 18),
             figureColumn("C", "费用支出", 18), figureColumn("C", "小计", 18) });

@@ -109,7 +109,8 @@ namespace {
             SCOPED_TRACE(t.fileName);
             generated.insert(t.fileName);
             const std::string bytes = templateText(t.report);
-            EXPECT_EQ(readFile(Folder / t.fileName), bytes) << "run tarnvel-templategen on the templates folder";
+            EXPECT_TRUE(readFile(Folder / t.fileName) == bytes)
+                << "differs from the generator's output: run tarnvel-templategen on the templates folder";
             EXPECT_NE(manifest.find(sha256Hex(bytes) + "  " + t.fileName + "\n"), std::string::npos);
             for (const std::string& problem : fieldProblems(t.fileName, t.report, functions))
                 ADD_FAILURE() << problem;
