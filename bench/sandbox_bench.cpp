@@ -15,7 +15,10 @@ namespace {
 using namespace tarnvel;
 
 // Fixed constants of the right lengths; the bench does not need the deployment file.
-api::ProtocolConstants constants() { return { "bench-salt1", "kprefix", "ksuffix-10", "pwpref", "device-prefix", "csuf5" }; }
+api::ProtocolConstants constants()
+{
+    return { "bench-salt1", "kprefix", "ksuffix-10", "pwpref", "device-prefix", "csuf5" };
+}
 
 void BM_GenerateBusiness(benchmark::State& state)
 {
@@ -28,7 +31,8 @@ BENCHMARK(BM_GenerateBusiness)->Unit(benchmark::kMillisecond);
 void BM_SandboxStartStop(benchmark::State& state)
 {
     for (auto _ : state) {
-        sandbox::Sandbox cloud(sandbox::Options { constants(), 20150107, true, sandbox::ListMode::Mixed });
+        sandbox::Sandbox cloud(
+            sandbox::Options { constants(), 20150107, true, sandbox::ListMode::Mixed });
         auto port = cloud.start(0);
         if (!port)
             state.SkipWithError("cannot bind");
@@ -40,7 +44,8 @@ BENCHMARK(BM_SandboxStartStop)->Unit(benchmark::kMillisecond);
 // One detail page of the 317-line delivery note: envelope, HTTP, aggregation and answer.
 void BM_DetailPageRoundTrip(benchmark::State& state)
 {
-    sandbox::Sandbox cloud(sandbox::Options { constants(), 20150107, false, sandbox::ListMode::Arrays });
+    sandbox::Sandbox cloud(
+        sandbox::Options { constants(), 20150107, false, sandbox::ListMode::Arrays });
     if (!cloud.start(0)) {
         state.SkipWithError("cannot bind");
         return;
@@ -52,7 +57,12 @@ void BM_DetailPageRoundTrip(benchmark::State& state)
     api::ApiClient client(transport, *session, constants(), clock);
     for (auto _ : state) {
         api::PayloadBuilder p;
-        p.bare("rows", 10).bare("page", 17).str("tablename", "wareoutm").str("noteno", noteno).bare("hzfs", 0).bare("sortfs", 0);
+        p.bare("rows", 10)
+            .bare("page", 17)
+            .str("tablename", "wareoutm")
+            .str("noteno", noteno)
+            .bare("hzfs", 0)
+            .bare("sortfs", 0);
         benchmark::DoNotOptimize(client.call("loadprintnotenox", p, api::BlockForm::Session));
     }
 }

@@ -6,7 +6,6 @@
 #include "tests/integration/sandbox_fixture.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 

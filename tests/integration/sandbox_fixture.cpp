@@ -1,9 +1,8 @@
 #include "tests/integration/sandbox_fixture.h"
 
-#include <httplib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <httplib.h>
 
 #ifndef TARNVEL_SOURCE_CONFIG
 #define TARNVEL_SOURCE_CONFIG "config"
@@ -24,10 +23,12 @@ std::filesystem::path executableFolder()
 
 Result<api::DeployConfig> SandboxFixture::deployConfig()
 {
-    auto nextToBinary = api::DeployConfig::load((executableFolder() / "telvarix.deploy.ini").string());
+    auto nextToBinary
+        = api::DeployConfig::load((executableFolder() / "telvarix.deploy.ini").string());
     if (nextToBinary)
         return nextToBinary;
-    return api::DeployConfig::load((std::filesystem::path(TARNVEL_SOURCE_CONFIG) / "telvarix.deploy.ini").string());
+    return api::DeployConfig::load(
+        (std::filesystem::path(TARNVEL_SOURCE_CONFIG) / "telvarix.deploy.ini").string());
 }
 
 sandbox::Options SandboxFixture::defaultOptions()
@@ -39,9 +40,13 @@ sandbox::Options SandboxFixture::defaultOptions()
     return options;
 }
 
-SandboxFixture::SandboxFixture() : SandboxFixture(defaultOptions()) { }
+SandboxFixture::SandboxFixture()
+    : SandboxFixture(defaultOptions())
+{
+}
 
-SandboxFixture::SandboxFixture(sandbox::Options options) : m_options(std::move(options))
+SandboxFixture::SandboxFixture(sandbox::Options options)
+    : m_options(std::move(options))
 {
     if (m_options.constants.signatureSalt.empty()) {
         auto config = deployConfig();
@@ -60,15 +65,30 @@ SandboxFixture::~SandboxFixture()
         m_sandbox->stop();
 }
 
-int SandboxFixture::port() const { return m_sandbox ? m_sandbox->port() : 0; }
+int SandboxFixture::port() const
+{
+    return m_sandbox ? m_sandbox->port() : 0;
+}
 
-std::string SandboxFixture::url() const { return m_sandbox ? m_sandbox->url() : std::string(); }
+std::string SandboxFixture::url() const
+{
+    return m_sandbox ? m_sandbox->url() : std::string();
+}
 
-Result<sandbox::QueuedJob> SandboxFixture::enqueue(const sandbox::JobRequest& request) { return m_sandbox->enqueue(request); }
+Result<sandbox::QueuedJob> SandboxFixture::enqueue(const sandbox::JobRequest& request)
+{
+    return m_sandbox->enqueue(request);
+}
 
-std::vector<sandbox::QueuedJob> SandboxFixture::queue(const std::string& prtid) const { return m_sandbox->queue(prtid); }
+std::vector<sandbox::QueuedJob> SandboxFixture::queue(const std::string& prtid) const
+{
+    return m_sandbox->queue(prtid);
+}
 
-std::vector<sandbox::JournalEntry> SandboxFixture::journal() const { return m_sandbox->journal(); }
+std::vector<sandbox::JournalEntry> SandboxFixture::journal() const
+{
+    return m_sandbox->journal();
+}
 
 std::vector<sandbox::JournalEntry> SandboxFixture::journal(const std::string& action) const
 {
@@ -79,17 +99,35 @@ std::vector<sandbox::JournalEntry> SandboxFixture::journal(const std::string& ac
     return entries;
 }
 
-void SandboxFixture::clearJournal() { m_sandbox->clearJournal(); }
+void SandboxFixture::clearJournal()
+{
+    m_sandbox->clearJournal();
+}
 
-void SandboxFixture::reset() { m_sandbox->reset(); }
+void SandboxFixture::reset()
+{
+    m_sandbox->reset();
+}
 
-void SandboxFixture::addFault(sandbox::Fault fault) { m_sandbox->addFault(std::move(fault)); }
+void SandboxFixture::addFault(sandbox::Fault fault)
+{
+    m_sandbox->addFault(std::move(fault));
+}
 
-void SandboxFixture::clearFaults() { m_sandbox->clearFaults(); }
+void SandboxFixture::clearFaults()
+{
+    m_sandbox->clearFaults();
+}
 
-std::vector<sandbox::DocumentInfo> SandboxFixture::documents(std::int64_t progid) const { return m_sandbox->documents(progid); }
+std::vector<sandbox::DocumentInfo> SandboxFixture::documents(std::int64_t progid) const
+{
+    return m_sandbox->documents(progid);
+}
 
-std::string SandboxFixture::firstPrintPort() const { return m_sandbox->firstPrintPort(); }
+std::string SandboxFixture::firstPrintPort() const
+{
+    return m_sandbox->firstPrintPort();
+}
 
 api::Session SandboxFixture::session(const std::string& account, const std::string& epno)
 {
@@ -108,9 +146,10 @@ Result<void> SandboxFixture::writeProgramFolder(const std::string& folder) const
     const api::ProtocolConstants& c = m_options.constants;
     std::ofstream deploy(std::filesystem::path(folder) / "telvarix.deploy.ini", std::ios::binary);
     deploy << "[server]\napi_host=127.0.0.1\nupgrade_host=127.0.0.1\n\n[protocol]\n"
-           << "signature_salt=" << c.signatureSalt << "\nkey_prefix=" << c.keyPrefix << "\nkey_suffix=" << c.keySuffix
-           << "\npassword_prefix=" << c.passwordPrefix << "\ndevice_prefix=" << c.devicePrefix
-           << "\ncommon_suffix=" << c.commonSuffix << "\n\n[upgrade]\npublic_key=\n";
+           << "signature_salt=" << c.signatureSalt << "\nkey_prefix=" << c.keyPrefix
+           << "\nkey_suffix=" << c.keySuffix << "\npassword_prefix=" << c.passwordPrefix
+           << "\ndevice_prefix=" << c.devicePrefix << "\ncommon_suffix=" << c.commonSuffix
+           << "\n\n[upgrade]\npublic_key=\n";
     std::ofstream settings(std::filesystem::path(folder) / "telvarix.ini", std::ios::binary);
     settings << "[option]\r\nhttp=" << url() << "\r\n";
     deploy.close();
@@ -120,8 +159,8 @@ Result<void> SandboxFixture::writeProgramFolder(const std::string& folder) const
     return {};
 }
 
-Result<nlohmann::json> adminRequest(const std::string& url, const std::string& method, const std::string& path,
-    const nlohmann::json& body)
+Result<nlohmann::json> adminRequest(const std::string& url, const std::string& method,
+    const std::string& path, const nlohmann::json& body)
 {
     httplib::Client client(url);
     client.set_connection_timeout(5);
@@ -133,12 +172,15 @@ Result<nlohmann::json> adminRequest(const std::string& url, const std::string& m
         : method == "POST"                   ? client.Post(path, text, "application/json")
                                              : client.Delete(path);
     if (!result)
-        return makeError("http", "admin request failed: " + httplib::to_string(result.error()), url + path);
+        return makeError(
+            "http", "admin request failed: " + httplib::to_string(result.error()), url + path);
     auto json = nlohmann::json::parse(result->body, nullptr, false);
     if (json.is_discarded())
         return makeError("json", "admin answer is not JSON", url + path);
     if (result->status != 200)
-        return makeError("admin", json.value("error", std::string("status ") + std::to_string(result->status)), url + path);
+        return makeError("admin",
+            json.value("error", std::string("status ") + std::to_string(result->status)),
+            url + path);
     return json;
 }
 

@@ -5,9 +5,8 @@
 #include "core/common/result.h"
 #include "tools/sandbox/sandbox.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

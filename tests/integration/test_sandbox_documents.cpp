@@ -6,7 +6,6 @@
 #include "tests/integration/sandbox_client.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace tarnvel::testsupport {
@@ -29,36 +28,82 @@ const std::vector<std::string> commonKeys { "NOTEDATE", "HANDNO", "REMARK", "OPE
 const std::vector<HeaderCase>& headerCases()
 {
     static const std::vector<HeaderCase> cases {
-        { 1607, "getincomecurrbyidx", "a.ID,a.ACCID,a.NOTENO,a.NOTEDATE,a.HANDNO,a.CURR,a.REMARK,a.OPERANT,a.CHECKMAN,B.CUSTNAME,d.housename,b.address,b.tel,C.PAYNAME",
+        { 1607, "getincomecurrbyidx",
+            "a.ID,a.ACCID,a.NOTENO,a.NOTEDATE,a.HANDNO,a.CURR,a.REMARK,a.OPERANT,a.CHECKMAN,B."
+            "CUSTNAME,d.housename,b.address,b.tel,C.PAYNAME",
             { "CUSTNAME", "ADDRESS", "TEL", "HOUSENAME", "PAYNAME", "CURR", "BALCURR" } },
-        { 1601, "getpaycurrbyidx", "a.ID,a.ACCID,a.NOTENO,a.NOTEDATE,a.HANDNO,a.CURR,a.REMARK,a.OPERANT,a.CHECKMAN,B.provNAME,d.housename,b.address,b.tel,C.PAYNAME",
+        { 1601, "getpaycurrbyidx",
+            "a.ID,a.ACCID,a.NOTENO,a.NOTEDATE,a.HANDNO,a.CURR,a.REMARK,a.OPERANT,a.CHECKMAN,B."
+            "provNAME,d.housename,b.address,b.tel,C.PAYNAME",
             { "PROVNAME", "ADDRESS", "TEL", "HOUSENAME", "PAYNAME", "CURR", "BALCURR" } },
-        { 1501, "gettempcheckhbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.houseNAME,a.totalamt,a.totalcurr",
+        { 1501, "gettempcheckhbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
+            "B.houseNAME,a.totalamt,a.totalcurr",
             { "HOUSENAME", "TOTALAMT", "TOTALCURR" } },
-        { 1402, "getallotouthbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.TOHOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.houseNAME,a.totalamt,a.totalcurr",
+        { 1402, "getallotouthbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.TOHOUSEID,a.HANDNO,a.REMARK,a."
+            "OPERANT,a.CHECKMAN,B.houseNAME,a.totalamt,a.totalcurr",
             { "HOUSENAME", "TOHOUSENAME", "TOTALAMT", "TOTALCURR" } },
-        { 1403, "getallotinhbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.fromHOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.houseNAME,a.totalamt,a.totalcurr",
+        { 1403, "getallotinhbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.fromHOUSEID,a.HANDNO,a.REMARK,a."
+            "OPERANT,a.CHECKMAN,B.houseNAME,a.totalamt,a.totalcurr",
             { "HOUSENAME", "FROMHOUSENAME", "TOTALAMT", "TOTALCURR" } },
-        { 1101, "getprovorderhbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.PROVID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.PROVNAME,b.address,b.tel,a.totalamt,a.totalcurr",
+        { 1101, "getprovorderhbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.PROVID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
+            "B.PROVNAME,b.address,b.tel,a.totalamt,a.totalcurr",
             { "PROVID", "PROVNAME", "ADDRESS", "TEL", "TOTALAMT", "TOTALCURR" } },
-        { 1102, "getwareinhbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.PROVID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.PROVNAME,C.HOUSENAME,a.totalamt,a.totalcurr,a.freecurr,a.checkcurr",
+        { 1102, "getwareinhbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.PROVID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a."
+            "CHECKMAN,B.PROVNAME,C.HOUSENAME,a.totalamt,a.totalcurr,a.freecurr,a.checkcurr",
             { "HOUSENAME", "PROVNAME", "TOTALAMT", "TOTALCURR", "CHECKCURR" } },
-        { 1103, "getwareinhbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.PROVID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.PROVNAME,C.HOUSENAME,a.totalamt,a.totalcurr,a.freecurr,a.checkcurr",
+        { 1103, "getwareinhbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.PROVID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a."
+            "CHECKMAN,B.PROVNAME,C.HOUSENAME,a.totalamt,a.totalcurr,a.freecurr,a.checkcurr",
             { "HOUSENAME", "PROVNAME", "TOTALAMT", "TOTALCURR" } },
-        { 1309, "getwarepeihbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,b.address,b.tel,b.linkman,b.mobile,b.remark as custremark,b.custname,c.housename,a.totalamt,a.totalcurr,d.dptname",
-            { "HOUSEID", "HOUSENAME", "CUSTNAME", "ADDRESS", "TEL", "LINKMAN", "MOBILE", "CUSTREMARK", "DPTNAME", "TOTALAMT", "TOTALCURR" } },
-        { 1302, "getwareouthbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.statetag,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.CUSTNAME,b.address,b.tel,b.linkman,b.mobile,b.remark as custremark,C.HOUSENAME,a.totalamt,a.totalcurr,a.freecurr,a.checkcurr,a.zpaycurr,e.dptname",
-            { "HOUSEID", "HOUSENAME", "CUSTNAME", "ADDRESS", "TEL", "LINKMAN", "MOBILE", "CUSTREMARK", "DPTNAME", "TOTALAMT", "TOTALCURR", "CHECKCURR", "ZPAYCURR", "SALEMANLIST", "XSFYLIST" } },
-        { 1303, "getwareouthbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.CUSTNAME,b.address,b.remark as custremark,b.tel,b.linkman,b.mobile,C.HOUSENAME,a.totalamt,a.totalcurr,a.freecurr,a.checkcurr,a.zpaycurr,e.dptname",
-            { "HOUSEID", "HOUSENAME", "CUSTNAME", "LINKMAN", "MOBILE", "CHECKCURR", "ZPAYCURR", "SALEMANLIST", "XSFYLIST" } },
-        { 1308, "getrefundaskhbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.CUSTNAME,b.remark as custremark,b.address,b.tel,a.totalamt,a.totalcurr",
+        { 1309, "getwarepeihbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a."
+            "CHECKMAN,b.address,b.tel,b.linkman,b.mobile,b.remark as "
+            "custremark,b.custname,c.housename,a.totalamt,a.totalcurr,d.dptname",
+            { "HOUSEID", "HOUSENAME", "CUSTNAME", "ADDRESS", "TEL", "LINKMAN", "MOBILE",
+                "CUSTREMARK", "DPTNAME", "TOTALAMT", "TOTALCURR" } },
+        { 1302, "getwareouthbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.statetag,a.HANDNO,a.REMARK,"
+            "a.OPERANT,a.CHECKMAN,B.CUSTNAME,b.address,b.tel,b.linkman,b.mobile,b.remark as "
+            "custremark,C.HOUSENAME,a.totalamt,a.totalcurr,a.freecurr,a.checkcurr,a.zpaycurr,e."
+            "dptname",
+            { "HOUSEID", "HOUSENAME", "CUSTNAME", "ADDRESS", "TEL", "LINKMAN", "MOBILE",
+                "CUSTREMARK", "DPTNAME", "TOTALAMT", "TOTALCURR", "CHECKCURR", "ZPAYCURR",
+                "SALEMANLIST", "XSFYLIST" } },
+        { 1303, "getwareouthbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a."
+            "CHECKMAN,B.CUSTNAME,b.address,b.remark as "
+            "custremark,b.tel,b.linkman,b.mobile,C.HOUSENAME,a.totalamt,a.totalcurr,a.freecurr,"
+            "a.checkcurr,a.zpaycurr,e.dptname",
+            { "HOUSEID", "HOUSENAME", "CUSTNAME", "LINKMAN", "MOBILE", "CHECKCURR", "ZPAYCURR",
+                "SALEMANLIST", "XSFYLIST" } },
+        { 1308, "getrefundaskhbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
+            "B.CUSTNAME,b.remark as custremark,b.address,b.tel,a.totalamt,a.totalcurr",
             { "CUSTNAME", "CUSTREMARK", "ADDRESS", "TEL", "TOTALAMT", "TOTALCURR" } },
-        { 1301, "getcustorderhbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.CUSTNAME,b.remark as custremark,b.address,b.tel,a.totalamt,a.totalcurr",
+        { 1301, "getcustorderhbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
+            "B.CUSTNAME,b.remark as custremark,b.address,b.tel,a.totalamt,a.totalcurr",
             { "CUSTID", "CUSTNAME", "CUSTREMARK", "ADDRESS", "TEL", "TOTALAMT", "TOTALCURR" } },
-        { 1201, "getwaresalehbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.GUESTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,a.houseid,C.HOUSENAME,B.GUESTNAME,b.mobile,b.vipno,b.balcurr,b.balcent,a.CENT,a.totalamt,a.totalcurr,a.freecurr,a.usecent,a.jfcurr,a.checkcurr,a.zpaycurr,a.changecurr,e.dptname",
-            { "HOUSEID", "HOUSENAME", "GUESTNAME", "VIPNO", "BALCENT", "CENT", "BALCURR", "MOBILE", "DPTNAME", "TOTALAMT", "TOTALCURR", "FREECURR", "JFCURR", "USECENT", "CHECKCURR", "ZPAYCURR", "CHANGECURR", "SALEMANLIST" } },
-        { 1210, "getshopsalehbyidx", "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.GUESTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.GUESTNAME,b.mobile,b.vipno,b.balcurr,b.balcent,a.CENT,a.totalamt,a.totalcurr,a.freecurr,a.usecent,a.jfcurr,a.checkcurr,a.zpaycurr,a.changecurr,a.paylist,e.dptname",
-            { "GUESTNAME", "VIPNO", "BALCENT", "CENT", "BALCURR", "MOBILE", "TOTALCURR", "CHANGECURR", "SALEMANLIST", "PAYLIST" } },
+        { 1201, "getwaresalehbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.GUESTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
+            "a.houseid,C.HOUSENAME,B.GUESTNAME,b.mobile,b.vipno,b.balcurr,b.balcent,a.CENT,a."
+            "totalamt,a.totalcurr,a.freecurr,a.usecent,a.jfcurr,a.checkcurr,a.zpaycurr,a."
+            "changecurr,e.dptname",
+            { "HOUSEID", "HOUSENAME", "GUESTNAME", "VIPNO", "BALCENT", "CENT", "BALCURR", "MOBILE",
+                "DPTNAME", "TOTALAMT", "TOTALCURR", "FREECURR", "JFCURR", "USECENT", "CHECKCURR",
+                "ZPAYCURR", "CHANGECURR", "SALEMANLIST" } },
+        { 1210, "getshopsalehbyidx",
+            "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.GUESTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
+            "B.GUESTNAME,b.mobile,b.vipno,b.balcurr,b.balcent,a.CENT,a.totalamt,a.totalcurr,a."
+            "freecurr,a.usecent,a.jfcurr,a.checkcurr,a.zpaycurr,a.changecurr,a.paylist,e."
+            "dptname",
+            { "GUESTNAME", "VIPNO", "BALCENT", "CENT", "BALCURR", "MOBILE", "TOTALCURR",
+                "CHANGECURR", "SALEMANLIST", "PAYLIST" } },
     };
     return cases;
 }
@@ -66,20 +111,31 @@ const std::vector<HeaderCase>& headerCases()
 const char* tableOf(std::int64_t progid)
 {
     switch (progid) {
-    case 1501: return "tempcheckm";
-    case 1402: return "allotoutm";
-    case 1403: return "allotinm";
-    case 1101: return "provorderm";
+    case 1501:
+        return "tempcheckm";
+    case 1402:
+        return "allotoutm";
+    case 1403:
+        return "allotinm";
+    case 1101:
+        return "provorderm";
     case 1102:
-    case 1103: return "wareinm";
-    case 1309: return "warepeim";
+    case 1103:
+        return "wareinm";
+    case 1309:
+        return "warepeim";
     case 1302:
     case 1303:
-    case 1201: return "wareoutm";
-    case 1308: return "refundoutm";
-    case 1301: return "custorderm";
-    case 1210: return "shopsalem";
-    default: return "";
+    case 1201:
+        return "wareoutm";
+    case 1308:
+        return "refundoutm";
+    case 1301:
+        return "custorderm";
+    case 1210:
+        return "shopsalem";
+    default:
+        return "";
     }
 }
 
@@ -103,14 +159,17 @@ protected:
 
     // Reads every detail page as the pipelines do (while (page - 1) * 10 <= total) and returns
     // the rows; `pages` gets the number of requests.
-    std::vector<json> details(const std::string& action, std::int64_t progid, const std::string& noteno, int hzfs,
-        int sortfs, int& pages, bool sendHzfs = true)
+    std::vector<json> details(const std::string& action, std::int64_t progid,
+        const std::string& noteno, int hzfs, int sortfs, int& pages, bool sendHzfs = true)
     {
         std::vector<json> rows;
         pages = 0;
         for (int page = 1;; ++page) {
             PayloadBuilder p;
-            p.bare("rows", 10).bare("page", page).str("tablename", tableOf(progid)).str("noteno", noteno);
+            p.bare("rows", 10)
+                .bare("page", page)
+                .str("tablename", tableOf(progid))
+                .str("noteno", noteno);
             if (sendHzfs)
                 p.bare("hzfs", hzfs);
             p.bare("sortfs", sortfs);
@@ -188,9 +247,10 @@ TEST_F(SandboxDocuments, DetailPagesAggregateAndPage)
             EXPECT_EQ(pages, doc.lines / 10 + 1);
             totals.insert(doc.lines);
             for (const json& row : rows) {
-                for (const char* key : { "WARENO", "WARENAME", "UNITS", "BRANDNAME", "TYPENAME", "MODEL", "LOCALE",
-                         "AREANAME", "PRODNO", "SIZEGROUPNO", "COLORNAME", "SIZENAME", "AMOUNT", "CURR",
-                         "RETAILSALE", "GBBAR", "BARCODE", "SSDATE", "SALENAME" })
+                for (const char* key :
+                    { "WARENO", "WARENAME", "UNITS", "BRANDNAME", "TYPENAME", "MODEL", "LOCALE",
+                        "AREANAME", "PRODNO", "SIZEGROUPNO", "COLORNAME", "SIZENAME", "AMOUNT",
+                        "CURR", "RETAILSALE", "GBBAR", "BARCODE", "SSDATE", "SALENAME" })
                     ASSERT_TRUE(row.contains(key)) << key;
                 if (c.progid != 1210) {
                     ASSERT_TRUE(row.contains("REMARK0"));
@@ -222,7 +282,8 @@ TEST_F(SandboxDocuments, DetailPagesAggregateAndPage)
     EXPECT_DOUBLE_EQ(sumOf(bySize), sumOf(byArticle));
     // sortfs 0 orders by article number, 2 by quantity, largest first.
     for (std::size_t i = 1; i < byArticle.size(); ++i)
-        EXPECT_LE(byArticle[i - 1]["WARENO"].get<std::string>(), byArticle[i]["WARENO"].get<std::string>());
+        EXPECT_LE(byArticle[i - 1]["WARENO"].get<std::string>(),
+            byArticle[i]["WARENO"].get<std::string>());
     auto byQuantity = details("loadprintnotenox", 1302, doc.noteno, 2, 2, pages);
     for (std::size_t i = 1; i < byQuantity.size(); ++i)
         EXPECT_GE(byQuantity[i - 1]["AMOUNT"].get<double>(), byQuantity[i]["AMOUNT"].get<double>());
@@ -232,7 +293,8 @@ TEST_F(SandboxDocuments, DetailPagesAggregateAndPage)
 // empty texts, the line total equal to the slot sum; hzfs merges colours where it is sent.
 TEST_F(SandboxDocuments, SizeAcrossRowsCarryFifteenSlots)
 {
-    for (std::int64_t progid : { 1402, 1403, 1501, 1101, 1102, 1103, 1302, 1309, 1308, 1301, 1303 }) {
+    for (std::int64_t progid :
+        { 1402, 1403, 1501, 1101, 1102, 1103, 1302, 1309, 1308, 1301, 1303 }) {
         SCOPED_TRACE(progid);
         auto doc = cloud.documents(progid).front();
         int pages = 0;
@@ -253,7 +315,8 @@ TEST_F(SandboxDocuments, SizeAcrossRowsCarryFifteenSlots)
                 sum += quantity->value_or(0);
             }
             EXPECT_DOUBLE_EQ(sum, read::amount(row, "AMOUNT").valueOr({}).toDouble());
-            for (const char* key : { "SIZEGROUPNO", "COLORNAME", "PRICE0", "DISCOUNT", "PRICE", "CURR", "RETAILSALE", "GBBAR", "REMARK0" })
+            for (const char* key : { "SIZEGROUPNO", "COLORNAME", "PRICE0", "DISCOUNT", "PRICE",
+                     "CURR", "RETAILSALE", "GBBAR", "REMARK0" })
                 EXPECT_TRUE(row.contains(key)) << key;
         }
     }
@@ -276,11 +339,16 @@ TEST_F(SandboxDocuments, FurtherRequestsAnswerWhatTheDocumentsRead)
         EXPECT_FALSE(read::hasSyserror(answer)) << action << ": " << client->lastBody();
         return answer;
     };
-    EXPECT_TRUE(read::has(call("getpaybaltimex", [](PayloadBuilder& p) { p.bare("provid", 1); }), "CURR"));
-    EXPECT_TRUE(read::has(call("getincomebaltimex", [](PayloadBuilder& p) { p.bare("custid", 2); }), "CURR"));
-    EXPECT_TRUE(read::has(call("getpaybalnotenox", [&](PayloadBuilder& p) { p.str("noteno", first(1103).noteno); }), "CURR"));
+    EXPECT_TRUE(
+        read::has(call("getpaybaltimex", [](PayloadBuilder& p) { p.bare("provid", 1); }), "CURR"));
+    EXPECT_TRUE(read::has(
+        call("getincomebaltimex", [](PayloadBuilder& p) { p.bare("custid", 2); }), "CURR"));
+    EXPECT_TRUE(read::has(
+        call("getpaybalnotenox", [&](PayloadBuilder& p) { p.str("noteno", first(1103).noteno); }),
+        "CURR"));
 
-    json inPay = call("getwareinpayx", [&](PayloadBuilder& p) { p.str("noteno", first(1102).noteno); });
+    json inPay
+        = call("getwareinpayx", [&](PayloadBuilder& p) { p.str("noteno", first(1102).noteno); });
     auto payments = read::list(inPay, "rows");
     ASSERT_TRUE(payments.ok());
     for (const json& pay : *payments)
@@ -289,16 +357,19 @@ TEST_F(SandboxDocuments, FurtherRequestsAnswerWhatTheDocumentsRead)
     for (const char* action : { "getwareoutpayex", "getrefundoutpayex" }) {
         SCOPED_TRACE(action);
         auto doc = first(std::string(action) == "getwareoutpayex" ? 1302 : 1303);
-        json summary = call(action, [&](PayloadBuilder& p) { p.str("noteno", doc.noteno).bare("houseid", doc.houseid); });
+        json summary = call(action,
+            [&](PayloadBuilder& p) { p.str("noteno", doc.noteno).bare("houseid", doc.houseid); });
         for (const char* key : { "QKCURR", "BALCURR", "BALCURR0", "FREECURR" })
             EXPECT_TRUE(read::has(summary, key)) << key;
         auto list = read::list(summary, "PAYLIST");
         ASSERT_TRUE(list.ok());
         // Account summary adds up: debt after = debt before + put on account.
-        EXPECT_EQ((read::amount(summary, "BALCURR0").valueOr({}) + read::amount(summary, "QKCURR").valueOr({})),
+        EXPECT_EQ((read::amount(summary, "BALCURR0").valueOr({})
+                      + read::amount(summary, "QKCURR").valueOr({})),
             read::amount(summary, "BALCURR").valueOr({}));
     }
-    json salePay = call("getwaresalepayx", [&](PayloadBuilder& p) { p.str("noteno", first(1201).noteno); });
+    json salePay
+        = call("getwaresalepayx", [&](PayloadBuilder& p) { p.str("noteno", first(1201).noteno); });
     auto sale = read::list(salePay, "rows");
     ASSERT_TRUE(sale.ok());
     ASSERT_FALSE(sale->empty());
@@ -306,13 +377,15 @@ TEST_F(SandboxDocuments, FurtherRequestsAnswerWhatTheDocumentsRead)
 
     // Print settings: shops get a header with "&nbsp;" and a footer with "<br/> " line marks;
     // the mall receipt sends no houseid.
-    json shop = call("getprintcsx", [](PayloadBuilder& p) { p.bare("progid", 1302).bare("houseid", 1); });
+    json shop
+        = call("getprintcsx", [](PayloadBuilder& p) { p.bare("progid", 1302).bare("houseid", 1); });
     EXPECT_EQ(read::text(shop, "result").valueOr(""), "1");
     EXPECT_NE(shop.value("PRTHEADER", "").find("&nbsp;"), std::string::npos);
     EXPECT_NE(shop.value("PRTFOOTER", "").find("<br/> "), std::string::npos);
     json mall = call("getprintcsx", [](PayloadBuilder& p) { p.bare("progid", 1210); });
     EXPECT_EQ(read::text(mall, "result").valueOr(""), "1");
-    json picking = call("getprintcsx", [](PayloadBuilder& p) { p.bare("progid", 1309).bare("houseid", 4); });
+    json picking
+        = call("getprintcsx", [](PayloadBuilder& p) { p.bare("progid", 1309).bare("houseid", 4); });
     EXPECT_EQ(read::text(picking, "result").valueOr(""), "1");
     EXPECT_FALSE(picking.contains("PRTHEADER"));
 }
@@ -415,7 +488,12 @@ TEST_F(SandboxDocuments, ListsComeAsArraysOrAsStrings)
     auto doc = cloud.documents(1302).front();
     auto firstPage = [&] {
         PayloadBuilder p;
-        p.bare("rows", 10).bare("page", 1).str("tablename", "wareoutm").str("noteno", doc.noteno).bare("hzfs", 0).bare("sortfs", 0);
+        p.bare("rows", 10)
+            .bare("page", 1)
+            .str("tablename", "wareoutm")
+            .str("noteno", doc.noteno)
+            .bare("hzfs", 0)
+            .bare("sortfs", 0);
         return client->call("loadprintnotenox", p);
     };
     cloud.server().setListMode(sandbox::ListMode::Strings);
@@ -433,7 +511,12 @@ TEST_F(SandboxDocuments, ListsComeAsArraysOrAsStrings)
         if (d.lines == 0)
             continue;
         PayloadBuilder p;
-        p.bare("rows", 10).bare("page", 1).str("tablename", tableOf(d.progid)).str("noteno", d.noteno).bare("hzfs", 0).bare("sortfs", 0);
+        p.bare("rows", 10)
+            .bare("page", 1)
+            .str("tablename", tableOf(d.progid))
+            .str("noteno", d.noteno)
+            .bare("hzfs", 0)
+            .bare("sortfs", 0);
         forms.insert(client->call("loadprintnotenox", p)["rows"].is_string());
     }
     EXPECT_EQ(forms.size(), 2u);

@@ -6,7 +6,6 @@
 #include "tests/integration/sandbox_client.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 
 namespace tarnvel::testsupport {
@@ -26,10 +25,14 @@ protected:
         return api::StrMD5((device ? c.devicePrefix : c.passwordPrefix) + text + c.commonSuffix);
     }
 
-    PayloadBuilder login(const std::string& accid, const std::string& epno, const std::string& password)
+    PayloadBuilder login(
+        const std::string& accid, const std::string& epno, const std::string& password)
     {
         PayloadBuilder p;
-        p.str("accid", accid).str("epno", epno).str("password", hash(password)).str("deviceno", hash(epno, true));
+        p.str("accid", accid)
+            .str("epno", epno)
+            .str("password", hash(password))
+            .str("deviceno", hash(epno, true));
         p.str("devicetype", "PRT").bare("all", 1);
         return p;
     }
@@ -83,13 +86,16 @@ TEST_F(SandboxEnvelope, LoginSequenceRoundTripsThroughTheEnvelope)
     EXPECT_EQ(ports.size(), 25u);
     EXPECT_EQ(requests, 3);
 
-    json answer = client.call("employelogin", login(client.session().pAccid, "001", "123456"), BlockForm::Login);
+    json answer = client.call(
+        "employelogin", login(client.session().pAccid, "001", "123456"), BlockForm::Login);
     ASSERT_TRUE(answer.is_object()) << client.lastBody();
     EXPECT_NE(api::read::text(answer, "result").valueOr("0"), "0") << client.lastBody();
-    for (const char* key : { "QXPUBLIC", "ACCESSKEY", "ACCESSKEY0", "EPID", "LEVELID", "HOUSEID", "EPNAME" })
+    for (const char* key :
+        { "QXPUBLIC", "ACCESSKEY", "ACCESSKEY0", "EPID", "LEVELID", "HOUSEID", "EPNAME" })
         EXPECT_TRUE(answer.contains(key)) << key;
     EXPECT_TRUE(api::read::strictInteger(answer, "HOUSEID").ok());
-    EXPECT_TRUE(std::regex_match(answer["ACCESSKEY"].get<std::string>(), std::regex("[0-9A-F]{32}")));
+    EXPECT_TRUE(
+        std::regex_match(answer["ACCESSKEY"].get<std::string>(), std::regex("[0-9A-F]{32}")));
     EXPECT_EQ(answer["EPNAME"], "张敏");
 
     client.session().pUserid = api::read::text(answer, "EPID").valueOr("");
@@ -104,8 +110,10 @@ TEST_F(SandboxEnvelope, LoginSequenceRoundTripsThroughTheEnvelope)
     auto journal = cloud.journal();
     ASSERT_EQ(journal.size(), 6u);
     EXPECT_EQ(journal[0].action, "getaccregbyname");
-    EXPECT_TRUE(std::regex_match(journal[0].block, std::regex(R"(\{"timestamp":"261214103005"\})")));
-    EXPECT_EQ(journal[0].payload, R"({"quvesh":"20150107","accname":"DEMO","fieldlist":"accid","all":1})");
+    EXPECT_TRUE(
+        std::regex_match(journal[0].block, std::regex(R"(\{"timestamp":"261214103005"\})")));
+    EXPECT_EQ(journal[0].payload,
+        R"({"quvesh":"20150107","accname":"DEMO","fieldlist":"accid","all":1})");
     EXPECT_EQ(journal[1].block.substr(0, 30), R"({"maccid":1001,"userid":0,"tim)");
     EXPECT_EQ(journal[4].action, "employelogin");
     EXPECT_EQ(journal[5].payload, R"({"quvesh":"20150107","rows":10,"page":1,"prtid":3001})");
@@ -129,7 +137,8 @@ TEST_F(SandboxEnvelope, LoginRefusalsAnswerResultZeroWithAMessage)
         { "wrong password", "1001", "001", "654321", "", "密码错误！" },
         { "unknown employee", "1001", "999", "123456", "", "职员编号不存在！" },
         { "disabled employee", "1001", "003", "123456", "", "该职员已停用！" },
-        { "device of another employee", "1001", "001", "123456", hash("002", true), "设备号无效！" },
+        { "device of another employee", "1001", "001", "123456", hash("002", true),
+            "设备号无效！" },
         { "unknown account", "4242", "001", "123456", "", "企业账号无效！" },
     };
     SandboxClient client(cloud, api::Session {});
@@ -137,7 +146,9 @@ TEST_F(SandboxEnvelope, LoginRefusalsAnswerResultZeroWithAMessage)
         SCOPED_TRACE(c.name);
         PayloadBuilder p;
         p.str("accid", c.accid).str("epno", c.epno).str("password", hash(c.password));
-        p.str("deviceno", c.deviceno.empty() ? hash(c.epno, true) : c.deviceno).str("devicetype", "PRT").bare("all", 1);
+        p.str("deviceno", c.deviceno.empty() ? hash(c.epno, true) : c.deviceno)
+            .str("devicetype", "PRT")
+            .bare("all", 1);
         json answer = client.call("employelogin", p, BlockForm::Login);
         EXPECT_EQ(api::read::text(answer, "result").valueOr(""), "0");
         EXPECT_EQ(answer.value("msg", ""), c.msg);
@@ -153,7 +164,12 @@ TEST_F(SandboxEnvelope, AccountLookUpFindsAccountsByName)
 {
     SandboxClient client(cloud, api::Session {});
     const std::vector<std::pair<std::string, std::string>> cases {
-        { "DEMO", "1" }, { "demo", "1" }, { "TENPORT", "1" }, { "NOPORT", "1" }, { "NOSUCH", "0" }, { "", "0" },
+        { "DEMO", "1" },
+        { "demo", "1" },
+        { "TENPORT", "1" },
+        { "NOPORT", "1" },
+        { "NOSUCH", "0" },
+        { "", "0" },
     };
     for (const auto& [name, total] : cases) {
         SCOPED_TRACE(name);
@@ -174,7 +190,8 @@ TEST_F(SandboxEnvelope, PrintPortListsPageByTen)
         std::size_t ports;
         int requests;
     };
-    for (const Case& c : { Case { "DEMO", 25, 3 }, Case { "TENPORT", 10, 2 }, Case { "NOPORT", 0, 1 } }) {
+    for (const Case& c :
+        { Case { "DEMO", 25, 3 }, Case { "TENPORT", 10, 2 }, Case { "NOPORT", 0, 1 } }) {
         SCOPED_TRACE(c.account);
         SandboxClient client(cloud, cloud.session(c.account, "001"));
         int requests = 0;
@@ -215,10 +232,14 @@ TEST_F(SandboxEnvelope, RefusesRequestsThatFailTheEnvelopeChecks)
     api::CurlTransport transport(5000, 10000);
 
     auto post = [&](const std::string& action, const std::string& block, const std::string& data) {
-        std::vector<api::FormField> fields { { "data", data }, { "sign", api::myBase64Encode(block) } };
-        return json::parse(transport.post(cloud.url() + "/morvane/api?action=" + action, fields), nullptr, false);
+        std::vector<api::FormField> fields { { "data", data },
+            { "sign", api::myBase64Encode(block) } };
+        return json::parse(
+            transport.post(cloud.url() + "/morvane/api?action=" + action, fields), nullptr, false);
     };
-    auto sessionBlock = [&](api::Session s) { return api::GenerateseSignature(s, constants, s.pUserid, timestamp); };
+    auto sessionBlock = [&](api::Session s) {
+        return api::GenerateseSignature(s, constants, s.pUserid, timestamp);
+    };
     auto sealed = [&](const std::string& block, const std::string& text) {
         return api::encryptPayload(text, api::deriveKey(constants, block));
     };
@@ -237,14 +258,22 @@ TEST_F(SandboxEnvelope, RefusesRequestsThatFailTheEnvelopeChecks)
         std::string data;
     };
     const std::vector<Case> cases {
-        { "signed with a key the server did not issue", "backprintlist", sessionBlock(wrongKey), sealed(sessionBlock(wrongKey), payload) },
-        { "session of another account", "backprintlist", sessionBlock(otherAccount), sealed(sessionBlock(otherAccount), payload) },
-        { "no session", "backprintlist", sessionBlock(noSession), sealed(sessionBlock(noSession), payload) },
-        { "login block for a session action", "backprintlist", api::loginBlock(timestamp), sealed(api::loginBlock(timestamp), payload) },
-        { "session block for the login", "employelogin", block, sealed(block, R"({"quvesh":"20150107","all":1})") },
-        { "payload sealed under another key", "backprintlist", block, api::encryptPayload(payload, api::StrMD5("x")) },
-        { "payload without the protocol tag", "backprintlist", block, sealed(block, R"({"rows":10,"page":1})") },
-        { "block with spaces", "backprintlist", R"({"timestamp": "261214103005"})", sealed(block, payload) },
+        { "signed with a key the server did not issue", "backprintlist", sessionBlock(wrongKey),
+            sealed(sessionBlock(wrongKey), payload) },
+        { "session of another account", "backprintlist", sessionBlock(otherAccount),
+            sealed(sessionBlock(otherAccount), payload) },
+        { "no session", "backprintlist", sessionBlock(noSession),
+            sealed(sessionBlock(noSession), payload) },
+        { "login block for a session action", "backprintlist", api::loginBlock(timestamp),
+            sealed(api::loginBlock(timestamp), payload) },
+        { "session block for the login", "employelogin", block,
+            sealed(block, R"({"quvesh":"20150107","all":1})") },
+        { "payload sealed under another key", "backprintlist", block,
+            api::encryptPayload(payload, api::StrMD5("x")) },
+        { "payload without the protocol tag", "backprintlist", block,
+            sealed(block, R"({"rows":10,"page":1})") },
+        { "block with spaces", "backprintlist", R"({"timestamp": "261214103005"})",
+            sealed(block, payload) },
         { "unknown action", "deleteeverything", block, sealed(block, payload) },
     };
     for (const Case& c : cases) {

@@ -50,37 +50,47 @@ TEST_F(SandboxFaults, EveryKindReachesTheClient)
         std::function<void(const json& answer, const std::string& body)> check;
     };
     const std::vector<Case> cases {
-        { "syserror", { { "kind", "syserror" } }, [](const json& a, const std::string&) { EXPECT_TRUE(read::hasSyserror(a)); } },
-        { "syserror empty", { { "kind", "syserror-empty" } }, [](const json& a, const std::string& b) {
-             EXPECT_TRUE(read::hasSyserror(a));
-             EXPECT_EQ(b, R"({"syserror":""})");
-         } },
-        { "syserror null", { { "kind", "syserror-null" } }, [](const json& a, const std::string&) {
-             EXPECT_TRUE(read::hasSyserror(a));
-             EXPECT_TRUE(a["syserror"].is_null());
-         } },
-        { "http status with a JSON body", { { "kind", "http-status" }, { "status", 503 } }, [](const json& a, const std::string&) {
-             EXPECT_EQ(read::strictTotal(a).valueOr(-1), 1); // the status is not examined
-         } },
-        { "not JSON", { { "kind", "not-json" } }, [](const json& a, const std::string& b) {
-             EXPECT_TRUE(a.is_discarded());
-             EXPECT_FALSE(read::object(b).ok());
-         } },
-        { "missing total", { { "kind", "missing-member" }, { "member", "total" } }, [](const json& a, const std::string&) {
-             EXPECT_FALSE(read::strictTotal(a).ok());
-             EXPECT_TRUE(a.contains("rows"));
-         } },
-        { "missing row member", { { "kind", "missing-member" }, { "member", "PROGID" } }, [](const json& a, const std::string&) {
-             EXPECT_FALSE(read::list(a, "rows")->at(0).contains("PROGID"));
-         } },
-        { "PROGID of the wrong form", { { "kind", "wrong-type" }, { "member", "PROGID" }, { "value", "1302.0" } },
-            [](const json& a, const std::string&) { EXPECT_FALSE(read::strictInteger(read::list(a, "rows")->at(0), "PROGID").ok()); } },
-        { "rows of the wrong type", { { "kind", "wrong-type" }, { "member", "rows" } }, [](const json& a, const std::string&) {
-             EXPECT_FALSE(read::list(a, "rows").ok());
-         } },
-        { "dropped connection", { { "kind", "drop" } }, [](const json& a, const std::string&) {
-             EXPECT_TRUE(a.contains("syserror1")) << a.dump();
-         } },
+        { "syserror", { { "kind", "syserror" } },
+            [](const json& a, const std::string&) { EXPECT_TRUE(read::hasSyserror(a)); } },
+        { "syserror empty", { { "kind", "syserror-empty" } },
+            [](const json& a, const std::string& b) {
+                EXPECT_TRUE(read::hasSyserror(a));
+                EXPECT_EQ(b, R"({"syserror":""})");
+            } },
+        { "syserror null", { { "kind", "syserror-null" } },
+            [](const json& a, const std::string&) {
+                EXPECT_TRUE(read::hasSyserror(a));
+                EXPECT_TRUE(a["syserror"].is_null());
+            } },
+        { "http status with a JSON body", { { "kind", "http-status" }, { "status", 503 } },
+            [](const json& a, const std::string&) {
+                EXPECT_EQ(read::strictTotal(a).valueOr(-1), 1); // the status is not examined
+            } },
+        { "not JSON", { { "kind", "not-json" } },
+            [](const json& a, const std::string& b) {
+                EXPECT_TRUE(a.is_discarded());
+                EXPECT_FALSE(read::object(b).ok());
+            } },
+        { "missing total", { { "kind", "missing-member" }, { "member", "total" } },
+            [](const json& a, const std::string&) {
+                EXPECT_FALSE(read::strictTotal(a).ok());
+                EXPECT_TRUE(a.contains("rows"));
+            } },
+        { "missing row member", { { "kind", "missing-member" }, { "member", "PROGID" } },
+            [](const json& a, const std::string&) {
+                EXPECT_FALSE(read::list(a, "rows")->at(0).contains("PROGID"));
+            } },
+        { "PROGID of the wrong form",
+            { { "kind", "wrong-type" }, { "member", "PROGID" }, { "value", "1302.0" } },
+            [](const json& a, const std::string&) {
+                EXPECT_FALSE(read::strictInteger(read::list(a, "rows")->at(0), "PROGID").ok());
+            } },
+        { "rows of the wrong type", { { "kind", "wrong-type" }, { "member", "rows" } },
+            [](const json& a, const std::string&) { EXPECT_FALSE(read::list(a, "rows").ok()); } },
+        { "dropped connection", { { "kind", "drop" } },
+            [](const json& a, const std::string&) {
+                EXPECT_TRUE(a.contains("syserror1")) << a.dump();
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +128,8 @@ TEST_F(SandboxFaults, FaultsCountTheCallsOfTheirAction)
 // A delay holds the answer back but delivers it; a missing member can hit one row only.
 TEST_F(SandboxFaults, DelayAndSingleRowFaults)
 {
-    cloud.addFault({ .action = "backprintlist", .kind = sandbox::FaultKind::Delay, .delayMs = 300 });
+    cloud.addFault(
+        { .action = "backprintlist", .kind = sandbox::FaultKind::Delay, .delayMs = 300 });
     auto begin = std::chrono::steady_clock::now();
     json delayed = queuePage();
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
@@ -126,7 +137,10 @@ TEST_F(SandboxFaults, DelayAndSingleRowFaults)
     cloud.clearFaults();
 
     ASSERT_TRUE(cloud.enqueue({ .progid = 1201 }).ok());
-    cloud.addFault({ .action = "backprintlist", .kind = sandbox::FaultKind::MissingMember, .member = "NOTENO", .row = 1 });
+    cloud.addFault({ .action = "backprintlist",
+        .kind = sandbox::FaultKind::MissingMember,
+        .member = "NOTENO",
+        .row = 1 });
     auto rows = read::list(queuePage(), "rows");
     ASSERT_TRUE(rows.ok());
     EXPECT_TRUE(rows->at(0).contains("NOTENO"));

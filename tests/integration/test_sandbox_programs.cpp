@@ -3,14 +3,12 @@
 
 #include "tests/integration/sandbox_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -112,7 +110,8 @@ std::string run(const std::string& command)
 TEST(SandboxPrograms, SandboxExecutableServesTheCommandLineClient)
 {
     const fs::path bin = TARNVEL_BIN_DIR;
-    Child sandbox({ (bin / "tarnvel-sandbox").string(), "--port", "0", "--demo", "--dir", bin.string() });
+    Child sandbox(
+        { (bin / "tarnvel-sandbox").string(), "--port", "0", "--demo", "--dir", bin.string() });
     std::string line = sandbox.readLine(10000);
     ASSERT_TRUE(line.starts_with("listening on 127.0.0.1:")) << line;
     const std::string url = "http://" + line.substr(std::string("listening on ").size());
@@ -121,19 +120,25 @@ TEST(SandboxPrograms, SandboxExecutableServesTheCommandLineClient)
     ASSERT_TRUE(queue.ok()) << queue.error().text();
     EXPECT_EQ(queue->size(), 17u); // fifteen document types, labels and a shift
 
-    const fs::path folder = fs::temp_directory_path() / ("tarnvel-sandbox-cli-" + std::to_string(getpid()));
+    const fs::path folder
+        = fs::temp_directory_path() / ("tarnvel-sandbox-cli-" + std::to_string(getpid()));
     fs::create_directories(folder);
     auto deploy = api::DeployConfig::load((bin / "telvarix.deploy.ini").string());
     ASSERT_TRUE(deploy.ok());
-    fs::copy_file(bin / "telvarix.deploy.ini", folder / "telvarix.deploy.ini", fs::copy_options::overwrite_existing);
+    fs::copy_file(bin / "telvarix.deploy.ini", folder / "telvarix.deploy.ini",
+        fs::copy_options::overwrite_existing);
     std::ofstream(folder / "telvarix.ini") << "[option]\r\nhttp=" << url << "\r\n";
 
     const std::string cli = (bin / "telvarix-cli").string();
-    std::string found = run(cli + " call getaccregbyname '{\"quvesh\":\"20150107\",\"accname\":\"DEMO\",\"fieldlist\":\"accid\",\"all\":1}'"
+    std::string found = run(cli
+        + " call getaccregbyname "
+          "'{\"quvesh\":\"20150107\",\"accname\":\"DEMO\",\"fieldlist\":\"accid\",\"all\":1}'"
         + " --login-form --dir " + folder.string());
     EXPECT_NE(found.find("1001"), std::string::npos) << found;
     // Without a session the queue is refused.
-    std::string refused = run(cli + " call backprintlist '{\"quvesh\":\"20150107\",\"rows\":10,\"page\":1,\"prtid\":3001}' --dir "
+    std::string refused = run(cli
+        + " call backprintlist "
+          "'{\"quvesh\":\"20150107\",\"rows\":10,\"page\":1,\"prtid\":3001}' --dir "
         + folder.string());
     EXPECT_NE(refused.find("syserror"), std::string::npos) << refused;
 
@@ -152,11 +157,12 @@ TEST(SandboxPrograms, SandboxExecutableServesTheCommandLineClient)
 TEST(SandboxPrograms, SandboxExecutableRefusesBadArguments)
 {
     const fs::path bin = TARNVEL_BIN_DIR;
-    const fs::path empty = fs::temp_directory_path() / ("tarnvel-sandbox-empty-" + std::to_string(getpid()));
+    const fs::path empty
+        = fs::temp_directory_path() / ("tarnvel-sandbox-empty-" + std::to_string(getpid()));
     fs::create_directories(empty);
     const std::string exe = (bin / "tarnvel-sandbox").string();
-    for (const std::string& args : { std::string("--port 70000"), std::string("--seed x"), std::string("--bogus"),
-             "--dir " + empty.string() }) {
+    for (const std::string& args : { std::string("--port 70000"), std::string("--seed x"),
+             std::string("--bogus"), "--dir " + empty.string() }) {
         SCOPED_TRACE(args);
         std::string output = run(exe + " " + args + " --port 0");
         EXPECT_NE(output.find("tarnvel-sandbox: "), std::string::npos) << output;

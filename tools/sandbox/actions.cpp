@@ -16,7 +16,10 @@ struct BadRequest {
     std::string message;
 };
 
-Json refusal(const std::string& message) { return Json { { "syserror", message } }; }
+Json refusal(const std::string& message)
+{
+    return Json { { "syserror", message } };
+}
 
 const Json& member(const Json& p, const char* key)
 {
@@ -39,7 +42,8 @@ std::int64_t integer(const Json& p, const char* key)
     const Json& v = member(p, key);
     if (v.is_number_integer())
         return v.get<std::int64_t>();
-    if (v.is_number_float() && v.get<double>() == static_cast<double>(static_cast<std::int64_t>(v.get<double>())))
+    if (v.is_number_float()
+        && v.get<double>() == static_cast<double>(static_cast<std::int64_t>(v.get<double>())))
         return static_cast<std::int64_t>(v.get<double>());
     throw BadRequest { std::string("参数类型错误：") + key };
 }
@@ -80,13 +84,15 @@ Json pageOf(const std::vector<Json>& all, const Paging& g)
 {
     Json rows = Json::array();
     std::int64_t first = (g.page - 1) * g.rows;
-    for (std::int64_t i = first; i < first + g.rows && i < static_cast<std::int64_t>(all.size()); ++i)
+    for (std::int64_t i = first; i < first + g.rows && i < static_cast<std::int64_t>(all.size());
+         ++i)
         rows.push_back(all[static_cast<std::size_t>(i)]);
     return rows;
 }
 
 // A list answer: "total" and "rows", both sent as text when the list goes as a string.
-Json listAnswer(const ServerState& state, const std::vector<Json>& all, const Paging& g, const std::string& salt)
+Json listAnswer(const ServerState& state, const std::vector<Json>& all, const Paging& g,
+    const std::string& salt)
 {
     bool asText = sendsListAsText(state, salt);
     Json answer = Json::object();
@@ -95,8 +101,10 @@ Json listAnswer(const ServerState& state, const std::vector<Json>& all, const Pa
     return answer;
 }
 
-
-const Account* sessionAccount(const ServerState& state, const Verified& r) { return state.business.account(r.accid); }
+const Account* sessionAccount(const ServerState& state, const Verified& r)
+{
+    return state.business.account(r.accid);
+}
 
 // Documents belong to the demo account; other accounts have none.
 const Document* accountDocument(const ServerState& state, const Verified& r, const Document* doc)
@@ -107,8 +115,8 @@ const Document* accountDocument(const ServerState& state, const Verified& r, con
     return doc;
 }
 
-const Document* documentOfTypes(const ServerState& state, const Verified& r, const std::string& noteno,
-    const std::vector<std::int64_t>& progids)
+const Document* documentOfTypes(const ServerState& state, const Verified& r,
+    const std::string& noteno, const std::vector<std::int64_t>& progids)
 {
     const Document* doc = accountDocument(state, r, state.business.documentByNoteno(noteno));
     if (!doc || std::find(progids.begin(), progids.end(), doc->progid) == progids.end())
@@ -154,9 +162,15 @@ Json employeeLogin(ServerState& state, const Verified& r)
         return no("设备号无效！");
     IssuedSession& s = issueSession(state, *account, *employee);
     return {
-        { "result", 1 }, { "msg", "登录成功" }, { "QXPUBLIC", "1111111111" },
-        { "ACCESSKEY", s.accesskey }, { "ACCESSKEY0", s.accesskey0 }, { "EPID", employee->epid },
-        { "LEVELID", employee->levelid }, { "HOUSEID", employee->houseid }, { "EPNAME", employee->name },
+        { "result", 1 },
+        { "msg", "登录成功" },
+        { "QXPUBLIC", "1111111111" },
+        { "ACCESSKEY", s.accesskey },
+        { "ACCESSKEY0", s.accesskey0 },
+        { "EPID", employee->epid },
+        { "LEVELID", employee->levelid },
+        { "HOUSEID", employee->houseid },
+        { "EPNAME", employee->name },
     };
 }
 
@@ -201,7 +215,9 @@ Json acknowledge(ServerState& state, const Verified& r)
 {
     std::int64_t id = integer(r.payload, "id");
     // A job acknowledged twice, or one that is not queued, is no error.
-    std::erase_if(state.queue, [&](const QueuedJob& job) { return job.id == id && portOfAccount(state, r.accid, job.prtid); });
+    std::erase_if(state.queue, [&](const QueuedJob& job) {
+        return job.id == id && portOfAccount(state, r.accid, job.prtid);
+    });
     return { { "result", 1 }, { "msg", "操作成功" } };
 }
 
@@ -247,7 +263,8 @@ Json detailPage(ServerState& state, const Verified& r, bool across)
         doc = nullptr;
     std::vector<Json> all;
     if (doc)
-        all = across ? acrossRows(state.business, *doc, hzfs, sortfs) : detailRows(state.business, *doc, hzfs, sortfs);
+        all = across ? acrossRows(state.business, *doc, hzfs, sortfs)
+                     : detailRows(state.business, *doc, hzfs, sortfs);
     return listAnswer(state, all, g, noteno + (across ? "h" : "x") + std::to_string(g.page));
 }
 
@@ -268,7 +285,10 @@ const Partner* partner(const std::vector<Partner>& partners, std::int64_t id)
     return nullptr;
 }
 
-Json balance(Fen fen) { return { { "CURR", amountJson(fen) } }; }
+Json balance(Fen fen)
+{
+    return { { "CURR", amountJson(fen) } };
+}
 
 Json supplierBalance(ServerState& state, const Verified& r)
 {
@@ -341,7 +361,8 @@ Json shiftReport(ServerState& state, const Verified& r)
                 continue;
             Json answer = shiftAnswer(state.business, s);
             for (const char* list : { "XSLIST", "PAYCURRLIST", "FYLIST" })
-                answer[list] = listValue(answer[list], sendsListAsText(state, std::to_string(classid) + list));
+                answer[list] = listValue(
+                    answer[list], sendsListAsText(state, std::to_string(classid) + list));
             return answer;
         }
     }
@@ -359,22 +380,31 @@ const std::map<std::string, Handler>& handlers()
             { "printsetlistx", printPorts },
             { "backprintlist", queuePage },
             { "overbackprint", acknowledge },
-            { "loadprintnotenox", [](ServerState& s, const Verified& r) { return detailPage(s, r, false); } },
-            { "loadprintnotenoh", [](ServerState& s, const Verified& r) { return detailPage(s, r, true); } },
+            { "loadprintnotenox",
+                [](ServerState& s, const Verified& r) { return detailPage(s, r, false); } },
+            { "loadprintnotenoh",
+                [](ServerState& s, const Verified& r) { return detailPage(s, r, true); } },
             { "getprintcsx", printSettingsAnswer },
             { "getpaybaltimex", supplierBalance },
             { "getincomebaltimex", customerBalance },
             { "getpaybalnotenox", balanceAfterNote },
-            { "getwareinpayx", [](ServerState& s, const Verified& r) { return paymentList(s, r, { 1102, 1103 }); } },
-            { "getwaresalepayx", [](ServerState& s, const Verified& r) { return paymentList(s, r, { 1201 }); } },
-            { "getwareoutpayex", [](ServerState& s, const Verified& r) { return accountSummary(s, r, 1302); } },
-            { "getrefundoutpayex", [](ServerState& s, const Verified& r) { return accountSummary(s, r, 1303); } },
+            { "getwareinpayx",
+                [](ServerState& s, const Verified& r) {
+                    return paymentList(s, r, { 1102, 1103 });
+                } },
+            { "getwaresalepayx",
+                [](ServerState& s, const Verified& r) { return paymentList(s, r, { 1201 }); } },
+            { "getwareoutpayex",
+                [](ServerState& s, const Verified& r) { return accountSummary(s, r, 1302); } },
+            { "getrefundoutpayex",
+                [](ServerState& s, const Verified& r) { return accountSummary(s, r, 1303); } },
             { "warebarprintlist", labelPage },
             { "houseworktotalx", shiftReport },
         };
         for (const DocType& type : docTypes()) {
             std::string action = type.headerAction;
-            t.emplace(action, [action](ServerState& s, const Verified& r) { return header(s, action, r); });
+            t.emplace(action,
+                [action](ServerState& s, const Verified& r) { return header(s, action, r); });
         }
         return t;
     }();
@@ -383,7 +413,10 @@ const std::map<std::string, Handler>& handlers()
 
 } // namespace
 
-bool isKnownAction(const std::string& action) { return handlers().count(action) != 0; }
+bool isKnownAction(const std::string& action)
+{
+    return handlers().count(action) != 0;
+}
 
 Json runAction(ServerState& state, const std::string& action, const Verified& request)
 {

@@ -3,7 +3,6 @@
 #include "tools/sandbox/sandbox.h"
 
 #include <httplib.h>
-
 #include <map>
 
 namespace tarnvel::sandbox {
@@ -15,10 +14,15 @@ using Json = nlohmann::json;
 const std::map<std::string, FaultKind>& faultKinds()
 {
     static const std::map<std::string, FaultKind> kinds {
-        { "syserror", FaultKind::Syserror }, { "syserror-empty", FaultKind::SyserrorEmpty },
-        { "syserror-null", FaultKind::SyserrorNull }, { "http-status", FaultKind::HttpStatus },
-        { "not-json", FaultKind::NotJson }, { "missing-member", FaultKind::MissingMember },
-        { "wrong-type", FaultKind::WrongType }, { "delay", FaultKind::Delay }, { "drop", FaultKind::Drop },
+        { "syserror", FaultKind::Syserror },
+        { "syserror-empty", FaultKind::SyserrorEmpty },
+        { "syserror-null", FaultKind::SyserrorNull },
+        { "http-status", FaultKind::HttpStatus },
+        { "not-json", FaultKind::NotJson },
+        { "missing-member", FaultKind::MissingMember },
+        { "wrong-type", FaultKind::WrongType },
+        { "delay", FaultKind::Delay },
+        { "drop", FaultKind::Drop },
     };
     return kinds;
 }
@@ -29,7 +33,10 @@ void reply(httplib::Response& res, const Json& body, int status = 200)
     res.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
-void fail(httplib::Response& res, const std::string& message) { reply(res, Json { { "error", message } }, 400); }
+void fail(httplib::Response& res, const std::string& message)
+{
+    reply(res, Json { { "error", message } }, 400);
+}
 
 // The request's JSON body; an empty body is an empty object.
 bool bodyOf(const httplib::Request& req, httplib::Response& res, Json& body)
@@ -75,7 +82,8 @@ Result<Fault> faultFromJson(const Json& j)
         f.body = j.value("body", std::string());
         f.delayMs = j.value("delayMs", 0);
     } catch (const Json::exception& e) {
-        return makeError("fault", std::string("a member of the fault has the wrong type: ") + e.what());
+        return makeError(
+            "fault", std::string("a member of the fault has the wrong type: ") + e.what());
     }
     if (f.firstCall < 1 || f.calls < 0)
         return makeError("fault", "firstCall counts from 1 and calls is not negative", "firstCall");
@@ -94,7 +102,8 @@ Json toJson(const Fault& f)
     for (const auto& [name, k] : faultKinds())
         if (k == f.kind)
             kind = name;
-    Json j { { "action", f.action }, { "kind", kind }, { "firstCall", f.firstCall }, { "calls", f.calls } };
+    Json j { { "action", f.action }, { "kind", kind }, { "firstCall", f.firstCall },
+        { "calls", f.calls } };
     if (!f.member.empty()) {
         j["member"] = f.member;
         j["row"] = f.row;
@@ -112,20 +121,20 @@ Json toJson(const Fault& f)
 
 Json toJson(const QueuedJob& job)
 {
-    return { { "id", job.id }, { "progid", job.progid }, { "noteid", job.noteid }, { "noteno", job.noteno },
-        { "houseid", job.houseid }, { "prtid", job.prtid } };
+    return { { "id", job.id }, { "progid", job.progid }, { "noteid", job.noteid },
+        { "noteno", job.noteno }, { "houseid", job.houseid }, { "prtid", job.prtid } };
 }
 
 Json toJson(const JournalEntry& e)
 {
-    return { { "seq", e.seq }, { "action", e.action }, { "block", e.block }, { "payload", e.payload },
-        { "accepted", e.accepted }, { "refusal", e.refusal } };
+    return { { "seq", e.seq }, { "action", e.action }, { "block", e.block },
+        { "payload", e.payload }, { "accepted", e.accepted }, { "refusal", e.refusal } };
 }
 
 Json toJson(const DocumentInfo& d)
 {
-    return { { "progid", d.progid }, { "noteid", d.noteid }, { "noteno", d.noteno }, { "houseid", d.houseid },
-        { "lines", d.lines }, { "acrossLines", d.acrossLines } };
+    return { { "progid", d.progid }, { "noteid", d.noteid }, { "noteno", d.noteno },
+        { "houseid", d.houseid }, { "lines", d.lines }, { "acrossLines", d.acrossLines } };
 }
 
 Result<JobRequest> jobRequestFromJson(const Json& j)
@@ -158,13 +167,17 @@ Result<ListMode> listModeFromText(const std::string& text)
 void installAdminRoutes(httplib::Server& server, Sandbox& sandbox)
 {
     server.Get("/admin/info", [&sandbox](const httplib::Request&, httplib::Response& res) {
-        reply(res, {
-            { "url", sandbox.url() },
-            { "seed", sandbox.options().seed },
-            { "account", DemoAccount }, { "epno", DemoEmployee }, { "password", DemoPassword },
-            { "tenPortAccount", TenPortAccount }, { "noPortAccount", NoPortAccount },
-            { "firstPrintPort", sandbox.firstPrintPort() },
-        });
+        reply(res,
+            {
+                { "url", sandbox.url() },
+                { "seed", sandbox.options().seed },
+                { "account", DemoAccount },
+                { "epno", DemoEmployee },
+                { "password", DemoPassword },
+                { "tenPortAccount", TenPortAccount },
+                { "noPortAccount", NoPortAccount },
+                { "firstPrintPort", sandbox.firstPrintPort() },
+            });
     });
     server.Get("/admin/queue", [&sandbox](const httplib::Request& req, httplib::Response& res) {
         Json jobs = Json::array();
@@ -249,14 +262,16 @@ void installAdminRoutes(httplib::Server& server, Sandbox& sandbox)
             return;
         std::string account = textOf(body, "account");
         std::string epno = textOf(body, "epno");
-        auto session = sandbox.openSession(account.empty() ? DemoAccount : account, epno.empty() ? DemoEmployee : epno);
+        auto session = sandbox.openSession(
+            account.empty() ? DemoAccount : account, epno.empty() ? DemoEmployee : epno);
         if (!session)
             return fail(res, session.error().text());
         // The access key is the secret of the session; tests that drive an executable need it
         // to sign, and this interface listens on loopback only.
-        reply(res, { { "httphead", session->httphead }, { "accid", session->pAccid }, { "userid", session->pUserid },
-                       { "accesskey", session->pAccesskey }, { "houseid", session->pHouseid },
-                       { "printid", session->pPrintidstr } });
+        reply(res,
+            { { "httphead", session->httphead }, { "accid", session->pAccid },
+                { "userid", session->pUserid }, { "accesskey", session->pAccesskey },
+                { "houseid", session->pHouseid }, { "printid", session->pPrintidstr } });
     });
 }
 

@@ -14,7 +14,10 @@ namespace {
 // distributions of <random>.
 class Rng {
 public:
-    explicit Rng(std::uint64_t seed) : m_state(seed) { }
+    explicit Rng(std::uint64_t seed)
+        : m_state(seed)
+    {
+    }
     std::uint64_t next()
     {
         m_state += 0x9E3779B97F4A7C15ULL;
@@ -26,8 +29,10 @@ public:
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
     int between(int lo, int hi) { return lo + below(hi - lo + 1); }
     bool chance(int percent) { return below(100) < percent; }
-    template<typename T>
-    const T& pick(const std::vector<T>& items) { return items[static_cast<std::size_t>(below(static_cast<int>(items.size())))]; }
+    template <typename T> const T& pick(const std::vector<T>& items)
+    {
+        return items[static_cast<std::size_t>(below(static_cast<int>(items.size())))];
+    }
 
 private:
     std::uint64_t m_state;
@@ -40,7 +45,10 @@ std::string format(const char* pattern, long long a, long long b = 0, long long 
     return buffer;
 }
 
-Fen roundTo(Fen value, Fen step) { return (value + step / 2) / step * step; }
+Fen roundTo(Fen value, Fen step)
+{
+    return (value + step / 2) / step * step;
+}
 
 std::string ean13(Rng& rng)
 {
@@ -69,19 +77,28 @@ struct ArticleTemplate {
 const std::vector<ArticleTemplate>& articleTemplates()
 {
     static const std::vector<ArticleTemplate> templates {
-        { "女士羊毛针织衫", "件", "针织衫", "上衣", 0, 39900, "一楼女装区", "羊毛 70%<br/> 锦纶 30%", "" },
+        { "女士羊毛针织衫", "件", "针织衫", "上衣", 0, 39900, "一楼女装区",
+            "羊毛 70%<br/> 锦纶 30%", "" },
         { "男士纯棉圆领T恤", "件", "T恤", "上衣", 1, 12900, "二楼男装区", "棉 100%", "" },
-        { "女士真丝衬衫", "件", "衬衫", "上衣", 0, 45900, "一楼女装区", "桑蚕丝 92%<br/> 氨纶 8%", "" },
-        { "男士牛津纺衬衫", "件", "衬衫", "上衣", 1, 19900, "二楼男装区", "棉 80%<br/> 聚酯纤维 20%", "" },
-        { "女士连帽卫衣", "件", "卫衣", "上衣", 0, 25950, "一楼女装区", "棉 60%<br/> 聚酯纤维 40%", "" },
+        { "女士真丝衬衫", "件", "衬衫", "上衣", 0, 45900, "一楼女装区", "桑蚕丝 92%<br/> 氨纶 8%",
+            "" },
+        { "男士牛津纺衬衫", "件", "衬衫", "上衣", 1, 19900, "二楼男装区",
+            "棉 80%<br/> 聚酯纤维 20%", "" },
+        { "女士连帽卫衣", "件", "卫衣", "上衣", 0, 25950, "一楼女装区", "棉 60%<br/> 聚酯纤维 40%",
+            "" },
         { "女士双面羊绒大衣", "件", "大衣", "外套", 0, 189900, "一楼女装区", "山羊绒 100%", "" },
-        { "男士连帽羽绒服", "件", "羽绒服", "外套", 1, 129900, "二楼男装区", "锦纶 100%", "白鸭绒<br/> 含绒量 90%" },
+        { "男士连帽羽绒服", "件", "羽绒服", "外套", 1, 129900, "二楼男装区", "锦纶 100%",
+            "白鸭绒<br/> 含绒量 90%" },
         { "女士短款机车皮衣", "件", "皮衣", "外套", 0, 159900, "一楼女装区", "绵羊皮", "" },
-        { "男士休闲西装", "件", "西装", "外套", 1, 89900, "二楼男装区", "羊毛 50%<br/> 聚酯纤维 50%", "" },
-        { "男士直筒牛仔裤", "条", "牛仔裤", "裤子", 2, 29900, "二楼男装区", "棉 98%<br/> 氨纶 2%", "" },
+        { "男士休闲西装", "件", "西装", "外套", 1, 89900, "二楼男装区",
+            "羊毛 50%<br/> 聚酯纤维 50%", "" },
+        { "男士直筒牛仔裤", "条", "牛仔裤", "裤子", 2, 29900, "二楼男装区", "棉 98%<br/> 氨纶 2%",
+            "" },
         { "女士高腰阔腿裤", "条", "休闲裤", "裤子", 2, 22900, "一楼女装区", "聚酯纤维 100%", "" },
-        { "男士免烫西裤", "条", "西裤", "裤子", 2, 32900, "二楼男装区", "羊毛 30%<br/> 聚酯纤维 70%", "" },
-        { "儿童加绒运动裤", "条", "运动裤", "童装", 3, 9950, "三楼童装区", "棉 95%<br/> 氨纶 5%", "" },
+        { "男士免烫西裤", "条", "西裤", "裤子", 2, 32900, "二楼男装区",
+            "羊毛 30%<br/> 聚酯纤维 70%", "" },
+        { "儿童加绒运动裤", "条", "运动裤", "童装", 3, 9950, "三楼童装区", "棉 95%<br/> 氨纶 5%",
+            "" },
         { "儿童印花卫衣", "件", "卫衣", "童装", 3, 11900, "三楼童装区", "棉 100%", "" },
         { "女士碎花连衣裙", "件", "连衣裙", "裙装", 0, 36900, "一楼女装区", "粘纤 100%", "" },
         { "女士百褶半身裙", "条", "半身裙", "裙装", 0, 19900, "一楼女装区", "聚酯纤维 100%", "" },
@@ -96,7 +113,8 @@ const std::vector<ArticleTemplate>& articleTemplates()
 const std::vector<std::string> brands { "衣澜", "森语", "北岸", "朵拉贝", "野牧" };
 const std::vector<std::string> models { "常规款", "修身款", "宽松款", "加厚款" };
 const std::vector<std::string> staff { "张敏", "李娜", "赵雪", "孙浩", "吴佳怡" };
-const std::vector<std::string> lineRemarks { "", "", "", "", "客户指定颜色", "加急", "需熨烫", "吊牌补打" };
+const std::vector<std::string> lineRemarks { "", "", "", "", "客户指定颜色", "加急", "需熨烫",
+    "吊牌补打" };
 
 void addBusinessBasics(Business& b)
 {
@@ -109,25 +127,46 @@ void addBusinessBasics(Business& b)
         { "F", { "均码" } },
     };
     b.colours = {
-        { "01", "黑色" }, { "02", "白色" }, { "03", "藏青" }, { "04", "米白" }, { "05", "卡其" },
-        { "06", "酒红" }, { "07", "浅灰" }, { "08", "驼色" }, { "09", "雾霾蓝" }, { "10", "墨绿" },
+        { "01", "黑色" },
+        { "02", "白色" },
+        { "03", "藏青" },
+        { "04", "米白" },
+        { "05", "卡其" },
+        { "06", "酒红" },
+        { "07", "浅灰" },
+        { "08", "驼色" },
+        { "09", "雾霾蓝" },
+        { "10", "墨绿" },
     };
     b.houses = {
-        { 1, "杭州西湖店", false }, { 2, "上海南京东路店", false }, { 3, "南京新街口店", false },
-        { 4, "总仓", true }, { 5, "宁波天一广场专柜", false },
+        { 1, "杭州西湖店", false },
+        { 2, "上海南京东路店", false },
+        { 3, "南京新街口店", false },
+        { 4, "总仓", true },
+        { 5, "宁波天一广场专柜", false },
     };
     b.customers = {
-        { 1, "温州鹿城区锦绣服饰商行", "浙江省温州市鹿城区人民路88号", "0577-88231456", "黄小芳", "13857712345", "月结客户，每月25日对账", 0 },
-        { 2, "义乌丽人服装店", "浙江省义乌市稠州北路215号", "0579-85123478", "陈国强", "13905791234", "款到发货", 0 },
-        { 3, "苏州观前街雅韵女装", "江苏省苏州市姑苏区观前街36号", "0512-67281190", "沈怡", "13771823456", "", 0 },
-        { 4, "合肥淮河路童装批发部", "安徽省合肥市庐阳区淮河路步行街112号", "0551-62654321", "刘卫东", "18655123456", "只收童装", 0 },
-        { 5, "绍兴柯桥区华纺布艺服饰有限公司第二经营部", "浙江省绍兴市柯桥区中国轻纺城东市场三楼3128号", "0575-84112233", "钱江", "13605751122", "发物流，运费到付", 0 },
+        { 1, "温州鹿城区锦绣服饰商行", "浙江省温州市鹿城区人民路88号", "0577-88231456", "黄小芳",
+            "13857712345", "月结客户，每月25日对账", 0 },
+        { 2, "义乌丽人服装店", "浙江省义乌市稠州北路215号", "0579-85123478", "陈国强",
+            "13905791234", "款到发货", 0 },
+        { 3, "苏州观前街雅韵女装", "江苏省苏州市姑苏区观前街36号", "0512-67281190", "沈怡",
+            "13771823456", "", 0 },
+        { 4, "合肥淮河路童装批发部", "安徽省合肥市庐阳区淮河路步行街112号", "0551-62654321",
+            "刘卫东", "18655123456", "只收童装", 0 },
+        { 5, "绍兴柯桥区华纺布艺服饰有限公司第二经营部",
+            "浙江省绍兴市柯桥区中国轻纺城东市场三楼3128号", "0575-84112233", "钱江", "13605751122",
+            "发物流，运费到付", 0 },
     };
     b.suppliers = {
-        { 1, "广州白马服装批发市场三楼A区", "广东省广州市越秀区站南路16号", "020-86661234", "何小姐", "13922001234", "", 0 },
-        { 2, "杭州四季青面料有限公司", "浙江省杭州市上城区杭海路78号", "0571-86012345", "王经理", "13588001122", "", 0 },
-        { 3, "东莞虎门裕丰制衣厂", "广东省东莞市虎门镇连升路8号", "0769-85501234", "林厂长", "13602661234", "三十天账期", 0 },
-        { 4, "宁波北仑恒信针织有限公司", "浙江省宁波市北仑区明州路399号", "0574-86851234", "谢主管", "13819881234", "", 0 },
+        { 1, "广州白马服装批发市场三楼A区", "广东省广州市越秀区站南路16号", "020-86661234",
+            "何小姐", "13922001234", "", 0 },
+        { 2, "杭州四季青面料有限公司", "浙江省杭州市上城区杭海路78号", "0571-86012345", "王经理",
+            "13588001122", "", 0 },
+        { 3, "东莞虎门裕丰制衣厂", "广东省东莞市虎门镇连升路8号", "0769-85501234", "林厂长",
+            "13602661234", "三十天账期", 0 },
+        { 4, "宁波北仑恒信针织有限公司", "浙江省宁波市北仑区明州路399号", "0574-86851234", "谢主管",
+            "13819881234", "", 0 },
     };
     b.guests = {
         { 1, "刘婷", "VIP00012345", "13812345678", 125000, 50000 },
@@ -140,7 +179,8 @@ void addAccounts(Business& b, const api::ProtocolConstants& constants)
 {
     auto employee = [&](std::string epno, std::int64_t epid, std::string name, std::string password,
                         int houseid, int levelid, bool disabled) {
-        Employee e { std::move(epno), epid, std::move(name), password, {}, houseid, levelid, disabled };
+        Employee e { std::move(epno), epid, std::move(name), password, {}, houseid, levelid,
+            disabled };
         e.passwordHash = api::StrMD5(constants.passwordPrefix + password + constants.commonSuffix);
         return e;
     };
@@ -151,12 +191,13 @@ void addAccounts(Business& b, const api::ProtocolConstants& constants)
         employee("003", 10013, "王磊", "123456", 4, 2, true),
         employee("004", 10014, "赵雪", "ABC123", 3, 2, false),
     };
-    const std::vector<std::string> portNames { "前台收银1号", "前台收银2号", "仓库发货台", "批发开单台",
-        "财务室", "二楼收银台", "童装收银台", "鞋区收银台", "退换货柜台", "电商打包台", "标签打印机",
-        "店长办公室" };
+    const std::vector<std::string> portNames { "前台收银1号", "前台收银2号", "仓库发货台",
+        "批发开单台", "财务室", "二楼收银台", "童装收银台", "鞋区收银台", "退换货柜台",
+        "电商打包台", "标签打印机", "店长办公室" };
     for (int i = 0; i < 25; ++i) {
-        std::string name = i < static_cast<int>(portNames.size()) ? portNames[static_cast<std::size_t>(i)]
-                                                                    : format("门店POS-%02lld", i - 11);
+        std::string name = i < static_cast<int>(portNames.size())
+            ? portNames[static_cast<std::size_t>(i)]
+            : format("门店POS-%02lld", i - 11);
         if (i == 13)
             name = "仓库发货台"; // two ports with one name: the queue follows the id
         demo.ports.push_back({ 3001 + i, name });
@@ -176,7 +217,8 @@ void addArticles(Business& b, Rng& rng)
             const ArticleTemplate& tpl = templates[t];
             Article a;
             char code[16];
-            std::snprintf(code, sizeof code, "%c26%03d", round == 0 ? 'A' : 'B', static_cast<int>(t) * 7 + 101 + round * 3);
+            std::snprintf(code, sizeof code, "%c26%03d", round == 0 ? 'A' : 'B',
+                static_cast<int>(t) * 7 + 101 + round * 3);
             a.wareno = code;
             a.name = (round == 0 ? std::string() : std::string("秋冬新款")) + tpl.name;
             a.units = tpl.units;
@@ -184,7 +226,8 @@ void addArticles(Business& b, Rng& rng)
             a.type = tpl.type;
             a.type0 = tpl.type0;
             a.model = rng.pick(models);
-            // Arguments are drawn one statement at a time: their order of evaluation is unspecified.
+            // Arguments are drawn one statement at a time: their order of evaluation is
+            // unspecified.
             int shelf = rng.below(4);
             int row = rng.between(1, 12);
             int place = rng.between(1, 8);
@@ -198,8 +241,10 @@ void addArticles(Business& b, Rng& rng)
             month = rng.between(9, 11);
             a.shdate = format("2026-%02lld-%02lld", month, rng.between(1, 28));
             a.zxbz = tpl.sizeGroup == 4 ? "QB/T 1002-2015" : "GB/T 22849-2014";
-            a.xdsm = tpl.sizeGroup == 4 ? "避免暴晒，用软布擦拭" : "30℃以下水温手洗，不可漂白，平摊晾干";
-            a.materials = { std::string("面料：<br/> ") + tpl.fabric, "里料：<br/> 聚酯纤维 100%", "", "", tpl.filling };
+            a.xdsm = tpl.sizeGroup == 4 ? "避免暴晒，用软布擦拭"
+                                        : "30℃以下水温手洗，不可漂白，平摊晾干";
+            a.materials = { std::string("面料：<br/> ") + tpl.fabric, "里料：<br/> 聚酯纤维 100%",
+                "", "", tpl.filling };
             a.gbbar = ean13(rng);
             a.sizeGroup = tpl.sizeGroup;
             int colourCount = tpl.sizeGroup == 5 ? 2 : rng.between(2, 4);
@@ -242,11 +287,26 @@ std::vector<int> lineCounts(std::int64_t progid)
     return counts;
 }
 
-bool isRetail(std::int64_t p) { return p == 1201 || p == 1210; }
-bool isWholesale(std::int64_t p) { return p == 1302 || p == 1303 || p == 1309 || p == 1308 || p == 1301; }
-bool isPurchase(std::int64_t p) { return p == 1101 || p == 1102 || p == 1103; }
-bool isReturn(std::int64_t p) { return p == 1303 || p == 1103; }
-bool usesSupplier(std::int64_t p) { return isPurchase(p) || p == 1601; }
+bool isRetail(std::int64_t p)
+{
+    return p == 1201 || p == 1210;
+}
+bool isWholesale(std::int64_t p)
+{
+    return p == 1302 || p == 1303 || p == 1309 || p == 1308 || p == 1301;
+}
+bool isPurchase(std::int64_t p)
+{
+    return p == 1101 || p == 1102 || p == 1103;
+}
+bool isReturn(std::int64_t p)
+{
+    return p == 1303 || p == 1103;
+}
+bool usesSupplier(std::int64_t p)
+{
+    return isPurchase(p) || p == 1601;
+}
 
 std::vector<Line> makeLines(const Business& b, Rng& rng, std::int64_t progid, int count)
 {
@@ -267,12 +327,15 @@ std::vector<Line> makeLines(const Business& b, Rng& rng, std::int64_t progid, in
             const auto& sizes = b.sizeGroups[static_cast<std::size_t>(a.sizeGroup)].sizes;
             auto& taken = used[static_cast<std::size_t>(ai)];
             taken.resize(a.colours.size() * sizes.size());
-            int colours = pass == 0 ? rng.between(1, static_cast<int>(a.colours.size())) : static_cast<int>(a.colours.size());
+            int colours = pass == 0 ? rng.between(1, static_cast<int>(a.colours.size()))
+                                    : static_cast<int>(a.colours.size());
             for (int ci = 0; ci < colours && static_cast<int>(lines.size()) < count; ++ci) {
                 int first = pass == 0 ? rng.below(static_cast<int>(sizes.size())) : 0;
-                int last = pass == 0 ? rng.between(first, static_cast<int>(sizes.size()) - 1) : static_cast<int>(sizes.size()) - 1;
+                int last = pass == 0 ? rng.between(first, static_cast<int>(sizes.size()) - 1)
+                                     : static_cast<int>(sizes.size()) - 1;
                 for (int si = first; si <= last && static_cast<int>(lines.size()) < count; ++si) {
-                    std::size_t slot = static_cast<std::size_t>(ci) * sizes.size() + static_cast<std::size_t>(si);
+                    std::size_t slot = static_cast<std::size_t>(ci) * sizes.size()
+                        + static_cast<std::size_t>(si);
                     if (taken[slot])
                         continue;
                     taken[slot] = true;
@@ -280,7 +343,9 @@ std::vector<Line> makeLines(const Business& b, Rng& rng, std::int64_t progid, in
                     line.article = ai;
                     line.colour = a.colours[static_cast<std::size_t>(ci)];
                     line.size = si;
-                    line.qty = isRetail(progid) ? rng.between(1, 2) : (progid == 1501 ? rng.between(0, 30) : rng.between(1, 12));
+                    line.qty = isRetail(progid)
+                        ? rng.between(1, 2)
+                        : (progid == 1501 ? rng.between(0, 30) : rng.between(1, 12));
                     if (isReturn(progid))
                         line.qty = -line.qty;
                     line.price0 = a.retail;
@@ -328,8 +393,10 @@ void addPayments(Document& d, Rng& rng)
     case 1103:
         if (d.freecurr != 0)
             d.payments.push_back({ "*", "折让", d.freecurr, false });
-        d.payments.push_back({ "01", "现金", roundTo(total * rng.between(10, 40) / 100, 100), false });
-        d.payments.push_back({ "03", "银行转账", roundTo(total * rng.between(20, 50) / 100, 1), rng.chance(50) });
+        d.payments.push_back(
+            { "01", "现金", roundTo(total * rng.between(10, 40) / 100, 100), false });
+        d.payments.push_back(
+            { "03", "银行转账", roundTo(total * rng.between(20, 50) / 100, 1), rng.chance(50) });
         break;
     case 1201:
     case 1210: {
@@ -348,7 +415,8 @@ void addPayments(Document& d, Rng& rng)
     }
 }
 
-Document makeDocument(const Business& b, Rng& rng, const TypeSetup& setup, int seq, int lineCount, std::int64_t id)
+Document makeDocument(
+    const Business& b, Rng& rng, const TypeSetup& setup, int seq, int lineCount, std::int64_t id)
 {
     Document d;
     d.progid = setup.progid;
@@ -365,7 +433,8 @@ Document makeDocument(const Business& b, Rng& rng, const TypeSetup& setup, int s
     std::snprintf(buffer, sizeof buffer, "2026-11-%02d %02d:%02d:%02d", day, hour, minute, second);
     d.notedate = buffer;
     d.handno = rng.chance(40) ? format("SD%06lld", rng.between(1, 999999)) : "";
-    static const std::vector<std::string> remarks { "", "", "月底前结清", "按订单分批发货", "样衣已确认", "请核对尺码后签收" };
+    static const std::vector<std::string> remarks { "", "", "月底前结清", "按订单分批发货",
+        "样衣已确认", "请核对尺码后签收" };
     d.remark = rng.pick(remarks);
     d.operant = rng.pick(staff);
     d.checkman = rng.chance(60) ? "王磊" : "";
@@ -409,8 +478,9 @@ Document makeDocument(const Business& b, Rng& rng, const TypeSetup& setup, int s
         if (rng.chance(30))
             d.moneyCurr += 5050;
     }
-    const Partner& partner = usesSupplier(d.progid) ? b.suppliers[static_cast<std::size_t>(d.partner)]
-                                                    : b.customers[static_cast<std::size_t>(d.partner)];
+    const Partner& partner = usesSupplier(d.progid)
+        ? b.suppliers[static_cast<std::size_t>(d.partner)]
+        : b.customers[static_cast<std::size_t>(d.partner)];
     d.balance0 = partner.balance + rng.between(0, 50) * 1000;
     addPayments(d, rng);
     Fen due = d.totalCurr() - d.freecurr - d.jfcurr;
@@ -421,16 +491,30 @@ Document makeDocument(const Business& b, Rng& rng, const TypeSetup& setup, int s
 void addDocuments(Business& b, Rng& rng)
 {
     const std::vector<TypeSetup> types {
-        { 1607, "SK" }, { 1601, "FK" }, { 1501, "PD" }, { 1402, "DC" }, { 1403, "DR" },
-        { 1101, "CD" }, { 1102, "CR" }, { 1103, "CT" }, { 1309, "PH" }, { 1302, "PF" },
-        { 1303, "PT" }, { 1308, "TS" }, { 1301, "KD" }, { 1201, "LS" }, { 1210, "SC" },
+        { 1607, "SK" },
+        { 1601, "FK" },
+        { 1501, "PD" },
+        { 1402, "DC" },
+        { 1403, "DR" },
+        { 1101, "CD" },
+        { 1102, "CR" },
+        { 1103, "CT" },
+        { 1309, "PH" },
+        { 1302, "PF" },
+        { 1303, "PT" },
+        { 1308, "TS" },
+        { 1301, "KD" },
+        { 1201, "LS" },
+        { 1210, "SC" },
     };
     std::int64_t id = 81001;
     for (const TypeSetup& setup : types) {
-        std::vector<int> counts = (setup.progid == 1607 || setup.progid == 1601) ? std::vector<int> { 0, 0, 0 }
-                                                                                 : lineCounts(setup.progid);
+        std::vector<int> counts = (setup.progid == 1607 || setup.progid == 1601)
+            ? std::vector<int> { 0, 0, 0 }
+            : lineCounts(setup.progid);
         for (std::size_t i = 0; i < counts.size(); ++i)
-            b.documents.push_back(makeDocument(b, rng, setup, static_cast<int>(i), counts[i], id++));
+            b.documents.push_back(
+                makeDocument(b, rng, setup, static_cast<int>(i), counts[i], id++));
     }
 }
 
@@ -438,13 +522,16 @@ void addLabelsAndShifts(Business& b, Rng& rng)
 {
     auto labelRows = [&](int count) {
         std::vector<LabelRow> rows;
-        static const std::vector<std::string> amounts { "1", "2", "3", "1", "\"2\"", "4", "0", "1", "2", "1", "3", "1" };
+        static const std::vector<std::string> amounts { "1", "2", "3", "1", "\"2\"", "4", "0", "1",
+            "2", "1", "3", "1" };
         for (int i = 0; i < count; ++i) {
             LabelRow row;
             row.article = rng.below(static_cast<int>(b.articles.size()));
             const Article& a = b.articles[static_cast<std::size_t>(row.article)];
-            row.colour = a.colours[static_cast<std::size_t>(rng.below(static_cast<int>(a.colours.size())))];
-            row.size = rng.below(static_cast<int>(b.sizeGroups[static_cast<std::size_t>(a.sizeGroup)].sizes.size()));
+            row.colour = a.colours[static_cast<std::size_t>(
+                rng.below(static_cast<int>(a.colours.size())))];
+            row.size = rng.below(
+                static_cast<int>(b.sizeGroups[static_cast<std::size_t>(a.sizeGroup)].sizes.size()));
             row.amount = amounts[static_cast<std::size_t>(i) % amounts.size()];
             row.remark = i % 5 == 0 ? "新品上架" : "";
             rows.push_back(std::move(row));
@@ -455,7 +542,8 @@ void addLabelsAndShifts(Business& b, Rng& rng)
     b.labelLists.push_back({ 2, 10012, labelRows(3) });
     b.labelLists.push_back({ 4, 10011, labelRows(20) });
 
-    auto shift = [&](std::int64_t classid, int house, const char* begin, const char* end, bool empty) {
+    auto shift = [&](std::int64_t classid, int house, const char* begin, const char* end,
+                     bool empty) {
         Shift s;
         s.classid = classid;
         s.house = house;
@@ -463,7 +551,8 @@ void addLabelsAndShifts(Business& b, Rng& rng)
         s.maxdate = end;
         if (!empty) {
             for (int i = 0; i < 6; ++i) {
-                const Article& a = b.articles[static_cast<std::size_t>(rng.below(static_cast<int>(b.articles.size())))];
+                const Article& a = b.articles[static_cast<std::size_t>(
+                    rng.below(static_cast<int>(b.articles.size())))];
                 std::int64_t qty = rng.between(1, 9);
                 s.sales.push_back({ a.name, a.wareno, qty * 100, qty * a.retail, 0 });
             }
@@ -584,7 +673,8 @@ std::string fenText(Fen fen)
     const char* sign = fen < 0 ? "-" : "";
     Fen v = fen < 0 ? -fen : fen;
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", sign, static_cast<long long>(v / 100), static_cast<long long>(v % 100));
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", sign, static_cast<long long>(v / 100),
+        static_cast<long long>(v % 100));
     return buffer;
 }
 

@@ -28,7 +28,7 @@ struct Article {
     std::string name;
     std::string units;
     std::string brand;
-    std::string type;  // article type ("类型")
+    std::string type; // article type ("类型")
     std::string type0; // main category ("大类")
     std::string model;
     std::string locale;
@@ -40,7 +40,7 @@ struct Article {
     std::string zxbz;
     std::string xdsm;
     std::vector<std::string> materials; // USERITEM1..5, with "<br/> " line marks
-    std::string gbbar;                  // EAN-13
+    std::string gbbar; // EAN-13
     int sizeGroup = 0;
     std::vector<int> colours;
     Fen retail = 0;
@@ -133,14 +133,14 @@ struct Document {
     std::string checkman;
     int house = 0;
     int otherHouse = 0; // transfers: the receiving (1402) or sending (1403) shop
-    int partner = 0;    // customer or supplier index
-    int guest = -1;     // retail member index, -1 none
+    int partner = 0; // customer or supplier index
+    int guest = -1; // retail member index, -1 none
     std::string dptname;
     std::vector<Line> lines;
     std::vector<Payment> payments;
-    Fen freecurr = 0;  // allowance
+    Fen freecurr = 0; // allowance
     Fen moneyCurr = 0; // 1607/1601: the amount received or paid
-    Fen balance0 = 0;  // partner balance before the document
+    Fen balance0 = 0; // partner balance before the document
     std::string salemanlist;
     std::string xsfylist;
     Fen cent = 0, usecent = 0, jfcurr = 0;
@@ -176,7 +176,7 @@ struct Shift {
     std::string mindate;
     std::string maxdate;
     Fen currqc = 0, currxj = 0, currxs = 0, currye = 0, curryk = 0, curryh = 0, currjc = 0;
-    std::vector<ShiftItem> sales;    // name, code, qty (a), amount (b)
+    std::vector<ShiftItem> sales; // name, code, qty (a), amount (b)
     std::vector<ShiftItem> payments; // name, income, expense, subtotal
     std::vector<ShiftItem> expenses; // name, out, in, subtotal
 };

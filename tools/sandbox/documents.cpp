@@ -34,10 +34,19 @@ Json discountJson(int percent)
     return static_cast<double>(percent) / 100.0;
 }
 
-bool isRetail(std::int64_t p) { return p == 1201 || p == 1210; }
-bool usesSupplier(std::int64_t p) { return p == 1101 || p == 1102 || p == 1103 || p == 1601; }
+bool isRetail(std::int64_t p)
+{
+    return p == 1201 || p == 1210;
+}
+bool usesSupplier(std::int64_t p)
+{
+    return p == 1101 || p == 1102 || p == 1103 || p == 1601;
+}
 
-const Article& articleOf(const Business& b, const Line& line) { return b.articles[static_cast<std::size_t>(line.article)]; }
+const Article& articleOf(const Business& b, const Line& line)
+{
+    return b.articles[static_cast<std::size_t>(line.article)];
+}
 
 std::string houseName(const Business& b, int id)
 {
@@ -78,14 +87,17 @@ void sortGroups(const Business& b, std::vector<Group>& groups, int sortfs)
     auto byArticle = [&](const Group& x, const Group& y) {
         const Line& a = *x.lines.front();
         const Line& c = *y.lines.front();
-        auto ka = std::make_tuple(articleOf(b, a).wareno, b.colours[static_cast<std::size_t>(a.colour)].no, a.size);
-        auto kc = std::make_tuple(articleOf(b, c).wareno, b.colours[static_cast<std::size_t>(c.colour)].no, c.size);
+        auto ka = std::make_tuple(
+            articleOf(b, a).wareno, b.colours[static_cast<std::size_t>(a.colour)].no, a.size);
+        auto kc = std::make_tuple(
+            articleOf(b, c).wareno, b.colours[static_cast<std::size_t>(c.colour)].no, c.size);
         return ka < kc;
     };
     if (sortfs == 0)
         std::stable_sort(groups.begin(), groups.end(), byArticle);
     else if (sortfs == 2)
-        std::stable_sort(groups.begin(), groups.end(), [](const Group& x, const Group& y) { return x.qty > y.qty; });
+        std::stable_sort(groups.begin(), groups.end(),
+            [](const Group& x, const Group& y) { return x.qty > y.qty; });
     // 1: order of entry, as grouped
 }
 
@@ -127,7 +139,8 @@ std::string firstRemark(const Group& g)
     return {};
 }
 
-// Some documents send their amounts as decimal strings, as the real server does for some tables.
+// Some documents send their amounts as decimal strings, as the real server does for some
+// tables.
 Json maybeText(const Document& doc, std::size_t position, Fen fen)
 {
     if (doc.id % 3 == 0 && position % 2 == 1)
@@ -299,7 +312,8 @@ Result<std::vector<std::string>> fieldlistColumns(std::string_view fieldlist)
     std::size_t start = 0;
     while (start <= fieldlist.size()) {
         std::size_t comma = fieldlist.find(',', start);
-        std::string_view item = fieldlist.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        std::string_view item = fieldlist.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         std::string column = trim(item);
         std::string lowered = column;
         for (char& c : lowered)
@@ -332,7 +346,8 @@ std::vector<Json> detailRows(const Business& b, const Document& d, int hzfs, int
         const Line& first = *g.lines.front();
         const Article& a = articleOf(b, first);
         const Colour& colour = b.colours[static_cast<std::size_t>(first.colour)];
-        const std::string& size = b.sizeGroups[static_cast<std::size_t>(a.sizeGroup)].sizes[static_cast<std::size_t>(first.size)];
+        const std::string& size = b.sizeGroups[static_cast<std::size_t>(a.sizeGroup)]
+                                      .sizes[static_cast<std::size_t>(first.size)];
         Json row = Json::object();
         addArticleColumns(b, a, row);
         if (hzfs < 2)
@@ -342,7 +357,8 @@ std::vector<Json> detailRows(const Business& b, const Document& d, int hzfs, int
         row["AMOUNT"] = g.qty;
         // Prices are sent only when every merged line had the same one.
         bool onePrice = std::all_of(g.lines.begin(), g.lines.end(), [&](const Line* l) {
-            return l->price == first.price && l->price0 == first.price0 && l->discount == first.discount;
+            return l->price == first.price && l->price0 == first.price0
+                && l->discount == first.discount;
         });
         if (onePrice) {
             row["PRICE0"] = amountJson(first.price0);
@@ -380,7 +396,8 @@ std::vector<Json> acrossRows(const Business& b, const Document& d, int hzfs, int
         const auto& sizes = b.sizeGroups[static_cast<std::size_t>(a.sizeGroup)].sizes;
         Json row = Json::object();
         addArticleColumns(b, a, row);
-        row["COLORNAME"] = hzfs >= 2 ? std::string() : b.colours[static_cast<std::size_t>(first.colour)].name;
+        row["COLORNAME"]
+            = hzfs >= 2 ? std::string() : b.colours[static_cast<std::size_t>(first.colour)].name;
         std::vector<std::int64_t> perSize(sizes.size(), 0);
         std::vector<bool> present(sizes.size(), false);
         for (const Line* l : g.lines) {
@@ -430,9 +447,12 @@ std::vector<Json> labelRows(const Business& b, const LabelList& list, bool idbj,
     std::vector<std::size_t> order(list.rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    auto wareno = [&](std::size_t i) { return b.articles[static_cast<std::size_t>(list.rows[i].article)].wareno; };
+    auto wareno = [&](std::size_t i) {
+        return b.articles[static_cast<std::size_t>(list.rows[i].article)].wareno;
+    };
     if (sortfs == 0)
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return wareno(x) < wareno(y); });
+        std::stable_sort(order.begin(), order.end(),
+            [&](std::size_t x, std::size_t y) { return wareno(x) < wareno(y); });
     else if (sortfs == 2)
         std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
             return copies(list.rows[x]) > copies(list.rows[y]);
@@ -442,14 +462,16 @@ std::vector<Json> labelRows(const Business& b, const LabelList& list, bool idbj,
         const LabelRow& l = list.rows[i];
         const Article& a = b.articles[static_cast<std::size_t>(l.article)];
         const Colour& colour = b.colours[static_cast<std::size_t>(l.colour)];
-        const std::string& size = b.sizeGroups[static_cast<std::size_t>(a.sizeGroup)].sizes[static_cast<std::size_t>(l.size)];
+        const std::string& size = b.sizeGroups[static_cast<std::size_t>(a.sizeGroup)]
+                                      .sizes[static_cast<std::size_t>(l.size)];
         Json row = Json::object();
         std::string barcode = a.wareno + colour.no + size;
         row["BARCODE"] = barcode;
         std::string barcodeId = a.gbbar.substr(2, 10) + colour.no;
         if (idbj) {
             char code[8];
-            std::snprintf(code, sizeof code, "%04d", static_cast<int>((a.gbbar[12] - '0') * 1000 + 317 * (i + 1)) % 10000);
+            std::snprintf(code, sizeof code, "%04d",
+                static_cast<int>((a.gbbar[12] - '0') * 1000 + 317 * (i + 1)) % 10000);
             barcodeId += code;
         }
         row["BARCODEID"] = barcodeId;
@@ -464,7 +486,8 @@ std::vector<Json> labelRows(const Business& b, const LabelList& list, bool idbj,
         row["ZXBZ"] = a.zxbz;
         row["XDSM"] = a.xdsm;
         for (std::size_t m = 0; m < 5; ++m)
-            row["USERITEM" + std::to_string(m + 1)] = m < a.materials.size() ? a.materials[m] : std::string();
+            row["USERITEM" + std::to_string(m + 1)]
+                = m < a.materials.size() ? a.materials[m] : std::string();
         row["PRODNO"] = a.prodno;
         row["DJ"] = "合格品";
         row["JLMAN"] = "检验07";
@@ -506,13 +529,16 @@ Json shiftAnswer(const Business& b, const Shift& s)
     r["CURRJC"] = amountJson(s.currjc);
     Json sales = Json::array();
     for (const ShiftItem& i : s.sales)
-        sales.push_back({ { "WARENAME", i.name }, { "WARENO", i.code }, { "AMOUNT", amountJson(i.a) }, { "CURR", amountJson(i.b) } });
+        sales.push_back({ { "WARENAME", i.name }, { "WARENO", i.code },
+            { "AMOUNT", amountJson(i.a) }, { "CURR", amountJson(i.b) } });
     Json payments = Json::array();
     for (const ShiftItem& i : s.payments)
-        payments.push_back({ { "PAYNAME", i.name }, { "PAYCURR0", amountJson(i.a) }, { "PAYCURR1", amountJson(i.b) }, { "PAYCURR2", amountJson(i.c) } });
+        payments.push_back({ { "PAYNAME", i.name }, { "PAYCURR0", amountJson(i.a) },
+            { "PAYCURR1", amountJson(i.b) }, { "PAYCURR2", amountJson(i.c) } });
     Json expenses = Json::array();
     for (const ShiftItem& i : s.expenses)
-        expenses.push_back({ { "CGNAME", i.name }, { "CURR0", amountJson(i.a) }, { "CURR1", amountJson(i.b) }, { "CURR2", amountJson(i.c) } });
+        expenses.push_back({ { "CGNAME", i.name }, { "CURR0", amountJson(i.a) },
+            { "CURR1", amountJson(i.b) }, { "CURR2", amountJson(i.c) } });
     r["XSLIST"] = sales;
     r["PAYCURRLIST"] = payments;
     r["FYLIST"] = expenses;
@@ -530,7 +556,8 @@ Json printSettings(const Business& b, std::int64_t progid, int houseid)
         return r;
     std::string name = house ? house->name : houseName(b, 5);
     r["PRTHEADER"] = "欢迎光临&nbsp;&nbsp;" + name;
-    r["PRTFOOTER"] = "谢谢惠顾，欢迎再次光临！<br/> 退换货请在七日内凭小票办理<br/> 服务热线：400-820-6677&nbsp;&nbsp;营业时间 9:00-21:30";
+    r["PRTFOOTER"] = "谢谢惠顾，欢迎再次光临！<br/> 退换货请在七日内凭小票办理<br/> "
+                     "服务热线：400-820-6677&nbsp;&nbsp;营业时间 9:00-21:30";
     return r;
 }
 

@@ -3,9 +3,8 @@
 #include "core/common/result.h"
 #include "tools/sandbox/business.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +19,7 @@ struct DocType {
     std::int64_t progid;
     const char* headerAction;
     const char* table; // detail table name; empty for the header-only money documents
-    bool across;       // has a size-across layout
+    bool across; // has a size-across layout
 };
 
 const std::vector<DocType>& docTypes();

@@ -20,8 +20,7 @@ Json otherType(const Json& value)
 
 // Applies `change` to the member at the top level when it is there, else to the member of
 // every element (or of element `row`) of the top-level lists, string-held ones included.
-template<typename Change>
-void changeMember(Json& answer, const Fault& fault, Change change)
+template <typename Change> void changeMember(Json& answer, const Fault& fault, Change change)
 {
     if (!answer.is_object())
         return;
@@ -74,11 +73,13 @@ void applyFault(const Fault& fault, Json& answer, ApiResponse& response)
         break;
     case FaultKind::NotJson:
         response.contentType = "text/html; charset=utf-8";
-        response.body = fault.body.empty() ? "<html><head><title>502 Bad Gateway</title></head><body>502 Bad Gateway</body></html>"
-                                           : fault.body;
+        response.body = fault.body.empty()
+            ? "<html><head><title>502 Bad Gateway</title></head><body>502 Bad Gateway</body></html>"
+            : fault.body;
         break;
     case FaultKind::MissingMember:
-        changeMember(answer, fault, [](Json& object, const std::string& key) { object.erase(key); });
+        changeMember(
+            answer, fault, [](Json& object, const std::string& key) { object.erase(key); });
         break;
     case FaultKind::WrongType:
         changeMember(answer, fault, [&](Json& object, const std::string& key) {

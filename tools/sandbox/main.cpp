@@ -20,11 +20,12 @@
 
 namespace {
 
-const char* const usage = "usage: tarnvel-sandbox [--port PORT] [--seed N] [--demo] [--dir FOLDER]\n"
-                          "  --port PORT   port on 127.0.0.1 (0, the default: an ephemeral port)\n"
-                          "  --seed N      seed of the generated business (default 20150107)\n"
-                          "  --demo        start with one job of every type queued for the first print port\n"
-                          "  --dir FOLDER  folder of telvarix.deploy.ini (default: the program's folder)\n";
+const char* const usage
+    = "usage: tarnvel-sandbox [--port PORT] [--seed N] [--demo] [--dir FOLDER]\n"
+      "  --port PORT   port on 127.0.0.1 (0, the default: an ephemeral port)\n"
+      "  --seed N      seed of the generated business (default 20150107)\n"
+      "  --demo        start with one job of every type queued for the first print port\n"
+      "  --dir FOLDER  folder of telvarix.deploy.ini (default: the program's folder)\n";
 
 std::filesystem::path programFolder(const char* argv0)
 {
@@ -37,7 +38,8 @@ std::filesystem::path programFolder(const char* argv0)
 
 bool parseNumber(const std::string& text, long long low, long long high, long long& out)
 {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10)
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos
+        || text.size() > 10)
         return false;
     out = std::stoll(text);
     return out >= low && out <= high;
@@ -45,7 +47,10 @@ bool parseNumber(const std::string& text, long long low, long long high, long lo
 
 #ifdef _WIN32
 std::atomic<bool> interrupted { false };
-void onSignal(int) { interrupted = true; }
+void onSignal(int)
+{
+    interrupted = true;
+}
 #endif
 
 } // namespace

@@ -7,7 +7,10 @@ namespace tarnvel::sandbox {
 
 namespace {
 
-bool isLoginAction(const std::string& action) { return action == "getaccregbyname" || action == "employelogin"; }
+bool isLoginAction(const std::string& action)
+{
+    return action == "getaccregbyname" || action == "employelogin";
+}
 
 const std::regex& sessionBlockPattern()
 {
@@ -29,8 +32,8 @@ bool refuse(JournalEntry& entry, std::string message)
     return false;
 }
 
-std::string signature(const api::ProtocolConstants& c, const std::string& userid, const std::string& timestamp,
-    const std::string& accesskey, const std::string& accid)
+std::string signature(const api::ProtocolConstants& c, const std::string& userid,
+    const std::string& timestamp, const std::string& accesskey, const std::string& accid)
 {
     return api::StrMD5(c.signatureSalt + userid + timestamp + accesskey + accid);
 }
@@ -81,7 +84,8 @@ bool verifyRequest(const ServerState& state, const std::string& action, const st
     if (!payload)
         return refuse(entry, "数据解密失败");
     entry.payload = *payload;
-    if (!entry.payload.starts_with(R"({"quvesh":"20150107",)") && entry.payload != R"({"quvesh":"20150107"})")
+    if (!entry.payload.starts_with(R"({"quvesh":"20150107",)")
+        && entry.payload != R"({"quvesh":"20150107"})")
         return refuse(entry, "协议版本错误");
     verified.payload = Json::parse(entry.payload, nullptr, false);
     if (verified.payload.is_discarded() || !verified.payload.is_object())
@@ -119,7 +123,8 @@ bool verifyRequest(const ServerState& state, const std::string& action, const st
                     return true;
                 }
                 for (const IssuedSession& s : state.sessions) {
-                    if (std::to_string(s.userid) == u && signature(c, u, timestamp, s.accesskey, a) == sig) {
+                    if (std::to_string(s.userid) == u
+                        && signature(c, u, timestamp, s.accesskey, a) == sig) {
                         entry.accepted = true;
                         return true;
                     }

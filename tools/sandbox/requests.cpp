@@ -10,7 +10,8 @@ namespace {
 
 bool isActionName(const std::string& action)
 {
-    return !action.empty() && std::all_of(action.begin(), action.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return !action.empty()
+        && std::all_of(action.begin(), action.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 std::uint32_t fnv1a(const std::string& text)
@@ -38,7 +39,10 @@ bool sendsListAsText(const ServerState& state, const std::string& salt)
     return (fnv1a(salt + std::to_string(state.options.seed)) >> 7) % 2 == 1;
 }
 
-Json listValue(const Json& array, bool asText) { return asText ? Json(array.dump()) : array; }
+Json listValue(const Json& array, bool asText)
+{
+    return asText ? Json(array.dump()) : array;
+}
 
 std::string deviceNumber(const api::ProtocolConstants& constants, const std::string& epno)
 {
@@ -48,9 +52,10 @@ std::string deviceNumber(const api::ProtocolConstants& constants, const std::str
 IssuedSession& issueSession(ServerState& state, const Account& account, const Employee& employee)
 {
     ++state.issuedCount;
-    std::string base = std::to_string(state.options.seed) + ":" + std::to_string(account.accid) + ":"
-        + std::to_string(employee.epid) + ":" + std::to_string(state.issuedCount);
-    IssuedSession s { account.accid, employee.epid, api::StrMD5("key:" + base), api::StrMD5("key0:" + base), employee.epno };
+    std::string base = std::to_string(state.options.seed) + ":" + std::to_string(account.accid)
+        + ":" + std::to_string(employee.epid) + ":" + std::to_string(state.issuedCount);
+    IssuedSession s { account.accid, employee.epid, api::StrMD5("key:" + base),
+        api::StrMD5("key0:" + base), employee.epno };
     state.sessions.push_back(std::move(s));
     return state.sessions.back();
 }
@@ -82,7 +87,9 @@ ApiResponse handleApiRequest(ServerState& state, const std::string& action, cons
     if (fault) {
         switch (fault->kind) {
         case FaultKind::Syserror:
-            response.body = Json { { "syserror", fault->body.empty() ? "数据库连接失败" : fault->body } }.dump();
+            response.body = Json {
+                { "syserror", fault->body.empty() ? "数据库连接失败" : fault->body }
+            }.dump();
             return response;
         case FaultKind::SyserrorEmpty:
             response.body = R"({"syserror":""})";
@@ -130,7 +137,8 @@ Result<QueuedJob> makeJob(ServerState& state, const JobRequest& request)
     job.noteid = request.noteid;
     job.noteno = request.noteno;
     job.houseid = request.houseid;
-    job.prtid = request.prtid.empty() ? std::to_string(b.accounts.front().ports.front().prtid) : request.prtid;
+    job.prtid = request.prtid.empty() ? std::to_string(b.accounts.front().ports.front().prtid)
+                                      : request.prtid;
     bool portExists = false;
     for (const Account& a : b.accounts)
         for (const PrintPort& p : a.ports)

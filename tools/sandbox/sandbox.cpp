@@ -4,10 +4,9 @@
 #include "tools/sandbox/documents.h"
 #include "tools/sandbox/state.h"
 
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
+#include <httplib.h>
 #include <mutex>
 #include <thread>
 
@@ -53,16 +52,23 @@ struct Sandbox::Impl {
     int port = 0;
 };
 
-Sandbox::Sandbox(Options options) : m_impl(std::make_unique<Impl>(std::move(options))) { }
+Sandbox::Sandbox(Options options)
+    : m_impl(std::make_unique<Impl>(std::move(options)))
+{
+}
 
-Sandbox::~Sandbox() { stop(); }
+Sandbox::~Sandbox()
+{
+    stop();
+}
 
 Result<int> Sandbox::start(int port)
 {
     if (m_impl->thread.joinable())
         return makeError("running", "the sandbox is already running", url());
     Impl& impl = *m_impl;
-    impl.server.Post("/morvane/api", [&impl](const httplib::Request& req, httplib::Response& res) { impl.serveApi(req, res); });
+    impl.server.Post("/morvane/api",
+        [&impl](const httplib::Request& req, httplib::Response& res) { impl.serveApi(req, res); });
     installAdminRoutes(impl.server, *this);
     int bound = 0;
     if (port == 0)
@@ -70,7 +76,8 @@ Result<int> Sandbox::start(int port)
     else if (impl.server.bind_to_port("127.0.0.1", port))
         bound = port;
     if (bound <= 0)
-        return makeError("bind", "cannot listen on 127.0.0.1:" + std::to_string(port), "127.0.0.1:" + std::to_string(port));
+        return makeError("bind", "cannot listen on 127.0.0.1:" + std::to_string(port),
+            "127.0.0.1:" + std::to_string(port));
     impl.port = bound;
     {
         std::lock_guard lock(impl.mutex);
@@ -98,9 +105,15 @@ void Sandbox::stop()
     m_impl->thread.join();
 }
 
-int Sandbox::port() const { return m_impl->port; }
+int Sandbox::port() const
+{
+    return m_impl->port;
+}
 
-std::string Sandbox::url() const { return "http://127.0.0.1:" + std::to_string(m_impl->port); }
+std::string Sandbox::url() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_impl->port);
+}
 
 Result<QueuedJob> Sandbox::enqueue(const JobRequest& request)
 {
@@ -217,12 +230,16 @@ Result<api::Session> Sandbox::openSession(const std::string& account, const std:
         session.pHouseid = e.houseid;
         session.pUsername = e.name;
         session.pDeviceno = deviceNumber(s.options.constants, e.epno);
-        session.pPrintidstr = a->ports.empty() ? std::string() : std::to_string(a->ports.front().prtid);
+        session.pPrintidstr
+            = a->ports.empty() ? std::string() : std::to_string(a->ports.front().prtid);
         return session;
     }
     return makeError("epno", "no such employee", epno);
 }
 
-const Options& Sandbox::options() const { return m_impl->state.options; }
+const Options& Sandbox::options() const
+{
+    return m_impl->state.options;
+}
 
 } // namespace tarnvel::sandbox

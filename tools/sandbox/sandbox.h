@@ -4,10 +4,9 @@
 #include "core/api/session.h"
 #include "core/common/result.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +17,9 @@
 namespace tarnvel::sandbox {
 
 // Demo credentials of the generated data (see tools/sandbox/README.md).
-inline constexpr const char* DemoAccount = "DEMO";       // 25 print ports, every document type
+inline constexpr const char* DemoAccount = "DEMO"; // 25 print ports, every document type
 inline constexpr const char* TenPortAccount = "TENPORT"; // exactly 10 print ports
-inline constexpr const char* NoPortAccount = "NOPORT";   // no print port
+inline constexpr const char* NoPortAccount = "NOPORT"; // no print port
 inline constexpr const char* DemoEmployee = "001";
 inline constexpr const char* DemoPassword = "123456";
 
@@ -59,22 +58,22 @@ struct JobRequest {
 struct JournalEntry {
     std::int64_t seq = 0;
     std::string action {};
-    std::string block {};   // the decoded "sign" (signature block)
+    std::string block {}; // the decoded "sign" (signature block)
     std::string payload {}; // the decrypted "data"; empty when it could not be decrypted
     bool accepted = false;
     std::string refusal {}; // the "syserror" text of a refused request
 };
 
 enum class FaultKind {
-    Syserror,      // {"syserror":`body` or a message} instead of the answer; not carried out
+    Syserror, // {"syserror":`body` or a message} instead of the answer; not carried out
     SyserrorEmpty, // {"syserror":""}
-    SyserrorNull,  // {"syserror":null}
-    HttpStatus,    // the answer (or `body`) with HTTP status `status`; the request is carried out
-    NotJson,       // a body that is not JSON (`body`, or an HTML error page)
+    SyserrorNull, // {"syserror":null}
+    HttpStatus, // the answer (or `body`) with HTTP status `status`; the request is carried out
+    NotJson, // a body that is not JSON (`body`, or an HTML error page)
     MissingMember, // `member` left out
-    WrongType,     // `member` replaced by `value`, or by a value of another JSON type
-    Delay,         // the answer after `delayMs`
-    Drop,          // the connection is closed without a complete answer; not carried out
+    WrongType, // `member` replaced by `value`, or by a value of another JSON type
+    Delay, // the answer after `delayMs`
+    Drop, // the connection is closed without a complete answer; not carried out
 };
 
 // A fault for one action ("*": every action) on some of its calls, counted from the moment the
@@ -99,7 +98,7 @@ struct DocumentInfo {
     std::string noteid {};
     std::string noteno {};
     std::string houseid {};
-    int lines = 0;       // detail rows by article, colour and size (hzfs 0)
+    int lines = 0; // detail rows by article, colour and size (hzfs 0)
     int acrossLines = 0; // size-across rows (article and colour)
 };
 
@@ -137,8 +136,8 @@ public:
     std::string firstPrintPort() const;
     // Issues a session as a successful employelogin would, without HTTP: httphead, pAccid,
     // pUserid, pAccesskey, pAccesskey0, pHouseid, pUsername and pDeviceno are filled.
-    Result<api::Session> openSession(const std::string& account = DemoAccount,
-        const std::string& epno = DemoEmployee);
+    Result<api::Session> openSession(
+        const std::string& account = DemoAccount, const std::string& epno = DemoEmployee);
 
     const Options& options() const;
 

@@ -3,9 +3,8 @@
 #include "tools/sandbox/business.h"
 #include "tools/sandbox/sandbox.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,9 +44,9 @@ struct ServerState {
 
 // A request that passed the envelope checks.
 struct Verified {
-    Json payload;                         // the decrypted payload, parsed
-    std::int64_t accid = 0;               // the block's maccid (session form)
-    std::int64_t userid = 0;              // the block's userid (session form)
+    Json payload; // the decrypted payload, parsed
+    std::int64_t accid = 0; // the block's maccid (session form)
+    std::int64_t userid = 0; // the block's userid (session form)
     const IssuedSession* session = nullptr; // the session whose key signed the block, if any
 };
 
@@ -70,7 +69,8 @@ Json runAction(ServerState& state, const std::string& action, const Verified& re
 bool isKnownAction(const std::string& action);
 
 // The whole request: check, journal, faults, action.
-ApiResponse handleApiRequest(ServerState& state, const std::string& action, const std::string& body);
+ApiResponse handleApiRequest(
+    ServerState& state, const std::string& action, const std::string& body);
 
 // Changes an answer as a fault says (member faults, status, body, delay).
 void applyFault(const Fault& fault, Json& answer, ApiResponse& response);
