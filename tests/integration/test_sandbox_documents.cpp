@@ -481,6 +481,24 @@ TEST_F(SandboxDocuments, LabelRowsAndShiftReports)
     EXPECT_EQ(read::integer(client->call("houseworktotalx", missing), "result").valueOr(-1), 0);
 }
 
+// The same seed gives the same business (tests and the demo rely on fixed numbers and lines);
+// another seed gives another one.
+TEST_F(SandboxDocuments, GeneratedDataDependsOnlyOnTheSeed)
+{
+    auto summary = [](const std::vector<sandbox::DocumentInfo>& docs) {
+        std::string text;
+        for (const auto& d : docs)
+            text += d.noteid + d.noteno + d.houseid + std::to_string(d.lines) + std::to_string(d.acrossLines) + ";";
+        return text;
+    };
+    sandbox::Options options = cloud.server().options();
+    sandbox::Sandbox same(options);
+    options.seed += 1;
+    sandbox::Sandbox other(options);
+    EXPECT_EQ(summary(same.documents(0)), summary(cloud.documents(0)));
+    EXPECT_NE(summary(other.documents(0)), summary(cloud.documents(0)));
+}
+
 // Lists go as arrays or as strings holding arrays, as the real server sends them; "Strings"
 // and "Arrays" force one form so that each client path can be tested on its own.
 TEST_F(SandboxDocuments, ListsComeAsArraysOrAsStrings)

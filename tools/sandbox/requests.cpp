@@ -77,6 +77,10 @@ ApiResponse handleApiRequest(ServerState& state, const std::string& action, cons
         entry.accepted = false;
         entry.refusal = "接口不存在：" + action;
     }
+    // A demo left polling for days keeps only the most recent requests.
+    constexpr std::size_t JournalLimit = 20000;
+    if (state.journal.size() >= JournalLimit)
+        state.journal.erase(state.journal.begin(), state.journal.begin() + JournalLimit / 10);
     state.journal.push_back(entry);
     if (!accepted) {
         response.body = Json { { "syserror", entry.refusal } }.dump();
