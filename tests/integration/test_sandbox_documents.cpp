@@ -488,7 +488,8 @@ TEST_F(SandboxDocuments, GeneratedDataDependsOnlyOnTheSeed)
     auto summary = [](const std::vector<sandbox::DocumentInfo>& docs) {
         std::string text;
         for (const auto& d : docs)
-            text += d.noteid + d.noteno + d.houseid + std::to_string(d.lines) + std::to_string(d.acrossLines) + ";";
+            text += d.noteid + d.noteno + d.houseid + std::to_string(d.lines)
+                + std::to_string(d.acrossLines) + ";";
         return text;
     };
     sandbox::Options options = cloud.server().options();

@@ -261,10 +261,8 @@ Json detailPage(ServerState& state, const Verified& r, bool across)
     const Document* doc = documentOfTypes(state, r, noteno, progidsOfTable(table));
     if (doc && across && !docType(doc->progid)->across)
         doc = nullptr;
-    std::vector<Json> all;
-    if (doc)
-        all = across ? acrossRows(state.business, *doc, hzfs, sortfs)
-                     : detailRows(state.business, *doc, hzfs, sortfs);
+    static const std::vector<Json> none;
+    const std::vector<Json>& all = doc ? documentRows(state, *doc, hzfs, sortfs, across) : none;
     return listAnswer(state, all, g, noteno + (across ? "h" : "x") + std::to_string(g.page));
 }
 

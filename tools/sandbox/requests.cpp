@@ -39,6 +39,19 @@ bool sendsListAsText(const ServerState& state, const std::string& salt)
     return (fnv1a(salt + std::to_string(state.options.seed)) >> 7) % 2 == 1;
 }
 
+const std::vector<Json>& documentRows(
+    ServerState& state, const Document& doc, int hzfs, int sortfs, bool across)
+{
+    auto key = std::make_tuple(doc.id, hzfs, sortfs, across);
+    auto it = state.rowCache.find(key);
+    if (it == state.rowCache.end()) {
+        auto rows = across ? acrossRows(state.business, doc, hzfs, sortfs)
+                           : detailRows(state.business, doc, hzfs, sortfs);
+        it = state.rowCache.emplace(key, std::move(rows)).first;
+    }
+    return it->second;
+}
+
 Json listValue(const Json& array, bool asText)
 {
     return asText ? Json(array.dump()) : array;

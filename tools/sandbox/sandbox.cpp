@@ -187,16 +187,16 @@ void Sandbox::setListMode(ListMode mode)
 std::vector<DocumentInfo> Sandbox::documents(std::int64_t progid) const
 {
     std::lock_guard lock(m_impl->mutex);
-    const Business& b = m_impl->state.business;
+    ServerState& s = m_impl->state;
     std::vector<DocumentInfo> out;
-    for (const Document& d : b.documents) {
+    for (const Document& d : s.business.documents) {
         if (progid != 0 && d.progid != progid)
             continue;
         DocumentInfo info { d.progid, std::to_string(d.id), d.noteno, std::to_string(d.house),
-            static_cast<int>(detailRows(b, d, 0, 1).size()), 0 };
+            static_cast<int>(documentRows(s, d, 0, 1, false).size()), 0 };
         const DocType* type = docType(d.progid);
         if (type && type->across)
-            info.acrossLines = static_cast<int>(acrossRows(b, d, 1, 1).size());
+            info.acrossLines = static_cast<int>(documentRows(s, d, 1, 1, true).size());
         out.push_back(std::move(info));
     }
     return out;

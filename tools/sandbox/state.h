@@ -40,6 +40,9 @@ struct ServerState {
     std::vector<InstalledFault> faults;
     ListMode lists = ListMode::Mixed;
     std::string url;
+    // The generated documents never change, so their rows are built once per document,
+    // aggregation, order and layout.
+    std::map<std::tuple<std::int64_t, int, int, bool>, std::vector<Json>> rowCache;
 };
 
 // A request that passed the envelope checks.
@@ -81,6 +84,10 @@ IssuedSession& issueSession(ServerState& state, const Account& account, const Em
 std::string deviceNumber(const api::ProtocolConstants& constants, const std::string& epno);
 std::vector<QueuedJob> demoJobs(ServerState& state);
 Result<QueuedJob> makeJob(ServerState& state, const JobRequest& request);
+
+// The detail rows (or size-across rows) of a document, built on first use.
+const std::vector<Json>& documentRows(
+    ServerState& state, const Document& doc, int hzfs, int sortfs, bool across);
 
 // A list member as the server sends it: the array, or a string holding its JSON text.
 bool sendsListAsText(const ServerState& state, const std::string& salt);
