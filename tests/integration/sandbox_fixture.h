@@ -57,7 +57,8 @@ public:
     std::string firstPrintPort() const;
 
     // A session as a successful login would leave it, httphead included; pPrintidstr is the
-    // first print port of the account. Aborts the test binary's expectations when it fails.
+    // first print port of the account. An unknown account or employee gives an empty session
+    // and turns ok() false, with the reason in error().
     api::Session session(const std::string& account = sandbox::DemoAccount,
         const std::string& epno = sandbox::DemoEmployee);
 
