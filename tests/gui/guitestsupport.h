@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -53,6 +54,15 @@ private:
     std::mutex m_mutex;
     settings::Settings m_settings;
 };
+
+// A recording store over the default settings as `change` leaves them.
+inline std::shared_ptr<RecordingSettingsStore> recordingStore(const std::function<void(settings::Settings&)>& change = {})
+{
+    settings::Settings initial;
+    if (change)
+        change(initial);
+    return std::make_shared<RecordingSettingsStore>(std::move(initial));
+}
 
 // Waits for the next modal dialog (a message box), hands it to `handle` and lets the handler
 // close it. Polls, because the dialog runs its own event loop inside the call under test.

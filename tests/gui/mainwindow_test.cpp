@@ -181,7 +181,7 @@ TEST(MainWindowTest, EnterMovesTheFocusAlongTheTopBar)
 // Catches lower-case input reaching the account, the employee code or the password hash.
 TEST(MainWindowTest, InputIsUpperCaseAndThePasswordHashFollowsEditsOnLeaving)
 {
-    WindowHarness h(std::make_shared<RecordingSettingsStore>(tarnvel::settings::Settings { .password = "STORED" }));
+    WindowHarness h(tarnvel::testsupport::recordingStore([](auto& s) { s.password = "STORED"; }));
     TFormtelvarif& w = *h.window;
     w.show();
     QApplication::setActiveWindow(&w);

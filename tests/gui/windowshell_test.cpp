@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -80,7 +81,7 @@ TEST(WindowShellTest, ExitAsksFirstAndOnlyYesEnds)
 // Catches a hint that keeps "双击打开" after the first showing, or that shows the test-server mark.
 TEST(WindowShellTest, TrayHintTakesTheCaptionWithoutTheTestMark)
 {
-    WindowHarness h(std::make_shared<RecordingSettingsStore>(tarnvel::settings::Settings { .test = 1 }));
+    WindowHarness h(tarnvel::testsupport::recordingStore([](auto& s) { s.test = 1; }));
     TFormtelvarif& w = *h.window;
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarnvel打印服务 Ver 5.0.0.41(测试)"));
@@ -93,7 +94,7 @@ TEST(WindowShellTest, TrayHintTakesTheCaptionWithoutTheTestMark)
 // after a failure, or touches the entry when the settings restore the box.
 TEST(WindowShellTest, AutostartBoxWritesTheEntryLogsAndRemembers)
 {
-    auto store = std::make_shared<RecordingSettingsStore>(tarnvel::settings::Settings { .kjqd = true });
+    auto store = tarnvel::testsupport::recordingStore([](auto& s) { s.kjqd = true; });
     WindowHarness h(store);
     TFormtelvarif& w = *h.window;
     w.show();
@@ -148,4 +149,33 @@ TEST(WindowShellTest, SecondInstanceIsRefusedWithTheTitle)
     EXPECT_EQ(boxTitle, QStringLiteral("提示"));
     EXPECT_EQ(text, QStringLiteral("telvarix 已启动！"));
     EXPECT_TRUE(first.held());
+}
+
+// Catches a start-up sequence that ends before an automatic connection succeeded (the station
+// would stay offline after a failed first try) or that keeps running after one succeeded.
+TEST(WindowShellTest, StartUpRepeatsOnShowingsWhileTheAutomaticConnectionFails)
+{
+    // No deployment file: every login attempt fails for want of a server.
+    auto store = tarnvel::testsupport::recordingStore([](auto& s) {
+        s.epno = "001";
+        s.accname = "DEMO";
+        s.password = "HASH";
+        s.linkok = 1;
+        s.autolink = true;
+    });
+    WindowHarness h(store);
+    TFormtelvarif& w = *h.window;
+    w.show();
+    EXPECT_TRUE(w.pFirstbj());
+    EXPECT_TRUE(w.timer2().isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.log()->toPlainText().contains(QStringLiteral("网络连接失败，请检查！")); }, 10000))
+        << w.log()->toPlainText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.loginBar()->BitBtnLogin->isEnabled(); }, 5000));
+    EXPECT_TRUE(w.pFirstbj());
+    EXPECT_TRUE(w.isVisible());
+
+    w.hide();
+    w.show();
+    EXPECT_EQ(store->loads, 2);
+    EXPECT_TRUE(w.timer2().isActive());
 }

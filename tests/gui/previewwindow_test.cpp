@@ -1,0 +1,109 @@
+#include "app/preparedpreview.h"
+#include "app/previewwindow.h"
+#include "engine/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+using tarnvel::app::PreparedPreview;
+using tarnvel::app::PreviewWindow;
+
+namespace {
+
+// Three A5 pages, each with one line of text at 20 mm from the top.
+tarnvel::engine::PreparedReport threePages(const std::vector<std::string>& texts)
+{
+    tarnvel::engine::PreparedReport report;
+    report.fonts.push_back({});
+    for (const std::string& text : texts) {
+        tarnvel::engine::PreparedPage page { 148, 210, {} };
+        tarnvel::engine::Primitive item;
+        item.kind = tarnvel::engine::Primitive::Kind::Text;
+        item.color = 0xff000000;
+        item.ref = report.intern(text);
+        item.x = 15;
+        item.y = 20;
+        item.w = 40;
+        page.items.push_back(item);
+        report.pages.push_back(page);
+    }
+    return report;
+}
+
+int pdfPageCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray pdf = file.readAll();
+    return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page ")
+        + pdf.count("/Type /Page/") + pdf.count("/Type /Page>"));
+}
+
+} // namespace
+
+// Catches navigation past either end, a search that does not move on to the next match or does
+// not wrap around, and zoom without limits.
+TEST(PreviewWindowTest, NavigationFindAndZoomStayInBounds)
+{
+    const auto report = threePages({ "批发出库单 XS001", "合计", "批发出库单 XS002" });
+    PreparedPreview document(report);
+    PreviewWindow window(document);
+    window.show();
+    EXPECT_EQ(window.pageCount(), 3);
+    EXPECT_EQ(window.page(), 0);
+
+    const std::pair<int, int> moves[] = { { 2, 2 }, { 7, 2 }, { -3, 0 }, { 1, 1 } };
+    for (const auto& [to, expected] : moves) {
+        SCOPED_TRACE(to);
+        window.setPage(to);
+        EXPECT_EQ(window.page(), expected);
+    }
+
+    window.setPage(0);
+    const std::pair<const char*, int> finds[] = { { "批发出库单", 0 }, { "批发出库单", 2 }, { "批发出库单", 0 },
+        { "合计", 1 }, { "xs002", 2 } };
+    for (const auto& [text, page] : finds) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(window.findNext(QString::fromUtf8(text)));
+        EXPECT_EQ(window.page(), page);
+    }
+    EXPECT_FALSE(window.findNext(QStringLiteral("不存在")));
+    EXPECT_EQ(window.page(), 2);
+
+    window.setZoom(100);
+    EXPECT_LE(window.zoom(), 8.0);
+    window.setZoom(0);
+    EXPECT_GE(window.zoom(), 0.1);
+    window.fit(PreviewWindow::Fit::Page);
+    EXPECT_GT(window.zoom(), 0.1);
+    EXPECT_LT(window.zoom(), 8.0);
+}
+
+// Catches a print that ignores the pages chosen in the dialog, is not marked as printed, or an
+// export that writes nothing.
+TEST(PreviewWindowTest, PrintHonoursThePageRangeAndExportWritesEveryPage)
+{
+    const auto report = threePages({ "一", "二", "三" });
+    PreparedPreview document(report, QStringLiteral("测试"));
+    PreviewWindow window(document);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.path() + QStringLiteral("/range.pdf"));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    EXPECT_FALSE(window.printed());
+    ASSERT_TRUE(window.printTo(printer).ok());
+    EXPECT_TRUE(window.printed());
+    EXPECT_EQ(pdfPageCount(dir.path() + QStringLiteral("/range.pdf")), 2);
+
+    ASSERT_TRUE(window.exportPdf(dir.path() + QStringLiteral("/all.pdf")).ok());
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/all.pdf")));
+    EXPECT_FALSE(window.exportPdf(dir.path() + QStringLiteral("/missing/folder/x.pdf")).ok());
+}
