@@ -161,8 +161,9 @@ LoginOutcome LoginController::attempt(const LoginInput& input, read::Json& lastR
     if (m_accountChanged) {
         PayloadBuilder lookup;
         lookup.str("accname", input.accname).str("fieldlist", "accid").bare("all", 1);
-        const auto response = parsed(m_api.call("getaccregbyname", lookup, BlockForm::Login), lastResponse);
+        const auto body = m_api.call("getaccregbyname", lookup, BlockForm::Login);
         m_ports.setLoaded(false);
+        const auto response = parsed(body, lastResponse);
         if (need(read::text(response, "total")) != "1") {
             m_log.myShowAndSCROLL("注册账号" + input.accname + "无效！");
             m_ports.clear();

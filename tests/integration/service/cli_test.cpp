@@ -15,6 +15,13 @@
 #include <fstream>
 #include <thread>
 
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #ifndef TELVARIX_CLI
 #define TELVARIX_CLI "telvarix-cli"
 #endif
@@ -100,6 +107,35 @@ QStringList loginArgs(const Station& station, const std::string& port = {})
         args << QStringLiteral("--port") << QString::fromStdString(port);
     return args;
 }
+
+// A loopback port that refuses connections for the lifetime of this object: bound, never
+// listening, so that no other server can take it meanwhile.
+struct ClosedPort {
+    ClosedPort()
+    {
+#ifndef _WIN32
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            port = ntohs(address.sin_port);
+#endif
+    }
+    ~ClosedPort()
+    {
+#ifndef _WIN32
+        if (fd >= 0)
+            ::close(fd);
+#endif
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int fd = -1;
+    int port = 0;
+};
 
 const QRegularExpression Stamped(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} "));
 
@@ -192,12 +228,9 @@ TEST(ServiceCli, LoginFailuresExitNonZero)
 // station must keep trying at the check interval) and one that does not end cleanly on SIGTERM.
 TEST(ServiceCli, RunRetriesWhileTheNetworkIsDownAndStopsOnSigterm)
 {
-    std::string deadUrl;
-    {
-        testsupport::SandboxFixture gone;
-        ASSERT_TRUE(gone.ok());
-        deadUrl = gone.url();
-    }
+    const ClosedPort closed;
+    ASSERT_GT(closed.port, 0);
+    const std::string deadUrl = "http://127.0.0.1:" + std::to_string(closed.port);
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     Station station(cloud);
