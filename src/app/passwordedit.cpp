@@ -11,6 +11,8 @@ PasswordEdit::PasswordEdit(QWidget* parent)
 {
     setObjectName(QStringLiteral("editPassword"));
     setEchoMode(QLineEdit::Password);
+    // Masked with "*", whatever bullet the style would draw.
+    setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     setMaxLength(MaxLength);
     setValidator(new UpperCaseValidator(this));
     setText(Placeholder);
