@@ -66,7 +66,7 @@ QList<QRectF> PreparedPreview::find(int page, const QString& text) const
     return matches;
 }
 
-Result<void> PreparedPreview::print(QPrinter& printer) const
+Result<void> PreparedPreview::print(QPrinter& printer, PaperFit fit) const
 {
     const int count = pageCount();
     if (count == 0)
@@ -80,21 +80,38 @@ Result<void> PreparedPreview::print(QPrinter& printer) const
     if (from > to)
         return {};
     printer.setDocName(m_title);
-    printer.setFullPage(true);
-    printer.setPageSize(QPageSize(pageSizeMm(from - 1), QPageSize::Millimeter));
+    const bool ownPaper = fit == PaperFit::PageSize;
+    if (ownPaper) {
+        printer.setFullPage(true);
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setPageSize(QPageSize(pageSizeMm(from - 1), QPageSize::Millimeter));
+    } else {
+        printer.setFullPage(false);
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         return makeError("printer", "the printer could not be opened", printer.printerName().toStdString());
     const double dotsPerMm = printer.resolution() / 25.4;
     for (int page = from - 1; page < to; ++page) {
         if (page > from - 1) {
-            printer.setPageSize(QPageSize(pageSizeMm(page), QPageSize::Millimeter));
+            if (ownPaper)
+                printer.setPageSize(QPageSize(pageSizeMm(page), QPageSize::Millimeter));
             if (!printer.newPage()) {
                 painter.end();
                 return makeError("printer", "the printer refused a new page", printer.printerName().toStdString());
             }
         }
-        m_renderer->render(painter, static_cast<std::size_t>(page), dotsPerMm, m_report.offsetXMm, m_report.offsetYMm);
+        if (ownPaper) {
+            m_renderer->render(painter, static_cast<std::size_t>(page), dotsPerMm, m_report.offsetXMm, m_report.offsetYMm);
+            continue;
+        }
+        // Within the margins of the chosen paper, scaled down (never up) and kept in proportion.
+        const QRectF room = printer.pageLayout().paintRectPixels(printer.resolution());
+        const QSizeF mm = pageSizeMm(page);
+        const double scale = std::min({ dotsPerMm, room.width() / mm.width(), room.height() / mm.height() });
+        painter.save();
+        m_renderer->render(painter, static_cast<std::size_t>(page), scale);
+        painter.restore();
     }
     if (!painter.end())
         return makeError("printer", "the printer did not take the pages", printer.printerName().toStdString());

@@ -21,7 +21,7 @@ public:
     QSizeF pageSizeMm(int page) const override;
     void paintPage(int page, QPainter& painter, const QRectF& targetPx) const override;
     QList<QRectF> find(int page, const QString& text) const override;
-    Result<void> print(QPrinter& printer) const override;
+    Result<void> print(QPrinter& printer, PaperFit fit = PaperFit::PageSize) const override;
     Result<void> exportPdf(const QString& path) const override;
 
 private:

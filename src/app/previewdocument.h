@@ -24,8 +24,14 @@ public:
     virtual void paintPage(int page, QPainter& painter, const QRectF& targetPx) const = 0;
     // Where `text` occurs on the page, in millimetres; case-insensitive.
     virtual QList<QRectF> find(int page, const QString& text) const = 0;
-    // Prints every page on the printer as it is set up (pages the operator chose in the dialog).
-    virtual Result<void> print(QPrinter& printer) const = 0;
+    // How pages meet the paper when printed from the preview.
+    enum class PaperFit {
+        PageSize,  // each page on paper of its own size, as the template says
+        PrinterPaper, // the paper chosen in the page setup; each page scaled down to fit it
+    };
+
+    // Prints the pages the operator chose in the dialog (all when no range was given).
+    virtual Result<void> print(QPrinter& printer, PaperFit fit = PaperFit::PageSize) const = 0;
     // Every page at its own size, in a PDF file.
     virtual Result<void> exportPdf(const QString& path) const = 0;
 };

@@ -252,7 +252,8 @@ Result<void> PreviewWindow::exportPdf(const QString& path)
 
 Result<void> PreviewWindow::printTo(QPrinter& printer)
 {
-    Result<void> done = m_document.print(printer);
+    Result<void> done = m_document.print(printer,
+        m_printerPaper ? PreviewDocument::PaperFit::PrinterPaper : PreviewDocument::PaperFit::PageSize);
     if (done)
         m_printed = true;
     return done;
@@ -284,7 +285,8 @@ void PreviewWindow::exportWithDialog()
 void PreviewWindow::pageSetup()
 {
     QPageSetupDialog dialog(&m_printer, this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        m_printerPaper = true;
 }
 
 } // namespace tarnvel::app

@@ -41,8 +41,10 @@ public:
     // no match anywhere.
     bool findNext(const QString& text);
     Result<void> exportPdf(const QString& path);
-    // Prints on the printer as the page setup and the print dialog left it.
+    // Prints on the printer as the print dialog left it: each page on paper of its own size, or,
+    // once the operator chose a paper in the page setup, on that paper.
     Result<void> printTo(QPrinter& printer);
+    void setPrinterPaper(bool chosen) { m_printerPaper = chosen; }
     bool printed() const { return m_printed; }
 
 public slots:
@@ -71,6 +73,7 @@ private:
     int m_findPage = -1;
     QString m_findText;
     bool m_printed = false;
+    bool m_printerPaper = false; // the page setup chose the paper
 };
 
 } // namespace tarnvel::app

@@ -33,6 +33,12 @@ tarnvel::engine::PreparedReport threePages(const std::vector<std::string>& texts
     return report;
 }
 
+QByteArray pdfBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int pdfPageCount(const QString& path)
 {
     QFile file(path);
@@ -106,4 +112,38 @@ TEST(PreviewWindowTest, PrintHonoursThePageRangeAndExportWritesEveryPage)
     ASSERT_TRUE(window.exportPdf(dir.path() + QStringLiteral("/all.pdf")).ok());
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/all.pdf")));
     EXPECT_FALSE(window.exportPdf(dir.path() + QStringLiteral("/missing/folder/x.pdf")).ok());
+}
+
+// Catches a page setup that has no effect: after the operator chose A4 landscape there, the A5
+// pages come out on that paper instead of on paper of their own size.
+TEST(PreviewWindowTest, PageSetupPaperIsUsedForPrinting)
+{
+    const auto report = threePages({ "一", "二", "三" });
+    PreparedPreview document(report);
+    PreviewWindow window(document);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    struct Case {
+        const char* name;
+        bool printerPaper;
+        const char* mediaBox; // points
+    };
+    const Case cases[] = {
+        { "own size", false, "/MediaBox [0 0 420" },
+        { "chosen paper", true, "/MediaBox [0 0 842" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = dir.path() + QLatin1Char('/') + QString::fromUtf8(c.name) + QStringLiteral(".pdf");
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        window.setPrinterPaper(c.printerPaper);
+        ASSERT_TRUE(window.printTo(printer).ok());
+        EXPECT_EQ(pdfPageCount(path), 3);
+        EXPECT_TRUE(pdfBytes(path).contains(c.mediaBox)) << pdfBytes(path).left(2000).toStdString();
+    }
 }
