@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -193,7 +194,10 @@ TEST(ServiceCli, LoginThenRunOnceToPdf)
         EXPECT_TRUE(Stamped.match(line).hasMatch()) << line.toStdString();
     EXPECT_NE(run.out.find("预览需要桌面程序"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("本次检查完成(共打印 1张) "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(job->noteno), std::string::npos) << run.out;
+    // The job's line and the word appended when it printed come out as one line.
+    const QString jobLine = QStringLiteral("正在打印 ") + QString::fromStdString(job->noteno) + QStringLiteral(" ... ok");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(jobLine); }))
+        << run.out;
     const QStringList written = QDir(pdfs).entryList({ QStringLiteral("*.pdf") }, QDir::Files);
     ASSERT_EQ(written.size(), 1) << run.out;
     QFile pdf(QDir(pdfs).filePath(written.first()));
