@@ -9,7 +9,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#include <dpapi.h>
+#include <wincrypt.h>
 #else
 #include <openssl/evp.h>
 #include <openssl/rand.h>
