@@ -7,6 +7,7 @@
 #include "app/optionsbar.h"
 #include "app/passwordedit.h"
 #include "app/previewbridge.h"
+#include "app/programicon.h"
 #include "app/radiorow.h"
 #include "app/servicethread.h"
 #include "app/settingsstore.h"
@@ -44,6 +45,7 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
 {
     setObjectName(QStringLiteral("Formtelvarif"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setWindowIcon(programIcon());
 
     m_menu = new SystemMenu(menuBar());
     m_loginBar = new LoginBar(this);

@@ -1,9 +1,10 @@
 #include "app/trayicon.h"
 
+#include "app/programicon.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -25,10 +26,7 @@ TrayIcon::TrayIcon(QWidget* window)
     connect(muShow, &QAction::triggered, this, &TrayIcon::restoreWindow);
     connect(muCLose, &QAction::triggered, this, &TrayIcon::exitRequested);
 
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = window->style()->standardIcon(QStyle::SP_ComputerIcon);
-    m_icon->setIcon(icon);
+    m_icon->setIcon(programIcon());
     m_icon->setToolTip(InitialHint);
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
