@@ -35,7 +35,7 @@ PreviewWindow::PreviewWindow(const PreviewDocument& document, QWidget* parent)
     , m_document(document)
     , m_printer(QPrinter::HighResolution)
 {
-    setObjectName(QStringLiteral("frxPreview"));
+    setObjectName(QStringLiteral("previewWindow"));
     setWindowTitle(QStringLiteral("预览"));
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
