@@ -29,8 +29,8 @@ std::string formatNumber(double value);
 // A decimal number as the tables and operators write it: "-12.5", "3", ".5"; nothing otherwise.
 std::optional<double> parseNumber(std::string_view text);
 
-// Number patterns as report designers know them: "0.00", "#,##0.00", "0.##", sections "pos;neg;zero",
-// literal text around the digits. "." is always the decimal point, "," the thousands mark.
+// Number patterns as report designers know them: "0.00", "#,##0.00", "0.##", sections
+// "pos;neg;zero", literal text around the digits. "." is always the decimal point, "," the thousands mark.
 std::string formatFloat(std::string_view pattern, double value);
 // Date patterns: yyyy yy mm m dd d hh h nn n ss s zzz; "mm" after "h" means minutes.
 // Text in double or single quotes is copied.
