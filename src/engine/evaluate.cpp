@@ -2,7 +2,9 @@
 
 #include "engine/functions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tarnvel::engine {
 
@@ -81,6 +83,16 @@ std::vector<std::size_t> codePointStarts(const std::string& s)
     return starts;
 }
 
+// A number used as a character position, count or decimal places: the fraction cut off, no
+// number as the fallback, and far-out values held to a range no text reaches, so converting
+// and adding them never overflows (also where long has 32 bits).
+long wholeCount(std::optional<double> number, long fallback)
+{
+    if (!number || std::isnan(*number))
+        return fallback;
+    return static_cast<long>(std::clamp(*number, -1e9, 1e9));
+}
+
 double roundHalfAway(double value, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
@@ -106,8 +118,8 @@ Value callBuiltin(const Node& node, const EvalContext& context)
     case Builtin::Copy: {
         const std::string s = toText(arg(0));
         const auto starts = codePointStarts(s);
-        const long first = static_cast<long>(toNumber(arg(1)).value_or(1)) - 1;
-        const long count = node.args.size() > 2 ? static_cast<long>(toNumber(arg(2)).value_or(0))
+        const long first = wholeCount(toNumber(arg(1)), 1) - 1;
+        const long count = node.args.size() > 2 ? wholeCount(toNumber(arg(2)), 0)
                                                 : static_cast<long>(starts.size());
         if (first < 0 || count <= 0 || first >= static_cast<long>(starts.size()))
             return std::string();
@@ -143,8 +155,9 @@ Value callBuiltin(const Node& node, const EvalContext& context)
         const auto n = toNumber(arg(0));
         if (!n)
             return {};
-        const int decimals = node.args.size() > 1 ? static_cast<int>(toNumber(arg(1)).value_or(0)) : 0;
-        return roundHalfAway(*n, std::clamp(decimals, 0, 10));
+        const long decimals
+            = node.args.size() > 1 ? std::clamp(wholeCount(toNumber(arg(1)), 0), 0L, 10L) : 0;
+        return roundHalfAway(*n, static_cast<int>(decimals));
     }
     case Builtin::Abs: {
         const auto n = toNumber(arg(0));

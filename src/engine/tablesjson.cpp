@@ -4,8 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 #include <sstream>
 
 namespace tarnvel::engine {
@@ -71,19 +74,30 @@ Result<void> loadTable(const Json& json, MemTable& table, const std::string& nam
     const auto fields = json.find("fields");
     if (fields == json.end() || !fields->is_array())
         return makeError("tables", "expected a list of fields", name + ".fields");
+    std::set<std::string> names;
     for (std::size_t i = 0; i < fields->size(); ++i) {
         const Json& f = (*fields)[i];
         const std::string where = name + ".fields[" + std::to_string(i) + "]";
-        if (!f.is_object() || !f.contains("name") || !f["name"].is_string())
+        if (!f.is_object() || !f.contains("name") || !f["name"].is_string()
+            || f["name"].get<std::string>().empty())
             return makeError("tables", "a field needs a name", where);
-        const std::string kindName = f.value("kind", std::string("text"));
+        const std::string fieldName = f["name"].get<std::string>();
+        if (!names.insert(fieldName).second)
+            return makeError("tables", "field \"" + fieldName + "\" is named twice", where);
+        const Json kindJson = f.value("kind", Json("text"));
+        if (!kindJson.is_string())
+            return makeError("tables", "the field kind must be a text", where);
+        const std::string kindName = kindJson.get<std::string>();
         const auto kind = kindFromName(kindName);
         if (!kind)
             return makeError("tables", "unknown field kind \"" + kindName + "\"", where);
+        // A text field holds at least one character; widths beyond an int are not widths.
         const Json width = f.value("width", Json(*kind == FieldKind::Text ? 255 : 0));
-        if (!width.is_number_integer() || width.get<int>() < 0)
-            return makeError("tables", "width must be a whole number", where);
-        table.addFieldDef(FieldDef { f["name"].get<std::string>(), *kind, width.get<int>() });
+        const std::int64_t minWidth = *kind == FieldKind::Text ? 1 : 0;
+        if (!width.is_number_integer() || width.get<std::int64_t>() < minWidth
+            || width.get<std::int64_t>() > std::numeric_limits<int>::max())
+            return makeError("tables", "width must be a whole number from " + std::to_string(minWidth), where);
+        table.addFieldDef(FieldDef { fieldName, *kind, static_cast<int>(width.get<std::int64_t>()) });
     }
     table.clearIndexDefs();
     table.createTable();

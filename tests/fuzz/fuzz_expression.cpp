@@ -7,8 +7,8 @@
 #include "engine/textexpr.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -22,12 +22,18 @@ public:
     Value field(int slot) const override
     {
         switch (slot % 6) {
-        case 0: return Value();
-        case 1: return 12.5;
-        case 2: return std::string("PF001");
-        case 3: return std::string("-7.25");
-        case 4: return tarnvel::DateTime { 2026, 12, 14, 15, 4, 5, 0 };
-        default: return 0.0;
+        case 0:
+            return Value();
+        case 1:
+            return 12.5;
+        case 2:
+            return std::string("PF001");
+        case 3:
+            return std::string("-7.25");
+        case 4:
+            return tarnvel::DateTime { 2026, 12, 14, 15, 4, 5, 0 };
+        default:
+            return 0.0;
         }
     }
     Value aggregate(int id) const override { return id % 2 ? Value(0.0) : Value(1e308); }
@@ -54,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t eol = input.find('\n');
-    const std::string format(eol == std::string_view::npos ? std::string_view() : input.substr(0, eol));
+    const std::string format(
+        eol == std::string_view::npos ? std::string_view() : input.substr(0, eol));
     const std::string_view text = eol == std::string_view::npos ? input : input.substr(eol + 1);
 
     Symbols symbols;

@@ -5,8 +5,8 @@
 #include "engine/reportfile.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -24,12 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string saved = serializeReport(*report);
     auto again = parseReport(saved);
     if (!again) {
-        std::fprintf(stderr, "saved template does not load: %s\n%s\n", again.error().text().c_str(), saved.c_str());
+        std::fprintf(stderr, "saved template does not load: %s\n%s\n", again.error().text().c_str(),
+            saved.c_str());
         std::abort();
     }
     const std::string savedAgain = serializeReport(*again);
     if (savedAgain != saved) {
-        std::fprintf(stderr, "template changed on a second save:\n%s\n---\n%s\n", saved.c_str(), savedAgain.c_str());
+        std::fprintf(stderr, "template changed on a second save:\n%s\n---\n%s\n", saved.c_str(),
+            savedAgain.c_str());
         std::abort();
     }
     return 0;

@@ -40,6 +40,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+#if defined(TARNVEL_HAVE_SANITIZER_CALLBACK)
+// The undefined-behaviour checker may run apart from AddressSanitizer (g++ links two runtimes) and
+// would leave by _exit, past every handler; aborting lets the input be saved. The environment's
+// UBSAN_OPTIONS still add to or override these.
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1:abort_on_error=1";
+}
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,13 +66,14 @@ void dumpCurrent(const char* why)
     if (g_dumped || !g_current)
         return;
     g_dumped = true;
-    const std::string file = std::string("crash-") + g_name + "-" + std::to_string(g_iteration) + ".bin";
+    const std::string file
+        = std::string("crash-") + g_name + "-" + std::to_string(g_iteration) + ".bin";
     if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
         std::fwrite(g_current->data(), 1, g_current->size(), out);
         std::fclose(out);
     }
-    std::fprintf(stderr, "\n%s: %s on input %lu (%zu bytes), saved as %s:\n", g_name, why, g_iteration,
-        g_current->size(), file.c_str());
+    std::fprintf(stderr, "\n%s: %s on input %lu (%zu bytes), saved as %s:\n", g_name, why,
+        g_iteration, g_current->size(), file.c_str());
     for (unsigned char c : g_current->substr(0, 4096)) {
         if (c >= 0x20 && c < 0x7f && c != '\\')
             std::fputc(c, stderr);
@@ -73,7 +84,10 @@ void dumpCurrent(const char* why)
 }
 
 #if defined(TARNVEL_HAVE_SANITIZER_CALLBACK)
-void onSanitizerDeath() { dumpCurrent("sanitizer report"); }
+void onSanitizerDeath()
+{
+    dumpCurrent("sanitizer report");
+}
 #endif
 
 #if defined(__unix__)
@@ -89,7 +103,10 @@ void onSignal(int signal)
 // distributions of <random>.
 class Rng {
 public:
-    explicit Rng(std::uint64_t seed) : m_state(seed ? seed : 0x9E3779B97F4A7C15ull) { }
+    explicit Rng(std::uint64_t seed)
+        : m_state(seed ? seed : 0x9E3779B97F4A7C15ull)
+    {
+    }
     std::uint64_t next()
     {
         m_state ^= m_state >> 12;
@@ -105,13 +122,74 @@ private:
 
 // Pieces that steer a JSON, INI, form or expression reader into its less travelled paths.
 const std::string_view kTokens[] = {
-    "{", "}", "[", "]", "\"", ",", ":", "null", "true", "false", "0", "-1", "1e309", "-0.0",
-    "18446744073709551616", "9223372036854775807", "-9223372036854775808", "\"\"", "{}", "[]",
-    "\\u0000", "\\ud800", "\\", "\xff", "\xe4\xb8\xad", "\r\n", "\n", "=", "[section]", ";", "&",
-    "%", "%zz", "+", "'", "(", ")", "[[", "]]", "<", ">", "div", "mod", "not ", "A.\"", "IIF(",
-    "SUM(", "Page#", "TotalPages#", "Line#", "/", "*", "1.5", "NaN", "==", "[[[[[[[[[[[[[[[[",
-    "{\"a\":{\"a\":{\"a\":{\"a\":", "\"kind\":", "\"bands\":", "\"objects\":", "\"fields\":",
-    "\"records\":", "\"total\":", "\"rows\":", "\t", " ", "\0", "\x80",
+    "{",
+    "}",
+    "[",
+    "]",
+    "\"",
+    ",",
+    ":",
+    "null",
+    "true",
+    "false",
+    "0",
+    "-1",
+    "1e309",
+    "-0.0",
+    "18446744073709551616",
+    "9223372036854775807",
+    "-9223372036854775808",
+    "\"\"",
+    "{}",
+    "[]",
+    "\\u0000",
+    "\\ud800",
+    "\\",
+    "\xff",
+    "\xe4\xb8\xad",
+    "\r\n",
+    "\n",
+    "=",
+    "[section]",
+    ";",
+    "&",
+    "%",
+    "%zz",
+    "+",
+    "'",
+    "(",
+    ")",
+    "[[",
+    "]]",
+    "<",
+    ">",
+    "div",
+    "mod",
+    "not ",
+    "A.\"",
+    "IIF(",
+    "SUM(",
+    "Page#",
+    "TotalPages#",
+    "Line#",
+    "/",
+    "*",
+    "1.5",
+    "NaN",
+    "==",
+    "[[[[[[[[[[[[[[[[",
+    "{\"a\":{\"a\":{\"a\":{\"a\":",
+    "\"kind\":",
+    "\"bands\":",
+    "\"objects\":",
+    "\"fields\":",
+    "\"records\":",
+    "\"total\":",
+    "\"rows\":",
+    "\t",
+    " ",
+    "\0",
+    "\x80",
 };
 
 std::string mutate(const std::vector<std::string>& seeds, Rng& rng)
@@ -148,7 +226,8 @@ std::string mutate(const std::vector<std::string>& seeds, Rng& rng)
             if (s.empty() || s.size() > (1u << 20))
                 break;
             const std::size_t at = rng.below(s.size());
-            const std::string piece = s.substr(at, 1 + rng.below(std::min<std::size_t>(s.size() - at, 256)));
+            const std::string piece
+                = s.substr(at, 1 + rng.below(std::min<std::size_t>(s.size() - at, 256)));
             s.insert(rng.below(s.size() + 1), piece);
             break;
         }
@@ -281,6 +360,7 @@ int main(int argc, char** argv)
         if (!runOne(input))
             return 1;
     }
-    std::printf("%s: %zu seed inputs and %lu mutations ran clean\n", g_name, seeds.size(), iterations);
+    std::printf(
+        "%s: %zu seed inputs and %lu mutations ran clean\n", g_name, seeds.size(), iterations);
     return 0;
 }

@@ -89,6 +89,9 @@ TEST(Expression, EvaluatesTemplateText)
         { "[Date]", "2026-12-14" },
         { "[[不是表达式]", "[不是表达式]" },
         { "[1 / 0]", "" }, // division by zero prints empty rather than failing the job
+        // Positions and decimals far beyond any text are held in range, not overflowed.
+        { "[Copy('批发', -99999999999999999999, 2)]|[Copy('批发', 2, 99999999999999999999)]", "|发" },
+        { "[Round(2.345, 99999999999999999999)]|[Round(2.5, -99999999999999999999)]", "2.345|3" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
