@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -106,9 +108,12 @@ public:
     void read(const char* key, int& out)
     {
         if (const Json* v = find(key)) {
-            if (!v->is_number_integer())
+            // Out of range it would wrap to some other number, not the one written.
+            if (!v->is_number_integer() || v->get<std::int64_t>() < std::numeric_limits<int>::min()
+                || v->get<std::int64_t>() > std::numeric_limits<int>::max()
+                || (v->is_number_unsigned() && v->get<std::uint64_t>() > std::numeric_limits<int>::max()))
                 fail(keyPath(key), "expected a whole number");
-            out = v->get<int>();
+            out = static_cast<int>(v->get<std::int64_t>());
         }
     }
     void read(const char* key, bool& out)

@@ -197,6 +197,24 @@ std::string mutate(const std::vector<std::string>& seeds, Rng& rng)
     std::string s = seeds[rng.below(seeds.size())];
     const std::size_t rounds = 1 + rng.below(4);
     for (std::size_t r = 0; r < rounds; ++r) {
+        if (rng.below(64) == 0) { // now and then a deep nest, which recursive code cannot take
+            struct Nest {
+                std::string_view open, middle, close;
+            };
+            static const Nest kNests[]
+                = { { "[", "", "]" }, { "{\"a\":", "1", "}" }, { "(", "1", ")" }, { "-", "1", "" },
+                      { "not ", "1", "" }, { "IIF(1,", "1", ",2)" } };
+            const Nest& nest = kNests[rng.below(std::size(kNests))];
+            const std::size_t depth = 1 + rng.below(20000);
+            std::string run;
+            for (std::size_t n = 0; n < depth; ++n)
+                run += nest.open;
+            run += nest.middle;
+            for (std::size_t n = 0; n < depth; ++n)
+                run += nest.close;
+            s.insert(rng.below(s.size() + 1), run);
+            continue;
+        }
         switch (rng.below(9)) {
         case 0: // flip a bit
             if (!s.empty())

@@ -121,10 +121,41 @@ Currency lenientAmount(const Json& value)
     }
 }
 
+// No response nests anywhere near this deep. Copying a value and writing it out as text both
+// recurse once per level, so a deeper text would overflow the stack later; it is refused here.
+constexpr int MaxNesting = 256;
+
+bool nestsTooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Result<Json> object(std::string_view body)
 {
+    if (nestsTooDeep(body))
+        return makeError("too-deep", "response nests too deeply");
     Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
     if (parsed.is_discarded())
         return makeError("not-json", "response is not JSON");
@@ -199,6 +230,8 @@ Result<Json> list(const Json& obj, std::string_view key)
     if (value->is_array())
         return *value;
     const std::string text = textOf(*value);
+    if (nestsTooDeep(text))
+        return makeError("too-deep", "value nests too deeply", std::string(key));
     Json parsed = Json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_array())
         return makeError("not-array", "value is not a JSON array", std::string(key));

@@ -181,6 +181,19 @@ TEST(Reading, ResponseShapes)
     }
 }
 
+// A response nested thousands deep used to parse and then overflow the stack when a member
+// was read as text or copied; it is refused, while brackets inside strings count for nothing.
+TEST(Reading, RefusesNestingDeeperThanAnyResponse)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(object(R"({"rows":)" + deep + "}").error().code, "too-deep");
+    const Json obj = parsed(R"({"rows":")" + std::string(100000, '[') + R"(","ok":"[[1]]"})");
+    EXPECT_EQ(list(obj, "rows").error().code, "too-deep");
+    EXPECT_EQ(list(obj, "ok").value().at(0).at(0), 1);
+    const std::string nested = std::string(200, '[') + std::string(200, ']');
+    EXPECT_TRUE(object(R"({"rows":)" + nested + "}").ok());
+}
+
 // Catches access keys written to the activity log.
 TEST(Reading, RedactedLeavesOutSecrets)
 {
