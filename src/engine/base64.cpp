@@ -1,68 +1,37 @@
 #include "engine/base64.h"
 
+#include "core/api/envelope.h"
+
 namespace tarnvel::engine {
-
-namespace {
-constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int decodeChar(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-} // namespace
 
 std::string base64Encode(const std::vector<std::uint8_t>& bytes)
 {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t(bytes[i]) << 16)
-            | (i + 1 < bytes.size() ? std::uint32_t(bytes[i + 1]) << 8 : 0)
-            | (i + 2 < bytes.size() ? std::uint32_t(bytes[i + 2]) : 0);
-        out += Alphabet[(n >> 18) & 63];
-        out += Alphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? Alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? Alphabet[n & 63] : '=';
-    }
-    return out;
+    return api::base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text)
 {
-    std::vector<std::uint8_t> out;
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    int padding = 0;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
-            continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        const int v = decodeChar(c);
-        if (v < 0 || padding > 0)
-            return std::nullopt;
-        buffer = (buffer << 6) | std::uint32_t(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(std::uint8_t((buffer >> bits) & 0xFF));
-        }
+    // Template and table files may be wrapped or indented by hand and may drop the padding; the
+    // strict decoder underneath wants neither, so the text is brought to its canonical form first.
+    std::string clean;
+    clean.reserve(text.size() + 3);
+    for (const char c : text) {
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+            clean += c;
     }
-    if (padding > 2 || bits >= 6)
+    std::size_t padding = 0;
+    while (!clean.empty() && clean.back() == '=') {
+        clean.pop_back();
+        ++padding;
+    }
+    if (padding > 2 || clean.size() % 4 == 1)
         return std::nullopt;
-    return out;
+    while (clean.size() % 4 != 0)
+        clean += '=';
+    auto decoded = api::base64Decode(clean);
+    if (!decoded)
+        return std::nullopt;
+    return std::vector<std::uint8_t>(decoded->begin(), decoded->end());
 }
 
 } // namespace tarnvel::engine

@@ -1,8 +1,13 @@
 #include "engine/reportfile.h"
 
+#include "engine/base64.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 #include <unistd.h>
 #include <fstream>
 
@@ -120,4 +125,40 @@ TEST(ReportFile, AbsentFileIsEmptyReportAndSaveReplacesWhole)
     ASSERT_FALSE(broken.ok());
     EXPECT_NE(broken.error().where.find("page"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// Embedded pictures may be wrapped or indented and may lack their padding when a template is edited
+// by hand; a decoder that only takes the canonical form would refuse such files, one that takes
+// anything would load a damaged picture.
+TEST(ReportFile, EmbeddedPictureBase64AcceptsHandEditedFormsOnly)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        { "", std::string() },
+        { "QUJD", std::string("ABC") },
+        { "QUI=", std::string("AB") },
+        { "QQ==", std::string("A") },
+        { "QUI", std::string("AB") },
+        { "QQ", std::string("A") },
+        { " QU\r\nJD\tRA ==\n", std::string("ABCD") },
+        { "Q", std::nullopt },
+        { "QQ===", std::nullopt },
+        { "QQ=Q", std::nullopt },
+        { "=QQ", std::nullopt },
+        { "QU*D", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto decoded = base64Decode(c.text);
+        ASSERT_EQ(decoded.has_value(), c.bytes.has_value());
+        if (decoded) {
+            EXPECT_EQ(std::string(decoded->begin(), decoded->end()), *c.bytes);
+        }
+    }
+    const std::vector<std::uint8_t> binary { 0x00, 0xFF, 0x80, 0x7F, 0x10 };
+    EXPECT_EQ(base64Encode(binary), "AP+AfxA=");
+    EXPECT_EQ(base64Decode(base64Encode(binary)), binary);
 }
