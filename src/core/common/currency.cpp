@@ -42,28 +42,36 @@ std::optional<std::int64_t> unitsFromDigits(std::string_view whole, std::string_
 
 } // namespace
 
-std::optional<Currency> Currency::parse(std::string_view text)
+std::optional<DecimalText> splitDecimal(std::string_view text)
 {
-    bool negative = false;
+    DecimalText out;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
+        out.negative = text.front() == '-';
         text.remove_prefix(1);
     }
     const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view {} : text.substr(point + 1);
-    if (whole.empty() && fraction.empty())
+    out.whole = text.substr(0, point);
+    out.fraction = point == std::string_view::npos ? std::string_view {} : text.substr(point + 1);
+    if (out.whole.empty() && out.fraction.empty())
         return std::nullopt;
-    for (const std::string_view part : { whole, fraction }) {
+    for (const std::string_view part : { out.whole, out.fraction }) {
         for (const char c : part) {
             if (!isDigit(c))
                 return std::nullopt;
         }
     }
-    const auto units = unitsFromDigits(whole, fraction);
+    return out;
+}
+
+std::optional<Currency> Currency::parse(std::string_view text)
+{
+    const std::optional<DecimalText> decimal = splitDecimal(text);
+    if (!decimal)
+        return std::nullopt;
+    const auto units = unitsFromDigits(decimal->whole, decimal->fraction);
     if (!units)
         return std::nullopt;
-    return fromUnits(negative ? -*units : *units);
+    return fromUnits(decimal->negative ? -*units : *units);
 }
 
 Currency Currency::fromDouble(double value)

@@ -7,6 +7,15 @@
 
 namespace tarnvel {
 
+// A plain decimal number split into its sign and the digits before and after the "." (either may be
+// empty, not both). Nothing for anything else: exponents, grouping, spaces, a second point.
+struct DecimalText {
+    bool negative = false;
+    std::string_view whole;
+    std::string_view fraction;
+};
+std::optional<DecimalText> splitDecimal(std::string_view text);
+
 // Money: a signed fixed-point amount with four decimals, held as a 64-bit count of
 // ten-thousandths. Never passes through a double until it is written to a number field.
 class Currency {

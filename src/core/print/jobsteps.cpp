@@ -1,6 +1,7 @@
 #include "core/print/jobsteps.h"
 
 #include "core/api/listrow.h"
+#include "core/common/currency.h"
 
 #include <filesystem>
 #include <limits>
@@ -129,29 +130,16 @@ std::string lineMarks(std::string_view text) { return replaceAll(text, "<br/> ",
 
 std::optional<std::int64_t> wholePart(std::string_view text)
 {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view {} : text.substr(point + 1);
-    if (whole.empty() && fraction.empty())
+    const std::optional<DecimalText> decimal = splitDecimal(text);
+    if (!decimal)
         return std::nullopt;
-    for (const std::string_view part : { whole, fraction }) {
-        for (const char c : part) {
-            if (c < '0' || c > '9')
-                return std::nullopt;
-        }
-    }
     std::int64_t value = 0;
-    for (const char c : whole) {
+    for (const char c : decimal->whole) {
         if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    return negative ? -value : value;
+    return decimal->negative ? -value : value;
 }
 
 std::string bareText(const Json& object, std::string_view key)
