@@ -15,16 +15,6 @@ using namespace tarnvel::engine::testing;
 
 namespace {
 
-FunctionRegistry& functions()
-{
-    static FunctionRegistry registry = [] {
-        FunctionRegistry f;
-        (void)registerReportFunctions(f);
-        return f;
-    }();
-    return registry;
-}
-
 Report deliveryNote(const std::string& name, const std::string& printer)
 {
     Report r;
@@ -90,7 +80,7 @@ TEST(EngineOutput, PrintsThroughTheCupsQueue)
         ASSERT_TRUE(saveReportFile(deliveryNote(token, printer), folder.file("prt_1302.fr5")).ok());
         ReportTables tables;
         fillTables(tables, { { "甲款", 1 }, { "乙款", 2 }, { "丙款", 3 }, { "丁款", 4 } });
-        ReportEngine engine(tables, functions());
+        ReportEngine engine(tables, reportFunctions());
         ASSERT_TRUE(engine.load(folder.file("prt_1302.fr5")).ok());
         const Result<void> printed = engine.print();
         ASSERT_TRUE(printed.ok()) << printed.error().text();

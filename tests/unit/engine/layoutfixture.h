@@ -122,14 +122,20 @@ struct Laid {
     }
 };
 
-inline Laid lay(const Report& report, const ReportTables& tables)
+// The report functions, registered once for every test of the binary.
+inline FunctionRegistry& reportFunctions()
 {
-    static FunctionRegistry functions = [] {
+    static FunctionRegistry registry = [] {
         FunctionRegistry f;
         (void)registerReportFunctions(f);
         return f;
     }();
-    auto compiled = compileReport(report, functions);
+    return registry;
+}
+
+inline Laid lay(const Report& report, const ReportTables& tables)
+{
+    auto compiled = compileReport(report, reportFunctions());
     EXPECT_TRUE(compiled.ok()) << (compiled.ok() ? "" : compiled.error().text());
     if (!compiled.ok())
         return {};

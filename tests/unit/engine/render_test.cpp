@@ -19,16 +19,6 @@ using namespace tarnvel::engine::testing;
 
 namespace {
 
-FunctionRegistry& functions()
-{
-    static FunctionRegistry registry = [] {
-        FunctionRegistry f;
-        (void)registerReportFunctions(f);
-        return f;
-    }();
-    return registry;
-}
-
 ReportObject barcode(Symbology symbology, std::string data, double w, double h, bool showText = true)
 {
     ReportObject o = text(std::move(data), 0, 0, w, h);
@@ -68,7 +58,7 @@ TEST(Render, PdfCarriesChineseTextSumsAndPageNumbers)
     prepareFile(folder, wholesaleNote());
     ReportTables tables;
     fillTables(tables, numberedRows(60)); // two A4 pages
-    ReportEngine engine(tables, functions());
+    ReportEngine engine(tables, reportFunctions());
     ASSERT_TRUE(engine.load(folder.file("prt_1302.fr5")).ok());
     const Result<void> written = engine.exportPdf(folder.file("note.pdf"));
     ASSERT_TRUE(written.ok()) << written.error().text();
@@ -117,7 +107,7 @@ TEST(Render, BarcodesDecodeBackToTheirData)
         (void)tables.Tableh.append();
         (void)tables.Tableh.setText("单据号", c.data);
         (void)tables.Tableh.post();
-        ReportEngine engine(tables, functions());
+        ReportEngine engine(tables, reportFunctions());
         engine.setReport(r);
         const std::string png = folder.file(std::string(c.zbarType) + ".png");
         ASSERT_TRUE(engine.exportPng(png, 300).ok());
@@ -145,7 +135,7 @@ TEST(Render, EngineOutcomesForThePrintRoutines)
     TempFolder folder("tarnvel-engine");
     ReportTables tables;
     fillTables(tables, numberedRows(3));
-    ReportEngine engine(tables, functions());
+    ReportEngine engine(tables, reportFunctions());
 
     ASSERT_TRUE(engine.load(folder.file("absent.fr5")).ok());
     EXPECT_EQ(engine.report(), Report {});
@@ -198,7 +188,7 @@ TEST(Render, TextScalesWithThePageOnAZoomedDevice)
     r.page.heightMm = 20;
     r.bands.push_back(band(BandKind::ReportTitle, 10, { text("批发销售单 WHOLESALE 1234", 0, 0, 100, 10) }));
     ReportTables tables;
-    ReportEngine engine(tables, functions());
+    ReportEngine engine(tables, reportFunctions());
     engine.setReport(r);
     ASSERT_TRUE(engine.prepare().ok());
     PageRenderer renderer(engine.prepared());
@@ -252,7 +242,7 @@ TEST(Render, EmbeddedAndFieldImagesPrint)
     (void)tables.Tableh.setBlob("图片", pngBytes(Qt::blue));
     (void)tables.Tableh.post();
     TempFolder folder("tarnvel-image");
-    ReportEngine engine(tables, functions());
+    ReportEngine engine(tables, reportFunctions());
     engine.setReport(r);
     ASSERT_TRUE(engine.exportPng(folder.file("images.png"), 100).ok());
     QImage out(QString::fromStdString(folder.file("images.png")));
