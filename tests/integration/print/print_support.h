@@ -8,6 +8,7 @@
 #include "core/print/printjobs.h"
 #include "core/print/reportoutput.h"
 #include "tests/integration/sandbox_fixture.h"
+#include "tests/support/recordinglog.h"
 
 #include <gtest/gtest.h>
 
@@ -57,19 +58,6 @@ private:
     }
 
     const ReportTables& m_tables;
-};
-
-// The activity log as the window keeps it: "+" appends to the last line.
-class RecordingLog final : public LogSink {
-public:
-    void myShowAndSCROLL(std::string_view mess, std::string_view fs) override
-    {
-        if (fs == "+" && !lines.empty())
-            lines.back() += mess;
-        else
-            lines.emplace_back(mess);
-    }
-    std::vector<std::string> lines;
 };
 
 // Field definitions in a compact form: "单据号:t20 单据日期:dt 总数量:n 特价:i 开班时间:d 商品图片:b";

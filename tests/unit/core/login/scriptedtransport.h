@@ -5,6 +5,7 @@
 #include "core/api/transport.h"
 #include "core/common/clock.h"
 #include "core/common/logsink.h"
+#include "tests/support/recordinglog.h"
 
 #include <gtest/gtest.h>
 
@@ -77,18 +78,7 @@ private:
     std::map<std::string, std::deque<std::string>> m_answers;
 };
 
-// The activity log as lines, with "+" appended to the last line as the window does.
-class RecordingLog final : public LogSink {
-public:
-    void myShowAndSCROLL(std::string_view mess, std::string_view fs) override
-    {
-        if (fs == "+" && !lines.empty())
-            lines.back() += mess;
-        else
-            lines.emplace_back(mess);
-    }
-    std::vector<std::string> lines;
-};
+using testsupport::RecordingLog;
 
 class FixedClock final : public Clock {
 public:
