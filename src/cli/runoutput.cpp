@@ -1,5 +1,6 @@
 #include "cli/runoutput.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tarnvel::cli {
@@ -16,9 +17,40 @@ Result<void> RunOutput::load(const std::string& path)
     return m_engine.load(path);
 }
 
+namespace {
+
+// The number of a file this output wrote ("0042-prt_1302.pdf" gives 42); nothing for other files.
+std::optional<int> pdfNumber(const std::filesystem::path& file)
+{
+    if (file.extension() != ".pdf")
+        return std::nullopt;
+    const std::string name = file.filename().string();
+    const std::size_t dash = name.find('-');
+    // Nine digits at most, so that the number and the one after it fit an int.
+    if (dash == 0 || dash == std::string::npos || dash > 9)
+        return std::nullopt;
+    int number = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return std::nullopt;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
+} // namespace
+
 std::filesystem::path RunOutput::nextPdfPath()
 {
     std::error_code ec;
+    if (!m_numberedFromFolder) {
+        // Continue after the highest number an earlier run left, so files sort in printing order.
+        for (std::filesystem::directory_iterator it(*m_pdfFolder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (const auto number = pdfNumber(it->path()))
+                m_counter = std::max(m_counter, *number);
+        }
+        m_numberedFromFolder = true;
+    }
     for (;;) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%04d-", ++m_counter);

@@ -32,6 +32,7 @@ private:
     std::optional<std::filesystem::path> m_pdfFolder;
     std::string m_templateName;
     int m_counter = 0;
+    bool m_numberedFromFolder = false;
     std::vector<std::filesystem::path> m_written;
 };
 

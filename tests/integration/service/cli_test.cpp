@@ -160,7 +160,8 @@ bool waitForOutput(QProcess& process, std::string& out, const std::string& needl
 
 // Catches a headless station that cannot be set up or run: the login applies the window's input
 // rules (a lower-case account), stores what the window stores with the hash protected, and one
-// run prints the queued job to a PDF file of its own, with "Preview" set, on time-stamped lines.
+// run prints the queued job to a PDF file of its own, with "Preview" set, on time-stamped lines;
+// a later run numbers its file after those already in the folder.
 TEST(ServiceCli, LoginThenRunOnceToPdf)
 {
     testsupport::SandboxFixture cloud;
@@ -199,11 +200,25 @@ TEST(ServiceCli, LoginThenRunOnceToPdf)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(jobLine); }))
         << run.out;
     const QStringList written = QDir(pdfs).entryList({ QStringLiteral("*.pdf") }, QDir::Files);
-    ASSERT_EQ(written.size(), 1) << run.out;
+    ASSERT_EQ(written, QStringList { QStringLiteral("0001-prt_1302.pdf") }) << run.out;
     QFile pdf(QDir(pdfs).filePath(written.first()));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
     EXPECT_TRUE(cloud.queue(cloud.firstPrintPort()).empty()) << "the printed job was not acknowledged";
+
+    // A later run numbers on after the highest number in the folder, not from 1 again; files
+    // without a number of this output's form do not count.
+    std::ofstream(QDir(pdfs).filePath(QStringLiteral("0041-prt_1607.pdf")).toStdString()) << "%PDF-";
+    std::ofstream(QDir(pdfs).filePath(QStringLiteral("9999.pdf")).toStdString()) << "%PDF-";
+    std::ofstream(QDir(pdfs).filePath(QStringLiteral("7000-notes.txt")).toStdString()) << "";
+    ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
+    const auto again = station.run({ QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--pdf-dir"), pdfs,
+        QStringLiteral("--dir"), station.folder() });
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(QDir(pdfs).entryList({ QStringLiteral("*.pdf") }, QDir::Files, QDir::Name),
+        (QStringList { QStringLiteral("0001-prt_1302.pdf"), QStringLiteral("0041-prt_1607.pdf"),
+            QStringLiteral("0042-prt_1302.pdf"), QStringLiteral("9999.pdf") }))
+        << again.out;
 }
 
 // Catches a refused or incomplete login reported as success, a password taken from the command
