@@ -1,6 +1,7 @@
 // telvarix-cli: the print service without a desktop, and tools for support staff.
 
 #include "cli/commands.h"
+#include "cli/servicesetup.h"
 
 #include <array>
 #include <iostream>
@@ -34,6 +35,7 @@ void printUsage(std::ostream& out)
 int main(int argc, char** argv)
 {
     using namespace tarnvel::cli;
+    provideRuntimeFolder();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printUsage(args.empty() ? std::cerr : std::cout);

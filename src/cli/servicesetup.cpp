@@ -2,8 +2,15 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ostream>
+#include <string>
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tarnvel::cli {
 
@@ -41,6 +48,25 @@ void selectOffscreenPlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+void provideRuntimeFolder()
+{
+#if !defined(_WIN32) && !defined(__APPLE__)
+    if (const char* set = std::getenv("XDG_RUNTIME_DIR"); set && *set)
+        return;
+    const char* temp = std::getenv("TMPDIR");
+    std::string folder = temp && *temp ? temp : "/tmp";
+    folder += "/telvarix-runtime-" + std::to_string(::geteuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return;
+    // Someone else's folder or a link planted under that name must not become ours.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & 0777) != 0700)
+        return;
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+#endif
 }
 
 std::string applyInputRule(const std::string& text, int maxLength)

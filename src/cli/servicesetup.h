@@ -48,6 +48,13 @@ struct Service {
 // Lets Qt run without a display: the offscreen platform unless one was chosen.
 void selectOffscreenPlatform();
 
+// Without a user session (CI, a system service) XDG_RUNTIME_DIR is unset and Qt warns on every
+// start before falling back to a folder of its own. Points it at a private folder of this user
+// under the temporary folder instead (created 0700; left unset, and Qt's warning kept, when that
+// folder is not a directory that only this user can enter). Call before Qt starts; no effect on
+// Windows and macOS, which have no such variable, or where it is set.
+void provideRuntimeFolder();
+
 // The input rules of the window's boxes: upper case, cut to `maxLength` characters.
 std::string applyInputRule(const std::string& text, int maxLength);
 inline constexpr int AccountNameLength = 12;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -294,5 +295,50 @@ TEST(ServiceCli, RunChecksAtTheIntervalUntilSigterm)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
 }
+
+#ifndef _WIN32
+// Catches the runner's start-up warning about XDG_RUNTIME_DIR on a machine without a user session
+// (CI, a system service), and a runtime folder adopted although another user could enter it.
+TEST(ServiceCli, WithoutASessionRunsInAPrivateRuntimeFolder)
+{
+    const struct {
+        const char* name;
+        QFileDevice::Permissions planted; // a folder already there under the runtime folder's name
+        bool warned;
+    } cases[] = {
+        { "fresh", {}, false },
+        { "left by an earlier run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false },
+        { "open to others", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+              | QFileDevice::ReadOther | QFileDevice::ExeOther, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const QString runtime = temp.filePath(QStringLiteral("telvarix-runtime-%1").arg(::geteuid()));
+        if (c.planted.toInt() != 0) {
+            ASSERT_TRUE(QDir().mkdir(runtime));
+            ASSERT_TRUE(QFile::setPermissions(runtime, c.planted));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        // An empty program folder: Qt starts, then the run ends at once for want of a configuration.
+        process.start(QStringLiteral(TELVARIX_CLI), { QStringLiteral("run"), QStringLiteral("--once"),
+            QStringLiteral("--dir"), temp.path() });
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_NE(err.find("cannot read the deployment configuration"), std::string::npos) << err;
+        EXPECT_EQ(err.find("XDG_RUNTIME_DIR") != std::string::npos, c.warned) << err;
+        const auto mode = std::filesystem::status(runtime.toStdString()).permissions();
+        using std::filesystem::perms;
+        EXPECT_EQ(mode & perms::all, c.warned ? (perms::owner_all | perms::others_read | perms::others_exec) : perms::owner_all);
+    }
+}
+#endif
 
 } // namespace
