@@ -225,8 +225,9 @@ TEST(LoginController, AttemptsThatDoNotRun)
         EXPECT_EQ(rig.login.accountChanged(), c.lookUpAgain);
         EXPECT_EQ(rig.events.timer, std::vector<int> { 0 });
         EXPECT_EQ(rig.events.focus, c.outcome == LoginOutcome::NoPortSelected ? 1 : 0);
-        if (c.outcome == LoginOutcome::InvalidAccount)
+        if (c.outcome == LoginOutcome::InvalidAccount) {
             EXPECT_TRUE(rig.login.ports().empty());
+        }
         // "linkok" 0 at the start, and once more when the server refused.
         ASSERT_EQ(rig.events.saves.size(), c.outcome == LoginOutcome::Refused ? 2u : 1u);
         for (const auto& keys : rig.events.saves)

@@ -35,12 +35,15 @@ namespace {
                 EXPECT_EQ(f.width, 0);
             const bool sourced = f.reading != Reading::Computed && f.reading != Reading::Noteno;
             EXPECT_EQ(!f.key.empty(), sourced) << "member " << f.key;
-            if (f.reading == Reading::DateTime)
+            if (f.reading == Reading::DateTime) {
                 EXPECT_TRUE(f.kind == FieldKind::DateTime || f.kind == FieldKind::Date);
-            if (f.reading == Reading::Amount || f.reading == Reading::QuantityText)
+            }
+            if (f.reading == Reading::Amount || f.reading == Reading::QuantityText) {
                 EXPECT_EQ(f.kind, FieldKind::Number);
-            if (f.reading == Reading::Integer)
+            }
+            if (f.reading == Reading::Integer) {
                 EXPECT_EQ(f.kind, FieldKind::Integer);
+            }
         }
     }
 
@@ -107,14 +110,18 @@ namespace {
                 members.insert(t.headerKeys.begin(), t.headerKeys.end());
                 for (const Further k : t.further) {
                     EXPECT_TRUE(api::isActionName(furtherInfo(k).action));
-                    if (k == Further::PrintSettings && t.printSettingsHouseid)
+                    if (k == Further::PrintSettings && t.printSettingsHouseid) {
                         EXPECT_TRUE(members.count("HOUSEID")) << "print settings need HOUSEID";
-                    if (k == Further::WareoutPay || k == Further::RefundoutPay)
+                    }
+                    if (k == Further::WareoutPay || k == Further::RefundoutPay) {
                         EXPECT_TRUE(members.count("HOUSEID"));
-                    if (k == Further::PayBalTime)
+                    }
+                    if (k == Further::PayBalTime) {
                         EXPECT_TRUE(members.count("PROVID"));
-                    if (k == Further::IncomeBalTime)
+                    }
+                    if (k == Further::IncomeBalTime) {
                         EXPECT_TRUE(members.count("CUSTID"));
+                    }
                 }
                 if (t.layout != Layout::SizeAcross)
                     continue;
