@@ -2,6 +2,7 @@
 
 #include "core/api/envelope.h"
 #include "core/api/listrow.h"
+#include "core/api/paging.h"
 
 #include <algorithm>
 
@@ -15,9 +16,6 @@ bool sameIdIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size()
         && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
-
-constexpr int PageSize = 10;
-constexpr int PagePauseMs = 500;
 
 } // namespace
 
@@ -61,63 +59,58 @@ Result<void> myLoadprint(ApiClient& api, PrintPortList& ports, std::string_view 
         return {};
     ports.clear();
 
-    // However the loop is left, the list counts as loaded and the stored port is preselected:
-    // an error is reported to the login, which ends the attempt.
-    const auto finish = [&] {
-        ports.setLoaded(true);
-        ports.selectById(pPrintidstr);
+    // A refusal ("syserror") ends the list as it stands; anything unreadable is reported.
+    Result<void> outcome;
+    const auto failed = [&](const Error& error) {
+        outcome = error;
+        return false;
     };
-
-    for (int page = 1;; ++page) {
+    const auto noPage = [&](const Error& error) -> std::optional<ListPage> {
+        failed(error);
+        return std::nullopt;
+    };
+    Pager pager;
+    pager.pause = &sleeper;
+    pager.fetch = [&](int page) -> std::optional<ListPage> {
         PayloadBuilder payload;
-        payload.bare("page", page).bare("rows", PageSize).str("fieldlist", "prtid,prtname");
+        payload.bare("page", page).bare("rows", PageRows).str("fieldlist", "prtid,prtname");
         const auto body = api.call("printsetlistx", payload, BlockForm::Session);
-        if (!body) {
-            finish();
-            return body.error();
-        }
+        if (!body)
+            return noPage(body.error());
         auto response = read::object(*body);
-        if (!response) {
-            finish();
-            return response.error();
-        }
+        if (!response)
+            return noPage(response.error());
         if (lastResponse)
             *lastResponse = *response;
         if (read::hasSyserror(*response))
-            break;
-
+            return std::nullopt;
         const auto total = read::total(*response);
-        if (!total) {
-            finish();
-            return total.error();
-        }
-        if (*total == 0)
-            break;
-        const auto rows = read::list(*response, "rows");
-        if (!rows) {
-            finish();
-            return rows.error();
-        }
+        if (!total)
+            return noPage(total.error());
+        return ListPage { std::move(*response), *total };
+    };
+    pager.rows = [&](const read::Json& answer) {
+        const auto rows = read::list(answer, "rows");
+        if (!rows)
+            return failed(rows.error());
         for (const auto& element : *rows) {
             const auto row = listRow(element);
-            if (!row) {
-                finish();
-                return row.error();
-            }
+            if (!row)
+                return failed(row.error());
             auto name = read::text(*row, "PRTNAME");
             auto id = read::text(*row, "PRTID");
-            if (!name || !id) {
-                finish();
-                return name ? id.error() : name.error();
-            }
+            if (!name || !id)
+                return failed(name ? id.error() : name.error());
             ports.add(PrintPort { std::move(*name), std::move(*id) });
         }
-        sleeper.sleepMs(PagePauseMs);
-        if (*total < static_cast<std::int64_t>(page) * PageSize)
-            break;
-    }
-    finish();
-    return {};
+        return true;
+    };
+    readPages(pager);
+    // However the loop was left, the list counts as loaded and the stored port is preselected:
+    // an error is reported to the login, which ends the attempt.
+    ports.setLoaded(true);
+    ports.selectById(pPrintidstr);
+    return outcome;
 }
 
 } // namespace tarnvel::api

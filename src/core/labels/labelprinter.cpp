@@ -2,6 +2,8 @@
 
 #include "core/labels/labelcatalogue.h"
 
+#include "core/api/paging.h"
+
 #include <cmath>
 
 namespace tarnvel::labels {
@@ -10,8 +12,6 @@ using namespace print;
 namespace read = api::read;
 
 namespace {
-
-    constexpr int PageRows = 10;
 
     // "AMOUNT": the number of copies, its text read as a decimal number and truncated.
     std::int64_t copiesOf(const Json& row)
@@ -61,33 +61,38 @@ JobEnd printLabels(PrinterDeps& deps, std::int64_t id, const std::string& epidTe
         const auto& fields = labelFields();
         rebuild(table, fields);
         std::int64_t labels = 0;
-        for (std::int64_t page = 1;; ++page) {
+        bool tooMany = false;
+        api::Pager pager;
+        pager.fetch = [&](int page) -> std::optional<api::ListPage> {
             api::PayloadBuilder payload;
-            payload.bare("rows", PageRows).bare("page", page).bare("houseid", houseid).bare("epid", *epid);
+            payload.bare("rows", api::PageRows).bare("page", page).bare("houseid", houseid).bare("epid", *epid);
             if (options.barid)
                 payload.bare("idbj", 1);
             payload.bare("sortfs", options.sortfs);
-            const Json answer = callApi(deps.api, "warebarprintlist", payload);
+            Json answer = callApi(deps.api, "warebarprintlist", payload);
             if (read::hasSyserror(answer)) {
                 deps.log.myShowAndSCROLL(InterfaceFailedLine);
-                return JobEnd::Handled;
+                return std::nullopt;
             }
             const std::int64_t total = take(read::total(answer));
-            if (total == 0)
-                break;
+            return api::ListPage { std::move(answer), total };
+        };
+        pager.rows = [&](const Json& answer) {
             for (const Json& row : listObjects(answer, "rows")) {
                 const std::int64_t copies = copiesOf(row);
                 if (copies > MaxLabelsPerJob - labels) {
                     deps.log.myShowAndSCROLL(TooManyLabelsWord, "+");
-                    return JobEnd::JobFault;
+                    tooMany = true;
+                    return false;
                 }
                 for (std::int64_t copy = 0; copy < copies; ++copy)
                     appendRecord(table, fields, row);
                 labels += std::max<std::int64_t>(copies, 0);
             }
-            if (page * PageRows > total)
-                break;
-        }
+            return true;
+        };
+        if (api::readPages(pager) == api::PagingEnd::Ended)
+            return tooMany ? JobEnd::JobFault : JobEnd::Handled;
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }

@@ -1,6 +1,7 @@
 #include "core/print/documentpipeline.h"
 
 #include "core/api/listrow.h"
+#include "core/api/paging.h"
 #include "core/print/further.h"
 
 namespace tarnvel::print {
@@ -8,8 +9,6 @@ namespace tarnvel::print {
 namespace read = api::read;
 
 namespace {
-
-    constexpr int PageRows = 10;
 
     enum class Step { Next, Ended };
 
@@ -61,29 +60,31 @@ namespace {
     {
         MemTable& table = deps.tables.Tablem;
         rebuild(table, type.detail);
-        for (std::int64_t page = 1;; ++page) {
+        api::Pager pager;
+        pager.fetch = [&](int page) -> std::optional<api::ListPage> {
             api::PayloadBuilder payload;
-            payload.bare("rows", PageRows).bare("page", page).str("tablename", type.detailTable).str("noteno", noteno);
+            payload.bare("rows", api::PageRows).bare("page", page).str("tablename", type.detailTable).str("noteno", noteno);
             if (type.layout == Layout::Standard || type.sendsHzfs)
                 payload.bare("hzfs", options.hzfs);
             payload.bare("sortfs", options.sortfs);
-            const Json answer = callApi(deps.api, detailAction(type.layout), payload);
+            Json answer = callApi(deps.api, detailAction(type.layout), payload);
             if (read::hasSyserror(answer)) {
                 if (type.retailWords)
                     deps.log.myShowAndSCROLL("err4", "+");
                 else
                     deps.log.myShowAndSCROLL(InterfaceFailedLine);
-                return Step::Ended;
+                return std::nullopt;
             }
             const std::int64_t total = take(read::total(answer));
-            if (total == 0)
-                break;
+            return api::ListPage { std::move(answer), total };
+        };
+        pager.rows = [&](const Json& answer) {
             for (const Json& row : listObjects(answer, "rows"))
                 appendRecord(table, type.detail, row);
-            // The total of the page just read decides: a multiple of ten costs one empty page.
-            if (page * PageRows > total)
-                break;
-        }
+            return true;
+        };
+        if (api::readPages(pager) == api::PagingEnd::Ended)
+            return Step::Ended;
         return Step::Next;
     }
 

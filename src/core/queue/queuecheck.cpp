@@ -2,6 +2,7 @@
 
 #include "core/api/envelope.h"
 #include "core/api/listrow.h"
+#include "core/api/paging.h"
 #include "core/api/reading.h"
 
 #include <cstdint>
@@ -16,8 +17,6 @@ namespace read = api::read;
 
 namespace {
 
-constexpr int PageSize = 10;
-constexpr int PagePauseMs = 500;
 constexpr std::string_view NetworkFailureLine = "网络异常,请检查...";
 
 // The members of one queue row that the dispatch needs, or the key that did not read.
@@ -69,6 +68,17 @@ bool takesSizeAcross(std::int32_t progid)
     return progid != 1201 && progid != 1210 && progid != 1601 && progid != 1607;
 }
 
+JobEnd dispatch(const QueueCheck::Deps& deps, const QueueJob& job)
+{
+    if (job.progid == 1015)
+        return deps.routines.myPrintbar(job.id, job.noteid, job.houseid);
+    if (job.progid == 1208)
+        return deps.routines.myPrintcalss(job.id, job.noteid);
+    if (deps.sizeprt && deps.sizeprt() && takesSizeAcross(job.progid))
+        return deps.routines.myPrintNoteh(job.progid, job.id, job.noteid, job.noteno);
+    return deps.routines.myPrintNote(job.progid, job.id, job.noteid, job.noteno);
+}
+
 } // namespace
 
 std::string closingCount(int count)
@@ -114,45 +124,54 @@ CheckReport QueueCheck::Timer1Timer()
 CheckReport QueueCheck::run()
 {
     CheckReport report;
-    const auto fail = [&](CheckEnd end, std::string_view line) {
-        m_deps.log.myShowAndSCROLL(line);
-        report.end = end;
-        return report;
-    };
-
     m_deps.log.myShowAndSCROLL(std::string(46, '='));
     m_deps.log.myShowAndSCROLL("开始检查打印队列" + std::string(15, ' ') + checkTimestamp(m_deps.clock.now()));
 
     api::Session& session = m_deps.api.session();
-    for (int page = 1;; ++page) {
-        if (stopping()) {
-            report.end = CheckEnd::Stopped;
-            return report;
-        }
+    std::optional<CheckEnd> ended;
+    const auto endWith = [&](CheckEnd end, std::string_view line) {
+        m_deps.log.myShowAndSCROLL(line);
+        ended = end;
+    };
+    const auto noPage = [&](CheckEnd end, std::string_view line) -> std::optional<api::ListPage> {
+        endWith(end, line);
+        return std::nullopt;
+    };
+    const auto stopped = [&] {
+        if (stopping())
+            ended = CheckEnd::Stopped;
+        return ended.has_value();
+    };
+
+    api::Pager pager;
+    pager.pause = &m_deps.sleeper;
+    pager.fetch = [&](int page) -> std::optional<api::ListPage> {
+        if (stopped())
+            return std::nullopt;
         api::PayloadBuilder payload;
-        payload.bare("rows", PageSize).bare("page", page).bare("prtid", session.pPrintidstr);
+        payload.bare("rows", api::PageRows).bare("page", page).bare("prtid", session.pPrintidstr);
         const auto body = m_deps.api.call("backprintlist", payload, api::BlockForm::Session);
         if (!body)
-            return fail(CheckEnd::NetworkFailed, NetworkFailureLine);
-        const auto response = read::object(*body);
+            return noPage(CheckEnd::NetworkFailed, NetworkFailureLine);
+        auto response = read::object(*body);
         if (!response)
-            return fail(CheckEnd::NetworkFailed, NetworkFailureLine);
+            return noPage(CheckEnd::NetworkFailed, NetworkFailureLine);
         if (read::hasSyserror(*response))
-            return fail(CheckEnd::InterfaceFailed, "接口调用失败！");
+            return noPage(CheckEnd::InterfaceFailed, "接口调用失败！");
         const auto total = read::strictTotal(*response);
         if (!total)
-            return fail(CheckEnd::NetworkFailed, NetworkFailureLine);
-        if (*total == 0)
-            break;
-        const auto rows = read::list(*response, "rows");
-        if (!rows)
-            return fail(CheckEnd::NetworkFailed, NetworkFailureLine);
-
+            return noPage(CheckEnd::NetworkFailed, NetworkFailureLine);
+        return api::ListPage { std::move(*response), *total };
+    };
+    pager.rows = [&](const read::Json& answer) {
+        const auto rows = read::list(answer, "rows");
+        if (!rows) {
+            endWith(CheckEnd::NetworkFailed, NetworkFailureLine);
+            return false;
+        }
         for (const auto& element : *rows) {
-            if (stopping()) {
-                report.end = CheckEnd::Stopped;
-                return report;
-            }
+            if (stopped())
+                return false;
             const auto job = readJob(element);
             if (!job) {
                 // One unreadable row must not hold up the jobs behind it: it stays queued and is
@@ -160,23 +179,18 @@ CheckReport QueueCheck::run()
                 m_deps.log.myShowAndSCROLL("打印任务无效(" + job.error().where + ") " + element.dump());
                 continue;
             }
-            JobEnd end = JobEnd::Handled;
-            if (job->progid == 1015)
-                end = m_deps.routines.myPrintbar(job->id, job->noteid, job->houseid);
-            else if (job->progid == 1208)
-                end = m_deps.routines.myPrintcalss(job->id, job->noteid);
-            else if (m_deps.sizeprt && m_deps.sizeprt() && takesSizeAcross(job->progid))
-                end = m_deps.routines.myPrintNoteh(job->progid, job->id, job->noteid, job->noteno);
-            else
-                end = m_deps.routines.myPrintNote(job->progid, job->id, job->noteid, job->noteno);
+            const JobEnd end = dispatch(m_deps, *job);
             ++report.handled;
-            if (end == JobEnd::TransportFault)
-                return fail(CheckEnd::NetworkFailed, NetworkFailureLine);
+            if (end == JobEnd::TransportFault) {
+                endWith(CheckEnd::NetworkFailed, NetworkFailureLine);
+                return false;
+            }
         }
-
-        m_deps.sleeper.sleepMs(PagePauseMs);
-        if (static_cast<std::int64_t>(page) * PageSize > *total)
-            break;
+        return true;
+    };
+    if (api::readPages(pager) == api::PagingEnd::Ended) {
+        report.end = *ended;
+        return report;
     }
 
     m_deps.log.myShowAndSCROLL("本次检查完成(共打印" + closingCount(report.handled) + "张) "
