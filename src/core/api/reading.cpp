@@ -74,7 +74,9 @@ std::int64_t saturatingRound(double value)
     return static_cast<std::int64_t>(r);
 }
 
-std::int64_t lenientInteger(const Json& value)
+// A number (a fraction rounded half to even), true or false, or a whole number written as text.
+// Anything else is no integer: read as 0 it would pass for a real count or id.
+std::optional<std::int64_t> integerValue(const Json& value)
 {
     switch (value.type()) {
     case Json::value_t::number_integer:
@@ -91,11 +93,16 @@ std::int64_t lenientInteger(const Json& value)
         std::string_view text = value.get_ref<const std::string&>();
         if (!text.empty() && text.front() == '+')
             text.remove_prefix(1);
-        return parseSignedDigits(text).value_or(0);
+        return parseSignedDigits(text);
     }
     default:
-        return 0;
+        return std::nullopt;
     }
+}
+
+Error notInteger(std::string_view key)
+{
+    return makeError("not-integer", "value is not an integer", std::string(key));
 }
 
 Currency lenientAmount(const Json& value)
@@ -194,7 +201,10 @@ Result<std::int64_t> integer(const Json& obj, std::string_view key)
     const Json* value = find(obj, key);
     if (!value)
         return missingKey(key);
-    return lenientInteger(*value);
+    const auto parsed = integerValue(*value);
+    if (!parsed)
+        return notInteger(key);
+    return *parsed;
 }
 
 Result<std::int64_t> strictInteger(const Json& obj, std::string_view key)
@@ -204,11 +214,11 @@ Result<std::int64_t> strictInteger(const Json& obj, std::string_view key)
         return missingKey(key);
     const auto parsed = parseSignedDigits(textOf(*value));
     if (!parsed)
-        return makeError("not-integer", "value is not an integer", std::string(key));
+        return notInteger(key);
     return *parsed;
 }
 
-Result<std::int64_t> total(const Json& obj) { return integer(obj, "total"); }
+Result<std::int64_t> total(const Json& obj) { return strictInteger(obj, "total"); }
 
 Result<std::int64_t> strictTotal(const Json& obj)
 {
@@ -218,7 +228,7 @@ Result<std::int64_t> strictTotal(const Json& obj)
     const std::string digits = textOf(*value);
     const auto parsed = isDigits(digits) ? parseSignedDigits(digits) : std::nullopt;
     if (!parsed)
-        return makeError("not-integer", "value is not an integer", "total");
+        return notInteger("total");
     return *parsed;
 }
 

@@ -29,11 +29,14 @@ bool hasSyserror(const Json& response);
 Result<std::string> text(const Json& obj, std::string_view key);
 // Lenient: number rounded to four decimals; plain decimal text; true 1, false 0; else 0.
 Result<Currency> amount(const Json& obj, std::string_view key);
-// Lenient: number rounded half to even; whole-number text; true 1, false 0; else 0.
+// A number rounded half to even; whole-number text; true 1, false 0. Anything else (other text,
+// null, an array or object) is an error, never 0: a 0 would pass for a real count or flag.
 Result<std::int64_t> integer(const Json& obj, std::string_view key);
 // Strict: the value's text must be an optional "-" and digits only ("1302.0" fails).
 Result<std::int64_t> strictInteger(const Json& obj, std::string_view key);
-// "total" of a list response: an integer or its decimal text.
+// "total" of a list response: an integer or its decimal text, strictly (as strictInteger). A
+// total that does not read fails the call: as 0 it would end the paging early or report a
+// document as gone.
 Result<std::int64_t> total(const Json& obj);
 // Strict "total" of the queue: digits only.
 Result<std::int64_t> strictTotal(const Json& obj);

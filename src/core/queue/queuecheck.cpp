@@ -40,7 +40,7 @@ Result<QueueJob> readJob(const read::Json& element)
     if (*progid < std::numeric_limits<std::int32_t>::min() || *progid > std::numeric_limits<std::int32_t>::max())
         return makeError("bad_integer", "value out of range", "PROGID");
     job.progid = static_cast<std::int32_t>(*progid);
-    const auto id = read::integer(*row, "ID");
+    const auto id = read::strictInteger(*row, "ID");
     if (!id)
         return id.error();
     job.id = *id;

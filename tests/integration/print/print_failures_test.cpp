@@ -192,6 +192,70 @@ namespace {
         }
     }
 
+    // Every whole number the print routines read from the server, garbled: read as 0 it lost
+    // the document (a header total of 0 reads as "gone" and is acknowledged, a detail total of
+    // 0 prints the first page only, a label total of 0 prints an empty report). Each must end
+    // the job unprinted and unacknowledged, naming the member.
+    TEST_F(PrintJobRun, IntegersThatAreNoNumbersFailTheJob)
+    {
+        enum class Routine { Note, NoteAcross, Labels, Shift };
+        struct Case {
+            const char* what;
+            std::int64_t progid;
+            Routine routine;
+            Fault fault;
+            const char* member;
+        };
+        const auto row0 = [](Fault f) {
+            f.row = 0;
+            return f;
+        };
+        const std::vector<Case> cases {
+            { "header total text", 1302, Routine::Note, replace("getwareouthbyidx", "total", "abc"), "total" },
+            { "header total fraction", 1607, Routine::Note, replace("getincomecurrbyidx", "total", "1.5"), "total" },
+            { "header total null", 1402, Routine::NoteAcross, replace("getallotouthbyidx", "total", nullptr), "total" },
+            { "detail total text", 1302, Routine::Note, replace("loadprintnotenox", "total", "25x"), "total" },
+            { "detail total object", 1201, Routine::Note, replace("loadprintnotenox", "total", Json::object()), "total" },
+            { "size-across detail total", 1303, Routine::NoteAcross, replace("loadprintnotenoh", "total", "many"),
+                "total" },
+            { "label total", 1015, Routine::Labels, replace("warebarprintlist", "total", "abc"), "total" },
+            { "shift found flag", 1208, Routine::Shift, replace("houseworktotalx", "result", "yes"), "result" },
+            { "special-price flag", 1302, Routine::Note, row0(replace("loadprintnotenox", "TJTAG", "x")), "TJTAG" },
+            { "special-price flag across", 1302, Routine::NoteAcross, row0(replace("loadprintnotenoh", "TJTAG", "[]")),
+                "TJTAG" },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            queue(c.progid);
+            h.cloud.addFault(c.fault);
+            JobEnd end = JobEnd::Handled;
+            switch (c.routine) {
+            case Routine::Note:
+                end = h.jobs.myPrintNote(job.progid, job.id, job.noteid, job.noteno);
+                break;
+            case Routine::NoteAcross:
+                end = h.jobs.myPrintNoteh(job.progid, job.id, job.noteid, job.noteno);
+                break;
+            case Routine::Labels:
+                end = h.jobs.myPrintbar(job.id, job.noteid, job.houseid);
+                break;
+            case Routine::Shift:
+                end = h.jobs.myPrintcalss(job.id, job.noteid);
+                break;
+            }
+            EXPECT_EQ(end, JobEnd::JobFault);
+            EXPECT_TRUE(h.output.shown.empty()) << "printed";
+            EXPECT_TRUE(stillQueued()) << "acknowledged";
+            ASSERT_FALSE(h.log.lines.empty());
+            const std::string& last = h.log.lines.back();
+            EXPECT_TRUE(last.starts_with("正在打印 ")) << last;
+            EXPECT_NE(last.find(c.member), std::string::npos) << last;
+            EXPECT_EQ(last.find("ok"), std::string::npos) << last;
+            EXPECT_EQ(last.find("no find"), std::string::npos) << last;
+            h.cloud.clearFaults();
+        }
+    }
+
     // Catches requests sent for a job that cannot be printed: no template, an unknown type, a
     // document id that is not a number (it would be spliced into the payload), a header without
     // the shop the print settings need.

@@ -140,7 +140,7 @@ TEST(ServiceQueue, DispatchTableWithSizeAcrossOnAndOff)
 
 // Catches the failure paths against the real server: a dropped connection ends the check after
 // its two opening lines, a "syserror" page with its own line; a row whose "PROGID" is 1302.0
-// is reported and skipped while the jobs behind it still print.
+// or whose "ID" is no whole number is reported and skipped while the jobs behind it still print.
 TEST(ServiceQueue, NetworkDownSyserrorAndABadRow)
 {
     struct Case {
@@ -156,6 +156,12 @@ TEST(ServiceQueue, NetworkDownSyserrorAndABadRow)
         { "network down", sandbox::FaultKind::Drop, "", std::nullopt, CheckEnd::NetworkFailed, "网络异常,请检查...", 0 },
         { "syserror", sandbox::FaultKind::Syserror, "", std::nullopt, CheckEnd::InterfaceFailed, "接口调用失败！", 0 },
         { "PROGID 1302.0", sandbox::FaultKind::WrongType, "PROGID", nlohmann::json(1302.0), CheckEnd::Completed,
+            "本次检查完成(共打印 0张) ", 0 },
+        // Read as 0, the job printed and the acknowledgement named queue entry 0: the job stayed
+        // queued and printed again at every check.
+        { "ID not a number", sandbox::FaultKind::WrongType, "ID", nlohmann::json("abc"), CheckEnd::Completed,
+            "本次检查完成(共打印 0张) ", 0 },
+        { "ID with a fraction", sandbox::FaultKind::WrongType, "ID", nlohmann::json("7.5"), CheckEnd::Completed,
             "本次检查完成(共打印 0张) ", 0 },
     };
     for (const Case& c : cases) {
@@ -178,9 +184,10 @@ TEST(ServiceQueue, NetworkDownSyserrorAndABadRow)
         EXPECT_TRUE(rig.log.lines.back().starts_with(c.line)) << rig.log.lines.back();
         EXPECT_EQ(rig.timer.switches, (std::vector<bool> { false, true }));
         if (c.end == CheckEnd::Completed) {
-            // every row carried the bad PROGID: each is reported on a line of its own
+            // every row carried the bad member: each is reported on a line of its own, none dispatched
             ASSERT_EQ(rig.log.lines.size(), 6u);
-            EXPECT_TRUE(rig.log.lines[2].starts_with("打印任务无效(PROGID) ")) << rig.log.lines[2];
+            EXPECT_TRUE(rig.log.lines[2].starts_with("打印任务无效(" + c.member + ") ")) << rig.log.lines[2];
+            EXPECT_TRUE(rig.routines.calls.empty());
         } else {
             EXPECT_EQ(rig.log.lines.size(), 3u);
         }

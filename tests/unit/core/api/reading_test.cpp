@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <optional>
 
 namespace tarnvel::api::read {
 namespace {
@@ -54,44 +55,55 @@ TEST(Reading, AmountIsLenientFourDecimalFixedPoint)
     EXPECT_FALSE(amount(row, "missing").ok());
 }
 
-// Catches rounding halves away from zero (the rule is halves to even) and lenient readings
-// that fail instead of giving 0.
-TEST(Reading, IntegerIsLenientHalvesToEven)
+// Catches rounding halves away from zero (the rule is halves to even), and a value that is no
+// number read as 0: a count or flag of 0 passes for a real one and loses the document.
+TEST(Reading, IntegerHalvesToEvenAndRefusesWhatIsNoNumber)
 {
     const Json row = parsed(R"({"a":2.5,"b":3.5,"c":-2.5,"d":2.6,"e":"17","f":"17.0","g":true,"h":null,
-        "i":"x","j":[],"k":"-4","l":18446744073709551615,"m":"+7"})");
+        "i":"x","j":[],"k":"-4","l":18446744073709551615,"m":"+7","n":{},"o":"","p":"12abc"})");
     const struct {
         const char* key;
-        std::int64_t expected;
+        std::optional<std::int64_t> expected; // nothing: the read fails
     } cases[] = {
-        { "a", 2 }, { "b", 4 }, { "c", -2 }, { "d", 3 }, { "e", 17 }, { "f", 0 }, { "g", 1 }, { "h", 0 },
-        { "i", 0 }, { "j", 0 }, { "k", -4 }, { "l", std::numeric_limits<std::int64_t>::max() }, { "m", 7 },
+        { "a", 2 }, { "b", 4 }, { "c", -2 }, { "d", 3 }, { "e", 17 }, { "f", std::nullopt }, { "g", 1 },
+        { "h", std::nullopt }, { "i", std::nullopt }, { "j", std::nullopt }, { "k", -4 },
+        { "l", std::numeric_limits<std::int64_t>::max() }, { "m", 7 }, { "n", std::nullopt }, { "o", std::nullopt },
+        { "p", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(integer(row, c.key).valueOr(-999), c.expected);
+        const auto read = integer(row, c.key);
+        ASSERT_EQ(read.ok(), c.expected.has_value());
+        if (read.ok()) {
+            EXPECT_EQ(*read, *c.expected);
+        } else {
+            EXPECT_EQ(read.error().code, "not-integer");
+            EXPECT_EQ(read.error().where, c.key);
+        }
     }
 }
 
-// Catches "1302.0" or "10.0" accepted where only digits may stand (PROGID, the queue's total).
+// Catches "1302.0" or "10.0" accepted where only digits may stand (PROGID, ID, the totals), and a
+// total that is no number read as 0 (a document reported gone, a detail cut short).
 TEST(Reading, StrictIntegersAndTotals)
 {
     const struct {
         const char* json;
-        bool strictOk;
+        bool strictOk; // strictInteger and total
         std::int64_t value;
-        bool strictTotalOk;
-        std::int64_t lenientTotal;
+        bool strictTotalOk; // the queue's total: digits only
     } cases[] = {
-        { R"({"total":1302})", true, 1302, true, 1302 },
-        { R"({"total":"25"})", true, 25, true, 25 },
-        { R"({"total":1302.0})", false, 0, false, 1302 },
-        { R"({"total":"10.0"})", false, 0, false, 0 },
-        { R"({"total":"-3"})", true, -3, false, -3 },
-        { R"({"total":""})", false, 0, false, 0 },
-        { R"({"total":" 7"})", false, 0, false, 0 },
-        { R"({"total":"99999999999999999999"})", false, 0, false, 0 },
-        { R"({"total":null})", false, 0, false, 0 },
+        { R"({"total":1302})", true, 1302, true },
+        { R"({"total":"25"})", true, 25, true },
+        { R"({"total":1302.0})", false, 0, false },
+        { R"({"total":"10.0"})", false, 0, false },
+        { R"({"total":"-3"})", true, -3, false },
+        { R"({"total":""})", false, 0, false },
+        { R"({"total":" 7"})", false, 0, false },
+        { R"({"total":"abc"})", false, 0, false },
+        { R"({"total":true})", false, 0, false },
+        { R"({"total":"99999999999999999999"})", false, 0, false },
+        { R"({"total":null})", false, 0, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -102,7 +114,11 @@ TEST(Reading, StrictIntegersAndTotals)
             EXPECT_EQ(*strict, c.value);
         }
         EXPECT_EQ(strictTotal(obj).ok(), c.strictTotalOk);
-        EXPECT_EQ(total(obj).valueOr(-999), c.lenientTotal);
+        const auto listTotal = total(obj);
+        EXPECT_EQ(listTotal.ok(), c.strictOk);
+        if (listTotal.ok()) {
+            EXPECT_EQ(*listTotal, c.value);
+        }
     }
     EXPECT_FALSE(total(parsed("{}")).ok());
     EXPECT_FALSE(strictTotal(parsed("{}")).ok());
