@@ -68,7 +68,7 @@ private:
     QLabel* m_pageCount = nullptr;
     QLineEdit* m_findBox = nullptr;
     QPrinter m_printer;
-    Fit m_fit = Fit::Width; // until the operator zooms
+    Fit m_fit = Fit::None; // opens at 100 %; a fit the operator picks holds through resizes
     bool m_shown = false;
     int m_findPage = -1;
     QString m_findText;

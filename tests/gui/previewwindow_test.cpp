@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -87,6 +88,27 @@ TEST(PreviewWindowTest, NavigationFindAndZoomStayInBounds)
     window.fit(PreviewWindow::Fit::Page);
     EXPECT_GT(window.zoom(), 0.1);
     EXPECT_LT(window.zoom(), 8.0);
+}
+
+// Catches a preview that opens at another scale than 100 %, or that a resize rescales before the
+// operator has asked for a fit; once asked for, a fit follows the window's size.
+TEST(PreviewWindowTest, OpensAtOneHundredPercent)
+{
+    const auto report = threePages({ "一", "二", "三" });
+    PreparedPreview document(report);
+    PreviewWindow window(document);
+    window.resize(500, 400);
+    window.show();
+    EXPECT_DOUBLE_EQ(window.zoom(), 1.0);
+    window.resize(1200, 900);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(window.zoom(), 1.0);
+
+    window.fit(PreviewWindow::Fit::Width);
+    const double wide = window.zoom();
+    window.resize(600, 900);
+    QCoreApplication::processEvents();
+    EXPECT_LT(window.zoom(), wide);
 }
 
 // Catches a print that ignores the pages chosen in the dialog, is not marked as printed, or an
