@@ -9,7 +9,7 @@ packages=(
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcpp-httplib-dev libzint-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-zenhei fonts-noto-cjk
-    cups cups-bsd cups-client printer-driver-cups-pdf
+    cups cups-bsd cups-client printer-driver-cups-pdf libcups2-dev
     poppler-utils zbar-tools xvfb xauth x11-apps netpbm
     locales
 )

@@ -2,12 +2,13 @@
 
 #include "engine/pagerenderer.h"
 
+#include "engine/printspooler.h"
+
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QSaveFile>
 
 namespace tarnvel::engine {
 
@@ -15,14 +16,14 @@ namespace {
 
 constexpr int PdfResolution = 720;
 
+QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
 QPageSize pageSize(const PreparedPage& page)
 {
     return QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
-
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-} // namespace
 
 std::string pngPagePath(const std::string& path, std::size_t index)
 {
@@ -35,11 +36,11 @@ std::string pngPagePath(const std::string& path, std::size_t index)
     return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
 }
 
-Result<void> writePdf(const PreparedReport& report, const std::string& path, const std::string& title)
+Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset)
 {
     if (report.pages.empty())
-        return makeError("output", "the report has no pages", path);
-    QPdfWriter writer(fromUtf8(path));
+        return makeError("output", "the report has no pages");
+    QPdfWriter writer(&device);
     writer.setResolution(PdfResolution);
     writer.setCreator(QStringLiteral("Tarnvel"));
     if (!title.empty())
@@ -48,9 +49,11 @@ Result<void> writePdf(const PreparedReport& report, const std::string& path, con
     writer.setPageSize(pageSize(report.pages[0]));
     QPainter painter;
     if (!painter.begin(&writer))
-        return makeError("output", "cannot write the PDF file", path);
+        return makeError("output", "cannot write the PDF");
     PageRenderer renderer(report);
     const double dotsPerMm = PdfResolution / 25.4;
+    const double offsetX = atPrintOffset ? report.offsetXMm : 0;
+    const double offsetY = atPrintOffset ? report.offsetYMm : 0;
     for (std::size_t i = 0; i < report.pages.size(); ++i) {
         if (i > 0) {
             const PreparedPage& page = report.pages[i];
@@ -59,9 +62,28 @@ Result<void> writePdf(const PreparedReport& report, const std::string& path, con
                 writer.setPageSize(pageSize(page));
             writer.newPage();
         }
-        renderer.render(painter, i, dotsPerMm);
+        renderer.render(painter, i, dotsPerMm, offsetX, offsetY);
     }
     if (!painter.end())
+        return makeError("output", "cannot write the PDF");
+    return {};
+}
+
+Result<void> writePdf(const PreparedReport& report, const std::string& path, const std::string& title)
+{
+    if (report.pages.empty())
+        return makeError("output", "the report has no pages", path);
+    // Written under a temporary name beside the file and renamed when complete (and on disk), so
+    // that the file never exists half written: a process killed meanwhile leaves no PDF behind,
+    // only the temporary file.
+    QSaveFile file(fromUtf8(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return makeError("output", "cannot write the PDF file", path);
+    if (Result<void> drawn = drawPdf(report, file, title, false); !drawn) {
+        file.cancelWriting();
+        return makeError("output", drawn.error().message, path);
+    }
+    if (!file.commit())
         return makeError("output", "cannot write the PDF file", path);
     return {};
 }
@@ -93,49 +115,11 @@ Result<void> writePng(const PreparedReport& report, const std::string& path, int
     return {};
 }
 
-Result<void> printPages(const PreparedReport& report, const std::string& printerName, const std::string& jobName)
+Result<void> printPages(const PreparedReport& report, const std::string& printer, const std::string& jobName)
 {
-    if (report.pages.empty())
-        return makeError("print", "the report has no pages");
-    const std::string wanted = printerName.empty() ? report.printer : printerName;
-    QPrinterInfo info;
-    if (wanted.empty() || QString::fromStdString(wanted).compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0) {
-        info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            return makeError("print", "no default printer is set up");
-    } else {
-        info = QPrinterInfo::printerInfo(fromUtf8(wanted));
-        if (info.isNull())
-            return makeError("print", "printer not found", wanted);
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    printer.setFullPage(true);
-    printer.setCopyCount(std::max(1, report.copies));
-    printer.setCollateCopies(true);
-    printer.setDocName(jobName.empty() ? QStringLiteral("Tarnvel") : fromUtf8(jobName));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    printer.setPageSize(pageSize(report.pages[0]));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return makeError("print", "the printer refused the job", info.printerName().toStdString());
-    PageRenderer renderer(report);
-    const double dotsPerMm = printer.resolution() / 25.4;
-    for (std::size_t i = 0; i < report.pages.size(); ++i) {
-        if (i > 0) {
-            const PreparedPage& page = report.pages[i];
-            const PreparedPage& before = report.pages[i - 1];
-            if (page.widthMm != before.widthMm || page.heightMm != before.heightMm)
-                printer.setPageSize(pageSize(page));
-            if (!printer.newPage()) {
-                painter.end();
-                return makeError("print", "the printer refused the job", info.printerName().toStdString());
-            }
-        }
-        renderer.render(painter, i, dotsPerMm, report.offsetXMm, report.offsetYMm);
-    }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        return makeError("print", "the printer refused the job", info.printerName().toStdString());
+    Result<PrintReceipt> spooled = spoolPages(report, printer, jobName);
+    if (!spooled)
+        return spooled.error();
     return {};
 }
 

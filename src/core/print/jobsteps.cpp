@@ -192,12 +192,28 @@ bool acknowledge(api::ApiClient& api, std::int64_t id)
     return answer && !read::isTransportFailure(*answer) && !read::hasSyserror(*answer);
 }
 
+std::string outputFailureReason(const Error& error)
+{
+    const auto named = [&](std::string_view word) {
+        return std::string(word) + (error.where.empty() ? std::string() : " " + error.where);
+    };
+    if (error.code == outputerror::PrinterMissing)
+        return named(" 打印机不存在");
+    if (error.code == outputerror::PrinterRejects)
+        return named(" 打印机拒绝接收作业");
+    if (error.code == outputerror::SpoolFailed)
+        return named(" 打印作业提交失败") + ": " + error.message;
+    if (error.code == outputerror::TooManyPages)
+        return " 报表页数超出上限";
+    return {};
+}
+
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
     std::string_view failWord)
 {
     const Result<void> shown = options.preview ? deps.output.preview() : deps.output.print();
     if (!shown) {
-        deps.log.myShowAndSCROLL(failWord, "+");
+        deps.log.myShowAndSCROLL(std::string(failWord) + outputFailureReason(shown.error()), "+");
         return JobEnd::Handled;
     }
     const bool told = acknowledge(deps.api, id);

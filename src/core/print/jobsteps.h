@@ -104,9 +104,13 @@ std::optional<JobEnd> loadTemplate(PrinterDeps& deps, const std::string& path);
 // Sends overbackprint for the queue entry. False when the server was not told.
 bool acknowledge(api::ApiClient& api, std::int64_t id);
 
+// The reason appended after the failure word when the output failed: which printer is missing
+// or refuses jobs, or what the spooler said; empty for other failures.
+std::string outputFailureReason(const Error& error);
+
 // Preview or print, then acknowledge and append "ok"; a failing output appends `failWord` and
-// leaves the job unacknowledged. An acknowledgement that did not reach the server is shown
-// after the "ok": the job was printed but will be offered again.
+// the reason, and leaves the job unacknowledged. An acknowledgement that did not reach the
+// server is shown after the "ok": the job was printed but will be offered again.
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
     std::string_view failWord);
 

@@ -3,8 +3,18 @@
 #include "core/common/result.h"
 
 #include <string>
+#include <string_view>
 
 namespace tarnvel {
+
+// Codes of the output errors that a job's log line explains; any other output error is reported
+// by the failure word alone.
+namespace outputerror {
+    inline constexpr std::string_view PrinterMissing = "printer-missing"; // where: the printer's name
+    inline constexpr std::string_view PrinterRejects = "printer-rejects"; // the queue does not accept jobs
+    inline constexpr std::string_view SpoolFailed = "spool-failed"; // the spooler did not take the job
+    inline constexpr std::string_view TooManyPages = "too-many-pages"; // a runaway layout, refused
+} // namespace outputerror
 
 // The report engine as the print routines use it. The implementation is bound to the four
 // ReportTables and reaches them by dataset name ("A".."D") and field name.
@@ -14,7 +24,9 @@ public:
     // Empties the report, then loads the template; an absent file leaves the report empty.
     virtual Result<void> load(const std::string& path) = 0;
     // Prepares the report (discarding earlier pages) and prints it without a dialog, with the
-    // printer and copies of the loaded template; returns when the pages are spooled.
+    // printer and copies of the loaded template; returns when the pages are spooled. Success
+    // means the spooler took the job (it holds it even while its queue is stopped); a printer
+    // that is missing or does not accept jobs is an error.
     virtual Result<void> print() = 0;
     // Prepares and shows the preview; returns when the operator has closed it.
     virtual Result<void> preview() = 0;

@@ -1,0 +1,123 @@
+#include "engine/printspooler.h"
+
+#include "core/print/reportoutput.h"
+#include "engine/renderoutput.h"
+
+#include <QBuffer>
+#include <QPageSize>
+#include <QSizeF>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tarnvel::engine {
+
+namespace {
+
+    bool isDefault(const std::string& name)
+    {
+        if (name.empty())
+            return true;
+        return std::equal(name.begin(), name.end(), std::string_view("default").begin(), std::string_view("default").end(),
+            [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+    }
+
+    std::string lastCupsMessage()
+    {
+        const char* message = cupsLastErrorString();
+        return message && *message ? message : "unknown error";
+    }
+
+    // The spooler's last refusal as one of the output errors.
+    Error refusal(const std::string& queue)
+    {
+        const ipp_status_t status = cupsLastError();
+        if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
+            return makeError(std::string(outputerror::PrinterRejects), "the printer does not accept jobs: " + lastCupsMessage(), queue);
+        if (status == IPP_STATUS_ERROR_NOT_FOUND)
+            return makeError(std::string(outputerror::PrinterMissing), "printer not found", queue);
+        return makeError(std::string(outputerror::SpoolFailed), lastCupsMessage(), queue);
+    }
+
+    // The paper of the first page: its standard name when it is one, else its size in mm.
+    std::string media(const PreparedPage& page)
+    {
+        const QPageSize fuzzy(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+        if (fuzzy.id() != QPageSize::Custom)
+            return fuzzy.key().toStdString();
+        char text[64];
+        std::snprintf(text, sizeof text, "Custom.%dx%dmm", static_cast<int>(page.widthMm + 0.5),
+            static_cast<int>(page.heightMm + 0.5));
+        return text;
+    }
+
+    struct Destination {
+        cups_dest_t* dest = nullptr;
+        ~Destination()
+        {
+            if (dest)
+                cupsFreeDests(1, dest);
+        }
+    };
+
+    struct Options {
+        int count = 0;
+        cups_option_t* list = nullptr;
+        void add(const char* name, const std::string& value) { count = cupsAddOption(name, value.c_str(), count, &list); }
+        ~Options() { cupsFreeOptions(count, list); }
+    };
+
+} // namespace
+
+Result<PrintReceipt> spoolPagesWithCups(const PreparedReport& report, const std::string& printerName,
+    const std::string& jobName)
+{
+    if (report.pages.empty())
+        return makeError("print", "the report has no pages");
+    const std::string wanted = printerName.empty() ? report.printer : printerName;
+    const bool useDefault = isDefault(wanted);
+    Destination destination { cupsGetNamedDest(CUPS_HTTP_DEFAULT, useDefault ? nullptr : wanted.c_str(), nullptr) };
+    if (!destination.dest) {
+        if (useDefault)
+            return makeError(std::string(outputerror::PrinterMissing), "no default printer is set up");
+        return makeError(std::string(outputerror::PrinterMissing), "printer not found", wanted);
+    }
+    const std::string queue = destination.dest->name;
+    const std::string title = jobName.empty() ? std::string("Tarnvel") : jobName;
+
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    if (Result<void> drawn = drawPdf(report, pdf, title, true); !drawn)
+        return drawn.error();
+
+    Options options;
+    options.add("copies", std::to_string(std::max(1, report.copies)));
+    if (report.copies > 1)
+        options.add("multiple-document-handling", "separate-documents-collated-copies");
+    options.add("media", media(report.pages[0]));
+
+    // The job exists only once Create-Job answered with its id; a queue that rejects jobs or has
+    // gone refuses it here. A stopped queue still takes it and holds it.
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), options.count, options.list);
+    if (job <= 0)
+        return refusal(queue);
+    const auto abandon = [&] {
+        Error error = refusal(queue);
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+        return error;
+    };
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
+        return abandon();
+    const QByteArray& bytes = pdf.data();
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), static_cast<size_t>(bytes.size())) != HTTP_STATUS_CONTINUE) {
+        (void)cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
+        return abandon();
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        return abandon();
+    return PrintReceipt { queue, job };
+}
+
+} // namespace tarnvel::engine
