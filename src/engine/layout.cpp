@@ -1,5 +1,7 @@
 #include "engine/layout.h"
 
+#include "core/print/reportoutput.h"
+
 #include "engine/bandplacer.h"
 #include "engine/layoutcontext.h"
 #include "engine/textbreaker.h"
@@ -13,15 +15,18 @@ namespace {
 
 constexpr double Epsilon = 0.001;
 
+struct PageLimitReached { };
+
 class Paginator {
 public:
     Paginator(const CompiledReport& report, const ReportTables& tables, TextBreaker& breaker, const DateTime& now,
-        bool countOnly, int totalPages)
+        bool countOnly, int totalPages, int maxPages)
         : m_report(report)
         , m_page(report.model.page)
         , m_context(report, tables, now)
         , m_placer(report, m_out, breaker, m_context)
         , m_countOnly(countOnly)
+        , m_maxPages(maxPages)
     {
         m_context.totalPages = totalPages;
         m_pageWidth = m_page.orientation == Orientation::Landscape ? m_page.heightMm : m_page.widthMm;
@@ -95,6 +100,8 @@ private:
 
     void startPage()
     {
+        if (m_pageNumber >= m_maxPages)
+            throw PageLimitReached {};
         ++m_pageNumber;
         m_context.page = m_pageNumber;
         m_out.pages.emplace_back();
@@ -159,6 +166,15 @@ private:
         m_rowHeight = std::max(m_rowHeight, h);
         if (++m_column == columns)
             flushColumns();
+    }
+
+    // Whether one more empty row of `band` goes on this page with `below` mm still free under it.
+    bool emptyRowFits(int band, double below)
+    {
+        if (m_column > 0)
+            return true; // joins the row across that is already there
+        const double h = m_placer.prepare(band, true);
+        return m_y + h + below <= limit() + Epsilon;
     }
 
     // Report aggregates depend on the records only, so titles can print them before the data.
@@ -304,12 +320,15 @@ private:
             groupFooters(0);
         }
         // A fixed-row form is filled up with empty rows, so that the footer lands in its place.
+        // Empty rows only fill the page in hand, leaving room for the section's footer: a form
+        // asking for more rows than fit would otherwise start page after page of them.
         if (master.rowsPerPage > 0 && !m_page.continuous) {
+            const double footer = section.footer >= 0 ? m_placer.prepare(section.footer, true) : 0;
             const long savedLine = m_context.line;
             if (dataset >= 0)
                 m_context.current[static_cast<std::size_t>(dataset)] = -1;
             m_context.line = 0;
-            while (m_rowsOnPage < master.rowsPerPage) {
+            while (m_rowsOnPage < master.rowsPerPage && emptyRowFits(section.master, footer)) {
                 placeRecord(section.master);
                 ++m_rowsOnPage;
             }
@@ -329,6 +348,7 @@ private:
     LayoutContext m_context;
     BandPlacer m_placer;
     bool m_countOnly;
+    int m_maxPages;
     double m_pageWidth = 0;
     double m_pageHeight = 0;
     double m_columnWidth = 0;
@@ -343,18 +363,22 @@ private:
 
 } // namespace
 
-PreparedReport layoutReport(const CompiledReport& report, const ReportTables& tables, TextMeasurer& measurer,
-    const DateTime& now)
+Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
+    TextMeasurer& measurer, const DateTime& now, int maxPages)
 {
     TextBreaker breaker(measurer);
-    int totalPages = 0;
-    if (report.symbols.usesTotalPages) {
-        Paginator counter(report, tables, breaker, now, true, 0);
-        (void)counter.run();
-        totalPages = counter.pageCount();
+    try {
+        int totalPages = 0;
+        if (report.symbols.usesTotalPages) {
+            Paginator counter(report, tables, breaker, now, true, 0, maxPages);
+            (void)counter.run();
+            totalPages = counter.pageCount();
+        }
+        Paginator paginator(report, tables, breaker, now, false, totalPages, maxPages);
+        return paginator.run();
+    } catch (const PageLimitReached&) {
+        return makeError(std::string(outputerror::TooManyPages), "the report runs over " + std::to_string(maxPages) + " pages");
     }
-    Paginator paginator(report, tables, breaker, now, false, totalPages);
-    return paginator.run();
 }
 
 } // namespace tarnvel::engine

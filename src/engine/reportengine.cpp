@@ -63,7 +63,10 @@ Result<void> ReportEngine::prepare()
     if (Result<void> ok = ensureCompiled(); !ok)
         return ok;
     const DateTime now = m_clock ? m_clock->now() : SystemClock().now();
-    m_prepared = layoutReport(*m_compiled, m_tables, *m_measurer, now);
+    Result<PreparedReport> laid = layoutReport(*m_compiled, m_tables, *m_measurer, now);
+    if (!laid)
+        return laid.error();
+    m_prepared = std::move(*laid);
     return {};
 }
 

@@ -113,6 +113,62 @@ TEST(Layout, FixedRowsPerPageFillWithEmptyRows)
     }
 }
 
+// Catches a fixed-row form asking for more rows than the page holds (20 where 16 fit): the empty
+// rows that fill the last page started page after page of themselves and the layout never
+// ended. Now each page takes the rows that fit, empty rows fill the page in hand only, and the
+// footer keeps its room.
+TEST(Layout, FixedRowsBeyondThePageFitWhatFits)
+{
+    struct Case {
+        int records;
+        std::vector<int> dataRows; // per page
+        int framesOnLastPage;
+    };
+    const Case cases[] = { { 0, { 0 }, 15 }, { 5, { 5 }, 15 }, { 16, { 16, 0 }, 0 }, { 17, { 16, 1 }, 15 },
+        { 40, { 16, 16, 8 }, 15 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        Report r = smallPageReport();
+        ReportObject cell = text("[B.\"款号\"]", 0, 0, 20, 5);
+        cell.frame = Frame { true, true, true, true, 0.2, "#000000" };
+        Band rows = band(BandKind::MasterData, 5, { cell }, "B");
+        rows.rowsPerPage = 20;
+        r.bands.push_back(rows);
+        r.bands.push_back(band(BandKind::Footer, 5, { text("合计", 0, 0, 20, 5) }));
+        ReportTables tables;
+        fillTables(tables, numberedRows(c.records));
+        const Laid laid = lay(r, tables);
+        ASSERT_EQ(laid.prepared.pages.size(), c.dataRows.size());
+        for (std::size_t p = 0; p < c.dataRows.size(); ++p)
+            EXPECT_EQ(laid.count(p, "K"), c.dataRows[p]) << "page " << p;
+        const std::size_t last = c.dataRows.size() - 1;
+        int frames = 0;
+        for (const Primitive& p : laid.prepared.pages[last].items)
+            frames += p.kind == Primitive::Kind::Rect ? 1 : 0;
+        EXPECT_EQ(frames, c.framesOnLastPage);
+        EXPECT_NEAR(laid.yOf(last, "合计"), 10 + c.framesOnLastPage * 5 + Baseline, 1e-3);
+    }
+}
+
+// Catches a layout without an end: past the page bound it is refused, not grown without limit.
+TEST(Layout, RefusesToRunPastThePageBound)
+{
+    Report r = smallPageReport();
+    r.bands.push_back(band(BandKind::MasterData, 50, { text("[B.\"款号\"]", 0, 0, 20, 5) }, "B"));
+    ReportTables tables;
+    fillTables(tables, numberedRows(7)); // one row a page
+    auto compiled = compileReport(r, reportFunctions());
+    ASSERT_TRUE(compiled.ok());
+    FixedMeasurer measurer;
+    const DateTime now { 2026, 12, 14, 10, 0, 0, 0 };
+    const auto within = layoutReport(**compiled, tables, measurer, now, 7);
+    ASSERT_TRUE(within.ok());
+    EXPECT_EQ(within->pages.size(), 7u);
+    const auto beyond = layoutReport(**compiled, tables, measurer, now, 6);
+    ASSERT_FALSE(beyond.ok());
+    EXPECT_EQ(beyond.error().message, "the report runs over 6 pages");
+}
+
 // Receipt rolls: one page whose height follows the content, never broken into pages.
 TEST(Layout, ContinuousPaperHeightFollowsContent)
 {

@@ -140,7 +140,11 @@ inline Laid lay(const Report& report, const ReportTables& tables)
     if (!compiled.ok())
         return {};
     FixedMeasurer measurer;
-    return Laid { layoutReport(**compiled, tables, measurer, DateTime { 2026, 12, 14, 10, 0, 0, 0 }) };
+    auto laid = layoutReport(**compiled, tables, measurer, DateTime { 2026, 12, 14, 10, 0, 0, 0 });
+    EXPECT_TRUE(laid.ok()) << (laid.ok() ? "" : laid.error().text());
+    if (!laid.ok())
+        return {};
+    return Laid { std::move(*laid) };
 }
 
 } // namespace tarnvel::engine::testing
