@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace tarnvel::cli {
 
@@ -38,6 +39,14 @@ std::optional<int> pdfNumber(const std::filesystem::path& file)
     return number;
 }
 
+// A temporary file an earlier run left when it was stopped while writing one of its PDFs: the
+// PDF's name and a suffix of six characters ("0042-prt_1302.pdf.a1B2c3"). It never became a PDF.
+bool unfinishedPdf(const std::filesystem::path& file)
+{
+    const std::string suffix = file.extension().string();
+    return suffix.size() == 7 && pdfNumber(file.parent_path() / file.stem()).has_value();
+}
+
 } // namespace
 
 std::filesystem::path RunOutput::nextPdfPath()
@@ -45,10 +54,15 @@ std::filesystem::path RunOutput::nextPdfPath()
     std::error_code ec;
     if (!m_numberedFromFolder) {
         // Continue after the highest number an earlier run left, so files sort in printing order.
+        std::vector<std::filesystem::path> unfinished;
         for (std::filesystem::directory_iterator it(*m_pdfFolder, ec), end; !ec && it != end; it.increment(ec)) {
             if (const auto number = pdfNumber(it->path()))
                 m_counter = std::max(m_counter, *number);
+            else if (unfinishedPdf(it->path()))
+                unfinished.push_back(it->path());
         }
+        for (const auto& file : unfinished)
+            std::filesystem::remove(file, ec);
         m_numberedFromFolder = true;
     }
     for (;;) {

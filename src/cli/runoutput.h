@@ -12,8 +12,9 @@ namespace tarnvel::cli {
 
 // The report output of the headless runner: prints through the engine without a dialog, or,
 // with a PDF folder, writes every printout to a PDF file of its own there
-// ("0001-prt_1302.pdf", numbered on from the files already in the folder). There is no preview
-// without a desktop: a preview prints instead.
+// ("0001-prt_1302.pdf", numbered on from the files already in the folder). A file appears only
+// when it is whole; the temporary files of a run stopped while writing are removed by the next
+// one. There is no preview without a desktop: a preview prints instead.
 class RunOutput final : public ReportOutput {
 public:
     RunOutput(engine::ReportEngine& engine, std::optional<std::filesystem::path> pdfFolder);
