@@ -1,8 +1,33 @@
 #include "engine/model.h"
 
+#include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace tarnvel::engine {
+
+ElementId assignElementIds(Report& report)
+{
+    ElementId highest = 0;
+    for (const Band& band : report.bands) {
+        highest = std::max(highest, band.id);
+        for (const ReportObject& object : band.objects)
+            highest = std::max(highest, object.id);
+    }
+    std::set<ElementId> taken;
+    auto give = [&](ElementId& id) {
+        if (id == 0 || !taken.insert(id).second) {
+            id = ++highest;
+            taken.insert(id);
+        }
+    };
+    for (Band& band : report.bands) {
+        give(band.id);
+        for (ReportObject& object : band.objects)
+            give(object.id);
+    }
+    return highest;
+}
 
 const std::vector<PaperSize>& knownPapers()
 {

@@ -8,6 +8,10 @@
 // "#rrggbb" texts (empty = none). The file format that stores it is described in FORMAT.md.
 namespace tarnvel::engine {
 
+// Names a band or an object for as long as the report lives, across edits, undo and saving:
+// unique among all bands and objects of one report, saved in the file. 0 = none (not yet given).
+using ElementId = std::uint32_t;
+
 struct Margins {
     double left = 10;
     double top = 10;
@@ -61,6 +65,7 @@ enum class ObjectKind { Text, Line, Rect, Barcode, Image };
 enum class Symbology { Code128, Ean13, Code39, QrCode };
 
 struct ReportObject {
+    ElementId id = 0;
     std::string name;
     ObjectKind kind = ObjectKind::Text;
     double x = 0; // relative to the band (or the column) in mm
@@ -106,6 +111,7 @@ enum class BandKind {
 };
 
 struct Band {
+    ElementId id = 0;
     std::string name;
     BandKind kind = BandKind::MasterData;
     double height = 10;
@@ -127,13 +133,18 @@ struct EmbeddedImage {
 };
 
 struct Report {
-    static constexpr int FormatVersion = 1;
+    // 1: no element ids; 2: every band and object carries its id (FORMAT.md, "Versions").
+    static constexpr int FormatVersion = 2;
     std::string name;
     PageSettings page;
     std::vector<Band> bands;
     std::vector<EmbeddedImage> images;
     bool operator==(const Report&) const = default;
 };
+
+// Gives every band and object without an id (0), or with one already taken, a fresh id above
+// the highest in use. Returns the highest id in the report afterwards.
+ElementId assignElementIds(Report& report);
 
 struct PaperSize {
     const char* name;

@@ -7,6 +7,17 @@
 
 namespace tarnvel::engine {
 
+Result<PreparedReport> prepareReport(const Report& report, const ReportTables& tables,
+    const FunctionRegistry& functions, const Clock* clock)
+{
+    auto compiled = compileReport(report, functions);
+    if (!compiled)
+        return compiled.error();
+    QtMeasurer measurer;
+    const DateTime now = clock ? clock->now() : SystemClock().now();
+    return layoutReport(**compiled, tables, measurer, now);
+}
+
 ReportEngine::ReportEngine(const ReportTables& tables, const FunctionRegistry& functions, PreviewHandler preview,
     const Clock* clock)
     : m_tables(tables)
@@ -19,14 +30,6 @@ ReportEngine::ReportEngine(const ReportTables& tables, const FunctionRegistry& f
 
 ReportEngine::~ReportEngine() = default;
 
-void ReportEngine::clear()
-{
-    m_report = Report {};
-    m_fileName.clear();
-    m_compiled.reset();
-    m_prepared = PreparedReport {};
-}
-
 void ReportEngine::setReport(Report report)
 {
     m_report = std::move(report);
@@ -36,12 +39,13 @@ void ReportEngine::setReport(Report report)
 
 Result<void> ReportEngine::load(const std::string& path)
 {
-    clear();
+    setReport(Report {});
+    m_path.clear();
     Result<Report> loaded = loadReportFile(path);
     if (!loaded)
         return loaded.error();
     setReport(std::move(*loaded));
-    m_fileName = path;
+    m_path = path;
     // Expressions are parsed here, once; a template that does not parse fails its load.
     return ensureCompiled();
 }
@@ -88,7 +92,7 @@ Result<void> ReportEngine::preview()
         return makeError("preview", "no preview window is available here");
     if (Result<void> ok = prepare(); !ok)
         return ok;
-    return m_preview(m_prepared, m_report.name.empty() ? m_fileName : m_report.name);
+    return m_preview(m_prepared, title());
 }
 
 Result<void> ReportEngine::exportPdf(const std::string& path)

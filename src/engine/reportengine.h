@@ -20,9 +20,15 @@ class QtMeasurer;
 // belongs to the app; the engine has no widgets.
 using PreviewHandler = std::function<Result<void>(const PreparedReport& pages, const std::string& title)>;
 
-// The report engine as the print routines, the designer and the command line use it: one loaded
-// template, bound to the four tables by dataset name. Prepared pages are kept until the next
-// prepare, so printing and the preview never lay out twice.
+// Compiles a report, lays it out over the tables' current records and returns the pages: the
+// designer's preview runs this over the model it edits, as printing does over a loaded file.
+Result<PreparedReport> prepareReport(const Report& report, const ReportTables& tables,
+    const FunctionRegistry& functions, const Clock* clock = nullptr);
+
+// The report engine as the print routines and the command line use it: compile -> lay out ->
+// render over one report it is given (loaded from a file or set), bound to the four tables by
+// dataset name. Prepared pages are kept until the next prepare, so printing and the preview never
+// lay out twice. Editing a template is TemplateDocument's part.
 class ReportEngine : public ReportOutput {
 public:
     ReportEngine(const ReportTables& tables, const FunctionRegistry& functions, PreviewHandler preview = {},
@@ -33,13 +39,8 @@ public:
     Result<void> print() override;
     Result<void> preview() override;
 
-    // Empties the report (one blank A4 portrait page, printer "Default").
-    void clear();
     const Report& report() const { return m_report; }
     void setReport(Report report);
-    // The name the designer shows; loading sets it to the path.
-    const std::string& fileName() const { return m_fileName; }
-    void setFileName(std::string name) { m_fileName = std::move(name); }
     void setPreviewHandler(PreviewHandler preview) { m_preview = std::move(preview); }
 
     // Lays the report out over the tables' current records, discarding earlier pages.
@@ -52,6 +53,8 @@ public:
 
 private:
     Result<void> ensureCompiled();
+    // The preview's title falls back to the file loaded.
+    std::string title() const { return m_report.name.empty() ? m_path : m_report.name; }
 
     const ReportTables& m_tables;
     const FunctionRegistry& m_functions;
@@ -59,7 +62,7 @@ private:
     const Clock* m_clock;
     std::unique_ptr<QtMeasurer> m_measurer;
     Report m_report;
-    std::string m_fileName;
+    std::string m_path;
     std::shared_ptr<const CompiledReport> m_compiled;
     PreparedReport m_prepared;
 };

@@ -1,6 +1,7 @@
 #include "engine/reportfile.h"
 
 #include "engine/base64.h"
+#include "engine/properties.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,18 @@ namespace {
 using Json = nlohmann::ordered_json;
 constexpr const char* FormatName = "tarnvel-report";
 
+// The file's structure; every property of the page, a band and an object is named in
+// properties.cpp instead.
+constexpr const char* FormatKey = "format";
+constexpr const char* VersionKey = "version";
+constexpr const char* NameKey = "name";
+constexpr const char* PageKey = "page";
+constexpr const char* BandsKey = "bands";
+constexpr const char* ObjectsKey = "objects";
+constexpr const char* ImagesKey = "images";
+constexpr const char* IdKey = "id"; // of a band, an object or an embedded image
+constexpr const char* DataKey = "data";
+
 struct LoadFailure {
     Error error;
 };
@@ -26,46 +39,6 @@ struct LoadFailure {
 [[noreturn]] void fail(const std::string& where, const std::string& message)
 {
     throw LoadFailure { makeError("template", message, where) };
-}
-
-template<typename E>
-struct EnumName {
-    E value;
-    const char* name;
-};
-
-const EnumName<BandKind> BandKinds[] = {
-    { BandKind::ReportTitle, "reportTitle" }, { BandKind::PageHeader, "pageHeader" },
-    { BandKind::ColumnHeader, "columnHeader" }, { BandKind::GroupHeader, "groupHeader" },
-    { BandKind::MasterData, "masterData" }, { BandKind::GroupFooter, "groupFooter" },
-    { BandKind::Footer, "footer" }, { BandKind::PageFooter, "pageFooter" },
-    { BandKind::ReportSummary, "reportSummary" },
-};
-const EnumName<ObjectKind> ObjectKinds[] = {
-    { ObjectKind::Text, "text" }, { ObjectKind::Line, "line" }, { ObjectKind::Rect, "rect" },
-    { ObjectKind::Barcode, "barcode" }, { ObjectKind::Image, "image" },
-};
-const EnumName<Symbology> Symbologies[] = {
-    { Symbology::Code128, "code128" }, { Symbology::Ean13, "ean13" },
-    { Symbology::Code39, "code39" }, { Symbology::QrCode, "qr" },
-};
-const EnumName<HAlign> HAligns[] = {
-    { HAlign::Left, "left" }, { HAlign::Center, "center" }, { HAlign::Right, "right" },
-};
-const EnumName<VAlign> VAligns[] = {
-    { VAlign::Top, "top" }, { VAlign::Middle, "middle" }, { VAlign::Bottom, "bottom" },
-};
-const EnumName<Orientation> Orientations[] = {
-    { Orientation::Portrait, "portrait" }, { Orientation::Landscape, "landscape" },
-};
-
-template<typename E, std::size_t N>
-const char* nameOf(const EnumName<E> (&table)[N], E value)
-{
-    for (const auto& entry : table)
-        if (entry.value == value)
-            return entry.name;
-    return table[0].name;
 }
 
 // Walks one JSON object, remembering where it is for error messages and which keys were read,
@@ -97,14 +70,6 @@ public:
             out = v->get<std::string>();
         }
     }
-    void read(const char* key, double& out)
-    {
-        if (const Json* v = find(key)) {
-            if (!v->is_number())
-                fail(keyPath(key), "expected a number");
-            out = v->get<double>();
-        }
-    }
     void read(const char* key, int& out)
     {
         if (const Json* v = find(key)) {
@@ -116,32 +81,6 @@ public:
             out = static_cast<int>(v->get<std::int64_t>());
         }
     }
-    void read(const char* key, bool& out)
-    {
-        if (const Json* v = find(key)) {
-            if (!v->is_boolean())
-                fail(keyPath(key), "expected true or false");
-            out = v->get<bool>();
-        }
-    }
-    template<typename E, std::size_t N>
-    void read(const char* key, E& out, const EnumName<E> (&table)[N])
-    {
-        std::string text;
-        read(key, text);
-        if (!find(key))
-            return;
-        for (const auto& entry : table)
-            if (text == entry.name) {
-                out = entry.value;
-                return;
-            }
-        std::string known;
-        for (const auto& entry : table)
-            known += (known.empty() ? "" : ", ") + std::string(entry.name);
-        fail(keyPath(key), "unknown value \"" + text + "\" (one of " + known + ")");
-    }
-
     void finish() const
     {
         for (auto it = m_json.begin(); it != m_json.end(); ++it)
@@ -160,76 +99,137 @@ std::string elementName(const std::string& parent, const char* list, std::size_t
 {
     std::string where = (parent.empty() ? "" : parent + " ") + list + "[" + std::to_string(index) + "]";
     if (item.is_object()) {
-        auto it = item.find("name");
+        auto it = item.find(NameKey);
         if (it != item.end() && it->is_string() && !it->get<std::string>().empty())
             where += " \"" + it->get<std::string>() + "\"";
     }
     return where;
 }
 
-void readFont(ObjectReader& parent, FontSpec& font)
+template<typename T>
+void readProperties(ObjectReader& r, T& element, const std::vector<PropertyDescription<T>>& list);
+
+// One value of a property's kind from the file; nested values start from `current`, so keys
+// left out keep their defaults.
+PropertyValue readValue(const Json& v, PropertyKind kind, const PropertyValue& current, const std::string& path)
 {
-    const Json* json = parent.find("font");
-    if (!json)
-        return;
-    ObjectReader r(*json, parent.keyPath("font"));
-    r.read("family", font.family);
-    r.read("size", font.sizePt);
-    r.read("bold", font.bold);
-    r.read("italic", font.italic);
-    r.read("underline", font.underline);
-    if (font.sizePt <= 0 || font.sizePt > 500)
-        fail(r.keyPath("size"), "font size out of range");
-    r.finish();
+    switch (kind) {
+    case PropertyKind::Length:
+    case PropertyKind::Number:
+        if (!v.is_number())
+            fail(path, "expected a number");
+        return v.get<double>();
+    case PropertyKind::Integer:
+        // Out of range it would wrap to some other number, not the one written.
+        if (!v.is_number_integer() || v.get<std::int64_t>() < std::numeric_limits<int>::min()
+            || v.get<std::int64_t>() > std::numeric_limits<int>::max()
+            || (v.is_number_unsigned() && v.get<std::uint64_t>() > std::numeric_limits<int>::max()))
+            fail(path, "expected a whole number");
+        return static_cast<int>(v.get<std::int64_t>());
+    case PropertyKind::Bool:
+        if (!v.is_boolean())
+            fail(path, "expected true or false");
+        return v.get<bool>();
+    case PropertyKind::Text:
+    case PropertyKind::Expression:
+    case PropertyKind::Enum:
+    case PropertyKind::Color:
+        if (!v.is_string())
+            fail(path, "expected a text");
+        return v.get<std::string>();
+    case PropertyKind::Font: {
+        FontSpec font = std::get<FontSpec>(current);
+        ObjectReader r(v, path);
+        readProperties(r, font, fontProperties());
+        r.finish();
+        return font;
+    }
+    case PropertyKind::Frame: {
+        Frame frame = std::get<Frame>(current);
+        ObjectReader r(v, path);
+        readProperties(r, frame, frameProperties());
+        r.finish();
+        return frame;
+    }
+    case PropertyKind::Margins:
+        if (!v.is_array() || v.size() != 4 || !std::all_of(v.begin(), v.end(), [](const Json& n) { return n.is_number(); }))
+            fail(path, "expected four numbers: left, top, right, bottom");
+        return Margins { v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>() };
+    }
+    fail(path, "unknown kind of property");
 }
 
-void readFrame(ObjectReader& parent, Frame& frame)
+template<typename T>
+void readProperties(ObjectReader& r, T& element, const std::vector<PropertyDescription<T>>& list)
 {
-    const Json* json = parent.find("frame");
-    if (!json)
-        return;
-    ObjectReader r(*json, parent.keyPath("frame"));
-    r.read("left", frame.left);
-    r.read("top", frame.top);
-    r.read("right", frame.right);
-    r.read("bottom", frame.bottom);
-    r.read("width", frame.widthMm);
-    r.read("color", frame.color);
-    r.finish();
+    for (const PropertyDescription<T>& d : list) {
+        const Json* v = r.find(d.key.c_str());
+        if (!v)
+            continue;
+        const std::string path = r.keyPath(d.key.c_str());
+        const PropertyValue value = readValue(*v, d.kind, d.get(element), path);
+        if (std::string reason = checkValue(d, value); !reason.empty())
+            fail(path, reason);
+        d.set(element, value);
+    }
+}
+
+Json toJson(PropertyKind kind, const PropertyValue& value);
+
+template<typename T>
+Json writeProperties(const T& element, const std::vector<PropertyDescription<T>>& list)
+{
+    Json j = Json::object();
+    for (const PropertyDescription<T>& d : list)
+        if (d.isWritten(element))
+            j[d.key] = toJson(d.kind, d.get(element));
+    return j;
+}
+
+Json toJson(PropertyKind kind, const PropertyValue& value)
+{
+    switch (kind) {
+    case PropertyKind::Font:
+        return writeProperties(std::get<FontSpec>(value), fontProperties());
+    case PropertyKind::Frame:
+        return writeProperties(std::get<Frame>(value), frameProperties());
+    case PropertyKind::Margins: {
+        const Margins& m = std::get<Margins>(value);
+        return Json { m.left, m.top, m.right, m.bottom };
+    }
+    default:
+        return std::visit(
+            [](const auto& v) -> Json {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, double> || std::is_same_v<V, int> || std::is_same_v<V, bool>
+                    || std::is_same_v<V, std::string>)
+                    return v;
+                else
+                    return nullptr;
+            },
+            value);
+    }
+}
+
+// The element's id, 0 when the file has none (a file of version 1); assignElementIds fills in.
+ElementId readId(ObjectReader& r)
+{
+    const Json* v = r.find(IdKey);
+    if (!v)
+        return 0;
+    if (!v->is_number_unsigned() || v->get<std::uint64_t>() == 0
+        || v->get<std::uint64_t>() > std::numeric_limits<ElementId>::max())
+        fail(r.keyPath(IdKey), "expected a whole number above 0");
+    return static_cast<ElementId>(v->get<std::uint64_t>());
 }
 
 ReportObject readObject(const Json& json, const std::string& where)
 {
     ReportObject o;
     ObjectReader r(json, where);
-    r.read("name", o.name);
-    r.read("kind", o.kind, ObjectKinds);
-    r.read("x", o.x);
-    r.read("y", o.y);
-    r.read("width", o.width);
-    r.read("height", o.height);
-    r.read("text", o.text);
-    readFont(r, o.font);
-    r.read("hAlign", o.hAlign, HAligns);
-    r.read("vAlign", o.vAlign, VAligns);
-    r.read("wordWrap", o.wordWrap);
-    r.read("canGrow", o.canGrow);
-    r.read("canShrink", o.canShrink);
-    r.read("rotation", o.rotation);
-    r.read("format", o.format);
-    r.read("textColor", o.textColor);
-    r.read("fill", o.fill);
-    readFrame(r, o.frame);
-    r.read("symbology", o.symbology, Symbologies);
-    r.read("showText", o.showText);
-    r.read("image", o.image);
-    r.read("imageField", o.imageField);
-    r.read("keepAspect", o.keepAspect);
+    o.id = readId(r);
+    readProperties(r, o, allObjectProperties());
     r.finish();
-    if (o.rotation != 0 && o.rotation != 90 && o.rotation != 180 && o.rotation != 270)
-        fail(r.keyPath("rotation"), "rotation must be 0, 90, 180 or 270");
-    if (o.width < 0 || o.height < 0)
-        fail(where, "negative size");
     return o;
 }
 
@@ -237,172 +237,60 @@ Band readBand(const Json& json, const std::string& where)
 {
     Band b;
     ObjectReader r(json, where);
-    r.read("name", b.name);
-    r.read("kind", b.kind, BandKinds);
-    r.read("height", b.height);
-    r.read("dataset", b.dataset);
-    r.read("condition", b.condition);
-    r.read("rowsPerPage", b.rowsPerPage);
-    r.read("keepTogether", b.keepTogether);
-    r.read("canGrow", b.canGrow);
-    r.read("canShrink", b.canShrink);
-    r.read("printOnFirstPage", b.printOnFirstPage);
-    if (const Json* objects = r.find("objects")) {
+    b.id = readId(r);
+    readProperties(r, b, bandProperties());
+    if (const Json* objects = r.find(ObjectsKey)) {
         if (!objects->is_array())
-            fail(r.keyPath("objects"), "expected a list");
+            fail(r.keyPath(ObjectsKey), "expected a list");
         for (std::size_t i = 0; i < objects->size(); ++i)
-            b.objects.push_back(readObject((*objects)[i], elementName(where, "objects", i, (*objects)[i])));
+            b.objects.push_back(readObject((*objects)[i], elementName(where, ObjectsKey, i, (*objects)[i])));
     }
     r.finish();
-    if (b.height < 0)
-        fail(r.keyPath("height"), "negative height");
-    if (b.rowsPerPage < 0 || b.rowsPerPage > 1000)
-        fail(r.keyPath("rowsPerPage"), "rows per page must be 0 to 1000");
-    if (b.kind == BandKind::GroupHeader && b.condition.empty())
-        fail(where, "a group header needs a condition");
+    if (std::string reason = checkBand(b); !reason.empty())
+        fail(where, reason);
     return b;
 }
 
 PageSettings readPage(const Json& json)
 {
     PageSettings p;
-    ObjectReader r(json, "page");
-    r.read("paper", p.paper);
-    if (const PaperSize* paper = findPaper(p.paper)) {
-        p.paper = paper->name;
-        p.widthMm = paper->widthMm;
-        p.heightMm = paper->heightMm;
-    } else if (p.paper != "Custom") {
-        fail(r.keyPath("paper"), "unknown paper \"" + p.paper + "\"");
-    }
-    r.read("width", p.widthMm);
-    r.read("height", p.heightMm);
-    r.read("orientation", p.orientation, Orientations);
-    if (const Json* m = r.find("margins")) {
-        if (!m->is_array() || m->size() != 4 || !std::all_of(m->begin(), m->end(), [](const Json& v) { return v.is_number(); }))
-            fail(r.keyPath("margins"), "expected four numbers: left, top, right, bottom");
-        p.margins = Margins { (*m)[0].get<double>(), (*m)[1].get<double>(), (*m)[2].get<double>(), (*m)[3].get<double>() };
-    }
-    r.read("continuous", p.continuous);
-    r.read("columns", p.columns);
-    r.read("columnGap", p.columnGapMm);
-    r.read("printer", p.printer);
-    r.read("copies", p.copies);
-    r.read("offsetX", p.offsetXMm);
-    r.read("offsetY", p.offsetYMm);
+    ObjectReader r(json, PageKey);
+    readProperties(r, p, pageProperties());
     r.finish();
-    if (p.widthMm <= 0 || p.heightMm <= 0)
-        fail("page", "paper size must be positive");
-    if (p.columns < 1 || p.columns > 50)
-        fail(r.keyPath("columns"), "columns must be 1 to 50");
-    if (p.copies < 1 || p.copies > 999)
-        fail(r.keyPath("copies"), "copies must be 1 to 999");
+    if (std::string reason = checkPage(p); !reason.empty())
+        fail(PageKey, reason);
     return p;
 }
 
-template<typename T>
-void put(Json& json, const char* key, const T& value, const T& fallback)
+Json withId(ElementId id, Json properties)
 {
-    if (!(value == fallback))
-        json[key] = value;
-}
-
-template<typename E, std::size_t N>
-void putEnum(Json& json, const char* key, E value, E fallback, const EnumName<E> (&table)[N])
-{
-    if (value != fallback)
-        json[key] = nameOf(table, value);
+    if (id == 0)
+        return properties;
+    Json j = Json::object();
+    j[IdKey] = id;
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        j[it.key()] = std::move(it.value());
+    return j;
 }
 
 Json writeObject(const ReportObject& o)
 {
-    const ReportObject d;
-    Json j = Json::object();
-    put(j, "name", o.name, d.name);
-    putEnum(j, "kind", o.kind, d.kind, ObjectKinds);
-    j["x"] = o.x;
-    j["y"] = o.y;
-    j["width"] = o.width;
-    j["height"] = o.height;
-    put(j, "text", o.text, d.text);
-    if (!(o.font == d.font)) {
-        Json f = Json::object();
-        put(f, "family", o.font.family, d.font.family);
-        put(f, "size", o.font.sizePt, d.font.sizePt);
-        put(f, "bold", o.font.bold, d.font.bold);
-        put(f, "italic", o.font.italic, d.font.italic);
-        put(f, "underline", o.font.underline, d.font.underline);
-        j["font"] = f;
-    }
-    putEnum(j, "hAlign", o.hAlign, d.hAlign, HAligns);
-    putEnum(j, "vAlign", o.vAlign, d.vAlign, VAligns);
-    put(j, "wordWrap", o.wordWrap, d.wordWrap);
-    put(j, "canGrow", o.canGrow, d.canGrow);
-    put(j, "canShrink", o.canShrink, d.canShrink);
-    put(j, "rotation", o.rotation, d.rotation);
-    put(j, "format", o.format, d.format);
-    put(j, "textColor", o.textColor, d.textColor);
-    put(j, "fill", o.fill, d.fill);
-    if (!(o.frame == d.frame)) {
-        Json f = Json::object();
-        put(f, "left", o.frame.left, d.frame.left);
-        put(f, "top", o.frame.top, d.frame.top);
-        put(f, "right", o.frame.right, d.frame.right);
-        put(f, "bottom", o.frame.bottom, d.frame.bottom);
-        put(f, "width", o.frame.widthMm, d.frame.widthMm);
-        put(f, "color", o.frame.color, d.frame.color);
-        j["frame"] = f;
-    }
-    putEnum(j, "symbology", o.symbology, d.symbology, Symbologies);
-    put(j, "showText", o.showText, d.showText);
-    put(j, "image", o.image, d.image);
-    put(j, "imageField", o.imageField, d.imageField);
-    put(j, "keepAspect", o.keepAspect, d.keepAspect);
-    return j;
+    return withId(o.id, writeProperties(o, allObjectProperties()));
 }
 
 Json writeBand(const Band& b)
 {
-    const Band d;
-    Json j = Json::object();
-    put(j, "name", b.name, d.name);
-    j["kind"] = nameOf(BandKinds, b.kind);
-    j["height"] = b.height;
-    put(j, "dataset", b.dataset, d.dataset);
-    put(j, "condition", b.condition, d.condition);
-    put(j, "rowsPerPage", b.rowsPerPage, d.rowsPerPage);
-    put(j, "keepTogether", b.keepTogether, d.keepTogether);
-    put(j, "canGrow", b.canGrow, d.canGrow);
-    put(j, "canShrink", b.canShrink, d.canShrink);
-    put(j, "printOnFirstPage", b.printOnFirstPage, d.printOnFirstPage);
+    Json j = withId(b.id, writeProperties(b, bandProperties()));
     Json objects = Json::array();
     for (const ReportObject& o : b.objects)
         objects.push_back(writeObject(o));
-    j["objects"] = objects;
+    j[ObjectsKey] = objects;
     return j;
 }
 
 Json writePage(const PageSettings& p)
 {
-    const PageSettings d;
-    Json j = Json::object();
-    j["paper"] = p.paper;
-    const PaperSize* paper = findPaper(p.paper);
-    if (!paper || paper->widthMm != p.widthMm || paper->heightMm != p.heightMm) {
-        j["width"] = p.widthMm;
-        j["height"] = p.heightMm;
-    }
-    putEnum(j, "orientation", p.orientation, d.orientation, Orientations);
-    if (!(p.margins == d.margins))
-        j["margins"] = { p.margins.left, p.margins.top, p.margins.right, p.margins.bottom };
-    put(j, "continuous", p.continuous, d.continuous);
-    put(j, "columns", p.columns, d.columns);
-    put(j, "columnGap", p.columnGapMm, d.columnGapMm);
-    put(j, "printer", p.printer, d.printer);
-    put(j, "copies", p.copies, d.copies);
-    put(j, "offsetX", p.offsetXMm, d.offsetXMm);
-    put(j, "offsetY", p.offsetYMm, d.offsetYMm);
-    return j;
+    return writeProperties(p, pageProperties());
 }
 
 } // namespace
@@ -416,45 +304,47 @@ Result<Report> parseReport(const std::string& text)
         Report report;
         ObjectReader r(json, "");
         std::string format;
-        r.read("format", format);
+        r.read(FormatKey, format);
         if (format != FormatName)
-            fail("format", "not a report template (format \"" + format + "\")");
+            fail(FormatKey, "not a report template (format \"" + format + "\")");
         int version = 0;
-        r.read("version", version);
+        r.read(VersionKey, version);
         if (version < 1)
-            fail("version", "missing or invalid format version");
+            fail(VersionKey, "missing or invalid format version");
         if (version > Report::FormatVersion)
-            fail("version", "the template was saved by a newer version (format version "
+            fail(VersionKey, "the template was saved by a newer version (format version "
                     + std::to_string(version) + ", this program reads up to "
                     + std::to_string(Report::FormatVersion) + ")");
-        r.read("name", report.name);
-        if (const Json* page = r.find("page"))
+        r.read(NameKey, report.name);
+        if (const Json* page = r.find(PageKey))
             report.page = readPage(*page);
-        if (const Json* bands = r.find("bands")) {
+        if (const Json* bands = r.find(BandsKey)) {
             if (!bands->is_array())
-                fail("bands", "expected a list");
+                fail(BandsKey, "expected a list");
             for (std::size_t i = 0; i < bands->size(); ++i)
-                report.bands.push_back(readBand((*bands)[i], elementName("", "bands", i, (*bands)[i])));
+                report.bands.push_back(readBand((*bands)[i], elementName("", BandsKey, i, (*bands)[i])));
         }
-        if (const Json* images = r.find("images")) {
+        if (const Json* images = r.find(ImagesKey)) {
             if (!images->is_array())
-                fail("images", "expected a list");
+                fail(ImagesKey, "expected a list");
             for (std::size_t i = 0; i < images->size(); ++i) {
-                const std::string where = "images[" + std::to_string(i) + "]";
+                const std::string where = std::string(ImagesKey) + "[" + std::to_string(i) + "]";
                 ObjectReader ir((*images)[i], where);
                 EmbeddedImage image;
                 std::string data;
-                ir.read("id", image.id);
-                ir.read("data", data);
+                ir.read(IdKey, image.id);
+                ir.read(DataKey, data);
                 ir.finish();
                 auto bytes = base64Decode(data);
                 if (!bytes)
-                    fail(where + ".data", "not valid Base64");
+                    fail(ir.keyPath(DataKey), "not valid Base64");
                 image.data = std::move(*bytes);
                 report.images.push_back(std::move(image));
             }
         }
         r.finish();
+        // A file of version 1 has no ids; a hand-edited one may repeat one.
+        assignElementIds(report);
         return report;
     } catch (const LoadFailure& failure) {
         return failure.error;
@@ -464,19 +354,19 @@ Result<Report> parseReport(const std::string& text)
 std::string serializeReport(const Report& report)
 {
     Json j = Json::object();
-    j["format"] = FormatName;
-    j["version"] = Report::FormatVersion;
-    j["name"] = report.name;
-    j["page"] = writePage(report.page);
+    j[FormatKey] = FormatName;
+    j[VersionKey] = Report::FormatVersion;
+    j[NameKey] = report.name;
+    j[PageKey] = writePage(report.page);
     Json bands = Json::array();
     for (const Band& b : report.bands)
         bands.push_back(writeBand(b));
-    j["bands"] = bands;
+    j[BandsKey] = bands;
     if (!report.images.empty()) {
         Json images = Json::array();
         for (const EmbeddedImage& image : report.images)
-            images.push_back(Json { { "id", image.id }, { "data", base64Encode(image.data) } });
-        j["images"] = images;
+            images.push_back(Json { { IdKey, image.id }, { DataKey, base64Encode(image.data) } });
+        j[ImagesKey] = images;
     }
     return j.dump(1, ' ', false) + "\n";
 }

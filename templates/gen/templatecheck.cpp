@@ -30,7 +30,10 @@ std::vector<std::string> fieldProblems(const std::string& fileName, const engine
 
 std::string templateText(const engine::Report& report)
 {
-    std::string text = engine::serializeReport(report);
+    // Shipped with their ids, numbered in file order, as a template saved by the designer has them.
+    engine::Report numbered = report;
+    engine::assignElementIds(numbered);
+    std::string text = engine::serializeReport(numbered);
     if (text.empty() || text.back() != '\n')
         text += '\n';
     return text;

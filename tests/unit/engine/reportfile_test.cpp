@@ -28,10 +28,12 @@ Report sampleReport()
     r.page.copies = 2;
     r.page.offsetXMm = 1.5;
     Band header;
+    header.id = 1;
     header.name = "PageHeader1";
     header.kind = BandKind::PageHeader;
     header.height = 12.5;
     ReportObject title;
+    title.id = 2;
     title.name = "Memo1";
     title.text = "单号 [A.\"单据号\"]";
     title.font = { "宋体", 14, true, false, false };
@@ -41,10 +43,12 @@ Report sampleReport()
     title.height = 8;
     header.objects.push_back(title);
     Band data;
+    data.id = 3;
     data.name = "明细";
     data.dataset = "B";
     data.rowsPerPage = 10;
     ReportObject bar;
+    bar.id = 4;
     bar.kind = ObjectKind::Barcode;
     bar.symbology = Symbology::QrCode;
     bar.text = "[B.\"条码\"]";
