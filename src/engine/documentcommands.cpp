@@ -4,14 +4,7 @@
 
 namespace tarnvel::engine {
 
-void DocumentCommand::select(const std::vector<ElementId>& ids)
-{
-    std::vector<ElementId> existing;
-    for (ElementId id : ids)
-        if (band(id) || object(id))
-            existing.push_back(id);
-    emit m_document.selectionRequested(existing);
-}
+void DocumentCommand::select(const std::vector<ElementId>& ids) { m_document.collectSelection(ids); }
 
 PropertyCommand::PropertyCommand(TemplateDocument& document, const QString& text, std::vector<ElementId> ids,
     std::string key, std::vector<PropertyValue> before, PropertyValue after, bool onBands)

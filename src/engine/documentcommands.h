@@ -20,7 +20,8 @@ protected:
     ReportObject* object(ElementId id) { return m_document.mutableObject(id); }
     void notifyChanged(const std::vector<ElementId>& ids) { emit m_document.changed(ids); }
     void notifyStructure() { emit m_document.structureChanged(); }
-    // Asks the view to select those of `ids` that exist now.
+    // Asks the view to select those of `ids` that exist once the whole step (a macro with all its
+    // commands) is done or undone.
     void select(const std::vector<ElementId>& ids);
 
 private:

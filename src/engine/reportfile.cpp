@@ -109,6 +109,16 @@ std::string elementName(const std::string& parent, const char* list, std::size_t
 template<typename T>
 void readProperties(ObjectReader& r, T& element, const std::vector<PropertyDescription<T>>& list);
 
+// A value with parts of its own (a font, a frame), read over `value`.
+template<typename T>
+T readNested(const Json& v, T value, const std::string& path, const std::vector<PropertyDescription<T>>& parts)
+{
+    ObjectReader r(v, path);
+    readProperties(r, value, parts);
+    r.finish();
+    return value;
+}
+
 // One value of a property's kind from the file; nested values start from `current`, so keys
 // left out keep their defaults.
 PropertyValue readValue(const Json& v, PropertyKind kind, const PropertyValue& current, const std::string& path)
@@ -137,20 +147,10 @@ PropertyValue readValue(const Json& v, PropertyKind kind, const PropertyValue& c
         if (!v.is_string())
             fail(path, "expected a text");
         return v.get<std::string>();
-    case PropertyKind::Font: {
-        FontSpec font = std::get<FontSpec>(current);
-        ObjectReader r(v, path);
-        readProperties(r, font, fontProperties());
-        r.finish();
-        return font;
-    }
-    case PropertyKind::Frame: {
-        Frame frame = std::get<Frame>(current);
-        ObjectReader r(v, path);
-        readProperties(r, frame, frameProperties());
-        r.finish();
-        return frame;
-    }
+    case PropertyKind::Font:
+        return readNested(v, std::get<FontSpec>(current), path, fontProperties());
+    case PropertyKind::Frame:
+        return readNested(v, std::get<Frame>(current), path, frameProperties());
     case PropertyKind::Margins:
         if (!v.is_array() || v.size() != 4 || !std::all_of(v.begin(), v.end(), [](const Json& n) { return n.is_number(); }))
             fail(path, "expected four numbers: left, top, right, bottom");

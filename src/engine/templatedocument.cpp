@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <type_traits>
 
 namespace tarnvel::engine {
 
@@ -26,6 +27,7 @@ TemplateDocument::TemplateDocument(QObject* parent)
     , m_undo(std::make_unique<QUndoStack>())
 {
     connect(m_undo.get(), &QUndoStack::cleanChanged, this, [this](bool clean) { emit modifiedChanged(!clean); });
+    connect(m_undo.get(), &QUndoStack::indexChanged, this, [this] { flushSelection(); });
 }
 
 TemplateDocument::~TemplateDocument()
@@ -126,49 +128,56 @@ std::optional<PropertyValue> TemplateDocument::pagePropertyValue(const std::stri
     return std::nullopt;
 }
 
+namespace {
+
+// Checks one element's part of a property edit and records its value before.
+template<typename T>
+Result<void> prepareEdit(const T& element, ElementId id, const PropertyDescription<T>* d, const std::string& key,
+    const PropertyValue& value, std::vector<PropertyValue>& before, bool& changes)
+{
+    if (!d)
+        return refused("no property \"" + key + "\" here", key);
+    if (std::string reason = checkValue(*d, value); !reason.empty())
+        return refused(reason, key);
+    T edited = element;
+    d->set(edited, value);
+    if constexpr (std::is_same_v<T, Band>) {
+        if (std::string reason = checkBand(edited); !reason.empty())
+            return refused(reason, idText(id));
+    }
+    before.push_back(d->get(element));
+    changes = changes || !(edited == element);
+    return {};
+}
+
+} // namespace
+
 Result<void> TemplateDocument::setProperty(const std::vector<ElementId>& ids, const std::string& key,
     const PropertyValue& value)
 {
     if (ids.empty())
         return {};
     const bool onBands = isBand(ids.front());
+    const PropertyInfo* info = onBands ? static_cast<const PropertyInfo*>(findBandProperty(key)) : findObjectProperty(key);
     std::vector<PropertyValue> before;
     bool changes = false;
-    QString caption;
     for (ElementId id : ids) {
-        if (onBands) {
-            const Band* b = band(id);
-            const BandProperty* d = findBandProperty(key);
-            if (!b)
-                return refused(object(id) ? "bands and objects cannot be edited together" : "no such band", idText(id));
-            if (!d)
-                return refused("a band has no property \"" + key + "\"", key);
-            if (std::string reason = checkValue(*d, value); !reason.empty())
-                return refused(reason, key);
-            Band edited = *b;
-            d->set(edited, value);
-            if (std::string reason = checkBand(edited); !reason.empty())
-                return refused(reason, idText(id));
-            before.push_back(d->get(*b));
-            changes = changes || !(edited == *b);
-            caption = d->caption;
-        } else {
-            const ReportObject* o = object(id);
-            const ObjectProperty* d = findObjectProperty(key);
-            if (!o)
-                return refused(band(id) ? "bands and objects cannot be edited together" : "no such object", idText(id));
-            if (!d)
-                return refused("an object has no property \"" + key + "\"", key);
-            if (std::string reason = checkValue(*d, value); !reason.empty())
-                return refused(reason, key);
-            before.push_back(d->get(*o));
-            changes = changes || !(before.back() == value);
-            caption = d->caption;
-        }
+        const Band* b = band(id);
+        const ReportObject* o = object(id);
+        if (!b && !o)
+            return refused("no such element", idText(id));
+        if ((b != nullptr) != onBands)
+            return refused("bands and objects cannot be edited together", idText(id));
+        const Result<void> ok = onBands ? prepareEdit(*b, id, findBandProperty(key), key, value, before, changes)
+                                        : prepareEdit(*o, id, findObjectProperty(key), key, value, before, changes);
+        if (!ok)
+            return ok;
     }
     if (!changes)
         return {};
-    m_undo->push(new PropertyCommand(*this, QStringLiteral("修改%1").arg(caption), ids, key, std::move(before), value, onBands));
+    m_undo->push(new PropertyCommand(*this, QStringLiteral("修改%1").arg(info->caption), ids, key, std::move(before),
+        value, onBands));
+    flushSelection();
     return {};
 }
 
@@ -186,6 +195,7 @@ Result<void> TemplateDocument::setPageProperty(const std::string& key, const Pro
     if (after == m_report.page)
         return {};
     m_undo->push(new PageCommand(*this, QStringLiteral("修改%1").arg(d->caption), key, m_report.page, after));
+    flushSelection();
     return {};
 }
 
@@ -200,6 +210,7 @@ Result<void> TemplateDocument::editStructure(const QString& text, std::vector<El
         return {};
     m_undo->push(new StructureCommand(*this, text, m_report.bands, std::move(after), std::move(touched),
         std::move(selectAfterUndo)));
+    flushSelection();
     return {};
 }
 
@@ -259,6 +270,7 @@ Result<void> TemplateDocument::setGeometry(const std::vector<std::pair<ElementId
     if (!moves)
         return {};
     m_undo->push(new GeometryCommand(*this, QStringLiteral("移动"), std::move(changes), mergeWithPrevious));
+    flushSelection();
     return {};
 }
 
@@ -363,7 +375,38 @@ Result<void> TemplateDocument::moveBand(ElementId id, int newIndex)
     });
 }
 
-void TemplateDocument::beginMacro(const QString& text) { m_undo->beginMacro(text); }
-void TemplateDocument::endMacro() { m_undo->endMacro(); }
+void TemplateDocument::beginMacro(const QString& text)
+{
+    ++m_macroDepth;
+    m_undo->beginMacro(text);
+}
+
+void TemplateDocument::endMacro()
+{
+    m_macroDepth = std::max(0, m_macroDepth - 1);
+    m_undo->endMacro();
+    flushSelection();
+}
+
+void TemplateDocument::collectSelection(const std::vector<ElementId>& ids)
+{
+    for (ElementId id : ids)
+        if (std::find(m_selection.begin(), m_selection.end(), id) == m_selection.end())
+            m_selection.push_back(id);
+    m_selectionPending = true;
+}
+
+void TemplateDocument::flushSelection()
+{
+    if (!m_selectionPending || m_macroDepth > 0)
+        return;
+    std::vector<ElementId> existing;
+    for (ElementId id : m_selection)
+        if (band(id) || object(id))
+            existing.push_back(id);
+    m_selection.clear();
+    m_selectionPending = false;
+    emit selectionRequested(existing);
+}
 
 } // namespace tarnvel::engine

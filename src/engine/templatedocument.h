@@ -39,9 +39,9 @@ enum class ZOrder { Front, Back, Up, Down };
 //
 // Signals: changed(ids) after properties or geometry of these elements changed; structureChanged()
 // after elements were added, removed, reordered, moved between bands, after a page property
-// changed or the report was replaced; selectionRequested(ids) whenever a command is done, undone
-// or redone, with the elements it touched (bands or objects) that exist afterwards, so the view
-// selects them; modifiedChanged(bool) when the undo stack leaves or reaches its clean state.
+// changed or the report was replaced; selectionRequested(ids) once a step is done, undone or
+// redone, with the elements it touched (bands or objects; all commands of a macro together) that
+// exist afterwards, so the view selects them (empty after a page edit or a removal); modifiedChanged(bool) when the undo stack leaves or reaches its clean state.
 //
 // Refinements of the agreed shape: setProperty, setPageProperty and the other edits return a
 // Result (a refused edit says why); moveObjectsToBand takes each object's new place in the
@@ -118,6 +118,9 @@ private:
     Band* mutableBand(ElementId id);
     ReportObject* mutableObject(ElementId id);
     ElementId nextId() { return ++m_lastId; }
+    void collectSelection(const std::vector<ElementId>& ids);
+    // Emits selectionRequested for what the commands of the finished step collected.
+    void flushSelection();
     // Runs a structural edit: `edit` changes a copy of the bands; the command swaps whole band
     // lists on undo and redo.
     template<typename Edit>
@@ -126,6 +129,9 @@ private:
     Report m_report;
     QString m_fileName;
     ElementId m_lastId = 0;
+    std::vector<ElementId> m_selection;
+    bool m_selectionPending = false;
+    int m_macroDepth = 0;
     std::unique_ptr<QUndoStack> m_undo;
 };
 

@@ -70,7 +70,7 @@ const std::vector<Edit>& edits()
               d.addObjects(Footer, { text("制单人", 0, 0, 30, 6), text("审核人", 40, 0, 30, 6) });
               ASSERT_TRUE(d.setProperty({ 9 }, "hAlign", std::string("right")));
               d.endMacro();
-          }, 1, { 9 } },
+          }, 1, { 8, 9 } },
         { "remove an object and a band", [](auto& d) { ASSERT_TRUE(d.removeElements({ Quantity, Header })); }, 1, {} },
         { "object into another band", [](auto& d) { ASSERT_TRUE(d.moveObjectsToBand({ { Title, { 10, 1, 100, 5 } } }, Footer)); }, 1, { Title } },
         { "to the back", [](auto& d) { ASSERT_TRUE(d.reorderObject(Quantity, ZOrder::Back)); }, 1, { Quantity } },
@@ -114,6 +114,10 @@ TEST(TemplateDocument, EditsUndoToTheModelBeforeAndRedoToTheSameFile)
         while (doc.undoStack()->canUndo())
             doc.undoStack()->undo();
         EXPECT_EQ(doc.report(), before);
+        ASSERT_FALSE(selections.isEmpty());
+        for (ElementId id : selections.last().at(0).value<std::vector<ElementId>>())
+            EXPECT_TRUE(doc.band(id) || doc.object(id)) << "undo selects only what exists";
+        selections.clear();
         while (doc.undoStack()->canRedo())
             doc.undoStack()->redo();
         EXPECT_EQ(doc.report(), edited);
@@ -242,4 +246,35 @@ TEST(TemplateDocument, EditedTemplatePrintsAsItsSavedFile)
                 << "item " << i;
         }
     }
+}
+
+// The view repaints what changed and rebuilds on structure; the window's title follows the
+// modified state, back to clean when undo reaches the saved state.
+TEST(TemplateDocument, NotificationsNameWhatChanged)
+{
+    TemplateDocument doc;
+    doc.setReport(note());
+    QSignalSpy changed(&doc, &TemplateDocument::changed);
+    QSignalSpy structure(&doc, &TemplateDocument::structureChanged);
+    QSignalSpy modified(&doc, &TemplateDocument::modifiedChanged);
+
+    ASSERT_TRUE(doc.setProperty({ Style, Quantity }, "textColor", std::string("#ff0000")));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.last().at(0).value<std::vector<ElementId>>(), (std::vector<ElementId> { Style, Quantity }));
+    EXPECT_EQ(structure.count(), 0);
+    ASSERT_EQ(modified.count(), 1);
+    EXPECT_TRUE(modified.last().at(0).toBool());
+
+    ASSERT_TRUE(doc.setGeometry({ { Sum, { 5, 0, 100, 6 } } }));
+    EXPECT_EQ(changed.last().at(0).value<std::vector<ElementId>>(), std::vector<ElementId> { Sum });
+    EXPECT_NE(doc.addObject(Header, text("x", 0, 0, 1, 1)), ElementId(0));
+    EXPECT_EQ(structure.count(), 1);
+    ASSERT_TRUE(doc.setPageProperty("orientation", std::string("landscape")));
+    EXPECT_EQ(structure.count(), 2);
+
+    while (doc.undoStack()->canUndo())
+        doc.undoStack()->undo();
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_FALSE(modified.last().at(0).toBool());
+    EXPECT_EQ(doc.report().page.orientation, Orientation::Portrait);
 }
