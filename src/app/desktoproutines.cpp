@@ -1,6 +1,7 @@
 #include "app/desktoproutines.h"
 
 #include "core/print/printjobs.h"
+#include "core/print/printjournal.h"
 #include "engine/functions.h"
 
 namespace tarnvel::app {
@@ -11,10 +12,13 @@ class DesktopRoutines final : public PrintRoutines {
 public:
     DesktopRoutines(ServiceContext& context, const std::string& programFolder, engine::PreviewHandler preview)
         : m_engine(m_tables, m_functions, std::move(preview), &context.clock)
+        , m_journal(print::PrintJournal::pathIn(programFolder), context.clock)
         , m_jobs(print::PrinterDeps { context.api, m_tables, m_engine, context.log,
-              [&options = context.options] { return options.get(); }, programFolder })
+              [&options = context.options] { return options.get(); }, programFolder, &m_journal })
     {
         (void)engine::registerReportFunctions(m_functions);
+        if (const auto loaded = m_journal.load(); !loaded)
+            context.log.myShowAndSCROLL("打印记录无法读取: " + loaded.error().text());
     }
 
     JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) override
@@ -38,6 +42,7 @@ private:
     ReportTables m_tables;
     engine::FunctionRegistry m_functions;
     engine::ReportEngine m_engine;
+    print::PrintJournal m_journal;
     print::PrintJobs m_jobs;
 };
 

@@ -193,6 +193,7 @@ void TFormtelvarif::loadSettings()
     // Loading counts as a change of the account: the first start looks it up.
     m_service->markAccountChanged();
     m_passwordHash = QString::fromStdString(s.password);
+    m_passwordUnreadable = s.passwordUnreadable;
     m_loginBar->CheckBoxAutolink->setChecked(s.autolink);
     m_optionsBar->RzCheckBoxPreview->setChecked(s.preview);
     m_optionsBar->RzCheckBoxSizeprt->setChecked(s.sizeprt);
@@ -212,6 +213,11 @@ void TFormtelvarif::loadSettings()
     setWindowTitle(QString::fromStdString(settings::windowCaption(s, base.toStdString())));
     m_service->configure(m_httphead, QString::fromStdString(s.printid));
     publishOptions();
+    // The start-up sequence may read the file several times; its faults are told once.
+    if (const auto line = settings::unusableLine(s); line && !m_settingsReported) {
+        m_settingsReported = true;
+        myShowAndSCROLL(QString::fromStdString(*line));
+    }
 }
 
 void TFormtelvarif::publishOptions()
@@ -226,6 +232,7 @@ api::LoginInput TFormtelvarif::loginInput() const
     input.epno = m_loginBar->Editepno->text().toStdString();
     input.passwordEntered = !m_loginBar->editPassword->text().isEmpty();
     input.passwordHash = m_passwordHash.toStdString();
+    input.storedPasswordUnreadable = m_passwordUnreadable;
     input.hzfs = m_optionsBar->RzRadioGrouphzfs->itemIndex();
     input.sortfs = m_optionsBar->RzRadioGroupSortfs->itemIndex();
     input.refreshSeconds = m_optionsBar->RzSpinner1->value();
@@ -356,6 +363,7 @@ void TFormtelvarif::editPasswordExit()
     if (!m_passwordEdited)
         return;
     m_passwordEdited = false;
+    m_passwordUnreadable = false; // a typed password replaces what could not be read
     const QString text = m_loginBar->editPassword->text();
     m_passwordHash = QString::fromStdString(api::passwordHash(m_setup.service.constants, text.toStdString()));
 }

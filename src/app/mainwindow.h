@@ -118,6 +118,8 @@ private:
     QString m_httphead;
     QString m_passwordHash;
     bool m_passwordEdited = false;
+    bool m_passwordUnreadable = false; // the stored hash did not unprotect and nothing was typed
+    bool m_settingsReported = false;   // the settings file's unusable values were logged
     bool m_firstbj = true;
     int m_linkok = 0;
     bool m_closing = false;

@@ -2,6 +2,7 @@
 
 #include "core/api/curltransport.h"
 #include "core/queue/queuecheck.h"
+#include "core/queue/sessionrecovery.h"
 
 namespace tarnvel::app {
 
@@ -86,6 +87,7 @@ ServiceWorker::ServiceWorker(Setup setup, const PrintOptionsBoard& options, cons
 
     m_api = std::make_unique<api::ApiClient>(*m_setup.transport, m_session, m_setup.constants, *m_setup.clock);
     m_login = std::make_unique<api::LoginController>(*m_api, *m_setup.sleeper, *m_log, *m_events);
+    m_recovery = std::make_unique<SessionRecovery>(*m_login, *m_setup.clock, *m_log);
     m_context = std::make_unique<ServiceContext>(
         ServiceContext { *m_api, *m_log, *m_setup.clock, *m_setup.sleeper, m_options });
     if (m_setup.makeRoutines)
@@ -115,6 +117,8 @@ void ServiceWorker::selectPort(int index)
 void ServiceWorker::loginClick(const api::LoginInput& input)
 {
     const api::LoginOutcome outcome = m_login->BitBtnLoginClick(input);
+    if (outcome == api::LoginOutcome::Running)
+        m_runningInput = input;
     emit loginFinished(static_cast<int>(outcome));
 }
 
@@ -137,6 +141,8 @@ void ServiceWorker::queueCheck()
         [this] { return m_stopRequested.load(); },
     });
     const CheckReport report = check.Timer1Timer();
+    if (!m_stopRequested.load())
+        m_recovery->afterCheck(report.end, m_runningInput);
     emit checkFinished(static_cast<int>(report.end), report.handled);
 }
 

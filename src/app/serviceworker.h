@@ -19,6 +19,10 @@
 Q_DECLARE_METATYPE(tarnvel::api::LoginInput)
 Q_DECLARE_METATYPE(tarnvel::api::LoginViewState)
 
+namespace tarnvel {
+class SessionRecovery;
+}
+
 namespace tarnvel::app {
 
 // What a print routine set is built from; it lives on the service thread.
@@ -90,6 +94,8 @@ private:
     std::unique_ptr<Timer> m_timer;
     std::unique_ptr<api::ApiClient> m_api;
     std::unique_ptr<api::LoginController> m_login;
+    std::unique_ptr<SessionRecovery> m_recovery;
+    api::LoginInput m_runningInput; // the entries of the login that is running
     std::unique_ptr<ServiceContext> m_context;
     std::unique_ptr<PrintRoutines> m_routines;
 };

@@ -1,8 +1,11 @@
-// telvarix-cli call ACTION PAYLOAD [--login-form] [--dir FOLDER]
+// telvarix-cli call ACTION PAYLOAD|- [--login-form] [--show-secrets] [--dir FOLDER]
 //
 // Makes one API call exactly as the service does, with the program folder's telvarix.ini
 // ("test", "http") and telvarix.deploy.ini, and an empty session ("maccid":0,"userid":0).
-// Support staff use it to check a workstation's connection and configuration.
+// Support staff use it to check a workstation's connection and configuration. PAYLOAD "-" reads
+// the payload from standard input, so that a password hash stays off the command line (where
+// every user of the machine sees it). The values of the access keys in the answer are shown as
+// "***" unless --show-secrets is given.
 
 #include "cli/commands.h"
 #include "core/api/apiclient.h"
@@ -13,7 +16,11 @@
 #include "core/settings/inidocument.h"
 #include "core/settings/settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -26,13 +33,16 @@ struct CallArguments {
     std::string action;
     std::string payload;
     api::BlockForm form = api::BlockForm::Session;
+    bool showSecrets = false;
     std::optional<std::filesystem::path> folder;
 };
 
+constexpr std::string_view Usage
+    = "usage: telvarix-cli call ACTION PAYLOAD|- [--login-form] [--show-secrets] [--dir FOLDER]\n";
+
 int usageError(const CommandContext& context, const std::string& message)
 {
-    context.err << "telvarix-cli call: " << message << "\n"
-                << "usage: telvarix-cli call ACTION PAYLOAD [--login-form] [--dir FOLDER]\n";
+    context.err << "telvarix-cli call: " << message << "\n" << Usage;
     return ExitUsage;
 }
 
@@ -44,6 +54,8 @@ std::optional<std::string> parseArguments(CommandArgs args, CallArguments& out)
         const std::string& arg = args[i];
         if (arg == "--login-form") {
             out.form = api::BlockForm::Login;
+        } else if (arg == "--show-secrets") {
+            out.showSecrets = true;
         } else if (arg == "--dir") {
             if (i + 1 >= args.size())
                 return "--dir needs a folder";
@@ -79,6 +91,43 @@ Result<settings::Settings> readSettings(const std::filesystem::path& file)
         [&ini](std::string_view section, std::string_view key) { return ini.value(section, key); });
 }
 
+// The payload given as "-": all of standard input, without the line end that closes it.
+std::string readPayload(std::istream& in)
+{
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// The answer as it is shown: the values of every member whose name starts with "ACCESSKEY"
+// ("ACCESSKEY", "ACCESSKEY0"), at any depth, become "***". Members keep their order; an answer
+// that is not JSON is shown as it came.
+std::string masked(const std::string& body)
+{
+    auto json = nlohmann::ordered_json::parse(body, nullptr, false);
+    if (json.is_discarded())
+        return body;
+    bool changed = false;
+    const auto mask = [&changed](auto& self, nlohmann::ordered_json& node) -> void {
+        if (node.is_object()) {
+            for (auto it = node.begin(); it != node.end(); ++it) {
+                if (it.key().starts_with("ACCESSKEY")) {
+                    it.value() = "***";
+                    changed = true;
+                } else {
+                    self(self, it.value());
+                }
+            }
+        } else if (node.is_array()) {
+            for (auto& child : node)
+                self(self, child);
+        }
+    };
+    mask(mask, json);
+    return changed ? json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) : body;
+}
+
 } // namespace
 
 int runCall(const CommandContext& context, CommandArgs args)
@@ -87,6 +136,8 @@ int runCall(const CommandContext& context, CommandArgs args)
     if (const auto problem = parseArguments(args, call))
         return usageError(context, *problem);
     const std::filesystem::path folder = call.folder.value_or(context.programFolder);
+    if (call.payload == "-")
+        call.payload = readPayload(std::cin);
 
     const auto deploy = api::DeployConfig::load((folder / "telvarix.deploy.ini").string());
     if (!deploy) {
@@ -106,7 +157,7 @@ int runCall(const CommandContext& context, CommandArgs args)
     api::ApiClient client(transport, session, deploy->protocol, clock);
 
     const std::string body = client.call(call.action, call.payload, call.form);
-    context.out << body << "\n";
+    context.out << (call.showSecrets ? body : masked(body)) << "\n";
 
     const auto response = api::read::object(body);
     if (!response || api::read::hasSyserror(*response) || api::read::has(*response, "syserror1"))

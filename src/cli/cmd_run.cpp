@@ -4,7 +4,9 @@
 // stores them) and checks the queue of the stored print port at the stored interval, writing
 // the activity log to standard output. SIGINT and SIGTERM let the job in hand finish and end
 // the program cleanly. A login that fails for want of the network is tried again at the check
-// interval; --once makes one login and one check and exits non-zero when either failed.
+// interval. --once makes one login and one check; it exits 0 when every job of the check was
+// printed and acknowledged (or the queue was empty), 1 when the login or the check failed, 3 when
+// the check ran but a job stayed in the queue (not printed, or printed and not acknowledged).
 
 #include "cli/commands.h"
 #include "cli/runoutput.h"
@@ -12,7 +14,9 @@
 #include "cli/timestamplog.h"
 #include "core/memtable/memtable.h"
 #include "core/print/printjobs.h"
+#include "core/print/printjournal.h"
 #include "core/queue/queuecheck.h"
+#include "core/queue/sessionrecovery.h"
 #include "engine/functions.h"
 #include "engine/reportengine.h"
 
@@ -121,20 +125,27 @@ int runRun(const CommandContext& context, CommandArgs args)
     engine::ReportEngine engine(tables, functions);
     RunOutput output(engine, arguments.pdfFolder);
     const settings::Settings& stored = s.settings;
+    print::PrintJournal journal(print::PrintJournal::pathIn(folder), s.clock);
+    if (const auto loaded = journal.load(); !loaded)
+        log.myShowAndSCROLL("打印记录无法读取: " + loaded.error().text());
+    JobTally tally;
     print::PrintJobs jobs(print::PrinterDeps { *s.api, tables, output, log,
         [&stored] {
             // Preview needs the desktop: the runner prints instead.
             return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid };
         },
-        folder.string() });
+        folder.string(), &journal, &tally });
     if (stored.preview)
         log.myShowAndSCROLL("预览需要桌面程序，本程序直接打印");
+    if (const auto line = settings::unusableLine(stored))
+        log.myShowAndSCROLL(*line);
 
     api::LoginInput input;
     input.accname = stored.accname;
     input.epno = stored.epno;
     input.passwordEntered = true; // the window's box shows its placeholder text
     input.passwordHash = stored.password;
+    input.storedPasswordUnreadable = stored.passwordUnreadable;
     input.hzfs = stored.hzfs;
     input.sortfs = stored.sortfs;
     input.refreshSeconds = stored.refresh;
@@ -153,6 +164,7 @@ int runRun(const CommandContext& context, CommandArgs args)
             return ExitOk;
     }
 
+    SessionRecovery recovery(login, s.clock, log);
     RunnerTimer timer;
     QueueCheck check(QueueCheck::Deps { *s.api, jobs, log, s.clock, s.sleeper, timer,
         [&stored] { return stored.sizeprt; }, [] { return stopRequested.load(); } });
@@ -160,12 +172,23 @@ int runRun(const CommandContext& context, CommandArgs args)
     for (bool first = true;; first = false) {
         if (!(first && arguments.once) && !waitSeconds(stored.refresh))
             break;
+        const long long acknowledgedBefore = tally.acknowledged;
         const CheckReport report = check.Timer1Timer();
         log.flush();
-        if (arguments.once)
-            return report.end == CheckEnd::Completed ? ExitOk : ExitFailed;
+        if (arguments.once) {
+            if (report.end != CheckEnd::Completed)
+                return ExitFailed;
+            const long long left
+                = report.handled - (tally.acknowledged - acknowledgedBefore) + report.unreadable;
+            if (left <= 0)
+                return ExitOk;
+            context.err << "telvarix-cli run: " << left << " job(s) not printed and acknowledged\n";
+            return ExitJobsFailed;
+        }
         if (report.end == CheckEnd::Stopped)
             break;
+        recovery.afterCheck(report.end, input);
+        log.flush();
     }
     log.flush();
     return ExitOk;

@@ -12,6 +12,8 @@ namespace tarnvel::cli {
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
+// run --once: the check ran to its end, but a job in it was not printed and acknowledged.
+inline constexpr int ExitJobsFailed = 3;
 
 // What a command gets from the runner.
 struct CommandContext {

@@ -12,7 +12,7 @@ namespace {
 
 // Adding a command: one row here and its cmd_<name>.cpp.
 constexpr std::array Commands {
-    Command { "call", "ACTION PAYLOAD [--login-form] [--dir FOLDER]",
+    Command { "call", "ACTION PAYLOAD|- [--login-form] [--show-secrets] [--dir FOLDER]",
         "make one API call as the service does and print the response body", runCall },
     Command { "login", "--account A --employee E --password-stdin [--port PRTID] [--dir FOLDER]",
         "log in as the window does and store the station's settings", runLogin },

@@ -210,6 +210,22 @@ Result<std::string> PasswordProtector::unprotect(std::string_view stored) const
 
 #endif
 
+Result<std::string> PasswordProtector::readStored(std::string_view stored) const
+{
+    if (stored.empty())
+        return std::string();
+    auto plain = unprotect(stored);
+    if (plain)
+        return plain;
+    // Only a value of the protected form counts as protected: Base64 of more than a bare tag and
+    // nonce. A hash in the clear (32 hexadecimal digits, 24 bytes as Base64) is not of that form.
+    const auto decoded = decodeBase64(stored);
+    if (!decoded || decoded->size() <= 28)
+        return std::string(stored);
+    return makeError("password-unreadable", "stored password does not unprotect: " + plain.error().message,
+        m_keyFile.toStdString());
+}
+
 std::string PasswordProtector::unprotectOrSelf(std::string_view stored) const
 {
     if (stored.empty())

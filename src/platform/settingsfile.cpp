@@ -46,7 +46,9 @@ settings::Settings SettingsFile::load() const
         return settings::Settings {};
     settings::Settings s
         = settings::fromValues([&](std::string_view section, std::string_view key) { return doc->value(section, key); });
-    s.password = m_protector.unprotectOrSelf(s.password);
+    auto hash = m_protector.readStored(s.password);
+    s.passwordUnreadable = !hash;
+    s.password = hash ? std::move(*hash) : std::string();
     return s;
 }
 
@@ -76,7 +78,9 @@ Result<void> SettingsFile::saveLogin(const settings::LoginKeys& keys)
 {
     auto entries = settings::mysaveiniEntries(keys);
     std::optional<Error> protectError;
-    if (!keys.password.empty()) {
+    if (keys.keepPassword) {
+        std::erase_if(entries, [](const auto& e) { return e.key == "password"; });
+    } else if (!keys.password.empty()) {
         const auto entry = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.key == "password"; });
         auto protectedHash = m_protector.protect(keys.password);
         if (protectedHash) {

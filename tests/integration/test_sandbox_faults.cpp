@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tarnvel::testsupport {
 namespace {
 
@@ -123,6 +125,31 @@ TEST_F(SandboxFaults, FaultsCountTheCallsOfTheirAction)
         EXPECT_FALSE(read::hasSyserror(client->call("houseworktotalx", p)));
     }
     EXPECT_EQ(refused, (std::vector<bool> { false, true, true, false, false }));
+}
+
+// A fault with a rate hits about that share of its calls; a forgotten session is refused as a
+// restarted cloud refuses it.
+TEST_F(SandboxFaults, RatedFaultsAndForgottenSessions)
+{
+    const auto hits = [this] {
+        cloud.clearFaults();
+        cloud.addFault({ .action = "backprintlist", .kind = sandbox::FaultKind::Syserror, .rate = 0.25 });
+        std::vector<bool> refused;
+        for (int i = 0; i < 200; ++i)
+            refused.push_back(read::hasSyserror(queuePage()));
+        return refused;
+    };
+    const std::vector<bool> first = hits();
+    const auto count = std::count(first.begin(), first.end(), true);
+    EXPECT_GT(count, 25);
+    EXPECT_LT(count, 80);
+    EXPECT_EQ(admin("GET", "/admin/faults").at(0).at("rate"), 0.25);
+    EXPECT_FALSE(adminRequest(cloud.url(), "POST", "/admin/faults", { { "action", "*" }, { "kind", "drop" }, { "rate", 0 } }).ok());
+    cloud.clearFaults();
+
+    EXPECT_FALSE(read::hasSyserror(queuePage()));
+    admin("DELETE", "/admin/sessions");
+    EXPECT_TRUE(read::hasSyserror(queuePage()));
 }
 
 // A delay holds the answer back but delivers it; a missing member can hit one row only.

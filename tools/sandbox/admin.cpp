@@ -81,6 +81,7 @@ Result<Fault> faultFromJson(const Json& j)
         f.status = j.value("status", 500);
         f.body = j.value("body", std::string());
         f.delayMs = j.value("delayMs", 0);
+        f.rate = j.value("rate", 1.0);
     } catch (const Json::exception& e) {
         return makeError(
             "fault", std::string("a member of the fault has the wrong type: ") + e.what());
@@ -91,6 +92,8 @@ Result<Fault> faultFromJson(const Json& j)
         return makeError("fault", "this kind of fault names a member", "member");
     if (f.kind == FaultKind::HttpStatus && (f.status < 100 || f.status > 599))
         return makeError("fault", "not an HTTP status", "status");
+    if (!(f.rate > 0.0 && f.rate <= 1.0))
+        return makeError("fault", "the rate is above 0 and at most 1", "rate");
     if (f.delayMs < 0 || f.delayMs > 600000)
         return makeError("fault", "the delay is 0 to 600000 ms", "delayMs");
     return f;
@@ -114,8 +117,10 @@ Json toJson(const Fault& f)
         j["status"] = f.status;
     if (!f.body.empty())
         j["body"] = f.body;
-    if (f.kind == FaultKind::Delay)
+    if (f.kind == FaultKind::Delay || f.delayMs > 0)
         j["delayMs"] = f.delayMs;
+    if (f.rate < 1.0)
+        j["rate"] = f.rate;
     return j;
 }
 
@@ -211,6 +216,10 @@ void installAdminRoutes(httplib::Server& server, Sandbox& sandbox)
     });
     server.Post("/admin/reset", [&sandbox](const httplib::Request&, httplib::Response& res) {
         sandbox.reset();
+        reply(res, Json::object());
+    });
+    server.Delete("/admin/sessions", [&sandbox](const httplib::Request&, httplib::Response& res) {
+        sandbox.forgetSessions();
         reply(res, Json::object());
     });
     server.Get("/admin/faults", [&sandbox](const httplib::Request&, httplib::Response& res) {

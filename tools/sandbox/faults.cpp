@@ -57,6 +57,8 @@ std::optional<Fault> nextFault(ServerState& state, const std::string& action)
             continue;
         int call = ++installed.seen;
         bool inWindow = call >= f.firstCall && (f.calls == 0 || call < f.firstCall + f.calls);
+        if (inWindow && !chosen && f.rate < 1.0)
+            inWindow = std::uniform_real_distribution<double>(0.0, 1.0)(state.faultDraws) < f.rate;
         if (inWindow && !chosen)
             chosen = f;
     }

@@ -116,6 +116,7 @@ ApiResponse handleApiRequest(ServerState& state, const std::string& action, cons
             return response;
         case FaultKind::Drop:
             response.drop = true;
+            response.delayMs = fault->delayMs;
             response.body = R"({"result":1})";
             return response;
         default:

@@ -16,6 +16,7 @@ struct Sandbox::Impl {
     explicit Impl(Options options)
     {
         state.options = std::move(options);
+        state.faultDraws.seed(state.options.seed);
         state.business = generateBusiness(state.options.seed, state.options.constants);
         state.lists = state.options.lists;
         if (state.options.demo)
@@ -155,6 +156,12 @@ void Sandbox::reset()
     s.lists = s.options.lists;
     s.nextJobId = 700001;
     s.queue = s.options.demo ? demoJobs(s) : std::vector<QueuedJob> {};
+}
+
+void Sandbox::forgetSessions()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->state.sessions.clear();
 }
 
 void Sandbox::addFault(Fault fault)

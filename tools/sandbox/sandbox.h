@@ -73,7 +73,7 @@ enum class FaultKind {
     MissingMember, // `member` left out
     WrongType, // `member` replaced by `value`, or by a value of another JSON type
     Delay, // the answer after `delayMs`
-    Drop, // the connection is closed without a complete answer; not carried out
+    Drop, // the connection is closed without a complete answer (after `delayMs`); not carried out
 };
 
 // A fault for one action ("*": every action) on some of its calls, counted from the moment the
@@ -90,6 +90,9 @@ struct Fault {
     int status = 500;
     std::string body {};
     int delayMs = 0;
+    // The share of the calls in the window that the fault hits, drawn from a generator seeded
+    // with the server's seed (1: every call); a long run gets faults scattered at this rate.
+    double rate = 1.0;
 };
 
 // A generated document, for tests that need to know what the server holds.
@@ -126,6 +129,9 @@ public:
     // Back to the generated state: queue (demo jobs again with --demo), journal, faults, call
     // counters and list mode. Sessions already issued stay valid.
     void reset();
+    // As a restarted cloud: every session issued so far is refused from now on ("syserror")
+    // until the client logs in again.
+    void forgetSessions();
     void addFault(Fault fault);
     void clearFaults();
     std::vector<Fault> faults() const;

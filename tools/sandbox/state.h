@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct ServerState {
     std::vector<JournalEntry> journal;
     std::int64_t nextSeq = 1;
     std::vector<InstalledFault> faults;
+    std::mt19937_64 faultDraws; // seeded with options.seed: which calls a fault with a rate hits
     ListMode lists = ListMode::Mixed;
     std::string url;
     // The generated documents never change, so their rows are built once per document,

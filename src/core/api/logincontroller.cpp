@@ -94,15 +94,14 @@ void LoginController::save(const LoginInput& input, int linkok)
     keys.epno = input.epno;
     keys.accname = input.accname;
     keys.password = input.passwordHash;
+    keys.keepPassword = input.storedPasswordUnreadable;
     keys.linkok = linkok;
     keys.hzfs = input.hzfs;
     keys.sortfs = input.sortfs;
-    // Before the list is loaded in this run the operator cannot have chosen a port: keep the one
-    // stored, so that a failed start-up does not make an unattended station forget its port.
-    if (m_ports.loaded())
-        keys.printid = m_ports.selected() ? m_ports.selected()->id : std::string();
-    else
-        keys.printid = m_api.session().pPrintidstr;
+    // A failed login never erases a stored choice: without a selected port (the list is not
+    // loaded yet, came back empty or without the stored port, or an account look-up failed)
+    // the port stored or last used stays.
+    keys.printid = m_ports.selected() ? m_ports.selected()->id : m_api.session().pPrintidstr;
     m_events.mysaveini(keys);
 }
 
@@ -115,6 +114,14 @@ LoginOutcome LoginController::start(const LoginInput& input)
         return LoginOutcome::MissingEntries;
 
     m_events.clearLog();
+    if (input.storedPasswordUnreadable) {
+        // Sending the protected text as the hash would fail, and storing it again would lose
+        // the original for good: the operator has to type the password.
+        m_log.myShowAndSCROLL(PasswordUnreadableLine);
+        LoginViewState idle;
+        setState(idle);
+        return LoginOutcome::PasswordUnreadable;
+    }
     LoginViewState attempting;
     attempting.attempting = true;
     attempting.buttonEnabled = false;
@@ -123,10 +130,25 @@ LoginOutcome LoginController::start(const LoginInput& input)
 
     save(input, 0);
 
+    const LoginOutcome outcome = guardedAttempt(input, false);
+
+    LoginViewState done;
+    done.running = outcome == LoginOutcome::Running;
+    done.buttonCaption = done.running ? "停止" : "启动";
+    done.choicesFrozen = done.running;
+    done.upgradeEnabled = false;
+    setState(done);
+    if (outcome == LoginOutcome::Running)
+        m_events.loginSucceeded();
+    return outcome;
+}
+
+LoginOutcome LoginController::guardedAttempt(const LoginInput& input, bool renewing)
+{
     read::Json lastResponse;
     LoginOutcome outcome = LoginOutcome::NetworkFailure;
     try {
-        outcome = attempt(input, lastResponse);
+        outcome = attempt(input, lastResponse, renewing);
     } catch (const AttemptFailure&) {
         outcome = LoginOutcome::NetworkFailure;
     } catch (const std::exception&) {
@@ -142,23 +164,25 @@ LoginOutcome LoginController::start(const LoginInput& input)
     } else if (outcome != LoginOutcome::InvalidAccount) {
         m_accountChanged = false;
     }
-
-    LoginViewState done;
-    done.running = outcome == LoginOutcome::Running;
-    done.buttonCaption = done.running ? "停止" : "启动";
-    done.choicesFrozen = done.running;
-    done.upgradeEnabled = false;
-    setState(done);
-    if (outcome == LoginOutcome::Running)
-        m_events.loginSucceeded();
     return outcome;
 }
 
-LoginOutcome LoginController::attempt(const LoginInput& input, read::Json& lastResponse)
+LoginOutcome LoginController::renewSession(const LoginInput& input)
+{
+    if (!m_state.running)
+        return LoginOutcome::Stopped;
+    if (input.storedPasswordUnreadable) {
+        m_log.myShowAndSCROLL(PasswordUnreadableLine);
+        return LoginOutcome::PasswordUnreadable;
+    }
+    return guardedAttempt(input, true);
+}
+
+LoginOutcome LoginController::attempt(const LoginInput& input, read::Json& lastResponse, bool renewing)
 {
     Session& session = m_api.session();
 
-    if (m_accountChanged) {
+    if (m_accountChanged && !renewing) {
         PayloadBuilder lookup;
         lookup.str("accname", input.accname).str("fieldlist", "accid").bare("all", 1);
         const auto body = m_api.call("getaccregbyname", lookup, BlockForm::Login);
@@ -228,6 +252,10 @@ LoginOutcome LoginController::attempt(const LoginInput& input, read::Json& lastR
     session.pPrintidstr = port->id;
     m_log.myShowAndSCROLL("打印端口 " + port->name + " 准备完成...");
 
+    if (renewing) {
+        save(input, 1);
+        return LoginOutcome::Running;
+    }
     LoginViewState frozen = m_state;
     frozen.choicesFrozen = true;
     setState(frozen);

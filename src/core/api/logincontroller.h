@@ -33,6 +33,10 @@ struct LoginInput {
     std::string epno;             // Editepno (upper case, at most 12 characters)
     bool passwordEntered = false; // editPassword's visible text is not empty
     std::string passwordHash;     // the stored hash (passwordHash() of the box's text, or restored)
+    // The settings file holds a protected hash that does not unprotect (the key is gone or is
+    // another user's) and no new password was typed: there is nothing to send, and the stored
+    // value must stay as it is.
+    bool storedPasswordUnreadable = false;
     int hzfs = 0;                 // RzRadioGrouphzfs item index
     int sortfs = 0;               // RzRadioGroupSortfs item index
     int refreshSeconds = 5;       // RzSpinner1
@@ -47,7 +51,11 @@ enum class LoginOutcome {
     NoPortSelected,  // logged in, but no print port is selected ("请选择打印端口！" / "系统未设置打印端口！")
     NetworkFailure,  // "网络连接失败，请检查！": transport failure or a response that does not read
     Running,         // logged in, queue timer started
+    PasswordUnreadable, // "无法读取保存的密码，请重新输入": nothing sent, nothing written
 };
+
+// The line of a stored password hash that cannot be unprotected.
+inline constexpr std::string_view PasswordUnreadableLine = "无法读取保存的密码，请重新输入";
 
 // What the login tells its owner, on the thread that runs the login. Every call has a default
 // that does nothing except mysaveini, which a settings writer must implement.
@@ -87,6 +95,12 @@ public:
 
     LoginOutcome BitBtnLoginClick(const LoginInput& input);
 
+    // While running: logs in again with the same entries, as the automatic connection does, to
+    // replace a session the server no longer accepts. The account is not looked up again and the
+    // print port stays; the log is not cleared and the service stays running whatever the
+    // outcome (Running when the new session is in place). Writes the settings as a login does.
+    LoginOutcome renewSession(const LoginInput& input);
+
     // Any change of Editaccname, the one made by loading the settings included: the next start
     // looks the account up. A new controller starts with the mark set.
     void markAccountChanged() { m_accountChanged = true; }
@@ -102,7 +116,8 @@ public:
 
 private:
     LoginOutcome start(const LoginInput& input);
-    LoginOutcome attempt(const LoginInput& input, read::Json& lastResponse);
+    LoginOutcome attempt(const LoginInput& input, read::Json& lastResponse, bool renewing);
+    LoginOutcome guardedAttempt(const LoginInput& input, bool renewing);
     void stop();
     void save(const LoginInput& input, int linkok);
     void setState(const LoginViewState& state);

@@ -48,7 +48,7 @@ JobEnd printLabels(PrinterDeps& deps, std::int64_t id, const std::string& epidTe
     const PrintOptions options = deps.options();
     const auto epid = normalisedId(epidText);
     if (!epid) {
-        deps.log.myShowAndSCROLL("商品条码 " + epidText + std::string(DataFaultWord) + "epid is not a number");
+        deps.log.myShowAndSCROLL("商品条码 " + epidText + std::string(DataFaultWord) + "员工编号不是数字");
         return JobEnd::JobFault;
     }
     const std::string path = templatePath(deps, templateFileName(Layout::Standard, LabelProgid));
@@ -96,7 +96,7 @@ JobEnd printLabels(PrinterDeps& deps, std::int64_t id, const std::string& epidTe
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    return outputAndAcknowledge(deps, options, id, "err4");
+    return outputAndAcknowledge(deps, options, id, "err4", epidText);
 }
 
 JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classidText)
@@ -104,7 +104,7 @@ JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classid
     const PrintOptions options = deps.options();
     const auto classid = normalisedId(classidText);
     if (!classid) {
-        deps.log.myShowAndSCROLL("交班表 " + classidText + std::string(DataFaultWord) + "classid is not a number");
+        deps.log.myShowAndSCROLL("交班表 " + classidText + std::string(DataFaultWord) + "班次编号不是数字");
         return JobEnd::JobFault;
     }
     const std::string path = templatePath(deps, templateFileName(Layout::Standard, ShiftProgid));
@@ -152,7 +152,7 @@ JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classid
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    return outputAndAcknowledge(deps, options, id, "err4");
+    return outputAndAcknowledge(deps, options, id, "err4", classidText);
 }
 
 } // namespace tarnvel::labels

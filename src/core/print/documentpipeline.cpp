@@ -28,7 +28,7 @@ namespace {
         }
         if (take(read::total(answer)) <= 0) {
             // The only failure that leaves the queue: the server no longer has the document.
-            acknowledge(deps.api, id);
+            acknowledgeJob(deps, id);
             deps.log.myShowAndSCROLL(" no find ", "+");
             return Step::Ended;
         }
@@ -112,7 +112,7 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4");
+    return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4", noteno);
 }
 
 } // namespace tarnvel::print

@@ -2,6 +2,7 @@
 
 #include "core/api/listrow.h"
 #include "core/common/currency.h"
+#include "core/print/printjournal.h"
 
 #include <filesystem>
 #include <limits>
@@ -208,25 +209,76 @@ std::string outputFailureReason(const Error& error)
     return {};
 }
 
+bool acknowledgeJob(PrinterDeps& deps, std::int64_t id)
+{
+    if (!acknowledge(deps.api, id))
+        return false;
+    if (deps.tally)
+        ++deps.tally->acknowledged;
+    if (deps.journal) {
+        // A journal that cannot drop the job only costs a resent acknowledgement later.
+        if (const auto cleared = deps.journal->acknowledged(id); !cleared)
+            deps.log.myShowAndSCROLL(std::string(JournalFailedWord) + cleared.error().text(), "+");
+    }
+    return true;
+}
+
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
-    std::string_view failWord)
+    std::string_view failWord, std::string_view noteno)
 {
     const Result<void> shown = options.preview ? deps.output.preview() : deps.output.print();
     if (!shown) {
         deps.log.myShowAndSCROLL(std::string(failWord) + outputFailureReason(shown.error()), "+");
         return JobEnd::Handled;
     }
-    const bool told = acknowledge(deps.api, id);
+    if (deps.tally)
+        ++deps.tally->printed;
+    // Durable before the server hears of it: a kill from here on cannot make a second printout.
+    Result<void> recorded;
+    if (deps.journal)
+        recorded = deps.journal->recordPrinted(id, noteno);
+    const bool told = acknowledgeJob(deps, id);
     deps.log.myShowAndSCROLL("ok", "+");
+    if (!recorded)
+        deps.log.myShowAndSCROLL(std::string(JournalFailedWord) + recorded.error().text(), "+");
     if (!told)
         deps.log.myShowAndSCROLL(AckFailedWord, "+");
     return JobEnd::Handled;
 }
 
+std::string faultText(const Error& error)
+{
+    const std::string& w = error.where;
+    const auto is = [&error](std::initializer_list<std::string_view> codes) {
+        for (const std::string_view code : codes) {
+            if (error.code == code)
+                return true;
+        }
+        return false;
+    };
+    if (!w.empty()) {
+        if (is({ "missing-key", "missing_key" }))
+            return "缺少字段 " + w;
+        if (is({ "not-integer", "bad_integer" }))
+            return "字段 " + w + " 不是整数";
+        if (is({ "bad-quantity", "bad-number", "bad-amount" }))
+            return "字段 " + w + " 不是数字";
+        if (is({ "bad-date" }))
+            return "字段 " + w + " 不是日期";
+        if (is({ "not-array", "bad-rows", "bad_row" }))
+            return "字段 " + w + " 不是列表";
+        if (is({ "too-deep" }))
+            return "字段 " + w + " 嵌套过深";
+        if (is({ "not-json", "not-object" }))
+            return w + " 的回答不是 JSON 对象";
+    }
+    return "数据无法读取 (" + error.text() + ")";
+}
+
 JobEnd reportFailure(LogSink& log, const JobFailure& failure)
 {
     if (failure.end() == JobEnd::JobFault)
-        log.myShowAndSCROLL(std::string(DataFaultWord) + failure.error().text(), "+");
+        log.myShowAndSCROLL(std::string(DataFaultWord) + faultText(failure.error()), "+");
     return failure.end();
 }
 

@@ -25,6 +25,8 @@ namespace tarnvel::print {
 
 using Json = api::read::Json;
 
+class PrintJournal;
+
 // What every print routine works with.
 struct PrinterDeps {
     api::ApiClient& api;
@@ -35,6 +37,10 @@ struct PrinterDeps {
     std::function<PrintOptions()> options;
     // The program folder, where the templates are.
     std::string programFolder;
+    // Printed but unacknowledged jobs; none keeps no journal.
+    PrintJournal* journal = nullptr;
+    // Counts of outputs and acknowledgements; may be none.
+    JobTally* tally = nullptr;
 };
 
 // A failure that ends a job early. Thrown by the steps below and caught once, by the routine,
@@ -103,22 +109,33 @@ std::optional<JobEnd> loadTemplate(PrinterDeps& deps, const std::string& path);
 
 // Sends overbackprint for the queue entry. False when the server was not told.
 bool acknowledge(api::ApiClient& api, std::int64_t id);
+// acknowledge(), counted in the tally, and the job cleared from the journal once the server took it.
+bool acknowledgeJob(PrinterDeps& deps, std::int64_t id);
 
 // The reason appended after the failure word when the output failed: which printer is missing
 // or refuses jobs, or what the spooler said; empty for other failures.
 std::string outputFailureReason(const Error& error);
 
-// Preview or print, then acknowledge and append "ok"; a failing output appends `failWord` and
-// the reason, and leaves the job unacknowledged. An acknowledgement that did not reach the
-// server is shown after the "ok": the job was printed but will be offered again.
+// Preview or print, record the job in the journal, then acknowledge and append "ok"; a failing
+// output appends `failWord` and the reason, and leaves the job unacknowledged. An
+// acknowledgement that did not reach the server is shown after the "ok": the job was printed and
+// stays in the journal, so that the server's next offer is acknowledged without a second
+// printout. `noteno` names the job in the journal (label and shift jobs: their NOTEID).
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
-    std::string_view failWord);
+    std::string_view failWord, std::string_view noteno);
+
+// Appended to "ok" when the job could not be recorded in the journal before its acknowledgement.
+inline constexpr std::string_view JournalFailedWord = " 打印记录无法写入: ";
 
 // Appended to "ok" when the acknowledgement did not reach the server.
 inline constexpr std::string_view AckFailedWord = " 回执失败";
 // Appended to a job's line when its data could not be read; the error follows.
 inline constexpr std::string_view DataFaultWord = " 数据错误: ";
 inline constexpr std::string_view InterfaceFailedLine = "接口调用失败！";
+
+// A data fault in the operator's words: "缺少字段 REMARK0", "字段 TOTAL 不是整数", ...; a fault
+// without a known wording keeps its own text in brackets.
+std::string faultText(const Error& error);
 
 // Logs how a job failed: a data fault on the job's line, nothing for a transport fault (the
 // queue check reports it).

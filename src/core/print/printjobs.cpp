@@ -2,22 +2,47 @@
 
 #include "core/labels/labelprinter.h"
 #include "core/print/documentpipeline.h"
+#include "core/print/printjournal.h"
 
 namespace tarnvel::print {
 
 PrintJobs::PrintJobs(PrinterDeps deps)
-    : m_deps(std::move(deps))
+    : m_jobLog(deps.log)
+    , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
+        deps.journal, deps.tally }
 {
+}
+
+template<typename Run>
+JobEnd PrintJobs::job(std::int64_t id, Run run)
+{
+    m_jobLog.beginJob(id);
+    try {
+        const JobEnd end = run();
+        m_jobLog.endJob(end);
+        return end;
+    } catch (...) {
+        m_jobLog.endJob(JobEnd::TransportFault);
+        throw;
+    }
 }
 
 JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid)
 {
-    return labels::printLabels(m_deps, id, epid, houseid);
+    return job(id, [&] {
+        if (resendAcknowledgement(m_deps, id, epid))
+            return JobEnd::Handled;
+        return labels::printLabels(m_deps, id, epid, houseid);
+    });
 }
 
 JobEnd PrintJobs::myPrintcalss(std::int64_t id, const std::string& classid)
 {
-    return labels::printShift(m_deps, id, classid);
+    return job(id, [&] {
+        if (resendAcknowledgement(m_deps, id, classid))
+            return JobEnd::Handled;
+        return labels::printShift(m_deps, id, classid);
+    });
 }
 
 JobEnd PrintJobs::myPrintNoteh(std::int64_t progid, std::int64_t id, const std::string& idstr,
@@ -26,7 +51,11 @@ JobEnd PrintJobs::myPrintNoteh(std::int64_t progid, std::int64_t id, const std::
     const DocumentType* type = findDocumentType(Layout::SizeAcross, progid);
     if (!type)
         return JobEnd::Handled;
-    return printDocument(m_deps, *type, id, idstr, noteno);
+    return job(id, [&] {
+        if (resendAcknowledgement(m_deps, id, noteno))
+            return JobEnd::Handled;
+        return printDocument(m_deps, *type, id, idstr, noteno);
+    });
 }
 
 JobEnd PrintJobs::myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
@@ -35,7 +64,11 @@ JobEnd PrintJobs::myPrintNote(std::int64_t progid, std::int64_t id, const std::s
     const DocumentType* type = findDocumentType(Layout::Standard, progid);
     if (!type)
         return JobEnd::Handled;
-    return printDocument(m_deps, *type, id, idstr, noteno);
+    return job(id, [&] {
+        if (resendAcknowledgement(m_deps, id, noteno))
+            return JobEnd::Handled;
+        return printDocument(m_deps, *type, id, idstr, noteno);
+    });
 }
 
 } // namespace tarnvel::print

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/print/joblog.h"
 #include "core/print/jobsteps.h"
 #include "core/queue/printroutines.h"
 
 namespace tarnvel::print {
 
 // The four print routines the queue check dispatches to, over one set of tables, one report
-// output and one API client.
+// output and one API client. A job found in the journal (printed, acknowledgement lost) is
+// acknowledged again instead of printed. A data fault is logged once per job and run (JobLog).
 class PrintJobs final : public PrintRoutines {
 public:
     explicit PrintJobs(PrinterDeps deps);
@@ -21,7 +23,11 @@ public:
         const std::string& noteno) override;
 
 private:
-    PrinterDeps m_deps;
+    template<typename Run>
+    JobEnd job(std::int64_t id, Run run);
+
+    JobLog m_jobLog;
+    PrinterDeps m_deps; // the given ones, logging through m_jobLog
 };
 
 } // namespace tarnvel::print

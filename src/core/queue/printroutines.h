@@ -12,6 +12,15 @@ enum class JobEnd {
     TransportFault, // the server could not be reached; the check ends with "网络异常,请检查..."
 };
 
+// What the print routines did, counted over their lifetime: for the runner's exit status and
+// for the soak benchmark. A job that was dispatched and did not raise `acknowledged` stays in
+// the server's queue.
+struct JobTally {
+    long long printed = 0;      // outputs that succeeded (printer, file or preview)
+    long long acknowledged = 0; // acknowledgements the server took, "no find" and resent ones included
+    long long resent = 0;       // jobs offered again after a lost acknowledgement, not printed again
+};
+
 // The four print routines the queue dispatches to.
 class PrintRoutines {
 public:

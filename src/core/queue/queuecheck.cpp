@@ -177,6 +177,7 @@ CheckReport QueueCheck::run()
                 // One unreadable row must not hold up the jobs behind it: it stays queued and is
                 // reported, and the check goes on.
                 m_deps.log.myShowAndSCROLL("打印任务无效(" + job.error().where + ") " + element.dump());
+                ++report.unreadable;
                 continue;
             }
             const JobEnd end = dispatch(m_deps, *job);

@@ -29,7 +29,8 @@ enum class CheckEnd {
 
 struct CheckReport {
     CheckEnd end = CheckEnd::Completed;
-    int handled = 0; // jobs handed to a print routine, over all pages
+    int handled = 0;    // jobs handed to a print routine, over all pages
+    int unreadable = 0; // queue rows that could not be read and stay queued
 };
 
 // Timer1Timer: one check of the print queue of the selected port (session.pPrintidstr), ten jobs

@@ -47,8 +47,27 @@ int clampRefresh(long long seconds)
 
 Settings fromValues(const ValueLookup& lookup)
 {
-    const auto option = [&](std::string_view key) { return lookup(OptionSection, key); };
     Settings s;
+    // Every raw value that is present and does not read as a number is noted; `check` also
+    // notes a number outside its range.
+    const auto option = [&](std::string_view key) {
+        auto raw = lookup(OptionSection, key);
+        if (raw && key != "epno" && key != "accname" && key != "password" && key != "printid" && key != "http"
+            && !parseIniInteger(*raw))
+            s.unusable.push_back(std::string(key) + "=" + *raw);
+        return raw;
+    };
+    const auto index = [&](std::string_view key) {
+        const auto raw = option(key);
+        const auto value = raw ? parseIniInteger(*raw) : std::nullopt;
+        if (!value)
+            return 0;
+        if (*value < 0 || *value >= RadioItems) {
+            s.unusable.push_back(std::string(key) + "=" + *raw);
+            return 0;
+        }
+        return static_cast<int>(*value);
+    };
     s.epno = option("epno").value_or(std::string());
     s.accname = option("accname").value_or(std::string());
     s.password = option("password").value_or(std::string());
@@ -58,9 +77,10 @@ Settings fromValues(const ValueLookup& lookup)
     s.barid = readBool(option("barid"), false);
     s.printid = option("printid").value_or(std::string("0"));
     s.kjqd = readBool(lookup(WindowSection, "kjqd"), false);
-    s.hzfs = readInt(option("hzfs"), 0);
-    s.sortfs = readInt(option("sortfs"), 0);
-    const auto refresh = option("refresh") ? parseIniInteger(*option("refresh")) : std::nullopt;
+    s.hzfs = index("hzfs");
+    s.sortfs = index("sortfs");
+    const auto refreshRaw = option("refresh");
+    const auto refresh = refreshRaw ? parseIniInteger(*refreshRaw) : std::nullopt;
     s.refresh = clampRefresh(refresh.value_or(5));
     s.linkok = readInt(option("linkok"), 0);
     s.test = readInt(option("test"), 0);
@@ -98,6 +118,16 @@ std::vector<IniEntry> closeEntries(const CloseKeys& keys)
 IniEntry kjqdEntry(bool checked)
 {
     return { std::string(WindowSection), "kjqd", checked ? "1" : "0" };
+}
+
+std::optional<std::string> unusableLine(const Settings& settings)
+{
+    if (settings.unusable.empty())
+        return std::nullopt;
+    std::string listed;
+    for (const std::string& entry : settings.unusable)
+        listed += (listed.empty() ? "" : "、") + entry;
+    return "设置文件中的 " + listed + " 无法使用，已改用默认值";
 }
 
 std::string serverAddress(const Settings& settings, std::string_view apiHost)

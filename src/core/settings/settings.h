@@ -13,12 +13,16 @@ inline constexpr std::string_view WindowSection = "Formtelvarif"; // holds "kjqd
 inline constexpr std::string_view TestServerMark = "(测试)";
 inline constexpr int MinRefresh = 1;
 inline constexpr int MaxRefresh = 120;
+inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..2
 
 // Everything telvarix.ini holds, with the defaults of a missing file.
 struct Settings {
     std::string epno;
     std::string accname;
     std::string password; // the stored password hash, already unprotected
+    // "password" holds a protected hash that does not unprotect; `password` is then empty and
+    // the file's value must not be overwritten until the operator types a password.
+    bool passwordUnreadable = false;
     int linkok = 0;
     int hzfs = 0;
     std::string printid = "0";
@@ -31,6 +35,10 @@ struct Settings {
     bool kjqd = false;
     int test = 0;     // 1 selects the test server; edited by hand only
     std::string http; // server address override; edited by hand only
+    // Keys whose value could not be used and gave way to the default, as "key=value" in the
+    // order read: a number that is not one, or a radio group index ("hzfs", "sortfs") outside
+    // the group's items. The programs report them once when they start.
+    std::vector<std::string> unusable;
 
     bool operator==(const Settings&) const = default;
 };
@@ -48,6 +56,7 @@ struct LoginKeys {
     std::string epno;
     std::string accname;
     std::string password; // the hash; the file layer protects it before writing
+    bool keepPassword = false; // leave the file's "password" as it is (it could not be read)
     int linkok = 0;
     int hzfs = 0;
     std::string printid;
@@ -85,6 +94,10 @@ std::vector<IniEntry> mysaveiniEntries(const LoginKeys& keys);
 // "autolink", "Preview", "sizeprt", "barid", "refresh" in this order.
 std::vector<IniEntry> closeEntries(const CloseKeys& keys);
 IniEntry kjqdEntry(bool checked);
+
+// The line that reports the unusable values of the file, or nothing when all were usable:
+// "设置文件中的 hzfs=7 无法使用，已改用默认值".
+std::optional<std::string> unusableLine(const Settings& settings);
 
 // The API server address: the "http" override when not empty, else the test server when "test"
 // is 1, else the production server; scheme, host and port without a trailing slash.

@@ -235,10 +235,11 @@ TEST(LoginController, AttemptsThatDoNotRun)
     }
 }
 
-// Catches the stored port being forgotten when an attempt fails before the list was loaded (an
-// unattended station would stop printing after one network failure at start-up), and a list
-// that was loaded without the port keeping a stale id.
-TEST(LoginController, StoredPortIsKeptUntilTheListIsLoaded)
+// Catches a stored choice erased by a failed login: an attempt that fails before the list was
+// loaded (an unattended station would stop printing after one network failure at start-up), and
+// one whose list came back without the stored port, as a garbled account id gives (no ports,
+// then "企业账号无效！"). Only a port the operator picked replaces the stored one.
+TEST(LoginController, AFailedLoginKeepsTheStoredPort)
 {
     LoginRig rig;
     rig.transport.answer("getaccregbyname", R"({"syserror1":"timeout"})");
@@ -246,14 +247,60 @@ TEST(LoginController, StoredPortIsKeptUntilTheListIsLoaded)
     ASSERT_EQ(rig.events.saves.size(), 1u);
     EXPECT_EQ(rig.events.saves[0].printid, "p12");
 
-    LoginRig other;
-    other.session.pPrintidstr = "99";
-    other.transport.answer("getaccregbyname", LookupOk);
-    other.transport.answer("printsetlistx", ThreePorts);
-    other.transport.answer("employelogin", R"({"result":"0","msg":"x"})");
-    other.login.BitBtnLoginClick(other.input());
-    ASSERT_EQ(other.events.saves.size(), 2u);
-    EXPECT_EQ(other.events.saves[1].printid, "");
+    struct Case {
+        const char* name;
+        const char* lookup;
+        const char* ports;
+        const char* login;
+    };
+    const Case cases[] = {
+        { "garbled account id", R"({"total":"1","rows":[{"ACCID":"7?7"}]})", NoPorts,
+            R"({"result":"0","msg":"企业账号无效！"})" },
+        { "refused, port not in the list", LookupOk, ThreePorts, R"({"result":"0","msg":"x"})" },
+        { "login does not read", LookupOk, ThreePorts, "<html>502</html>" },
+        { "logged in without a port", LookupOk, NoPorts, LoginOk },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginRig other;
+        other.session.pPrintidstr = "99";
+        other.transport.answer("getaccregbyname", c.lookup);
+        other.transport.answer("printsetlistx", c.ports);
+        other.transport.answer("employelogin", c.login);
+        EXPECT_NE(other.login.BitBtnLoginClick(other.input()), LoginOutcome::Running);
+        // The next attempt, after the list was loaded in this run, still keeps it.
+        other.login.BitBtnLoginClick(other.input());
+        ASSERT_FALSE(other.events.saves.empty());
+        for (const auto& keys : other.events.saves)
+            EXPECT_EQ(keys.printid, "99");
+    }
+
+    LoginRig picked;
+    picked.session.pPrintidstr = "99";
+    picked.transport.answer("getaccregbyname", LookupOk);
+    picked.transport.answer("printsetlistx", ThreePorts);
+    picked.transport.answer("employelogin", R"({"result":"0","msg":"x"})");
+    picked.login.BitBtnLoginClick(picked.input());
+    picked.login.selectPort(2);
+    picked.login.BitBtnLoginClick(picked.input());
+    EXPECT_EQ(picked.events.saves.back().printid, "13");
+}
+
+// Catches a protected hash that could not be read being sent as the hash (the server answers
+// "密码错误！") or written back under a new key: nothing is sent and nothing is written.
+TEST(LoginController, AnUnreadableStoredPasswordIsNeitherSentNorStored)
+{
+    LoginRig rig;
+    LoginInput in = rig.input();
+    in.passwordHash.clear();
+    in.storedPasswordUnreadable = true;
+    EXPECT_EQ(rig.login.BitBtnLoginClick(in), LoginOutcome::PasswordUnreadable);
+    EXPECT_TRUE(rig.transport.requests.empty());
+    EXPECT_TRUE(rig.events.saves.empty());
+    EXPECT_EQ(rig.log.lines, std::vector<std::string> { "无法读取保存的密码，请重新输入" });
+    EXPECT_FALSE(rig.login.viewState().running);
+    EXPECT_TRUE(rig.login.viewState().buttonEnabled);
+    EXPECT_EQ(rig.login.viewState().buttonCaption, "启动");
 }
 
 // Catches an attempt started with an empty entry: nothing may be sent, written or cleared.

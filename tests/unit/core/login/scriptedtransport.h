@@ -37,6 +37,8 @@ public:
     }
 
     void answer(const std::string& action, std::string body) { m_answers[action].push_back(std::move(body)); }
+    // From now on `action` is answered with `body` alone, whatever was queued before.
+    void answerOnly(const std::string& action, std::string body) { m_answers[action] = { std::move(body) }; }
 
     std::string post(const std::string& url, const std::vector<api::FormField>& fields) override
     {

@@ -57,6 +57,37 @@ TEST(Settings, ValuesReadAsTheFileFormatSays)
     }
 }
 
+// Catches radio group indexes outside the groups sent to the server as they are (every job then
+// fails), and unusable values taken silently: each gives the default and is reported once.
+TEST(Settings, UnusableValuesGiveTheDefaultAndAreReported)
+{
+    struct Case {
+        const char* lines;
+        int hzfs;
+        int sortfs;
+        std::vector<std::string> unusable;
+    };
+    const Case cases[] = {
+        { "hzfs=7\nsortfs=-1", 0, 0, { "hzfs=7", "sortfs=-1" } },
+        { "hzfs=2\nsortfs=1", 2, 1, {} },
+        { "hzfs=3", 0, 0, { "hzfs=3" } },
+        { "sortfs=99999999999999", 0, 0, { "sortfs=99999999999999" } },
+        { "hzfs=x", 0, 0, { "hzfs=x" } },
+        { "refresh=5x\nPreview=yes", 0, 0, { "Preview=yes", "refresh=5x" } },
+        { "refresh=300\nepno=A B\nprintid=P1\nhttp=x:y", 0, 0, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const Settings s = fromText(std::string("[option]\n") + c.lines + "\n");
+        EXPECT_EQ(s.hzfs, c.hzfs);
+        EXPECT_EQ(s.sortfs, c.sortfs);
+        EXPECT_EQ(s.unusable, c.unusable);
+        EXPECT_EQ(unusableLine(s).has_value(), !c.unusable.empty());
+    }
+    EXPECT_EQ(unusableLine(fromText("[option]\nhzfs=7\nsortfs=-1\n")),
+        "设置文件中的 hzfs=7、sortfs=-1 无法使用，已改用默认值");
+}
+
 // Catches "kjqd" read from the wrong section and keys of one section leaking into another.
 TEST(Settings, AutostartLivesInTheWindowSection)
 {

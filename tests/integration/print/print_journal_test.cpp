@@ -1,0 +1,116 @@
+#include "core/print/printjournal.h"
+#include "tests/integration/print/print_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarnvel::testsupport {
+namespace {
+
+    // The print routines with a journal in the program folder, as both programs run them.
+    struct JournalRig {
+        PrintHarness h;
+        print::PrintJournal journal { print::PrintJournal::pathIn(h.folder), h.clock };
+        JobTally tally;
+        print::PrintJobs jobs { print::PrinterDeps { h.api, h.tables, h.output, h.log, [this] { return h.options; },
+            h.folder.string(), &journal, &tally } };
+    };
+
+    JobEnd dispatch(print::PrintJobs& jobs, const sandbox::QueuedJob& job)
+    {
+        if (job.progid == 1015)
+            return jobs.myPrintbar(job.id, job.noteid, job.houseid);
+        if (job.progid == 1208)
+            return jobs.myPrintcalss(job.id, job.noteid);
+        return jobs.myPrintNote(job.progid, job.id, job.noteid, job.noteno);
+    }
+
+    bool queued(const SandboxFixture& cloud, std::int64_t id)
+    {
+        for (const auto& q : cloud.queue()) {
+            if (q.id == id)
+                return true;
+        }
+        return false;
+    }
+
+    // An acknowledgement lost on the way (the sandbox drops the connection and does not carry it
+    // out): the server offers the job again, and the program, even after a restart, sends the
+    // acknowledgement again instead of a second printout.
+    TEST(PrintJournal, ALostAcknowledgementIsSentAgainNotPrintedAgain)
+    {
+        for (const std::int64_t progid : { 1302, 1015, 1208 }) {
+            SCOPED_TRACE(progid);
+            JournalRig rig;
+            ASSERT_TRUE(rig.h.cloud.ok()) << rig.h.cloud.error();
+            const auto job = rig.h.cloud.enqueue(jobRequest(progid));
+            ASSERT_TRUE(job.ok());
+            sandbox::Fault drop;
+            drop.action = "overbackprint";
+            drop.kind = sandbox::FaultKind::Drop;
+            drop.calls = 1;
+            rig.h.cloud.addFault(drop);
+
+            EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+            EXPECT_EQ(rig.h.output.shown.size(), 1u);
+            ASSERT_FALSE(rig.h.log.lines.empty());
+            EXPECT_TRUE(rig.h.log.lines.back().ends_with("ok 回执失败")) << rig.h.log.lines.back();
+            EXPECT_TRUE(queued(rig.h.cloud, job->id)) << "the server never heard of the printout";
+            EXPECT_EQ(rig.journal.size(), 1u);
+
+            // The next start of the program: its own journal, read from the file.
+            print::PrintJournal journal(print::PrintJournal::pathIn(rig.h.folder), rig.h.clock);
+            ASSERT_TRUE(journal.load().ok());
+            JobTally tally;
+            print::PrintJobs restarted(print::PrinterDeps { rig.h.api, rig.h.tables, rig.h.output, rig.h.log,
+                [&rig] { return rig.h.options; }, rig.h.folder.string(), &journal, &tally });
+            rig.h.cloud.clearJournal();
+            EXPECT_EQ(dispatch(restarted, *job), JobEnd::Handled);
+
+            EXPECT_EQ(rig.h.output.shown.size(), 1u) << "printed twice";
+            EXPECT_EQ(rig.h.actions(), std::vector<std::string> { "overbackprint" });
+            const std::string number = progid == 1015 || progid == 1208 ? job->noteid : job->noteno;
+            EXPECT_TRUE(rig.h.log.lines.back().starts_with("补发回执 " + number + " (已于 "))
+                << rig.h.log.lines.back();
+            EXPECT_TRUE(rig.h.log.lines.back().ends_with(" 打印) ... ok")) << rig.h.log.lines.back();
+            EXPECT_FALSE(queued(rig.h.cloud, job->id));
+            EXPECT_EQ(journal.size(), 0u);
+            EXPECT_EQ(tally.resent, 1);
+            EXPECT_EQ(tally.acknowledged, 1);
+        }
+    }
+
+    // The journal holds a job only between its printout and the server's answer: an ordinary
+    // job leaves nothing behind, and a job whose acknowledgement is lost twice is still not
+    // printed a second time.
+    TEST(PrintJournal, EntriesLastOnlyUntilTheServerTakesTheAcknowledgement)
+    {
+        JournalRig rig;
+        ASSERT_TRUE(rig.h.cloud.ok()) << rig.h.cloud.error();
+        const auto job = rig.h.cloud.enqueue(jobRequest(1201));
+        ASSERT_TRUE(job.ok());
+        sandbox::Fault drop;
+        drop.action = "overbackprint";
+        drop.kind = sandbox::FaultKind::Drop;
+        drop.calls = 2;
+        rig.h.cloud.addFault(drop);
+
+        for (int offer = 1; offer <= 3; ++offer)
+            EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+        EXPECT_EQ(rig.h.output.shown.size(), 1u);
+        EXPECT_EQ(rig.journal.size(), 0u);
+        EXPECT_FALSE(queued(rig.h.cloud, job->id));
+        EXPECT_EQ(rig.tally.printed, 1);
+        EXPECT_EQ(rig.tally.resent, 2);
+
+        const auto next = rig.h.cloud.enqueue(jobRequest(1302));
+        ASSERT_TRUE(next.ok());
+        EXPECT_EQ(dispatch(rig.jobs, *next), JobEnd::Handled);
+        EXPECT_EQ(rig.h.output.shown.size(), 2u);
+        EXPECT_EQ(rig.journal.size(), 0u);
+        EXPECT_EQ(rig.tally.acknowledged, 2);
+    }
+
+} // namespace
+} // namespace tarnvel::testsupport

@@ -1,0 +1,209 @@
+#include "core/api/logincontroller.h"
+#include "core/print/printjournal.h"
+#include "tests/integration/service/cli_station.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace tarnvel;
+using namespace tarnvel::clitest;
+
+// A station logged in to the sandbox's first print port, checking every second, with a template
+// for the wholesale delivery note.
+struct LoggedInStation : Station {
+    explicit LoggedInStation(testsupport::SandboxFixture& cloud)
+        : Station(cloud)
+    {
+        std::ofstream(path("prt_1302.fr5").toStdString())
+            << R"({"format":"tarnvel-report","version":1,"name":"批发出库单","bands":[{"name":"页眉","kind":"pageHeader","height":20,)"
+               R"("objects":[{"name":"T","kind":"text","x":0,"y":0,"width":190,"height":10,"text":"出库单"}]}]})";
+        setOption("refresh", "1");
+        const auto login = run(loginArgs(*this, cloud.firstPrintPort()), "123456\n");
+        EXPECT_EQ(login.exitCode, 0) << login.out << login.err;
+    }
+
+    QString pdfs() const { return QDir(folder()).filePath(QStringLiteral("pdf")); }
+    int pdfCount() const { return static_cast<int>(QDir(pdfs()).entryList({ QStringLiteral("*.pdf") }, QDir::Files).size()); }
+    QStringList runArgs(bool once) const
+    {
+        QStringList args { QStringLiteral("run"), QStringLiteral("--pdf-dir"), pdfs(), QStringLiteral("--dir"), folder() };
+        if (once)
+            args << QStringLiteral("--once");
+        return args;
+    }
+    std::string journal() const
+    {
+        std::ifstream in(path("telvarix.journal").toStdString());
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+int count(const std::string& text, const std::string& needle)
+{
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+// Catches a second printout after the program was killed between the printout and the
+// acknowledgement: the acknowledgement is held up by the sandbox, the runner is killed while it
+// waits, and the next run acknowledges the job from the journal instead of printing it again.
+TEST(ServiceCliHealing, AKillBetweenPrintAndAcknowledgementPrintsNothingTwice)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+    ASSERT_TRUE(job.ok());
+    sandbox::Fault hold;
+    hold.action = "overbackprint";
+    hold.kind = sandbox::FaultKind::Drop;
+    hold.delayMs = 60000;
+    hold.calls = 1;
+    cloud.addFault(hold);
+
+    QProcess process;
+    station.start(process, station.runArgs(false));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (cloud.journal("overbackprint").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(cloud.journal("overbackprint").empty()) << process.readAllStandardOutput().toStdString();
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(station.pdfCount(), 1);
+    EXPECT_TRUE(station.journal().starts_with(std::to_string(job->id) + "\t" + job->noteno + "\t"))
+        << station.journal();
+    cloud.clearFaults();
+    ASSERT_EQ(cloud.queue().size(), 1u) << "the server never took the acknowledgement";
+
+    const auto again = station.run(station.runArgs(true));
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    EXPECT_EQ(count(again.out, "补发回执 " + job->noteno + " (已于 "), 1) << again.out;
+    EXPECT_EQ(count(again.out, "正在打印"), 0) << again.out;
+    EXPECT_EQ(station.pdfCount(), 1) << "printed twice";
+    EXPECT_TRUE(cloud.queue().empty());
+    EXPECT_EQ(station.journal(), "");
+}
+
+// Catches "run --once" reporting success for jobs that stayed in the queue: a job without its
+// template, and one printed whose acknowledgement was lost. A settings value out of range is
+// reported once and replaced by the default instead of being sent.
+TEST(ServiceCliHealing, RunOnceExitsThreeWhenAJobStaysQueued)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    station.setOption("hzfs", "7");
+    station.setOption("sortfs", "-1");
+
+    ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
+    const auto printed = station.run(station.runArgs(true));
+    EXPECT_EQ(printed.exitCode, 0) << printed.out << printed.err;
+    EXPECT_EQ(count(printed.out, "设置文件中的 hzfs=7、sortfs=-1 无法使用，已改用默认值"), 1) << printed.out;
+    const auto pages = cloud.journal("loadprintnotenox");
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NE(pages.front().payload.find(R"("hzfs":0,"sortfs":0)"), std::string::npos) << pages.front().payload;
+
+    ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1402 }).ok()); // no template
+    const auto missing = station.run(station.runArgs(true));
+    EXPECT_EQ(missing.exitCode, 3) << missing.out << missing.err;
+    EXPECT_NE(missing.out.find("文件未找到！"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.err.find("1 job(s) not printed and acknowledged"), std::string::npos) << missing.err;
+
+    cloud.reset();
+    ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
+    sandbox::Fault drop;
+    drop.action = "overbackprint";
+    drop.kind = sandbox::FaultKind::Drop;
+    cloud.addFault(drop);
+    const auto lost = station.run(station.runArgs(true));
+    EXPECT_EQ(lost.exitCode, 3) << lost.out << lost.err;
+    EXPECT_NE(lost.out.find("ok 回执失败"), std::string::npos) << lost.out;
+}
+
+// Catches a service that stops for good after the cloud restarted (every check "接口调用失败！"
+// until someone restarts it): it logs in again with its stored settings and prints on.
+TEST(ServiceCliHealing, ARunnerLogsInAgainAfterTheCloudForgotItsSession)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+
+    QProcess process;
+    station.start(process, station.runArgs(false));
+    std::string out;
+    ASSERT_TRUE(waitForOutput(process, out, "本次检查完成(共打印 0张) ", 1)) << out;
+    cloud.server().forgetSessions();
+    const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+    ASSERT_TRUE(job.ok());
+    EXPECT_TRUE(waitForOutput(process, out, "正在打印 " + job->noteno + " ... ok", 1)) << out;
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    out += process.readAllStandardOutput().toStdString();
+
+    EXPECT_GE(count(out, "接口调用失败！"), 2) << out;
+    EXPECT_EQ(count(out, "队列检查连续2次接口调用失败，用保存的设置重新登录..."), 1) << out;
+    EXPECT_EQ(count(out, "重新登录成功，继续打印"), 1) << out;
+    EXPECT_TRUE(cloud.queue().empty());
+    EXPECT_EQ(station.option("linkok"), "1");
+}
+
+// Catches a stored password that cannot be unprotected (the key file is gone) being sent as the
+// hash and stored again under a new key: it is reported and left as it is.
+TEST(ServiceCliHealing, AnUnreadableStoredPasswordIsNeitherSentNorOverwritten)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    const std::string stored = station.option("password");
+    ASSERT_TRUE(QFile::remove(station.protector().keyFile()));
+    cloud.clearJournal();
+
+    const auto run = station.run(station.runArgs(true));
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("无法读取保存的密码，请重新输入"), std::string::npos) << run.out;
+    EXPECT_TRUE(cloud.journal("employelogin").empty());
+    EXPECT_EQ(station.option("password"), stored);
+    EXPECT_FALSE(QFile::exists(station.protector().keyFile())) << "no new key for an old value";
+
+    // A password in the clear (an older version's file) is still read and sent.
+    station.setOption("password", api::passwordHash(cloud.constants(), "123456"));
+    const auto clear = station.run(station.runArgs(true));
+    EXPECT_EQ(clear.exitCode, 0) << clear.out << clear.err;
+}
+
+// Catches the password hash taken from the command line only (every user sees it there) and
+// access keys printed for anyone looking over the support person's shoulder.
+TEST(ServiceCliHealing, CallReadsThePayloadFromStandardInputAndMasksAccessKeys)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    Station station(cloud);
+    const std::string payload = R"({"quvesh":"20150107","accid":"1001","epno":"001","password":")"
+        + api::passwordHash(cloud.constants(), "123456") + R"(","deviceno":")"
+        + api::deviceNumber(cloud.constants(), "001") + R"(","devicetype":"PRT","all":1})";
+    const QStringList args { QStringLiteral("call"), QStringLiteral("employelogin"), QStringLiteral("-"),
+        QStringLiteral("--login-form"), QStringLiteral("--dir"), station.folder() };
+
+    const auto masked = station.run(args, QByteArray::fromStdString(payload + "\n"));
+    EXPECT_EQ(masked.exitCode, 0) << masked.out << masked.err;
+    EXPECT_NE(masked.out.find(R"("ACCESSKEY":"***")"), std::string::npos) << masked.out;
+    EXPECT_NE(masked.out.find(R"("ACCESSKEY0":"***")"), std::string::npos) << masked.out;
+    EXPECT_NE(masked.out.find(R"("EPNAME":")"), std::string::npos) << masked.out;
+
+    const auto shown = station.run(args + QStringList { QStringLiteral("--show-secrets") },
+        QByteArray::fromStdString(payload));
+    EXPECT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+    EXPECT_EQ(shown.out.find("***"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(R"("ACCESSKEY":")"), std::string::npos) << shown.out;
+}
+
+} // namespace
