@@ -86,9 +86,10 @@ std::string journalText(std::string_view noteno)
     return out;
 }
 
-PrintJournal::PrintJournal(std::filesystem::path file, const Clock& clock)
+PrintJournal::PrintJournal(std::filesystem::path file, const Clock& clock, std::size_t maxEntries)
     : m_file(std::move(file))
     , m_clock(clock)
+    , m_maxEntries(maxEntries)
 {
 }
 
@@ -113,7 +114,7 @@ Result<void> PrintJournal::load()
         if (auto entry = parseLine(line))
             m_entries.push_back(std::move(*entry));
     }
-    while (m_entries.size() > MaxEntries)
+    while (m_entries.size() > m_maxEntries)
         m_entries.pop_front();
     return {};
 }
@@ -141,7 +142,7 @@ Result<void> PrintJournal::recordPrinted(std::int64_t id, std::string_view noten
 {
     std::erase_if(m_entries, [id](const JournalEntry& e) { return e.id == id; });
     m_entries.push_back(JournalEntry { id, journalText(noteno), m_clock.now().toString() });
-    while (m_entries.size() > MaxEntries)
+    while (m_entries.size() > m_maxEntries)
         m_entries.pop_front();
     return save();
 }

@@ -30,7 +30,7 @@ struct JournalEntry {
 // (the acknowledgement was lost), the queue check sends the acknowledgement again instead of
 // printing a second copy. Every change replaces the whole file through a temporary file that is
 // flushed to the disk (fsync) before it is renamed, so that a kill or a power cut leaves the old
-// list or the new one. The list holds at most MaxEntries jobs; beyond that the oldest is dropped
+// list or the new one. The list holds at most MaxEntries jobs (unless told otherwise); beyond that the oldest is dropped
 // (a job the server forgot would otherwise stay for ever).
 //
 // One line a job: ID, tab, document number, tab, time. Lines that do not read are skipped.
@@ -38,7 +38,7 @@ class PrintJournal {
 public:
     static constexpr std::size_t MaxEntries = 500;
 
-    PrintJournal(std::filesystem::path file, const Clock& clock);
+    PrintJournal(std::filesystem::path file, const Clock& clock, std::size_t maxEntries = MaxEntries);
 
     // `programFolder` / "telvarix.journal"
     static std::filesystem::path pathIn(const std::filesystem::path& programFolder);
@@ -64,6 +64,7 @@ private:
 
     std::filesystem::path m_file;
     const Clock& m_clock;
+    std::size_t m_maxEntries;
     std::deque<JournalEntry> m_entries;
 };
 

@@ -56,11 +56,11 @@ struct LoginKeys {
     std::string epno;
     std::string accname;
     std::string password; // the hash; the file layer protects it before writing
-    bool keepPassword = false; // leave the file's "password" as it is (it could not be read)
     int linkok = 0;
     int hzfs = 0;
     std::string printid;
     int sortfs = 0;
+    bool keepPassword = false; // leave the file's "password" as it is (it could not be read)
     bool operator==(const LoginKeys&) const = default;
 };
 

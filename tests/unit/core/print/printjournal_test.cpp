@@ -88,15 +88,21 @@ TEST_F(PrintJournalTest, RecordingAJobAgainKeepsOneEntry)
 // Jobs the server forgot (acknowledged by someone else) must not grow the file for ever.
 TEST_F(PrintJournalTest, HoldsAtMostMaxEntriesDroppingTheOldest)
 {
-    PrintJournal journal(file(), clock);
-    const auto extra = static_cast<std::int64_t>(PrintJournal::MaxEntries) + 3;
-    for (std::int64_t id = 1; id <= extra; ++id)
+    PrintJournal journal(file(), clock, 5);
+    for (std::int64_t id = 1; id <= 8; ++id)
         ASSERT_TRUE(journal.recordPrinted(id, "N" + std::to_string(id)).ok());
-    const PrintJournal after = reopened();
-    EXPECT_EQ(after.size(), PrintJournal::MaxEntries);
-    EXPECT_FALSE(after.find(3, "N3").has_value());
-    EXPECT_TRUE(after.find(4, "N4").has_value());
-    EXPECT_TRUE(after.find(extra, "N" + std::to_string(extra)).has_value());
+    EXPECT_EQ(journal.size(), 5u);
+    EXPECT_EQ(reopened().size(), 5u);
+    EXPECT_FALSE(reopened().find(3, "N3").has_value());
+    EXPECT_TRUE(reopened().find(4, "N4").has_value());
+    EXPECT_TRUE(reopened().find(8, "N8").has_value());
+
+    // A file longer than the bound (written by hand, or by a build with a larger one) is cut on
+    // reading.
+    PrintJournal small(file(), clock, 2);
+    ASSERT_TRUE(small.load().ok());
+    EXPECT_EQ(small.size(), 2u);
+    EXPECT_TRUE(small.find(8, "N8").has_value());
 }
 
 // A damaged file (a line cut by a full disk, hand edits) loses only its bad lines.
