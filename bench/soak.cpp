@@ -8,7 +8,8 @@
 //
 // Every minute, and at the end, one line: jobs queued (waiting in the cloud), printed (jobs with
 // at least one printout), acknowledged (jobs the cloud no longer holds), duplicated (printouts
-// beyond the first of a job), lost (acknowledged without a printout), the resident set size and
+// beyond the first of a job, and printouts under an id the cloud never queued), lost
+// (acknowledged without a printout), the resident set size and
 // the bytes the allocator holds in use (mallinfo2): RSS that grows while the heap in use stays
 // flat is the allocator keeping freed pages, not a leak. The page pause of a check is
 // `--pause-ms` (500 in the service) so that a run fits in an afternoon. Exit 1 when a job was lost
@@ -41,6 +42,7 @@
 #include <map>
 #include <set>
 #include <signal.h>
+#include <sys/wait.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -357,6 +359,12 @@ int main(int argc, char** argv)
                 ++acknowledged;
                 lost += count == 0 ? 1 : 0;
             }
+        }
+        // A printout under an id the cloud never queued (a queue row's "ID" misread) is a job
+        // acknowledged under the wrong id: the real job is offered again and printed again.
+        for (const auto& [id, count] : printouts.byJob) {
+            if (!enqueued.contains(id))
+                duplicated += count;
         }
         const auto minutes = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count() / 60.0;
         const struct mallinfo2 heap = mallinfo2();

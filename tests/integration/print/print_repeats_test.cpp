@@ -112,5 +112,31 @@ namespace {
         EXPECT_EQ(rig.tally.acknowledged, 2);
     }
 
+    // A job whose data is at fault is offered at every check: its line is written once in a run,
+    // in the operator's words, and again when the job finally prints.
+    TEST(PrintJobLog, ADataFaultIsLoggedOncePerRunAndAgainWhenTheJobPrints)
+    {
+        JournalRig rig;
+        ASSERT_TRUE(rig.h.cloud.ok()) << rig.h.cloud.error();
+        const auto job = rig.h.cloud.enqueue(jobRequest(1302));
+        ASSERT_TRUE(job.ok());
+        sandbox::Fault missing;
+        missing.action = "loadprintnotenox";
+        missing.kind = sandbox::FaultKind::MissingMember;
+        missing.member = "REMARK0";
+        rig.h.cloud.addFault(missing);
+
+        for (int check = 0; check < 3; ++check)
+            EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::JobFault);
+        EXPECT_EQ(rig.h.log.lines,
+            std::vector<std::string> { "正在打印 " + job->noteno + " ...  数据错误: 缺少字段 REMARK0" });
+
+        rig.h.cloud.clearFaults();
+        EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+        ASSERT_EQ(rig.h.log.lines.size(), 2u);
+        EXPECT_EQ(rig.h.log.lines.back(), "正在打印 " + job->noteno + " ... ok");
+        EXPECT_EQ(rig.h.output.shown.size(), 1u);
+    }
+
 } // namespace
 } // namespace tarnvel::testsupport
