@@ -154,7 +154,6 @@ void Sandbox::reset()
     s.journal.clear();
     s.faults.clear();
     s.lists = s.options.lists;
-    s.nextJobId = 700001;
     s.queue = s.options.demo ? demoJobs(s) : std::vector<QueuedJob> {};
 }
 

@@ -127,7 +127,7 @@ public:
     std::vector<JournalEntry> journal() const;
     void clearJournal();
     // Back to the generated state: queue (demo jobs again with --demo), journal, faults, call
-    // counters and list mode. Sessions already issued stay valid.
+    // counters and list mode. Sessions already issued stay valid; job ids go on counting.
     void reset();
     // As a restarted cloud: every session issued so far is refused from now on ("syserror")
     // until the client logs in again.
