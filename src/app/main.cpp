@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 
 int main(int argc, char* argv[])
 {
@@ -21,5 +22,11 @@ int main(int argc, char* argv[])
     tarnvel::app::TFormtelvarif window(tarnvel::app::programSetup(runPath, executable));
     QObject::connect(&window, &tarnvel::app::TFormtelvarif::programEnded, &application, &QCoreApplication::quit);
     window.show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    if (window.restartRequested()) {
+        // The new program must find the instance lock free.
+        instance.release();
+        QProcess::startDetached(executable, {}, QCoreApplication::applicationDirPath());
+    }
+    return code;
 }

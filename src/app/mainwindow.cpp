@@ -13,7 +13,9 @@
 #include "app/settingsstore.h"
 #include "app/systemmenu.h"
 #include "app/trayicon.h"
+#include "app/upgradeflow.h"
 #include "platform/autostartentry.h"
+#include "platform/upgrade/programversion.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -100,6 +102,11 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     }
     m_service = std::make_unique<ServiceThread>(m_setup.service);
     connectService();
+    m_upgrade = new UpgradeFlow(m_setup.upgrade, this);
+    connect(m_upgrade, &UpgradeFlow::restartRequested, this, [this] {
+        m_restart = true;
+        closeProgram();
+    });
     FormCreate();
 }
 
@@ -117,7 +124,7 @@ TFormtelvarif::~TFormtelvarif()
 
 QString TFormtelvarif::GetFileVerinfo()
 {
-    return QStringLiteral(TARNVEL_VERSION);
+    return QString::fromLatin1(::tarnvel::upgrade::programVersion());
 }
 
 void TFormtelvarif::FormCreate()
@@ -171,6 +178,7 @@ void TFormtelvarif::FormShow()
 {
     // The hint takes the caption before the settings can mark it with the test server.
     m_tray->setHint(BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo());
+    m_upgrade->checkAtStart();
     loadSettings();
     if (!m_setup.deployError.isEmpty())
         myShowAndSCROLL(now() + QStringLiteral("-读取部署配置出错!") + m_setup.deployError);
@@ -324,7 +332,7 @@ void TFormtelvarif::muCLoseClick()
 
 void TFormtelvarif::muLineupdateClick()
 {
-    // The online upgrade is not part of this build yet; the entry only follows the login state.
+    m_upgrade->checkFromMenu();
 }
 
 void TFormtelvarif::myShowAndSCROLL(const QString& mess, const QString& fs)

@@ -2,6 +2,7 @@
 
 #include "app/serviceworker.h"
 #include "core/api/logincontroller.h"
+#include "platform/upgrade/upgrader.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -23,6 +24,7 @@ class ServiceThread;
 class SettingsStore;
 class SystemMenu;
 class TrayIcon;
+class UpgradeFlow;
 
 // Everything the window needs from outside: where it runs, the deployment configuration and
 // where the settings and the autostart entry live.
@@ -34,6 +36,7 @@ struct WindowSetup {
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<platform::AutostartEntry> autostart;
     ServiceWorker::Setup service;
+    ::tarnvel::upgrade::UpgradeSetup upgrade; // no host or no key: no check at start
 };
 
 // The main window. It only wires: the log, the bars, the menu, the tray and the service thread
@@ -57,6 +60,9 @@ public:
     TrayIcon* tray() const { return m_tray; }
     ServiceThread* service() const { return m_service.get(); }
     PreviewBridge* previewBridge() const { return m_preview; }
+    UpgradeFlow* upgradeFlow() const { return m_upgrade; }
+    // True once a new version was installed: main() starts the program again after the end.
+    bool restartRequested() const { return m_restart; }
     const QString& p_RunPath() const { return m_setup.runPath; }
     bool pFirstbj() const { return m_firstbj; }
     const QString& httphead() const { return m_httphead; }
@@ -110,6 +116,7 @@ private:
     SystemMenu* m_menu = nullptr;
     TrayIcon* m_tray = nullptr;
     PreviewBridge* m_preview = nullptr;
+    UpgradeFlow* m_upgrade = nullptr;
     QTimer Timer1;
     QTimer Timer2;
     std::unique_ptr<ServiceThread> m_service;
@@ -124,6 +131,7 @@ private:
     int m_linkok = 0;
     bool m_closing = false;
     bool m_loginPending = false;
+    bool m_restart = false;
 };
 
 } // namespace tarnvel::app

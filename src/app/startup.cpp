@@ -5,6 +5,7 @@
 #include "core/api/deployconfig.h"
 #include "platform/autostartentry.h"
 #include "platform/singleinstance.h"
+#include "platform/upgrade/programversion.h"
 
 #include <QFileInfo>
 
@@ -30,6 +31,9 @@ WindowSetup programSetup(const QString& runPath, const QString& executablePath, 
 {
     WindowSetup setup;
     setup.runPath = runPath;
+    setup.upgrade.programFolder = runPath;
+    setup.upgrade.running
+        = ::tarnvel::upgrade::Version::parse(::tarnvel::upgrade::programVersion()).value_or(::tarnvel::upgrade::Version {});
     setup.executablePath = executablePath;
     setup.autostart = std::make_shared<platform::AutostartEntry>(QStringLiteral("telvarix"), places.autostartFolder);
     setup.settings = std::make_shared<FileSettingsStore>(runPath, places.keyFile);
@@ -39,6 +43,8 @@ WindowSetup programSetup(const QString& runPath, const QString& executablePath, 
     if (deploy) {
         setup.apiHost = QString::fromStdString(deploy->apiHost);
         setup.service.constants = deploy->protocol;
+        setup.upgrade.hostUrl = api::upgradeAddress(*deploy);
+        setup.upgrade.publicKey = deploy->upgradePublicKey;
     } else {
         setup.deployError = QString::fromStdString(deploy.error().text());
     }

@@ -36,6 +36,7 @@ int runCall(const CommandContext& context, CommandArgs args);
 int runLogin(const CommandContext& context, CommandArgs args);
 int runRun(const CommandContext& context, CommandArgs args);
 int runRender(const CommandContext& context, CommandArgs args);
+int runUpgrade(const CommandContext& context, CommandArgs args);
 
 // The folder of the running executable.
 std::filesystem::path programFolder(const char* argv0);

@@ -20,6 +20,9 @@ constexpr std::array Commands {
         "run the print service with the stored settings, the activity log on standard output", runRun },
     Command { "render", "TEMPLATE --data TABLES.json (-o OUT.pdf|OUT.png [--dpi N] | --print [PRINTER])",
         "render a template over tables given as JSON, to a PDF or PNG file or a printer", runRender },
+    Command { "upgrade", "[--check] [--dir FOLDER]",
+        "check the upgrade host for a newer signed version and install it (exit 0 installed, 3 none newer)",
+        runUpgrade },
 };
 
 void printUsage(std::ostream& out)

@@ -1,6 +1,7 @@
 #include "tools/sandbox/admin.h"
 
 #include "tools/sandbox/sandbox.h"
+#include "tools/sandbox/upgradehost.h"
 
 #include <httplib.h>
 #include <map>
@@ -169,8 +170,50 @@ Result<ListMode> listModeFromText(const std::string& text)
     return makeError("lists", "list mode is mixed, arrays or strings", text);
 }
 
+namespace {
+
+Json upgradeState(const UpgradeHost& host)
+{
+    const UpgradeFault fault = host.fault();
+    return { { "url", host.url() }, { "fault", upgradeFaultText(fault.kind) }, { "delayMs", fault.delayMs },
+        { "infoRequests", host.requests("/telvarix.inf") } };
+}
+
+void installUpgradeRoutes(httplib::Server& server, Sandbox& sandbox)
+{
+    server.Get("/admin/upgrade", [&sandbox](const httplib::Request&, httplib::Response& res) {
+        UpgradeHost* host = sandbox.upgradeHost();
+        if (!host)
+            return fail(res, "no upgrade host (start with --upgrade-dir)");
+        reply(res, upgradeState(*host));
+    });
+    server.Post("/admin/upgrade", [&sandbox](const httplib::Request& req, httplib::Response& res) {
+        UpgradeHost* host = sandbox.upgradeHost();
+        if (!host)
+            return fail(res, "no upgrade host (start with --upgrade-dir)");
+        Json body;
+        if (!bodyOf(req, res, body))
+            return;
+        auto kind = upgradeFaultFromText(textOf(body, "fault"));
+        if (!kind)
+            return fail(res, kind.error().text());
+        UpgradeFault fault { *kind, 0 };
+        const auto delay = body.find("delayMs");
+        if (delay != body.end() && (!delay->is_number_integer() || *delay < 0 || *delay > 600000))
+            return fail(res, "delayMs is 0 to 600000");
+        if (delay != body.end())
+            fault.delayMs = delay->get<int>();
+        if (auto done = host->setFault(fault); !done)
+            return fail(res, done.error().text());
+        reply(res, upgradeState(*host));
+    });
+}
+
+} // namespace
+
 void installAdminRoutes(httplib::Server& server, Sandbox& sandbox)
 {
+    installUpgradeRoutes(server, sandbox);
     server.Get("/admin/info", [&sandbox](const httplib::Request&, httplib::Response& res) {
         reply(res,
             {

@@ -3,11 +3,13 @@
 
 #include "core/api/deployconfig.h"
 #include "tools/sandbox/sandbox.h"
+#include "tools/sandbox/upgradehost.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #ifdef _WIN32
@@ -22,10 +24,13 @@ namespace {
 
 const char* const usage
     = "usage: tarnvel-sandbox [--port PORT] [--seed N] [--demo] [--dir FOLDER]\n"
+      "                       [--upgrade-dir FOLDER [--upgrade-port PORT]]\n"
       "  --port PORT   port on 127.0.0.1 (0, the default: an ephemeral port)\n"
       "  --seed N      seed of the generated business (default 20150107)\n"
       "  --demo        start with one job of every type queued for the first print port\n"
-      "  --dir FOLDER  folder of telvarix.deploy.ini (default: the program's folder)\n";
+      "  --dir FOLDER  folder of telvarix.deploy.ini (default: the program's folder)\n"
+      "  --upgrade-dir FOLDER   also serve this folder as an upgrade host (telvarix.inf and the files)\n"
+      "  --upgrade-port PORT    its port on 127.0.0.1 (0, the default: an ephemeral port)\n";
 
 std::filesystem::path programFolder(const char* argv0)
 {
@@ -59,6 +64,8 @@ int main(int argc, char** argv)
 {
     tarnvel::sandbox::Options options;
     long long port = 0;
+    long long upgradePort = 0;
+    std::string upgradeDir;
     std::filesystem::path folder = programFolder(argc > 0 ? argv[0] : "");
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -76,6 +83,18 @@ int main(int argc, char** argv)
                 return 2;
             }
             options.seed = static_cast<std::uint32_t>(number);
+        } else if (arg == "--upgrade-port") {
+            if (!parseNumber(value(), 0, 65535, number)) {
+                std::cerr << "tarnvel-sandbox: --upgrade-port takes a number from 0 to 65535\n";
+                return 2;
+            }
+            upgradePort = number;
+        } else if (arg == "--upgrade-dir") {
+            upgradeDir = value();
+            if (upgradeDir.empty()) {
+                std::cerr << "tarnvel-sandbox: --upgrade-dir takes a folder\n";
+                return 2;
+            }
         } else if (arg == "--demo") {
             options.demo = true;
         } else if (arg == "--dir") {
@@ -113,6 +132,18 @@ int main(int argc, char** argv)
     }
     std::cout << "listening on 127.0.0.1:" << *bound << std::endl;
 
+    std::unique_ptr<tarnvel::sandbox::UpgradeHost> upgradeHost;
+    if (!upgradeDir.empty()) {
+        upgradeHost = std::make_unique<tarnvel::sandbox::UpgradeHost>(upgradeDir);
+        auto upgradeBound = upgradeHost->start(static_cast<int>(upgradePort));
+        if (!upgradeBound) {
+            std::cerr << "tarnvel-sandbox: " << upgradeBound.error().text() << "\n";
+            return 1;
+        }
+        sandbox.attachUpgradeHost(upgradeHost.get());
+        std::cout << "upgrade host on 127.0.0.1:" << *upgradeBound << std::endl;
+    }
+
 #ifdef _WIN32
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -123,5 +154,7 @@ int main(int argc, char** argv)
     sigwait(&signals, &received);
 #endif
     sandbox.stop();
+    if (upgradeHost)
+        upgradeHost->stop();
     return 0;
 }

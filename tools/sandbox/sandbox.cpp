@@ -51,6 +51,7 @@ struct Sandbox::Impl {
     std::atomic<bool> stopping { false };
     std::atomic<bool> listenEnded { false };
     int port = 0;
+    std::atomic<UpgradeHost*> upgradeHost { nullptr };
 };
 
 Sandbox::Sandbox(Options options)
@@ -241,6 +242,16 @@ Result<api::Session> Sandbox::openSession(const std::string& account, const std:
         return session;
     }
     return makeError("epno", "no such employee", epno);
+}
+
+void Sandbox::attachUpgradeHost(UpgradeHost* host)
+{
+    m_impl->upgradeHost = host;
+}
+
+UpgradeHost* Sandbox::upgradeHost() const
+{
+    return m_impl->upgradeHost;
 }
 
 const Options& Sandbox::options() const

@@ -105,6 +105,8 @@ struct DocumentInfo {
     int acrossLines = 0; // size-across rows (article and colour)
 };
 
+class UpgradeHost;
+
 class Sandbox {
 public:
     explicit Sandbox(Options options);
@@ -146,6 +148,10 @@ public:
         const std::string& account = DemoAccount, const std::string& epno = DemoEmployee);
 
     const Options& options() const;
+
+    // The upgrade host whose faults the admin interface sets (/admin/upgrade); not owned.
+    void attachUpgradeHost(UpgradeHost* host);
+    UpgradeHost* upgradeHost() const;
 
 private:
     struct Impl;

@@ -54,6 +54,42 @@ bool isHostName(std::string_view host)
     return true;
 }
 
+// "host:port" splits at the last ":" outside an IPv6 literal's brackets.
+std::size_t portColon(std::string_view value)
+{
+    if (value.empty())
+        return std::string_view::npos;
+    const std::size_t close = value.rfind(']');
+    const std::size_t colon = value.rfind(':');
+    if (colon == std::string_view::npos || (close != std::string_view::npos && colon < close))
+        return std::string_view::npos;
+    if (value.front() != '[' && value.find(':') != colon)
+        return std::string_view::npos; // a bare IPv6 address is not host:port (and is refused)
+    return colon;
+}
+
+std::string_view hostPart(std::string_view value)
+{
+    return value.substr(0, portColon(value));
+}
+
+std::string_view portPart(std::string_view value)
+{
+    const std::size_t colon = portColon(value);
+    return colon == std::string_view::npos ? std::string_view() : value.substr(colon + 1);
+}
+
+// Empty (the default port) or 1 to 65535.
+bool isPort(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const int port = std::stoi(std::string(text));
+    return port >= 1 && port <= 65535;
+}
+
 Result<std::string> required(const Values& values, const std::string& qualified)
 {
     const auto it = values.find(qualified);
@@ -102,16 +138,19 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
     }
 
     DeployConfig config;
-    for (const auto& [qualified, target] :
-        { std::pair<const char*, std::string*> { "server.api_host", &config.apiHost },
-            { "server.upgrade_host", &config.upgradeHost } }) {
-        auto value = required(values, qualified);
-        if (!value)
-            return value.error();
-        if (!isHostName(*value))
-            return makeError("bad-value", "not a host name or address", qualified);
-        *target = std::move(*value);
-    }
+    auto apiHost = required(values, "server.api_host");
+    if (!apiHost)
+        return apiHost.error();
+    if (!isHostName(*apiHost))
+        return makeError("bad-value", "not a host name or address", "server.api_host");
+    config.apiHost = std::move(*apiHost);
+
+    auto upgradeHost = required(values, "server.upgrade_host");
+    if (!upgradeHost)
+        return upgradeHost.error();
+    if (!isHostName(hostPart(*upgradeHost)) || !isPort(portPart(*upgradeHost)))
+        return makeError("bad-value", "not a host name or address, with an optional :port", "server.upgrade_host");
+    config.upgradeHost = std::move(*upgradeHost);
 
     struct Fixed {
         const char* key;
@@ -169,6 +208,13 @@ std::string apiAddress(const DeployConfig& config, bool testServer, std::string_
         return std::string(httpOverride);
     const int port = testServer ? DeployConfig::TestPort : DeployConfig::ProductionPort;
     return "http://" + config.apiHost + ":" + std::to_string(port);
+}
+
+std::string upgradeAddress(const DeployConfig& config)
+{
+    if (!portPart(config.upgradeHost).empty())
+        return "http://" + config.upgradeHost;
+    return "http://" + config.upgradeHost + ":" + std::to_string(DeployConfig::UpgradePort);
 }
 
 } // namespace tarnvel::api

@@ -20,12 +20,13 @@ struct ProtocolConstants {
 // telvarix.deploy.ini next to the executable.
 struct DeployConfig {
     std::string apiHost;
-    std::string upgradeHost;
+    std::string upgradeHost; // host name or address, optionally with ":port"
     ProtocolConstants protocol;
     std::string upgradePublicKey; // Base64 of a raw 32-byte Ed25519 key; empty refuses upgrades
 
     static constexpr int ProductionPort = 62210;
     static constexpr int TestPort = 62211;
+    static constexpr int UpgradePort = 8080;
 
     // Values are taken literally: everything after the first "=" to the end of the line.
     static Result<DeployConfig> parse(std::string_view text);
@@ -35,5 +36,8 @@ struct DeployConfig {
 // The API server address: "http://" + api_host + the production or test port, unless the
 // settings' "http" value overrides it.
 std::string apiAddress(const DeployConfig& config, bool testServer, std::string_view httpOverride);
+
+// The upgrade host's address: "http://" + upgrade_host, with port 8080 unless it names one.
+std::string upgradeAddress(const DeployConfig& config);
 
 } // namespace tarnvel::api

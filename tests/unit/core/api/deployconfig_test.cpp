@@ -58,6 +58,10 @@ TEST(DeployConfig, ErrorsNameTheKey)
         { replaced("api_host=api.example.test", "api_host="), "server.api_host" },
         { replaced("api_host=api.example.test", "api_host=evil/path?x"), "server.api_host" },
         { replaced("upgrade_host=127.0.0.1\r\n", ""), "server.upgrade_host" },
+        { replaced("upgrade_host=127.0.0.1", "upgrade_host=127.0.0.1:0"), "server.upgrade_host" },
+        { replaced("upgrade_host=127.0.0.1", "upgrade_host=127.0.0.1:65536"), "server.upgrade_host" },
+        { replaced("upgrade_host=127.0.0.1", "upgrade_host=127.0.0.1:"), "server.upgrade_host" },
+        { replaced("upgrade_host=127.0.0.1", "upgrade_host=::1"), "server.upgrade_host" },
         { replaced("public_key=", "public_key=AAAA"), "upgrade.public_key" },
         { replaced("[upgrade]\npublic_key=\n", ""), "upgrade.public_key" },
         { ValidFile + "[protocol]\nkey_suffix=0123456789\n", "protocol.key_suffix" },
@@ -99,6 +103,28 @@ TEST(DeployConfig, ApiAddress)
     EXPECT_EQ(apiAddress(config, false, ""), "http://api.example.test:62210");
     EXPECT_EQ(apiAddress(config, true, ""), "http://api.example.test:62211");
     EXPECT_EQ(apiAddress(config, true, "http://10.1.2.3:8000"), "http://10.1.2.3:8000");
+}
+
+// Catches the default port lost, a named port doubled, and an IPv6 literal's colons taken for a port.
+TEST(DeployConfig, UpgradeAddress)
+{
+    const struct {
+        std::string host;
+        std::string address;
+    } cases[] = {
+        { "upgrade.example.test", "http://upgrade.example.test:8080" },
+        { "127.0.0.1:18080", "http://127.0.0.1:18080" },
+        { "[::1]", "http://[::1]:8080" },
+        { "[::1]:9000", "http://[::1]:9000" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        std::string text = ValidFile;
+        text.replace(text.find("upgrade_host=127.0.0.1"), 22, "upgrade_host=" + c.host);
+        auto config = DeployConfig::parse(text);
+        ASSERT_TRUE(config.ok()) << config.error().text();
+        EXPECT_EQ(upgradeAddress(*config), c.address);
+    }
 }
 
 } // namespace
