@@ -63,7 +63,7 @@ TEST(UpgradeWindow, OfferAtStartInstallsAndRestarts)
     EXPECT_TRUE(dialog->cancelButton()->isVisible());
     ASSERT_TRUE(restart.wait(20000));
     EXPECT_TRUE(w.restartRequested());
-    EXPECT_EQ(rig.runProgram(), QStringLiteral(upgradetest::Running)) << "the rig's own station is untouched";
+    EXPECT_EQ(rig.runProgram(), QString::fromLatin1(upgradetest::Running)) << "the rig's own station is untouched";
     QProcess program;
     program.start(h.runPath + QStringLiteral("telvarix"), {});
     ASSERT_TRUE(program.waitForFinished(10000));

@@ -12,17 +12,17 @@
 namespace tarnvel::upgradetest {
 namespace {
 
-struct Run {
+struct Outcome {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-Run run(const QString& program, const QStringList& args)
+Outcome run(const QString& program, const QStringList& args)
 {
     QProcess process;
     process.start(program, args);
-    Run result;
+    Outcome result;
     if (!process.waitForFinished(60000))
         return result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -47,7 +47,7 @@ void publishWithTool(const UpgradeRig& rig, const QString& version)
     const QString build = rig.dir.filePath(QStringLiteral("build"));
     QDir().mkpath(build);
     ASSERT_TRUE(writeFile(build + QStringLiteral("/telvarix"), programText(version.toStdString())));
-    const Run signed_ = run(QStringLiteral(TARNVEL_RELEASE),
+    const Outcome signed_ = run(QStringLiteral(TARNVEL_RELEASE),
         { QStringLiteral("sign"), QStringLiteral("--key"), rig.keyPath("ours"), QStringLiteral("--version"), version,
             QStringLiteral("--notes"), QStringLiteral("第一行\n第二行"), QStringLiteral("--out"),
             QString::fromStdString(rig.host.folder()), build + QStringLiteral("/telvarix") });
@@ -59,14 +59,14 @@ void publishWithTool(const UpgradeRig& rig, const QString& version)
 TEST(UpgradeCli, ChecksInstallsAndRefusesWithExitCodes)
 {
     UpgradeRig rig;
-    const Run key = run(QStringLiteral(TARNVEL_RELEASE), { QStringLiteral("public-key"), QStringLiteral("--key"), rig.keyPath("ours") });
+    const Outcome key = run(QStringLiteral(TARNVEL_RELEASE), { QStringLiteral("public-key"), QStringLiteral("--key"), rig.keyPath("ours") });
     ASSERT_EQ(key.exitCode, 0) << key.err.toStdString();
     EXPECT_EQ(key.out.trimmed().toStdString(), rig.publicKey());
     writeDeploy(rig, key.out.trimmed().toStdString());
     const QString dir = rig.station();
 
     publishWithTool(rig, QStringLiteral("5.0.0.41"));
-    Run r = run(QStringLiteral(TELVARIX_CLI), { QStringLiteral("upgrade"), QStringLiteral("--check"), QStringLiteral("--dir"), dir });
+    Outcome r = run(QStringLiteral(TELVARIX_CLI), { QStringLiteral("upgrade"), QStringLiteral("--check"), QStringLiteral("--dir"), dir });
     EXPECT_EQ(r.exitCode, 3) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("no newer version"))) << r.out.toStdString();
 
@@ -75,13 +75,13 @@ TEST(UpgradeCli, ChecksInstallsAndRefusesWithExitCodes)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("newer version 5.0.0.42"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("  第二行"))) << r.out.toStdString();
-    EXPECT_EQ(rig.runProgram(), QStringLiteral(Running)) << "--check installs nothing";
+    EXPECT_EQ(rig.runProgram(), QString::fromLatin1(Running)) << "--check installs nothing";
 
     ASSERT_TRUE(rig.host.setFault({ sandbox::UpgradeFaultKind::BadSignature, 0 }).ok());
     r = run(QStringLiteral(TELVARIX_CLI), { QStringLiteral("upgrade"), QStringLiteral("--dir"), dir });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("签名不对"))) << r.err.toStdString();
-    EXPECT_EQ(rig.runProgram(), QStringLiteral(Running));
+    EXPECT_EQ(rig.runProgram(), QString::fromLatin1(Running));
 
     ASSERT_TRUE(rig.host.setFault({ sandbox::UpgradeFaultKind::None, 0 }).ok());
     r = run(QStringLiteral(TELVARIX_CLI), { QStringLiteral("upgrade"), QStringLiteral("--dir"), dir });
@@ -99,7 +99,7 @@ TEST(UpgradeCli, ReleaseToolRefusesProtectedFiles)
     UpgradeRig rig;
     const QString templ = rig.dir.filePath(QStringLiteral("prt_1302.fr5"));
     ASSERT_TRUE(writeFile(templ, "template"));
-    const Run r = run(QStringLiteral(TARNVEL_RELEASE),
+    const Outcome r = run(QStringLiteral(TARNVEL_RELEASE),
         { QStringLiteral("sign"), QStringLiteral("--key"), rig.keyPath("ours"), QStringLiteral("--version"),
             QStringLiteral("5.0.0.42"), QStringLiteral("--notes"), QString(), QStringLiteral("--out"),
             rig.dir.filePath(QStringLiteral("out")), templ });

@@ -54,7 +54,7 @@ TEST(UpgradeController, NoUpdateIsReportedOnlyAfterTheMenuAskedOnce)
     ASSERT_TRUE(controller.check());
     waitIdle();
     ASSERT_EQ(upToDate.count(), 1);
-    EXPECT_EQ(upToDate.at(0).at(0).toString(), QStringLiteral(Running));
+    EXPECT_EQ(upToDate.at(0).at(0).toString(), QString::fromLatin1(Running));
 
     // From now on every check of the run says what it found, failures included.
     ASSERT_TRUE(rig.host.setFault({ sandbox::UpgradeFaultKind::Unreachable, 0 }).ok());
@@ -84,7 +84,7 @@ TEST(UpgradeController, InstallReportsProgressAndItsOutcome)
     ASSERT_TRUE(failed.wait(15000));
     EXPECT_TRUE(failed.at(0).at(0).toString().contains(QStringLiteral("校验不符")));
     EXPECT_EQ(installed.count(), 0);
-    EXPECT_EQ(rig.runProgram(), QStringLiteral(Running));
+    EXPECT_EQ(rig.runProgram(), QString::fromLatin1(Running));
 
     ASSERT_TRUE(rig.host.setFault({ sandbox::UpgradeFaultKind::None, 0 }).ok());
     ASSERT_TRUE(controller.install()) << "the offer stays open after a failure";

@@ -30,7 +30,7 @@ TEST(Upgrade, NewerVersionIsDownloadedVerifiedAndSwappedIn)
     });
     ASSERT_FALSE(failure.has_value()) << failure->detail;
     EXPECT_EQ(lastReceived, lastTotal);
-    EXPECT_EQ(rig.runProgram(), QStringLiteral(Running)) << "nothing is replaced before the swap";
+    EXPECT_EQ(rig.runProgram(), QString::fromLatin1(Running)) << "nothing is replaced before the swap";
 
     ASSERT_FALSE(upgrade::installUpdate(rig.setup(), check.info).has_value());
     EXPECT_EQ(rig.runProgram("telvarix"), QStringLiteral("5.0.0.42"));
@@ -102,7 +102,7 @@ TEST(Upgrade, EveryFailureLeavesTheRunningVersionWhole)
         }
         EXPECT_EQ(static_cast<int>(got), static_cast<int>(c.expected)) << message;
         EXPECT_FALSE(message.empty());
-        EXPECT_EQ(rig.runProgram(), QStringLiteral(Running));
+        EXPECT_EQ(rig.runProgram(), QString::fromLatin1(Running));
         EXPECT_TRUE(rig.leftovers().isEmpty()) << rig.leftovers().join(QLatin1Char(' ')).toStdString();
     }
     // No key: not even the information file is asked for.
@@ -128,7 +128,7 @@ TEST(Upgrade, CancelStopsASlowDownload)
     }, &cancel);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind, FailureKind::Cancelled);
-    EXPECT_EQ(rig.runProgram(), QStringLiteral(Running));
+    EXPECT_EQ(rig.runProgram(), QString::fromLatin1(Running));
     EXPECT_TRUE(rig.leftovers().isEmpty()) << rig.leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
@@ -148,8 +148,8 @@ TEST(Upgrade, SwapFailingHalfWayRestoresTheBackup)
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind, FailureKind::CannotReplace);
     EXPECT_EQ(failure->message(), QStringLiteral("无法替换程序文件，已恢复原来的版本。"));
-    EXPECT_EQ(rig.runProgram("telvarix"), QStringLiteral(Running));
-    EXPECT_EQ(rig.runProgram("telvarix-cli"), QStringLiteral(Running));
+    EXPECT_EQ(rig.runProgram("telvarix"), QString::fromLatin1(Running));
+    EXPECT_EQ(rig.runProgram("telvarix-cli"), QString::fromLatin1(Running));
     EXPECT_FALSE(QFile::exists(rig.stationFile(QStringLiteral("telvarix.upgrade-new"))));
     EXPECT_FALSE(QFile::exists(rig.stationFile(QStringLiteral("telvarix-cli.upgrade-new"))));
 }
