@@ -79,12 +79,10 @@ std::string_view portPart(std::string_view value)
     return colon == std::string_view::npos ? std::string_view() : value.substr(colon + 1);
 }
 
-// Empty (the default port) or 1 to 65535.
+// 1 to 65535.
 bool isPort(std::string_view text)
 {
-    if (text.empty())
-        return true;
-    if (text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
     const int port = std::stoi(std::string(text));
     return port >= 1 && port <= 65535;
@@ -148,7 +146,8 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
     auto upgradeHost = required(values, "server.upgrade_host");
     if (!upgradeHost)
         return upgradeHost.error();
-    if (!isHostName(hostPart(*upgradeHost)) || !isPort(portPart(*upgradeHost)))
+    const bool namesPort = portColon(*upgradeHost) != std::string_view::npos;
+    if (!isHostName(hostPart(*upgradeHost)) || (namesPort && !isPort(portPart(*upgradeHost))))
         return makeError("bad-value", "not a host name or address, with an optional :port", "server.upgrade_host");
     config.upgradeHost = std::move(*upgradeHost);
 
