@@ -86,17 +86,17 @@ click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.5; }
 offer=$(wait_window '^在线升级$')
 main=$(wait_window 'Tarnvel打印服务')
 echo "before: $(xdotool getwindowname "$main")"
-sleep 1
+sleep 4
 if [ -n "$shot" ]; then
+    # The main window with the offer in front of it (the virtual display has no window frames).
     mkdir -p "$(dirname "$shot")"
-    eval "$(xdotool getwindowgeometry --shell "$offer")"
-    xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left $((X - 8)) -top $((Y - 8)) \
-        -width $((WIDTH + 16)) -height $((HEIGHT + 16)) | pnmtopng >"$shot"
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" \
+        | pnmtopng >"$shot"
     echo "picture: $shot"
 fi
 
-# "以后再说", then "系统(&S)" → "在线升级" (the last but one entry) brings the offer back.
-eval "$(xdotool getwindowgeometry --shell "$offer")"
+# "以后再说" (Escape), then "系统(&S)" → "在线升级" (the last but one entry) brings the offer back.
 xdotool key --window "$offer" Escape
 sleep 0.5
 xdotool windowactivate --sync "$main" 2>/dev/null || true
