@@ -88,11 +88,16 @@ main=$(wait_window 'Tarnvel打印服务')
 echo "before: $(xdotool getwindowname "$main")"
 sleep 4
 if [ -n "$shot" ]; then
-    # The main window with the offer in front of it (the virtual display has no window frames).
+    # The main window with the offer pasted in front of it: the virtual display has no window
+    # frames and no compositor, so the dialog is taken from its own window.
     mkdir -p "$(dirname "$shot")"
     eval "$(xdotool getwindowgeometry --shell "$main")"
     xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" \
-        | pnmtopng >"$shot"
+        >"$work/main.pnm"
+    mx=$X my=$Y
+    eval "$(xdotool getwindowgeometry --shell "$offer")"
+    xwd -id "$offer" -silent | xwdtopnm 2>/dev/null >"$work/offer.pnm"
+    pnmpaste "$work/offer.pnm" $((X - mx)) $((Y - my)) "$work/main.pnm" | pnmtopng >"$shot"
     echo "picture: $shot"
 fi
 
