@@ -140,10 +140,10 @@ void BM_DragStep500(benchmark::State& state)
     int step = 0;
     const int paintsBefore = counter.paints;
     for (auto _ : state) {
-        // Back and forth over 40 pixels, so every step moves the items.
-        const int offset = (step % 40 < 20 ? step % 20 : 20 - step % 20) + 4;
+        // Back and forth, 2 mm a step, so that every step moves the items to a new grid point.
+        const int offset = (step % 40 < 20 ? step % 20 : 20 - step % 20) + 2;
         ++step;
-        send(view.viewport(), QEvent::MouseMove, start + QPoint(offset * 2, offset), Qt::LeftButton);
+        send(view.viewport(), QEvent::MouseMove, start + QPoint(offset * 8, offset * 4), Qt::LeftButton);
         QApplication::processEvents();
     }
     send(view.viewport(), QEvent::MouseButtonRelease, start, Qt::NoButton);

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QUndoStack>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -149,6 +150,7 @@ QRectF DesignerView::canvasRect() const
 }
 
 // ---- Selection
+
 
 void DesignerView::setSelection(const std::vector<ElementId>& ids)
 {

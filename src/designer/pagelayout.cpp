@@ -14,8 +14,9 @@ void paperSize(const engine::PageSettings& page, double& width, double& height)
 
 int PageLayout::bandAt(double y) const
 {
+    // A band's lower edge belongs to the band below it; the last band keeps its own.
     for (std::size_t i = 0; i < bands.size(); ++i)
-        if (y >= bands[i].top() && y <= bands[i].bottom())
+        if (y >= bands[i].top() && (y < bands[i].bottom() || (i + 1 == bands.size() && y <= bands[i].bottom())))
             return static_cast<int>(i);
     return -1;
 }

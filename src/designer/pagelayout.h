@@ -17,7 +17,8 @@ struct PageLayout {
     Rect printable;
     std::vector<Rect> bands; // in the report's band order
 
-    // The band whose area holds page height `y` (its lower edge included); -1 outside all bands.
+    // The band whose area holds page height `y` (a shared edge belongs to the lower band); -1
+    // outside all bands.
     int bandAt(double y) const;
 };
 

@@ -51,8 +51,8 @@ void Ruler::paintEvent(QPaintEvent*)
                 painter.drawText(QPointF(at + 2, 10), label);
             } else {
                 painter.save();
-                painter.translate(10, at + 2);
-                painter.rotate(90);
+                painter.translate(10, at - 2);
+                painter.rotate(-90);
                 painter.drawText(QPointF(0, 0), label);
                 painter.restore();
             }

@@ -157,6 +157,18 @@ void BandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     painter->setPen(cosmetic(m_selected ? QColor(40, 90, 200) : QColor(140, 150, 170), Qt::DashLine,
         m_previewHeight ? 2 : 1));
     painter->drawLine(QPointF(0, h), QPointF(m_rect.width, h));
+    // Data bands of a label sheet print across the columns: objects lie in the first one.
+    const engine::PageSettings& page = m_shared.document->report().page;
+    if (band->kind == engine::BandKind::MasterData && page.columns > 1) {
+        const double column = (m_rect.width - page.columnGapMm * (page.columns - 1)) / page.columns;
+        painter->setPen(cosmetic(QColor(200, 120, 60), Qt::DashDotLine));
+        for (int i = 1; i < page.columns; ++i) {
+            const double x = i * column + (i - 1) * page.columnGapMm;
+            painter->drawLine(QPointF(x, 0), QPointF(x, h));
+            if (page.columnGapMm > 0)
+                painter->drawLine(QPointF(x + page.columnGapMm, 0), QPointF(x + page.columnGapMm, h));
+        }
+    }
 
     // The tag in the gutter left of the paper, as tall as the band (at least one line).
     const QRectF tag(m_tagLeft - m_rect.x - TagWidthMm - TagGapMm, 0, TagWidthMm, std::max(h, 4.0));

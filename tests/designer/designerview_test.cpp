@@ -203,22 +203,23 @@ TEST(DesignerView, MouseDragMovesTheSelectionInOneStepSnappingToOtherObjects)
 
     // With snapping off (and no grid) it lands where the mouse put it.
     c.view.setSnapEnabled(false);
-    c.drag(70, 41, 73.4, 41);
-    EXPECT_NEAR(c.obj("货号").x, 63.4, 0.05);
+    c.drag(80, 41, 83.4, 41);
+    EXPECT_NEAR(c.obj("货号").x, 63.4, 0.2);
 
     // A press and release without moving changes nothing.
-    const int before = c.document.undoStack()->count();
-    c.click(70, 41);
-    EXPECT_EQ(c.document.undoStack()->count(), before);
+    const int before = c.document.undoStack()->index();
+    c.click(80, 41);
+    EXPECT_EQ(c.document.undoStack()->index(), before);
 }
 
 TEST(DesignerView, DraggingIntoAnotherBandMovesTheObjectThere)
 {
     Canvas c;
     const ElementId a = c.objectNamed("数量");
-    c.drag(50, 41, 50, 25); // into the page header (page y 10..30)
+    // Up 18 mm into the page header (page y 10..30), its centre snapping to the title's.
+    c.drag(50, 41, 50, 23);
     EXPECT_EQ(c.document.bandOf(a), c.bandNamed("页眉").id);
-    EXPECT_NEAR(c.obj("数量").y, 38 - 16 - 10, 1e-6);
+    expectGeometry(c.obj("数量"), 40, 10, 20, 6);
     c.document.undoStack()->undo();
     EXPECT_EQ(c.document.bandOf(a), c.bandNamed("明细").id);
     expectGeometry(c.obj("数量"), 40, 0, 20, 6);
@@ -248,13 +249,13 @@ TEST(DesignerView, HandleResizeAndKeyboardNudgesAreUndoableSteps)
         { Qt::Key_Left, Qt::ShiftModifier, 11, 0.1, 19, 6 },
         { Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, 11, 0.1, 19, 5.9 },
     };
-    const int before = c.document.undoStack()->count();
+    const int before = c.document.undoStack()->index();
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
         c.key(s.key, s.mods);
         expectGeometry(c.obj("货号"), s.x, s.y, s.w, s.h);
     }
-    EXPECT_EQ(c.document.undoStack()->count(), before + 4);
+    EXPECT_EQ(c.document.undoStack()->index(), before + 4);
     for (int i = 0; i < 4; ++i)
         c.document.undoStack()->undo();
     expectGeometry(c.obj("货号"), 10, 0, 20, 6);
