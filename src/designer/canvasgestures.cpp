@@ -329,7 +329,7 @@ bool CanvasGestures::release(QMouseEvent* event)
     case Kind::Rubber:
         if (!dragged && !(m_modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) {
             const ElementId band = m_view.bandIdAt(p.y());
-            m_view.setSelection(band && p.x() >= m_view.m_layout.printable.left() - 40 ? std::vector<ElementId> { band }
+            m_view.setSelection(band && p.x() >= m_view.m_layout.paper.left() - 45 ? std::vector<ElementId> { band }
                                                                                         : std::vector<ElementId> {});
         }
         break;

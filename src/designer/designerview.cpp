@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUndoStack>
@@ -405,6 +407,35 @@ void DesignerView::keyPressEvent(QKeyEvent* event)
         duplicate();
     else
         QGraphicsView::keyPressEvent(event);
+}
+
+// The common edits at hand on the right button; a click on an unselected object selects it first.
+void DesignerView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPointF p = mapToScene(event->pos());
+    if (ObjectItem* item = objectAt(p)) {
+        if (std::find(m_selection.begin(), m_selection.end(), item->id()) == m_selection.end())
+            setSelection({ item->id() });
+    }
+    const bool objects = !selectedObjects().empty();
+    QMenu menu(this);
+    const auto add = [&](const QString& text, const QKeySequence& keys, void (DesignerView::*slot)(), bool enabled) {
+        QAction* action = menu.addAction(text);
+        action->setShortcut(keys);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(QStringLiteral("剪切"), QKeySequence::Cut, &DesignerView::cut, objects);
+    add(QStringLiteral("复制"), QKeySequence::Copy, &DesignerView::copy, objects);
+    add(QStringLiteral("粘贴"), QKeySequence::Paste, &DesignerView::paste, true);
+    add(QStringLiteral("再制"), QKeySequence(Qt::CTRL | Qt::Key_D), &DesignerView::duplicate, objects);
+    add(QStringLiteral("删除"), QKeySequence::Delete, &DesignerView::deleteSelection, !m_selection.empty());
+    menu.addSeparator();
+    add(QStringLiteral("置于顶层"), {}, &DesignerView::bringToFront, objects);
+    add(QStringLiteral("置于底层"), {}, &DesignerView::sendToBack, objects);
+    menu.addSeparator();
+    add(QStringLiteral("全选"), QKeySequence::SelectAll, &DesignerView::selectAll, true);
+    menu.exec(event->globalPos());
 }
 
 // ---- Drops
