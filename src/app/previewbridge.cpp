@@ -1,7 +1,7 @@
 #include "app/previewbridge.h"
 
-#include "app/preparedpreview.h"
-#include "app/previewwindow.h"
+#include "designer/preparedpreview.h"
+#include "designer/previewwindow.h"
 
 #include <QThread>
 #include <QWidget>
@@ -33,8 +33,8 @@ Result<void> PreviewBridge::show(const engine::PreparedReport& pages, const QStr
 {
     if (m_closed)
         return makeError("preview", "the program is ending");
-    PreparedPreview document(pages, title);
-    PreviewWindow window(document, m_owner);
+    designer::PreparedPreview document(pages, title);
+    designer::PreviewWindow window(document, m_owner);
     if (!title.isEmpty())
         window.setWindowTitle(QStringLiteral("预览 - ") + title);
     emit opened(&window);

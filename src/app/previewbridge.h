@@ -11,9 +11,11 @@
 
 class QWidget;
 
-namespace tarnvel::app {
-
+namespace tarnvel::designer {
 class PreviewWindow;
+}
+
+namespace tarnvel::app {
 
 // Shows the report engine's previews on the window's thread. The service thread that asks waits
 // until the operator has closed the preview; the job goes on from there (printed or not, a
@@ -33,7 +35,7 @@ public:
 
 signals:
     // A preview is open (tests drive it from here).
-    void opened(tarnvel::app::PreviewWindow* window);
+    void opened(tarnvel::designer::PreviewWindow* window);
 
 private:
     QPointer<QWidget> m_owner;

@@ -1,7 +1,7 @@
 #include "app/activitylog.h"
 #include "app/loginbar.h"
 #include "app/previewbridge.h"
-#include "app/previewwindow.h"
+#include "designer/previewwindow.h"
 #include "engine/reportfile.h"
 #include "sandboxwindow.h"
 
@@ -73,7 +73,7 @@ TEST(PreviewTest, PreviewClosedWithoutPrintingStillAcknowledges)
         QString pdfText;
     } seen;
     QTemporaryDir out;
-    QObject::connect(w.previewBridge(), &tarnvel::app::PreviewBridge::opened, [&](tarnvel::app::PreviewWindow* preview) {
+    QObject::connect(w.previewBridge(), &tarnvel::app::PreviewBridge::opened, [&](tarnvel::designer::PreviewWindow* preview) {
         EXPECT_TRUE(preview->isModal());
         seen.pages = preview->pageCount();
         seen.found = preview->findNext(QString::fromStdString(job->noteno));
@@ -104,7 +104,7 @@ namespace {
 // A running window with "预览" on and two delivery notes queued. While the first preview is open
 // (inside its own event loop), `whileOpen` runs; the preview stays open until it closes it.
 struct HeldPreview {
-    explicit HeldPreview(std::function<void(tarnvel::app::PreviewWindow*)> whileOpen)
+    explicit HeldPreview(std::function<void(tarnvel::designer::PreviewWindow*)> whileOpen)
         : s([](const QString& runPath, tarnvel::testsupport::SandboxFixture& cloud) {
             tarnvel::testsupport::writeEarlierLogin(runPath, keyFileIn(runPath), cloud,
                 { .autolink = true, .preview = true, .refresh = 1 });
@@ -114,9 +114,9 @@ struct HeldPreview {
         first = s.cloud.enqueue({ .progid = 1302 });
         second = s.cloud.enqueue({ .progid = 1302 });
         QObject::connect(s.window().previewBridge(), &tarnvel::app::PreviewBridge::opened,
-            [this, whileOpen](tarnvel::app::PreviewWindow* preview) {
+            [this, whileOpen](tarnvel::designer::PreviewWindow* preview) {
                 ++previews;
-                QPointer<tarnvel::app::PreviewWindow> held(preview);
+                QPointer<tarnvel::designer::PreviewWindow> held(preview);
                 QTimer::singleShot(0, preview, [held, whileOpen] {
                     if (held)
                         whileOpen(held);
@@ -154,7 +154,7 @@ TEST(PreviewTest, StopDuringACheckFinishesTheJobInHandOnly)
     bool stoppedWhileOpen = false;
     std::size_t acknowledgedWhileOpen = 99;
     HeldPreview* self = nullptr;
-    HeldPreview h([&](tarnvel::app::PreviewWindow* preview) {
+    HeldPreview h([&](tarnvel::designer::PreviewWindow* preview) {
         self->s.click(); // "停止" while the preview is open
         later(preview, 300, [&, preview] {
             acknowledgedWhileOpen = self->acknowledged().size();
@@ -186,7 +186,7 @@ TEST(PreviewTest, ExitWaitsForTheJobInHand)
     bool released = false;
     HeldPreview* self = nullptr;
     std::unique_ptr<QSignalSpy> ended;
-    HeldPreview h([&](tarnvel::app::PreviewWindow* preview) {
+    HeldPreview h([&](tarnvel::designer::PreviewWindow* preview) {
         self->s.window().closeProgram(); // as after the answer Yes
         later(preview, 300, [&, preview] {
             endedWhileOpen = !ended->isEmpty();

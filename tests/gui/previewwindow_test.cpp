@@ -1,5 +1,5 @@
-#include "app/preparedpreview.h"
-#include "app/previewwindow.h"
+#include "designer/preparedpreview.h"
+#include "designer/previewwindow.h"
 #include "engine/pages.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-using tarnvel::app::PreparedPreview;
-using tarnvel::app::PreviewWindow;
+using tarnvel::designer::PreparedPreview;
+using tarnvel::designer::PreviewWindow;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/preparedpreview.h"
+#include "designer/preparedpreview.h"
 
 #include "engine/pagerenderer.h"
 #include "engine/renderoutput.h"
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 
-namespace tarnvel::app {
+namespace tarnvel::designer {
 
 namespace {
 
@@ -123,4 +123,4 @@ Result<void> PreparedPreview::exportPdf(const QString& path) const
     return engine::writePdf(m_report, path.toStdString(), m_title.toStdString());
 }
 
-} // namespace tarnvel::app
+} // namespace tarnvel::designer

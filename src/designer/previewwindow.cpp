@@ -1,7 +1,7 @@
-#include "app/previewwindow.h"
+#include "designer/previewwindow.h"
 
-#include "app/pageview.h"
-#include "app/previewdocument.h"
+#include "designer/pageview.h"
+#include "designer/previewdocument.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -20,7 +20,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace tarnvel::app {
+namespace tarnvel::designer {
 
 namespace {
 
@@ -289,4 +289,4 @@ void PreviewWindow::pageSetup()
         m_printerPaper = true;
 }
 
-} // namespace tarnvel::app
+} // namespace tarnvel::designer

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/previewdocument.h"
+#include "designer/previewdocument.h"
 #include "engine/pages.h"
 
 #include <memory>
@@ -9,7 +9,7 @@ namespace tarnvel::engine {
 class PageRenderer;
 }
 
-namespace tarnvel::app {
+namespace tarnvel::designer {
 
 // The report engine's prepared pages as a preview shows them.
 class PreparedPreview final : public PreviewDocument {
@@ -30,4 +30,4 @@ private:
     std::unique_ptr<engine::PageRenderer> m_renderer;
 };
 
-} // namespace tarnvel::app
+} // namespace tarnvel::designer

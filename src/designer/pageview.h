@@ -4,7 +4,7 @@
 #include <QRectF>
 #include <QWidget>
 
-namespace tarnvel::app {
+namespace tarnvel::designer {
 
 class PreviewDocument;
 
@@ -36,4 +36,4 @@ private:
     QList<QRectF> m_highlights;
 };
 
-} // namespace tarnvel::app
+} // namespace tarnvel::designer

@@ -13,7 +13,7 @@ class QListWidget;
 class QScrollArea;
 class QSpinBox;
 
-namespace tarnvel::app {
+namespace tarnvel::designer {
 
 class PageView;
 class PreviewDocument;
@@ -76,4 +76,4 @@ private:
     bool m_printerPaper = false; // the page setup chose the paper
 };
 
-} // namespace tarnvel::app
+} // namespace tarnvel::designer

@@ -10,7 +10,7 @@
 class QPainter;
 class QPrinter;
 
-namespace tarnvel::app {
+namespace tarnvel::designer {
 
 // The prepared pages a preview shows. Page geometry is in millimetres from the page's top-left
 // corner; painting scales it to whatever the painter's device is.
@@ -36,4 +36,4 @@ public:
     virtual Result<void> exportPdf(const QString& path) const = 0;
 };
 
-} // namespace tarnvel::app
+} // namespace tarnvel::designer

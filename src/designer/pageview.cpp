@@ -1,10 +1,10 @@
-#include "app/pageview.h"
+#include "designer/pageview.h"
 
-#include "app/previewdocument.h"
+#include "designer/previewdocument.h"
 
 #include <QPainter>
 
-namespace tarnvel::app {
+namespace tarnvel::designer {
 
 namespace {
 constexpr int PageMargin = 12;
@@ -78,4 +78,4 @@ void PageView::paintEvent(QPaintEvent* /*event*/)
             r.width() * scale, r.height() * scale));
 }
 
-} // namespace tarnvel::app
+} // namespace tarnvel::designer

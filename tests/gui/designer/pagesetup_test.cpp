@@ -1,0 +1,116 @@
+#include "designer/bandediting.h"
+#include "designer/pagesetupdialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace tarnvel::designer {
+namespace {
+
+    template<typename W>
+    W* child(const QWidget& parent, const char* name)
+    {
+        W* widget = parent.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Catches a setting the dialog does not carry through (each of them is changed from its
+    // default), a printer this machine lacks being dropped, and a custom size lost on a round trip.
+    TEST(PageSetupDialogTest, EverySettingRoundTrips)
+    {
+        engine::PageSettings page;
+        page.paper = "Custom";
+        page.widthMm = 241;
+        page.heightMm = 93.5;
+        page.orientation = engine::Orientation::Landscape;
+        page.margins = { 5, 6, 7, 8 };
+        page.continuous = true;
+        page.columns = 3;
+        page.columnGapMm = 2.5;
+        page.printer = "EPSON LQ-630K";
+        page.copies = 2;
+        page.offsetXMm = -1.5;
+        page.offsetYMm = 3;
+        PageSetupDialog dialog(page, { QStringLiteral("TarnvelPDF") });
+        EXPECT_EQ(dialog.settings(), page);
+
+        engine::PageSettings unchanged;
+        PageSetupDialog plain(unchanged, { QStringLiteral("TarnvelPDF") });
+        EXPECT_EQ(plain.settings(), unchanged);
+    }
+
+    // Catches a named paper keeping the previous custom sides, sides editable for a named paper,
+    // and the printer list missing the system's printers.
+    TEST(PageSetupDialogTest, NamedPaperSetsItsSidesAndPrintersAreListed)
+    {
+        PageSetupDialog dialog(engine::PageSettings {}, { QStringLiteral("TarnvelPDF"), QStringLiteral("Kitchen") });
+        auto* paper = child<QComboBox>(dialog, "paper");
+        paper->setCurrentIndex(paper->findData(QStringLiteral("241x140")));
+        EXPECT_FALSE(child<QDoubleSpinBox>(dialog, "paperWidth")->isEnabled());
+        engine::PageSettings chosen = dialog.settings();
+        EXPECT_EQ(chosen.paper, "241x140");
+        EXPECT_DOUBLE_EQ(chosen.widthMm, 241);
+        EXPECT_DOUBLE_EQ(chosen.heightMm, 140);
+
+        paper->setCurrentIndex(paper->findData(QStringLiteral("Custom")));
+        ASSERT_TRUE(child<QDoubleSpinBox>(dialog, "paperWidth")->isEnabled());
+        child<QDoubleSpinBox>(dialog, "paperWidth")->setValue(100);
+        child<QDoubleSpinBox>(dialog, "paperHeight")->setValue(60);
+        chosen = dialog.settings();
+        EXPECT_EQ(chosen.paper, "Custom");
+        EXPECT_DOUBLE_EQ(chosen.widthMm, 100);
+        EXPECT_DOUBLE_EQ(chosen.heightMm, 60);
+
+        auto* printer = child<QComboBox>(dialog, "printer");
+        EXPECT_EQ(printer->itemData(0).toString(), QStringLiteral("Default"));
+        ASSERT_GE(printer->findData(QStringLiteral("Kitchen")), 0);
+        printer->setCurrentIndex(printer->findData(QStringLiteral("Kitchen")));
+        EXPECT_EQ(dialog.settings().printer, "Kitchen");
+    }
+
+    // Catches bands added where the engine would read them wrongly: a column header after its
+    // data band, a group footer before it, a new band ignoring the one the operator selected.
+    TEST(BandEditingTest, NewBandsGoWhereTheirKindStacks)
+    {
+        using engine::BandKind;
+        engine::Report report;
+        for (const BandKind kind : { BandKind::PageHeader, BandKind::ColumnHeader, BandKind::MasterData, BandKind::PageFooter }) {
+            engine::Band band;
+            band.kind = kind;
+            report.bands.push_back(band);
+        }
+        struct Case {
+            BandKind kind;
+            int after;
+            int expected;
+        };
+        const Case cases[] = {
+            { BandKind::ReportTitle, -1, 0 },
+            { BandKind::GroupHeader, -1, 2 },
+            { BandKind::GroupFooter, -1, 3 },
+            { BandKind::ReportSummary, -1, 3 },
+            { BandKind::PageFooter, -1, 4 },
+            { BandKind::Footer, 2, 3 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(static_cast<int>(c.kind));
+            EXPECT_EQ(insertIndexFor(report, c.kind, c.after), c.expected);
+        }
+        const std::vector<DesignerDataset> datasets { { "A", { { "单据号", FieldKind::Text, 20 } } },
+            { "B", { { "货号", FieldKind::Text, 10 } } } };
+        report.bands[2].name = "主数据1";
+        const engine::Band data = newBand(report, BandKind::MasterData, datasets);
+        EXPECT_EQ(data.name, "主数据2");
+        EXPECT_EQ(data.dataset, "B");
+        const engine::Band group = newBand(report, BandKind::GroupHeader, datasets);
+        EXPECT_EQ(group.condition, "B.\"货号\"");
+    }
+
+} // namespace
+} // namespace tarnvel::designer
