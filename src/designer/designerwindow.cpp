@@ -1,0 +1,284 @@
+#include "designer/designerwindow.h"
+
+#include "designer/designerview.h"
+#include "designer/expressioneditor.h"
+#include "designer/pagesetupdialog.h"
+#include "designer/preparedpreview.h"
+#include "designer/previewwindow.h"
+#include "designer/propertydelegate.h"
+#include "designer/propertymodel.h"
+#include "engine/reportengine.h"
+#include "engine/templatedocument.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeView>
+#include <QUndoStack>
+
+namespace tarnvel::designer {
+
+using engine::ElementId;
+
+DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData data,
+    const engine::FunctionRegistry& functions, SaveHandler save, QWidget* parent)
+    : QMainWindow(parent)
+    , m_document(document)
+    , m_data(std::move(data))
+    , m_functions(functions)
+    , m_saveHandler(std::move(save))
+{
+    Q_ASSERT(m_document);
+    setObjectName(QStringLiteral("designerWindow"));
+    resize(1280, 800);
+    if (m_data.tables)
+        m_datasets = availableDatasets(*m_data.tables, m_data.available);
+
+    m_view = new DesignerView(m_document, this);
+    m_view->setObjectName(QStringLiteral("designerView"));
+    setCentralWidget(m_view);
+    connect(m_view, &DesignerView::selectionChanged, this, [this] {
+        m_selection = m_view->selection();
+        selectionChanged();
+    });
+    // A double click on a text opens it in the expression editor, after the view selected it.
+    m_view->viewport()->installEventFilter(this);
+
+    buildDocks();
+    buildActions();
+    m_status = new QLabel(this);
+    statusBar()->addWidget(m_status, 1);
+
+    connect(m_document, &engine::TemplateDocument::modifiedChanged, this, [this] { updateCaption(); });
+    connect(m_document, &engine::TemplateDocument::structureChanged, this, [this] { updateCaption(); });
+    connect(m_document, &engine::TemplateDocument::selectionRequested, this,
+        [this](const std::vector<ElementId>& ids) { setSelection(ids); });
+    connect(m_properties, &PropertyModel::editRefused, this,
+        [this](const QString& reason) { m_status->setText(QStringLiteral("未修改：") + reason); });
+    updateCaption();
+}
+
+DesignerWindow::~DesignerWindow() = default;
+
+void DesignerWindow::buildDocks()
+{
+    m_dataTree = new DataTree(this);
+    m_dataTree->setDatasets(m_datasets);
+    auto* dataDock = new QDockWidget(QStringLiteral("数据"), this);
+    dataDock->setObjectName(QStringLiteral("dataDock"));
+    dataDock->setWidget(m_dataTree);
+    addDockWidget(Qt::RightDockWidgetArea, dataDock);
+
+    m_properties = new PropertyModel(m_document, this);
+    m_delegate = new PropertyDelegate(m_datasets, m_functions, this);
+    m_grid = new QTreeView(this);
+    m_grid->setObjectName(QStringLiteral("propertyGrid"));
+    m_grid->setModel(m_properties);
+    m_grid->setItemDelegateForColumn(1, m_delegate);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_grid->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_grid->setUniformRowHeights(true);
+    auto* gridDock = new QDockWidget(QStringLiteral("属性"), this);
+    gridDock->setObjectName(QStringLiteral("propertyDock"));
+    gridDock->setWidget(m_grid);
+    addDockWidget(Qt::RightDockWidgetArea, gridDock);
+    connect(m_properties, &QAbstractItemModel::modelReset, m_grid, [this] { m_grid->expandToDepth(-1); });
+}
+
+void DesignerWindow::updateCaption()
+{
+    QString name = m_document->fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("未命名");
+    setWindowTitle(name + QStringLiteral("[*] - 报表设计"));
+    setWindowModified(m_document->isModified());
+}
+
+std::vector<ElementId> DesignerWindow::selection() const
+{
+    return m_selection;
+}
+
+void DesignerWindow::setSelection(const std::vector<ElementId>& ids)
+{
+    {
+        const QSignalBlocker quiet(m_view);
+        m_view->setSelection(ids);
+    }
+    // The view keeps only elements that exist.
+    m_selection = m_view->selection();
+    selectionChanged();
+}
+
+bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        QTimer::singleShot(0, this, &DesignerWindow::editSelectedText);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void DesignerWindow::selectionChanged()
+{
+    // The grid edits elements of one sort at a time: the objects when any are selected.
+    std::vector<ElementId> objects;
+    for (const ElementId id : m_selection)
+        if (m_document->object(id))
+            objects.push_back(id);
+    m_properties->setSelection(objects.empty() ? m_selection : objects);
+}
+
+ElementId DesignerWindow::currentBand() const
+{
+    for (const ElementId id : m_selection) {
+        if (m_document->band(id))
+            return id;
+        if (const ElementId band = m_document->bandOf(id))
+            return band;
+    }
+    return 0;
+}
+
+bool DesignerWindow::save(bool saveAs)
+{
+    if (!m_saveHandler || !m_saveHandler(*m_document, saveAs)) {
+        m_status->setText(QStringLiteral("未保存"));
+        return false;
+    }
+    m_document->undoStack()->setClean();
+    m_savedOnce = true;
+    m_status->setText(QStringLiteral("已保存"));
+    updateCaption();
+    return true;
+}
+
+bool DesignerWindow::maybeSave()
+{
+    if (!m_document->isModified())
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("报表设计"),
+        QStringLiteral("保存对“%1”的修改吗？").arg(m_document->fileName()), QMessageBox::NoButton, this);
+    box.addButton(QMessageBox::Save)->setText(QStringLiteral("保存"));
+    box.addButton(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+    box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    const auto* clicked = box.clickedButton();
+    if (clicked == box.button(QMessageBox::Save))
+        return save(false);
+    return clicked == box.button(QMessageBox::Discard);
+}
+
+bool DesignerWindow::openFile(const QString& path)
+{
+    if (path.isEmpty() || !maybeSave())
+        return false;
+    // The caption is the owner's name for what is designed; a file opened here keeps it, since
+    // saving still writes where the owner says.
+    const QString caption = m_document->fileName();
+    if (const Result<void> loaded = m_document->load(path.toStdString()); !loaded) {
+        showError(QStringLiteral("打开失败"), loaded.error());
+        return false;
+    }
+    m_document->setFileName(caption);
+    setSelection({});
+    updateCaption();
+    return true;
+}
+
+void DesignerWindow::showError(const QString& what, const Error& error)
+{
+    QMessageBox::warning(this, windowTitle(), what + QStringLiteral("：") + QString::fromStdString(error.text()));
+}
+
+void DesignerWindow::applyPageSettings(const engine::PageSettings& page)
+{
+    // Every page property that differs, in description order (the paper before its sides), as
+    // one step; each is compared with the page as the previous ones left it.
+    m_document->beginMacro(QStringLiteral("页面设置"));
+    for (const engine::PageProperty& d : engine::pageProperties()) {
+        const engine::PropertyValue wanted = d.get(page);
+        if (d.get(m_document->report().page) == wanted)
+            continue;
+        if (const Result<void> done = m_document->setPageProperty(d.key, wanted); !done)
+            m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(done.error().message));
+    }
+    m_document->endMacro();
+}
+
+void DesignerWindow::pageSetup()
+{
+    PageSetupDialog dialog(m_document->report().page, PageSetupDialog::systemPrinters(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        applyPageSettings(dialog.settings());
+}
+
+Result<engine::PreparedReport> DesignerWindow::preparePreview() const
+{
+    static const ReportTables noTables;
+    return engine::prepareReport(m_document->report(), m_data.tables ? *m_data.tables : noTables, m_functions);
+}
+
+void DesignerWindow::preview()
+{
+    const Result<engine::PreparedReport> pages = preparePreview();
+    if (!pages) {
+        showError(QStringLiteral("预览失败"), pages.error());
+        return;
+    }
+    const QString title = m_document->fileName();
+    PreparedPreview document(*pages, title);
+    PreviewWindow window(document, this);
+    window.setWindowTitle(QStringLiteral("预览 - ") + title);
+    emit previewOpened(&window);
+    window.exec();
+}
+
+void DesignerWindow::editSelectedText()
+{
+    std::vector<ElementId> texts;
+    for (const ElementId id : m_selection)
+        if (const engine::ReportObject* o = m_document->object(id);
+            o && (o->kind == engine::ObjectKind::Text || o->kind == engine::ObjectKind::Barcode))
+            texts.push_back(id);
+    if (texts.empty())
+        return;
+    ExpressionEditor editor(ExpressionEditor::Mode::Text, m_datasets, m_functions, this);
+    editor.setText(QString::fromStdString(m_document->object(texts.front())->text));
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    if (const Result<void> done = m_document->setProperty(texts, "text", editor.text().toStdString()); !done)
+        m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(done.error().message));
+}
+
+int DesignerWindow::exec()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    m_loop = nullptr;
+    return m_savedOnce ? 1 : 0;
+}
+
+void DesignerWindow::closeEvent(QCloseEvent* event)
+{
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_loop)
+        m_loop->quit();
+}
+
+} // namespace tarnvel::designer

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/common/result.h"
+#include "core/memtable/memtable.h"
+#include "designer/datatree.h"
+#include "engine/model.h"
+#include "engine/pages.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QEventLoop;
+class QLabel;
+class QTreeView;
+
+namespace tarnvel::engine {
+class FunctionRegistry;
+class TemplateDocument;
+}
+
+namespace tarnvel::designer {
+
+class DesignerView;
+class PreviewWindow;
+class PropertyDelegate;
+class PropertyModel;
+
+// Writes the document where the owner's session says (the template file of the type being
+// designed); `saveAs` is the designer's "save as" command, which the owner may treat as save.
+// True when the report was saved: the designer then clears its mark of unsaved changes.
+using SaveHandler = std::function<bool(engine::TemplateDocument& document, bool saveAs)>;
+
+// What the owner hands the designer besides the document: the tables whose fields it lists and
+// whose records the preview shows, and which of their datasets it lists.
+struct DesignerData {
+    const ReportTables* tables = nullptr;
+    std::vector<std::string> available { "A", "B" };
+};
+
+// The report designer's window: the canvas in the middle, the data tree and the property grid
+// docked beside it, menus and tool bars for files, editing, objects, bands, arrangement and
+// view. It edits the owner's document in place and is used modally: exec() returns when it is
+// closed. An operator can neither start a new report nor delete the page; closing with unsaved
+// changes asks whether to save them.
+class DesignerWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    DesignerWindow(engine::TemplateDocument* document, DesignerData data, const engine::FunctionRegistry& functions,
+        SaveHandler save, QWidget* parent = nullptr);
+    ~DesignerWindow() override;
+
+    // Shows the window modally and returns when it is closed; 1 when it saved at least once.
+    int exec();
+
+    engine::TemplateDocument* document() const { return m_document; }
+    DesignerView* view() const { return m_view; }
+    DataTree* dataTree() const { return m_dataTree; }
+    PropertyModel* propertyModel() const { return m_properties; }
+    QTreeView* propertyGrid() const { return m_grid; }
+    const std::vector<DesignerDataset>& datasets() const { return m_datasets; }
+
+    // The selection the property grid and the band commands work on (the canvas's).
+    std::vector<engine::ElementId> selection() const;
+    void setSelection(const std::vector<engine::ElementId>& ids);
+
+    // Calls the owner's save handler; false when it did not save.
+    bool save(bool saveAs = false);
+    // Loads another template file into the document (after asking about unsaved changes).
+    bool openFile(const QString& path);
+    // Asks about unsaved changes: true when the caller may go on (saved or discarded).
+    bool maybeSave();
+
+    // The page as the page setup dialog left it, as one undo step.
+    void applyPageSettings(const engine::PageSettings& page);
+    void pageSetup();
+
+    // Adds a band of `kind` after the selected band (or where the kind stacks); its id.
+    engine::ElementId addBand(engine::BandKind kind);
+    void removeSelectedBand();
+    void moveSelectedBand(int delta);
+    // The band selected, or the band of the first selected object; 0 when none.
+    engine::ElementId currentBand() const;
+
+    // The pages the preview shows: the document's report laid out over the owner's tables by
+    // the engine, exactly as printing lays it out.
+    Result<engine::PreparedReport> preparePreview() const;
+    void preview();
+
+    // Opens the expression editor on the text of the selected text or barcode object.
+    void editSelectedText();
+
+signals:
+    // A preview window is open (tests drive it from here).
+    void previewOpened(tarnvel::designer::PreviewWindow* window);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildDocks();
+    void buildActions();
+    void buildBandMenu(QMenu* menu);
+    void buildCanvasActions(QMenu* edit);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void updateCaption();
+    void selectionChanged();
+    void showError(const QString& what, const Error& error);
+
+    engine::TemplateDocument* m_document;
+    DesignerData m_data;
+    std::vector<DesignerDataset> m_datasets;
+    const engine::FunctionRegistry& m_functions;
+    SaveHandler m_saveHandler;
+    DesignerView* m_view = nullptr;
+    DataTree* m_dataTree = nullptr;
+    PropertyModel* m_properties = nullptr;
+    PropertyDelegate* m_delegate = nullptr;
+    QTreeView* m_grid = nullptr;
+    QLabel* m_status = nullptr;
+    std::vector<engine::ElementId> m_selection;
+    QEventLoop* m_loop = nullptr;
+    bool m_savedOnce = false;
+};
+
+} // namespace tarnvel::designer

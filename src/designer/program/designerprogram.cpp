@@ -1,0 +1,117 @@
+#include "designer/program/designerprogram.h"
+
+#include "designer/designerwindow.h"
+#include "engine/tablesjson.h"
+#include "engine/templatedocument.h"
+#include "templates/gen/defaulttemplates.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace tarnvel::designer {
+
+namespace {
+
+constexpr const char* Datasets[] = { "A", "B", "C", "D" };
+
+} // namespace
+
+std::optional<QString> parseDesignerArguments(const QStringList& arguments, DesignerArguments& out)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--data") || a == QLatin1String("-d")) {
+            if (i + 1 >= arguments.size())
+                return QStringLiteral("--data needs a file");
+            out.dataPath = arguments[++i];
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            return QStringLiteral("unknown option ") + a;
+        } else if (out.templatePath.isEmpty()) {
+            out.templatePath = a;
+        } else {
+            return QStringLiteral("unexpected argument ") + a;
+        }
+    }
+    return std::nullopt;
+}
+
+void catalogueTables(const QString& templateFileName, ReportTables& tables)
+{
+    const std::string name = QFileInfo(templateFileName).fileName().toStdString();
+    for (const char* dataset : Datasets) {
+        MemTable* table = tables.byDataset(dataset);
+        table->close();
+        table->clearFieldDefs();
+        for (const print::FieldSpec& field : templategen::tableFields(name, dataset))
+            table->addFieldDef(field.def());
+        table->clearIndexDefs();
+        table->createTable();
+        table->open();
+    }
+}
+
+std::vector<std::string> datasetsWithFields(const ReportTables& tables)
+{
+    std::vector<std::string> out;
+    for (const char* dataset : Datasets)
+        if (const MemTable* table = tables.byDataset(dataset); table && !table->fields().empty())
+            out.emplace_back(dataset);
+    return out;
+}
+
+DesignerProgram::DesignerProgram()
+    : m_document(std::make_unique<engine::TemplateDocument>())
+{
+    (void)engine::registerReportFunctions(m_functions);
+}
+
+DesignerProgram::~DesignerProgram()
+{
+    m_window.reset(); // the window refers to the document and the tables
+}
+
+Result<void> DesignerProgram::open(const DesignerArguments& arguments)
+{
+    m_path = arguments.templatePath;
+    if (!arguments.dataPath.isEmpty()) {
+        if (Result<void> loaded = engine::loadTablesJsonFile(arguments.dataPath.toStdString(), m_tables); !loaded)
+            return loaded;
+    } else {
+        catalogueTables(m_path, m_tables);
+    }
+    if (!m_path.isEmpty()) {
+        // An absent file is a new template of that name; the first save creates it.
+        if (Result<void> loaded = m_document->load(m_path.toStdString()); !loaded)
+            return loaded;
+    }
+    m_document->setFileName(m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName());
+    DesignerData data { &m_tables, datasetsWithFields(m_tables) };
+    m_window = std::make_unique<DesignerWindow>(m_document.get(), std::move(data), m_functions,
+        [this](engine::TemplateDocument& document, bool saveAs) { return saveTo(document, saveAs); });
+    return {};
+}
+
+bool DesignerProgram::saveTo(engine::TemplateDocument& document, bool saveAs)
+{
+    QString path = m_path;
+    if (saveAs || path.isEmpty()) {
+        path = m_saveAsPath;
+        if (path.isEmpty())
+            path = QFileDialog::getSaveFileName(m_window.get(), QStringLiteral("另存为"), m_path,
+                QStringLiteral("报表模板 (*.fr5)"));
+        if (path.isEmpty())
+            return false;
+    }
+    if (const Result<void> saved = document.save(path.toStdString()); !saved) {
+        QMessageBox::warning(m_window.get(), QStringLiteral("报表设计"),
+            QStringLiteral("保存失败：") + QString::fromStdString(saved.error().text()));
+        return false;
+    }
+    // From now on this is the file being designed.
+    m_path = path;
+    document.setFileName(QFileInfo(path).fileName());
+    return true;
+}
+
+} // namespace tarnvel::designer

@@ -1,0 +1,116 @@
+#include "designer/datatree.h"
+#include "designer/designerwindow.h"
+#include "designer/program/designerprogram.h"
+#include "engine/reportfile.h"
+#include "engine/templatedocument.h"
+#include "tests/designer/designerfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace tarnvel::designer {
+namespace {
+
+    bool writeText(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
+
+    // Catches arguments read in the wrong order or an option taken for the template.
+    TEST(DesignerProgramTest, ReadsTemplateAndDataArguments)
+    {
+        struct Case {
+            QStringList arguments;
+            bool ok;
+            QString templatePath;
+            QString dataPath;
+        };
+        const Case cases[] = {
+            { {}, true, {}, {} },
+            { { QStringLiteral("prt_1302.fr5") }, true, QStringLiteral("prt_1302.fr5"), {} },
+            { { QStringLiteral("--data"), QStringLiteral("t.json"), QStringLiteral("a.fr5") }, true, QStringLiteral("a.fr5"),
+                QStringLiteral("t.json") },
+            { { QStringLiteral("a.fr5"), QStringLiteral("--data") }, false, {}, {} },
+            { { QStringLiteral("a.fr5"), QStringLiteral("b.fr5") }, false, {}, {} },
+            { { QStringLiteral("--print") }, false, {}, {} },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+            DesignerArguments parsed;
+            const auto problem = parseDesignerArguments(c.arguments, parsed);
+            EXPECT_EQ(!problem.has_value(), c.ok);
+            if (c.ok) {
+                EXPECT_EQ(parsed.templatePath, c.templatePath);
+                EXPECT_EQ(parsed.dataPath, c.dataPath);
+            }
+        }
+    }
+
+    // Catches the tables file not reaching the data tree, a caption without the file name, and
+    // Save writing anywhere but the template given on the command line (or writing something
+    // that does not read back as the edited report).
+    TEST(DesignerProgramTest, OpensATemplateWithDataAndSaveWritesIt)
+    {
+        QTemporaryDir dir;
+        const QString templatePath = dir.filePath(QStringLiteral("prt_test.fr5"));
+        const QString dataPath = dir.filePath(QStringLiteral("tables.json"));
+        ASSERT_TRUE(engine::saveReportFile(testing::sampleReport(), templatePath.toStdString()).ok());
+        ASSERT_TRUE(writeText(dataPath, R"({"A": {"fields": [{"name": "单据号", "kind": "text", "width": 20}],
+            "records": [{"单据号": "XS001"}]},
+            "B": {"fields": [{"name": "货号", "kind": "text", "width": 10}, {"name": "金额", "kind": "number"}],
+            "records": [{"货号": "A3001", "金额": 780}]}})"));
+
+        DesignerProgram program;
+        const Result<void> opened = program.open({ templatePath, dataPath });
+        ASSERT_TRUE(opened.ok()) << opened.error().text();
+        DesignerWindow* window = program.window();
+        EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("prt_test.fr5")));
+        ASSERT_EQ(window->datasets().size(), 2u);
+        EXPECT_NE(window->dataTree()->fieldItem(QStringLiteral("B"), QStringLiteral("金额")), nullptr);
+
+        engine::TemplateDocument& document = *program.document();
+        ASSERT_TRUE(document.setProperty({ testing::objectId(document, "标题") }, "text", std::string("批发出库单")).ok());
+        window->findChild<QAction*>(QStringLiteral("fileSave"))->trigger();
+        EXPECT_FALSE(document.isModified());
+        const Result<engine::Report> saved = engine::loadReportFile(templatePath.toStdString());
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(*saved, document.report());
+
+        // Save as writes the new file and designs that one from then on.
+        const QString other = dir.filePath(QStringLiteral("prt_copy.fr5"));
+        program.setSaveAsPath(other);
+        window->findChild<QAction*>(QStringLiteral("fileSaveAs"))->trigger();
+        EXPECT_TRUE(QFile::exists(other));
+        EXPECT_EQ(program.templatePath(), other);
+        EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("prt_copy.fr5")));
+    }
+
+    // Catches the catalogue's fields missing when no tables file is given, datasets listed
+    // that a template of that name does not use, and an absent template refused instead of
+    // opened as a new one.
+    TEST(DesignerProgramTest, WithoutDataOffersTheCataloguesFields)
+    {
+        QTemporaryDir dir;
+        DesignerProgram program;
+        ASSERT_TRUE(program.open({ dir.filePath(QStringLiteral("prt_1302.fr5")), {} }).ok());
+        const auto& datasets = program.window()->datasets();
+        ASSERT_EQ(datasets.size(), 2u);
+        EXPECT_NE(program.window()->dataTree()->fieldItem(QStringLiteral("A"), QStringLiteral("单据号")), nullptr);
+        EXPECT_NE(program.window()->dataTree()->fieldItem(QStringLiteral("B"), QStringLiteral("货号")), nullptr);
+        EXPECT_TRUE(program.document()->report().bands.empty());
+
+        DesignerProgram shift;
+        ASSERT_TRUE(shift.open({ dir.filePath(QStringLiteral("prt_1208.fr5")), {} }).ok());
+        EXPECT_EQ(shift.window()->datasets().size(), 4u);
+        DesignerProgram label;
+        ASSERT_TRUE(label.open({ dir.filePath(QStringLiteral("prt_1015.fr5")), {} }).ok());
+        ASSERT_EQ(label.window()->datasets().size(), 1u);
+        EXPECT_EQ(label.window()->datasets().front().name, "B");
+    }
+
+} // namespace
+} // namespace tarnvel::designer

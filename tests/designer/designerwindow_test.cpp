@@ -1,0 +1,262 @@
+#include "designer/designerview.h"
+#include "designer/preparedpreview.h"
+#include "designer/previewwindow.h"
+#include "designer/propertymodel.h"
+#include "engine/reportengine.h"
+#include "engine/reportfile.h"
+#include "tests/designer/designerfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+namespace tarnvel::designer {
+namespace {
+
+    using testing::bandId;
+    using testing::DesignerFixture;
+    using testing::objectId;
+
+    // Catches a multi-selection edit that becomes one undo step per object, a font part edit
+    // that overwrites the other parts of each object's font, undo that leaves the selection (and
+    // so the grid) elsewhere, and a grid showing a stale value after undo.
+    TEST(DesignerWindowTest, MultiSelectionEditIsOneStepAndUndoSelectsAgain)
+    {
+        DesignerFixture f;
+        const std::vector<engine::ElementId> columns { objectId(f.document, "货号"), objectId(f.document, "数量"),
+            objectId(f.document, "金额") };
+        ASSERT_TRUE(f.document.setProperty({ columns[1] }, "font", [&] {
+            engine::FontSpec bold;
+            bold.bold = true;
+            return engine::PropertyValue(bold);
+        }()).ok());
+        const int stepsBefore = f.document.undoStack()->count();
+
+        f.window->setSelection(columns);
+        PropertyModel* grid = f.window->propertyModel();
+        const QModelIndex size = grid->indexOfKey("font.size");
+        ASSERT_TRUE(size.isValid());
+        EXPECT_TRUE(grid->setData(size, 14.0)) << grid->lastError().toStdString();
+        EXPECT_EQ(f.window->view()->selection(), columns);
+        EXPECT_EQ(f.document.undoStack()->count(), stepsBefore + 1);
+        for (const engine::ElementId id : columns)
+            EXPECT_DOUBLE_EQ(f.document.object(id)->font.sizePt, 14);
+        EXPECT_TRUE(f.document.object(columns[1])->font.bold);
+        EXPECT_FALSE(f.document.object(columns[0])->font.bold);
+        // The bold flag differs: the grid shows it as mixed, not as one object's value.
+        EXPECT_TRUE(grid->data(grid->indexOfKey("font.bold"), PropertyModel::MixedRole).toBool());
+
+        const QModelIndex align = grid->indexOfKey("hAlign");
+        ASSERT_TRUE(align.isValid());
+        EXPECT_TRUE(grid->setData(align, QStringLiteral("right")));
+        EXPECT_EQ(f.document.undoStack()->count(), stepsBefore + 2);
+
+        f.window->setSelection({ bandId(f.document, "页眉") });
+        f.document.undoStack()->undo();
+        EXPECT_EQ(f.window->selection(), columns);
+        EXPECT_EQ(grid->data(grid->indexOfKey("hAlign"), Qt::EditRole).toString(), QStringLiteral("left"));
+        f.document.undoStack()->undo();
+        EXPECT_EQ(f.window->selection(), columns);
+        EXPECT_DOUBLE_EQ(grid->data(grid->indexOfKey("font.size"), Qt::EditRole).toDouble(), 10);
+        for (const engine::ElementId id : columns)
+            EXPECT_DOUBLE_EQ(f.document.object(id)->font.sizePt, 10);
+        EXPECT_TRUE(f.document.object(columns[1])->font.bold);
+        f.document.undoStack()->redo();
+        EXPECT_DOUBLE_EQ(f.document.object(columns[2])->font.sizePt, 14);
+    }
+
+    // Catches an out-of-range value reaching the document, and a grid that offers a band's
+    // properties under an object's name or the other way round.
+    TEST(DesignerWindowTest, GridRefusesValuesOutOfRangeAndShowsBandProperties)
+    {
+        DesignerFixture f;
+        const engine::ElementId data = bandId(f.document, "明细");
+        f.window->setSelection({ data });
+        PropertyModel* grid = f.window->propertyModel();
+        for (const char* key : { "dataset", "rowsPerPage", "canGrow", "canShrink" })
+            EXPECT_TRUE(grid->indexOfKey(key).isValid()) << key;
+        EXPECT_FALSE(grid->indexOfKey("font").isValid());
+        const int steps = f.document.undoStack()->count();
+        EXPECT_FALSE(grid->setData(grid->indexOfKey("rowsPerPage"), -3));
+        EXPECT_FALSE(grid->lastError().isEmpty());
+        EXPECT_EQ(f.document.undoStack()->count(), steps);
+        EXPECT_TRUE(grid->setData(grid->indexOfKey("rowsPerPage"), 8));
+        EXPECT_EQ(f.document.band(data)->rowsPerPage, 8);
+        EXPECT_TRUE(grid->setData(grid->indexOfKey("canGrow"), Qt::Checked, Qt::CheckStateRole));
+        EXPECT_TRUE(f.document.band(data)->canGrow);
+
+        // Nothing selected: the page.
+        f.window->setSelection({});
+        EXPECT_TRUE(grid->showsPage());
+        EXPECT_TRUE(grid->setData(grid->indexOfKey("margins.left"), 15.0));
+        EXPECT_DOUBLE_EQ(f.document.report().page.margins.left, 15);
+        EXPECT_DOUBLE_EQ(f.document.report().page.margins.top, 10);
+    }
+
+    // Catches bands added in the wrong place, removal or reordering that undo does not restore,
+    // and band commands acting on a band other than the selected one.
+    TEST(DesignerWindowTest, BandsAreAddedRemovedAndReorderedAsUndoSteps)
+    {
+        DesignerFixture f;
+        const engine::Report before = f.document.report();
+        f.window->setSelection({ objectId(f.document, "货号") });
+        EXPECT_EQ(f.window->currentBand(), bandId(f.document, "明细"));
+
+        f.window->setSelection({});
+        const engine::ElementId group = f.window->addBand(engine::BandKind::GroupHeader);
+        ASSERT_NE(group, 0u);
+        EXPECT_EQ(f.document.bandIndex(group), 1); // before the data band
+        EXPECT_EQ(f.window->selection(), std::vector<engine::ElementId> { group });
+        EXPECT_EQ(f.document.band(group)->condition, "B.\"货号\"");
+
+        f.window->moveSelectedBand(-1);
+        EXPECT_EQ(f.document.bandIndex(group), 0);
+        f.window->removeSelectedBand();
+        EXPECT_EQ(f.document.band(group), nullptr);
+        EXPECT_EQ(f.document.report().bands.size(), 3u);
+
+        while (f.document.undoStack()->canUndo())
+            f.document.undoStack()->undo();
+        EXPECT_EQ(f.document.report(), before);
+    }
+
+    // Catches a page setup applied as many steps, or one that undo does not fully restore.
+    TEST(DesignerWindowTest, PageSetupIsOneUndoStep)
+    {
+        DesignerFixture f;
+        const engine::PageSettings before = f.document.report().page;
+        engine::PageSettings page = before;
+        page.paper = "241x140";
+        page.widthMm = 241;
+        page.heightMm = 140;
+        page.margins = { 8, 5, 8, 5 };
+        page.continuous = true;
+        page.copies = 2;
+        f.window->applyPageSettings(page);
+        EXPECT_EQ(f.document.report().page, page);
+        EXPECT_EQ(f.document.undoStack()->count(), 1);
+        f.document.undoStack()->undo();
+        EXPECT_EQ(f.document.report().page, before);
+    }
+
+    // Catches a save that skips the owner's handler, a window that closes with unsaved changes
+    // without asking, a close that goes ahead after Cancel or after a failed save, and a prompt
+    // when nothing changed.
+    TEST(DesignerWindowTest, CloseAsksAboutUnsavedChanges)
+    {
+        enum class Answer { None, Save, Discard, Cancel };
+        struct Case {
+            const char* name;
+            bool modified;
+            Answer answer;
+            bool handlerSaves;
+            bool closes;
+            int saves;
+        };
+        const Case cases[] = {
+            { "unmodified closes without asking", false, Answer::None, true, true, 0 },
+            { "save then close", true, Answer::Save, true, true, 1 },
+            { "save fails, window stays", true, Answer::Save, false, false, 1 },
+            { "discard closes without saving", true, Answer::Discard, true, true, 0 },
+            { "cancel keeps the window", true, Answer::Cancel, true, false, 0 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            DesignerFixture f;
+            f.saveResult = c.handlerSaves;
+            f.window->show();
+            if (c.modified) {
+                ASSERT_TRUE(f.document.setProperty({ objectId(f.document, "标题") }, "text", std::string("改过")).ok());
+            }
+            EXPECT_EQ(f.window->isWindowModified(), c.modified);
+            QString prompt;
+            if (c.answer != Answer::None)
+                testing::answerNextMessageBox(c.answer == Answer::Save ? QMessageBox::Save
+                        : c.answer == Answer::Discard                  ? QMessageBox::Discard
+                                                                       : QMessageBox::Cancel,
+                    &prompt);
+            f.window->close();
+            EXPECT_EQ(!f.window->isVisible(), c.closes);
+            EXPECT_EQ(static_cast<int>(f.saves.size()), c.saves);
+            if (c.answer != Answer::None) {
+                EXPECT_EQ(prompt, QStringLiteral("保存对“测试单”的修改吗？"));
+            }
+        }
+    }
+
+    // Catches Save and Save as not reaching the owner's handler (or reaching it with the wrong
+    // flag), Ctrl+S bound to something else, and the caption missing the file name.
+    TEST(DesignerWindowTest, SaveCommandsCallTheOwnersHandler)
+    {
+        DesignerFixture f;
+        EXPECT_TRUE(f.window->windowTitle().contains(QStringLiteral("测试单")));
+        auto* save = f.window->findChild<QAction*>(QStringLiteral("fileSave"));
+        auto* saveAs = f.window->findChild<QAction*>(QStringLiteral("fileSaveAs"));
+        ASSERT_TRUE(save && saveAs);
+        EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        ASSERT_TRUE(f.document.setProperty({ objectId(f.document, "标题") }, "text", std::string("改过")).ok());
+        EXPECT_TRUE(f.window->isWindowModified());
+        save->trigger();
+        saveAs->trigger();
+        EXPECT_EQ(f.saves, (std::vector<bool> { false, true }));
+        EXPECT_FALSE(f.window->isWindowModified());
+        EXPECT_FALSE(f.document.isModified());
+    }
+
+    bool samePages(const engine::PreparedReport& a, const engine::PreparedReport& b)
+    {
+        if (a.pages.size() != b.pages.size())
+            return false;
+        for (std::size_t p = 0; p < a.pages.size(); ++p) {
+            const engine::PreparedPage& pa = a.pages[p];
+            const engine::PreparedPage& pb = b.pages[p];
+            if (pa.widthMm != pb.widthMm || pa.heightMm != pb.heightMm || pa.items.size() != pb.items.size())
+                return false;
+            for (std::size_t i = 0; i < pa.items.size(); ++i) {
+                const engine::Primitive& x = pa.items[i];
+                const engine::Primitive& y = pb.items[i];
+                if (x.kind != y.kind || x.x != y.x || x.y != y.y || x.w != y.w || x.h != y.h || x.color != y.color)
+                    return false;
+                if (x.kind == engine::Primitive::Kind::Text && a.strings[x.ref] != b.strings[y.ref])
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Catches a preview that lays out something other than what printing lays out from the
+    // saved file (another report, other tables, unsaved edits missing), and a preview window
+    // showing a different number of pages.
+    TEST(DesignerWindowTest, PreviewPagesEqualWhatPrintingLaysOut)
+    {
+        DesignerFixture f;
+        ASSERT_TRUE(f.document.setProperty({ objectId(f.document, "金额") }, "format", std::string("#,##0.00")).ok());
+        ASSERT_TRUE(f.document.setProperty({ bandId(f.document, "明细") }, "rowsPerPage", 2).ok());
+        const Result<engine::PreparedReport> preview = f.window->preparePreview();
+        ASSERT_TRUE(preview.ok()) << preview.error().text();
+        EXPECT_EQ(preview->pages.size(), 2u);
+
+        QTemporaryDir dir;
+        const std::string path = dir.filePath(QStringLiteral("prt_test.fr5")).toStdString();
+        ASSERT_TRUE(f.document.save(path).ok());
+        engine::ReportEngine printer(f.tables, f.functions);
+        ASSERT_TRUE(printer.load(path).ok());
+        ASSERT_TRUE(printer.prepare().ok());
+        EXPECT_TRUE(samePages(*preview, printer.prepared()));
+        const auto texts = preview->strings;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "300.00"), texts.end());
+
+        int shown = -1;
+        QObject::connect(f.window.get(), &DesignerWindow::previewOpened, [&](PreviewWindow* window) {
+            shown = window->pageCount();
+            QTimer::singleShot(0, window, &QDialog::accept);
+        });
+        f.window->preview();
+        EXPECT_EQ(shown, 2);
+    }
+
+} // namespace
+} // namespace tarnvel::designer
