@@ -92,7 +92,11 @@ void DesignerWindow::buildCanvasActions(QMenu* edit)
     add(edit, "editSelectAll", QStringLiteral("全选(&A)"), &DesignerView::selectAll, QKeySequence::SelectAll);
 
     // Insert: the pointer or one object kind at a time.
+    // Tool bars: file, edit and view on the first row, objects and arrangement on the second.
+    QToolBar* zoomBar = addToolBar(QStringLiteral("视图"));
+    zoomBar->setObjectName(QStringLiteral("viewToolBar"));
     QMenu* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
+    addToolBarBreak();
     QToolBar* objects = addToolBar(QStringLiteral("对象"));
     objects->setObjectName(QStringLiteral("objectToolBar"));
     auto* tools = new QActionGroup(this);
@@ -173,8 +177,9 @@ void DesignerWindow::buildCanvasActions(QMenu* edit)
     QToolBar* standard = findChild<QToolBar*>(QStringLiteral("standardToolBar"));
     standard->addSeparator();
     standard->addActions({ cut, copy, paste, remove });
-    standard->addSeparator();
-    standard->addActions({ zoomIn, zoomOut, zoom100, fitWidth, fitPage, grid, snap });
+    zoomBar->addActions({ zoomIn, zoomOut, zoom100, fitWidth, fitPage });
+    zoomBar->addSeparator();
+    zoomBar->addActions({ grid, snap });
 }
 
 void DesignerWindow::buildActions()

@@ -259,6 +259,16 @@ void DesignerWindow::editSelectedText()
         m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(done.error().message));
 }
 
+void DesignerWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        // The whole width of the page in view once the window has its size.
+        QTimer::singleShot(0, m_view, &DesignerView::fitWidth);
+    }
+}
+
 int DesignerWindow::exec()
 {
     setWindowModality(Qt::ApplicationModal);

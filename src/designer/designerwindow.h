@@ -99,6 +99,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildDocks();
@@ -124,6 +125,7 @@ private:
     std::vector<engine::ElementId> m_selection;
     QEventLoop* m_loop = nullptr;
     bool m_savedOnce = false;
+    bool m_shown = false;
 };
 
 } // namespace tarnvel::designer

@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -97,7 +98,8 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     }
     case PropertyKind::Expression: {
         // Group conditions are lone expressions; texts and barcode data hold [..] parts.
-        const bool lone = index.data(PropertyModel::KeyRole).toString() == QStringLiteral("condition");
+        const QString key = index.data(PropertyModel::KeyRole).toString();
+        const bool lone = key == QLatin1String("condition") || key == QLatin1String("imageField");
         auto* line = new ButtonLine(parent, [this, lone](QWidget* owner, const QString& text) {
             ExpressionEditor editor(lone ? ExpressionEditor::Mode::Expression : ExpressionEditor::Mode::Text, m_datasets,
                 m_functions, owner->window());
@@ -107,6 +109,19 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         line->onCommit([self = const_cast<PropertyDelegate*>(this)](QWidget* w) { emit self->commitData(w); });
         return line;
     }
+    case PropertyKind::Text:
+        if (index.data(PropertyModel::KeyRole).toString() == QLatin1String("image")) {
+            // An embedded image is chosen as a file; the model embeds it and names it.
+            auto* model = qobject_cast<PropertyModel*>(const_cast<QAbstractItemModel*>(index.model()));
+            return new ButtonLine(parent, [model](QWidget* owner, const QString& text) {
+                const QString path = QFileDialog::getOpenFileName(owner->window(), QStringLiteral("选择图片"), QString(),
+                    QStringLiteral("图片 (*.png *.jpg *.jpeg)"));
+                if (path.isEmpty() || !model || !model->embedImageFile(path))
+                    return text;
+                return model->data(model->indexOfKey("image"), Qt::EditRole).toString();
+            });
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
     default:
         return QStyledItemDelegate::createEditor(parent, option, index);
     }

@@ -3,6 +3,8 @@
 #include "engine/templatedocument.h"
 
 #include <QColor>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -358,6 +360,29 @@ bool PropertyModel::apply(int rowIndex, const PropertyValue& value)
             done = m_document->setProperty({ ids[i] }, key, composites[i]);
         m_document->endMacro();
     }
+    if (!done) {
+        m_lastError = QString::fromStdString(done.error().message);
+        emit editRefused(m_lastError);
+        return false;
+    }
+    return true;
+}
+
+bool PropertyModel::embedImageFile(const QString& path)
+{
+    const std::vector<ElementId> ids = m_ids;
+    QFile file(path);
+    if (ids.empty() || !file.open(QIODevice::ReadOnly)) {
+        m_lastError = QStringLiteral("无法读取图片 ") + path;
+        emit editRefused(m_lastError);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    m_document->beginMacro(QStringLiteral("插入图片"));
+    const Result<std::string> id
+        = m_document->addImage(QFileInfo(path).completeBaseName().toStdString(), { bytes.begin(), bytes.end() });
+    Result<void> done = id ? m_document->setProperty(ids, "image", *id) : Result<void>(id.error());
+    m_document->endMacro();
     if (!done) {
         m_lastError = QString::fromStdString(done.error().message);
         emit editRefused(m_lastError);

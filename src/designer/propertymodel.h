@@ -44,6 +44,9 @@ public:
 
     // The row of a property ("font" or a part such as "font.size"), for tests and the window.
     QModelIndex indexOfKey(const std::string& key, int column = 1) const;
+    // Embeds the image file into the report and shows it in the selected image objects, as one
+    // undo step. False (with lastError) when the file cannot be read or nothing is selected.
+    bool embedImageFile(const QString& path);
     // The last refusal of an edited value, for the status bar.
     const QString& lastError() const { return m_lastError; }
 

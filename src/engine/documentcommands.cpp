@@ -147,4 +147,24 @@ void StructureCommand::undo()
     select(m_selectAfterUndo);
 }
 
+ImageCommand::ImageCommand(TemplateDocument& document, const QString& text, EmbeddedImage image)
+    : DocumentCommand(document, text)
+    , m_image(std::move(image))
+{
+}
+
+void ImageCommand::redo()
+{
+    model().images.push_back(m_image);
+    notifyStructure();
+}
+
+void ImageCommand::undo()
+{
+    auto& images = model().images;
+    images.erase(std::remove_if(images.begin(), images.end(), [&](const EmbeddedImage& i) { return i.id == m_image.id; }),
+        images.end());
+    notifyStructure();
+}
+
 } // namespace tarnvel::engine

@@ -109,4 +109,15 @@ private:
     std::vector<ElementId> m_selectAfterUndo;
 };
 
+// An embedded image added to the report; undo takes it out again.
+class ImageCommand : public DocumentCommand {
+public:
+    ImageCommand(TemplateDocument& document, const QString& text, EmbeddedImage image);
+    void redo() override;
+    void undo() override;
+
+private:
+    EmbeddedImage m_image;
+};
+
 } // namespace tarnvel::engine

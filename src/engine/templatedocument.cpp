@@ -375,6 +375,26 @@ Result<void> TemplateDocument::moveBand(ElementId id, int newIndex)
     });
 }
 
+Result<std::string> TemplateDocument::addImage(const std::string& preferredId, std::vector<std::uint8_t> data)
+{
+    if (data.empty())
+        return refused("an image without data", preferredId);
+    const auto& images = m_report.images;
+    for (const EmbeddedImage& image : images)
+        if (image.data == data)
+            return image.id;
+    const auto taken = [&](const std::string& id) {
+        return std::any_of(images.begin(), images.end(), [&](const EmbeddedImage& i) { return i.id == id; });
+    };
+    const std::string base = preferredId.empty() ? std::string("image") : preferredId;
+    std::string id = base;
+    for (int n = 2; taken(id); ++n)
+        id = base + std::to_string(n);
+    m_undo->push(new ImageCommand(*this, QStringLiteral("插入图片"), EmbeddedImage { id, std::move(data) }));
+    flushSelection();
+    return id;
+}
+
 void TemplateDocument::beginMacro(const QString& text)
 {
     ++m_macroDepth;

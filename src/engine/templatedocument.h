@@ -102,6 +102,11 @@ public:
     Result<void> removeBand(ElementId band);
     Result<void> moveBand(ElementId band, int newIndex);
 
+    // Embeds an image (PNG or JPEG bytes) for image objects to show, as one step, and returns the
+    // id they name it by: `preferredId` when it is free, else a free variant ("logo2"); the id of
+    // an embedded image with the same bytes when there is one (nothing is added then).
+    Result<std::string> addImage(const std::string& preferredId, std::vector<std::uint8_t> data);
+
     // Groups the edits in between into one undo step (a paste of many objects, align).
     void beginMacro(const QString& text);
     void endMacro();

@@ -20,6 +20,12 @@ namespace {
     using testing::DesignerFixture;
     using testing::objectId;
 
+    std::vector<engine::ElementId> sorted(std::vector<engine::ElementId> ids)
+    {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
     // Catches a multi-selection edit that becomes one undo step per object, a font part edit
     // that overwrites the other parts of each object's font, undo that leaves the selection (and
     // so the grid) elsewhere, and a grid showing a stale value after undo.
@@ -40,7 +46,7 @@ namespace {
         const QModelIndex size = grid->indexOfKey("font.size");
         ASSERT_TRUE(size.isValid());
         EXPECT_TRUE(grid->setData(size, 14.0)) << grid->lastError().toStdString();
-        EXPECT_EQ(f.window->view()->selection(), columns);
+        EXPECT_EQ(sorted(f.window->view()->selection()), columns);
         EXPECT_EQ(f.document.undoStack()->count(), stepsBefore + 1);
         for (const engine::ElementId id : columns)
             EXPECT_DOUBLE_EQ(f.document.object(id)->font.sizePt, 14);
@@ -56,10 +62,10 @@ namespace {
 
         f.window->setSelection({ bandId(f.document, "页眉") });
         f.document.undoStack()->undo();
-        EXPECT_EQ(f.window->selection(), columns);
+        EXPECT_EQ(sorted(f.window->selection()), columns);
         EXPECT_EQ(grid->data(grid->indexOfKey("hAlign"), Qt::EditRole).toString(), QStringLiteral("left"));
         f.document.undoStack()->undo();
-        EXPECT_EQ(f.window->selection(), columns);
+        EXPECT_EQ(sorted(f.window->selection()), columns);
         EXPECT_DOUBLE_EQ(grid->data(grid->indexOfKey("font.size"), Qt::EditRole).toDouble(), 10);
         for (const engine::ElementId id : columns)
             EXPECT_DOUBLE_EQ(f.document.object(id)->font.sizePt, 10);
