@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -72,6 +73,41 @@ namespace {
         EXPECT_TRUE(f.document.object(columns[1])->font.bold);
         f.document.undoStack()->redo();
         EXPECT_DOUBLE_EQ(f.document.object(columns[2])->font.sizePt, 14);
+    }
+
+    // Catches the data tree's payload not understood by the canvas (no object, or one bound to
+    // another field), and the grid not following the dropped object the view selects.
+    TEST(DesignerWindowTest, FieldDraggedFromTheDataTreeBindsATextOnTheBand)
+    {
+        DesignerFixture f;
+        f.window->resize(1200, 800);
+        f.window->show();
+        DataTree* tree = f.window->dataTree();
+        QTreeWidgetItem* item = tree->fieldItem(QStringLiteral("B"), QStringLiteral("金额"));
+        ASSERT_NE(item, nullptr);
+        std::unique_ptr<QMimeData> mime(tree->mimeData({ item }));
+        ASSERT_TRUE(mime);
+
+        DesignerView* view = f.window->view();
+        const engine::ElementId data = bandId(f.document, "明细");
+        const Rect band = view->pageLayout().bands[static_cast<std::size_t>(f.document.bandIndex(data))];
+        const QPoint at = view->viewPointOf(band.x + 100, band.y + 1);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+
+        const engine::Band* after = f.document.band(data);
+        ASSERT_EQ(after->objects.size(), 4u);
+        const engine::ReportObject& dropped = after->objects.back();
+        EXPECT_EQ(dropped.text, "[B.\"金额\"]");
+        EXPECT_EQ(f.window->selection(), std::vector<engine::ElementId> { dropped.id });
+        const QModelIndex text = f.window->propertyModel()->indexOfKey("text");
+        EXPECT_EQ(text.data(Qt::EditRole).toString(), QStringLiteral("[B.\"金额\"]"));
+        f.document.undoStack()->undo();
+        EXPECT_EQ(f.document.band(data)->objects.size(), 3u);
     }
 
     // Catches an out-of-range value reaching the document, and a grid that offers a band's
