@@ -42,6 +42,7 @@
 #include <map>
 #include <set>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <string>
 #include <thread>
@@ -71,6 +72,7 @@ public:
             return;
         m_pid = ::fork();
         if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // ends with the soak, however that ends
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
             const std::string exe = (bin / "tarnvel-sandbox").string();
@@ -328,7 +330,7 @@ int main(int argc, char** argv)
             login.BitBtnLoginClick(input); // a stop: the next click starts again
     }
 
-    const std::vector<int> progids { 1607, 1601, 1501, 1402, 1403, 1102, 1103, 1309, 1302, 1303, 1308, 1301,
+    const std::vector<int> progids { 1607, 1601, 1501, 1402, 1403, 1101, 1102, 1103, 1309, 1302, 1303, 1308, 1301,
         1201, 1210, 1015, 1208 };
     std::set<std::int64_t> enqueued;
     long nextRestart = 2000;
