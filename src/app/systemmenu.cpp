@@ -1,49 +1,28 @@
 #include "app/systemmenu.h"
 
+#include "core/print/catalogue.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace tarnvel::app {
 
-const std::vector<DesignEntry>& designEntries()
-{
-    static const std::vector<DesignEntry> entries {
-        { "店铺零售单", 1201 },
-        { "商场零售单", 1210 },
-        { "批发出库单", 1302 },
-        { "批发退货单", 1303 },
-        { "客户订单", 1301 },
-        { "配货单", 1309 },
-        { "退货申请单", 1308 },
-        { nullptr, 0 },
-        { "采购订单", 1101 },
-        { "采购入库单", 1102 },
-        { "采购退货单", 1103 },
-        { nullptr, 0 },
-        { "调拨出库单", 1402 },
-        { "调拨入库单", 1403 },
-        { "临时盘点单 ", 1501 },
-        { "销售收款", 1607 },
-        { "采购付款", 1601 },
-        { nullptr, 0 },
-        { "商品条码", 1015 },
-        { "收银交班表", 1208 },
-    };
-    return entries;
-}
-
 namespace {
 
 // Object names follow the handlers: labels and the shift report have their own, every document
 // type goes to the one design handler of the standard layout.
-QString designObjectName(std::int64_t tag)
+QString designObjectName(const print::DocumentType& type)
 {
-    if (tag == 1015)
+    switch (type.routine) {
+    case print::Routine::Labels:
         return QStringLiteral("muBarprint");
-    if (tag == 1208)
+    case print::Routine::Shift:
         return QStringLiteral("mudaycheck");
-    return QStringLiteral("mu_ls%1").arg(tag);
+    case print::Routine::Document:
+        break;
+    }
+    return QStringLiteral("mu_ls%1").arg(type.progid);
 }
 
 } // namespace
@@ -60,15 +39,15 @@ SystemMenu::SystemMenu(QMenuBar* bar)
 
     designMenu = menu->addMenu(QStringLiteral("打印设计"));
     designMenu->setObjectName(QStringLiteral("muPrintDesign"));
-    for (const DesignEntry& entry : designEntries()) {
-        if (!entry.caption) {
+    int group = -1;
+    for (const print::DocumentType* entry : print::designMenu()) {
+        if (group >= 0 && entry->menu.group != group)
             designMenu->addSeparator();
-            continue;
-        }
-        QAction* action = designMenu->addAction(QString::fromUtf8(entry.caption));
-        action->setObjectName(designObjectName(entry.tag));
-        action->setData(QVariant::fromValue<qlonglong>(entry.tag));
-        const std::int64_t tag = entry.tag;
+        group = entry->menu.group;
+        QAction* action = designMenu->addAction(QString::fromStdString(entry->caption));
+        action->setObjectName(designObjectName(*entry));
+        action->setData(QVariant::fromValue<qlonglong>(entry->progid));
+        const std::int64_t tag = entry->progid;
         connect(action, &QAction::triggered, this, [this, tag] { emit designRequested(tag); });
     }
 

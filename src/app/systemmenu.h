@@ -11,15 +11,6 @@ class QMenuBar;
 
 namespace tarnvel::app {
 
-// One entry of the "打印设计" submenu: a document type's template, a barcode label or the shift report.
-struct DesignEntry {
-    const char* caption; // UTF-8; nullptr marks a separator
-    std::int64_t tag;    // program id
-};
-
-// The entries of "打印设计", in menu order.
-const std::vector<DesignEntry>& designEntries();
-
 // The main menu "系统(&S)" with its "打印设计" submenu.
 class SystemMenu : public QObject {
     Q_OBJECT

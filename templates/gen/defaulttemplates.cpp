@@ -1,7 +1,5 @@
 #include "templates/gen/defaulttemplates.h"
 
-#include "core/labels/labelcatalogue.h"
-
 #include <set>
 
 namespace tarnvel::templategen {
@@ -12,57 +10,38 @@ namespace {
     const std::set<std::int64_t> RollReceipts { 1201, 1210 };
     const std::set<std::int64_t> Payments { 1601, 1607 };
 
-    std::string labelFile() { return "prt_" + std::to_string(labels::LabelProgid) + ".fr5"; }
-    std::string shiftFile() { return "prt_" + std::to_string(labels::ShiftProgid) + ".fr5"; }
+    engine::Report formFor(const print::DocumentType& type)
+    {
+        switch (type.routine) {
+        case print::Routine::Labels:
+            return labelForm();
+        case print::Routine::Shift:
+            return shiftReportForm();
+        case print::Routine::Document:
+            break;
+        }
+        if (type.layout == print::Layout::SizeAcross)
+            return sizeAcrossForm(type);
+        if (RollReceipts.contains(type.progid))
+            return receiptForm(type);
+        return Payments.contains(type.progid) ? paymentForm(type) : businessForm(type);
+    }
 
 } // namespace
 
 std::vector<DefaultTemplate> defaultTemplates()
 {
     std::vector<DefaultTemplate> out;
-    for (const print::DocumentType& type : print::standardCatalogue()) {
-        engine::Report report = RollReceipts.contains(type.progid) ? receiptForm(type)
-            : Payments.contains(type.progid)                       ? paymentForm(type)
-                                                                   : businessForm(type);
-        out.push_back({ print::templateFileName(print::Layout::Standard, type.progid), std::move(report) });
-    }
-    for (const print::DocumentType& type : print::sizeAcrossCatalogue())
-        out.push_back({ print::templateFileName(print::Layout::SizeAcross, type.progid), sizeAcrossForm(type) });
-    out.push_back({ labelFile(), labelForm() });
-    out.push_back({ shiftFile(), shiftReportForm() });
+    for (const print::DocumentType& type : print::documentCatalogue())
+        out.push_back({ print::templateFileName(type), formFor(type) });
     return out;
 }
 
 std::vector<print::FieldSpec> tableFields(const std::string& fileName, const std::string& dataset)
 {
-    if (fileName == labelFile())
-        return dataset == "B" ? labels::labelFields() : std::vector<print::FieldSpec> {};
-    if (fileName == shiftFile()) {
-        const labels::ShiftTables& t = labels::shiftTables();
-        if (dataset == "A")
-            return t.header;
-        if (dataset == "B")
-            return t.sales;
-        if (dataset == "C")
-            return t.payments;
-        if (dataset == "D")
-            return t.expenses;
-        return {};
-    }
-    for (const print::Layout layout : { print::Layout::Standard, print::Layout::SizeAcross }) {
-        const auto& catalogue = layout == print::Layout::Standard ? print::standardCatalogue()
-                                                                  : print::sizeAcrossCatalogue();
-        for (const print::DocumentType& type : catalogue) {
-            if (print::templateFileName(layout, type.progid) != fileName)
-                continue;
-            if (dataset == "A")
-                return type.header;
-            if (dataset == "B")
-                return type.detail;
-            return {};
-        }
-    }
-    return {};
+    const print::DocumentType* type = print::typeForTemplate(fileName);
+    const std::vector<print::FieldSpec>* fields = type ? type->printFields(dataset) : nullptr;
+    return fields ? *fields : std::vector<print::FieldSpec> {};
 }
 
 } // namespace tarnvel::templategen

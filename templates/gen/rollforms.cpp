@@ -178,7 +178,7 @@ Report receiptForm(const print::DocumentType& type)
 
 Report shiftReportForm()
 {
-    const labels::ShiftTables& tables = labels::shiftTables();
+    const print::DocumentType& tables = labels::shiftType();
     const Fields header(tables.header);
     Report report = rollReport("收银交班表");
 

@@ -195,7 +195,7 @@ namespace {
     TEST_F(DefaultTemplatesPrint, EveryStandardDocumentLabelAndShiftReportPrintsItsNumberLinesAndTotal)
     {
         std::vector<sandbox::JobRequest> progids { { .progid = 1015 }, { .progid = 1208 } };
-        for (const print::DocumentType& t : print::standardCatalogue())
+        for (const print::DocumentType& t : print::documentTypes(print::Layout::Standard))
             progids.push_back({ .progid = t.progid });
         const fs::path pdfs = station / "pdf";
         checkPrintouts(printAll(progids, pdfs), pdfs, "prt_");
@@ -213,7 +213,7 @@ namespace {
         std::ofstream(ini, std::ios::binary | std::ios::trunc) << settings;
 
         std::vector<sandbox::JobRequest> progids;
-        for (const print::DocumentType& t : print::sizeAcrossCatalogue())
+        for (const print::DocumentType& t : print::documentTypes(print::Layout::SizeAcross))
             progids.push_back({ .progid = t.progid });
         const fs::path pdfs = station / "pdf-across";
         const auto jobs = printAll(progids, pdfs);

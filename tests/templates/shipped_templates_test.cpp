@@ -31,12 +31,8 @@ namespace {
     std::set<std::string> loadedFiles()
     {
         std::set<std::string> names;
-        for (const print::DocumentType& t : print::standardCatalogue())
-            names.insert(print::templateFileName(print::Layout::Standard, t.progid));
-        for (const print::DocumentType& t : print::sizeAcrossCatalogue())
-            names.insert(print::templateFileName(print::Layout::SizeAcross, t.progid));
-        names.insert("prt_" + std::to_string(labels::LabelProgid) + ".fr5");
-        names.insert("prt_" + std::to_string(labels::ShiftProgid) + ".fr5");
+        for (const print::DocumentType& t : print::documentCatalogue())
+            names.insert(print::templateFileName(t));
         return names;
     }
 

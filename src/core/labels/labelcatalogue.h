@@ -4,23 +4,19 @@
 
 #include <vector>
 
-// The tables of the barcode labels and the cashier shift report, as data.
+// The catalogue rows of the barcode labels and the cashier shift report.
 namespace tarnvel::labels {
 
 inline constexpr std::int64_t LabelProgid = 1015;
 inline constexpr std::int64_t ShiftProgid = 1208;
 
-// One record per label, in "B": fields in definition order with their row members.
-const std::vector<print::FieldSpec>& labelFields();
+// Both print from the standard layout's file name: "prt_1015.fr5", "prt_1208.fr5".
+inline std::string templateFile(std::int64_t progid) { return print::templateFileName(print::Layout::Standard, progid); }
 
-// The shift report's four tables: header "A", sales "B", payments "C", expenses "D". The
-// header's "收银员" and the sales table's "商品" are computed by the printer.
-struct ShiftTables {
-    std::vector<print::FieldSpec> header;
-    std::vector<print::FieldSpec> sales;
-    std::vector<print::FieldSpec> payments;
-    std::vector<print::FieldSpec> expenses;
-};
-const ShiftTables& shiftTables();
+// One record per label in "B" (`detail`).
+const print::DocumentType& labelType();
+inline const std::vector<print::FieldSpec>& labelFields() { return labelType().detail; }
+// Header "A" (`header`), sales "B" (`detail`), payments "C" (`tablec`), expenses "D" (`tabled`).
+const print::DocumentType& shiftType();
 
 } // namespace tarnvel::labels

@@ -51,7 +51,7 @@ JobEnd printLabels(PrinterDeps& deps, std::int64_t id, const std::string& epidTe
         deps.log.myShowAndSCROLL("商品条码 " + epidText + std::string(DataFaultWord) + "员工编号不是数字");
         return JobEnd::JobFault;
     }
-    const std::string path = templatePath(deps, templateFileName(Layout::Standard, LabelProgid));
+    const std::string path = templatePath(deps, templateFile(LabelProgid));
     if (const auto ended = loadTemplate(deps, path))
         return *ended;
     deps.log.myShowAndSCROLL("正在打印 商品条码 " + *epid + " ... ");
@@ -107,17 +107,17 @@ JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classid
         deps.log.myShowAndSCROLL("交班表 " + classidText + std::string(DataFaultWord) + "班次编号不是数字");
         return JobEnd::JobFault;
     }
-    const std::string path = templatePath(deps, templateFileName(Layout::Standard, ShiftProgid));
+    const std::string path = templatePath(deps, templateFile(ShiftProgid));
     if (const auto ended = loadTemplate(deps, path))
         return *ended;
     deps.log.myShowAndSCROLL("正在打印 交班表  ... ");
 
     try {
-        const ShiftTables& spec = shiftTables();
+        const DocumentType& spec = shiftType();
         rebuild(deps.tables.Tableh, spec.header);
-        rebuild(deps.tables.Tablem, spec.sales);
-        rebuild(deps.tables.tablec, spec.payments);
-        rebuild(deps.tables.tabled, spec.expenses);
+        rebuild(deps.tables.Tablem, spec.detail);
+        rebuild(deps.tables.tablec, spec.tablec);
+        rebuild(deps.tables.tabled, spec.tabled);
 
         api::PayloadBuilder payload;
         payload.bare("classid", *classid);
@@ -141,14 +141,14 @@ JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classid
         for (const Json& sale : listObjects(answer, "XSLIST")) {
             MemTable& sales = deps.tables.Tablem;
             take(sales.append());
-            writeFields(sales, spec.sales, sale, {});
+            writeFields(sales, spec.detail, sale, {});
             take(sales.setText("商品", take(read::text(sale, "WARENAME")) + take(read::text(sale, "WARENO"))));
             take(sales.post());
         }
         for (const Json& payment : listObjects(answer, "PAYCURRLIST"))
-            appendRecord(deps.tables.tablec, spec.payments, payment);
+            appendRecord(deps.tables.tablec, spec.tablec, payment);
         for (const Json& expense : listObjects(answer, "FYLIST"))
-            appendRecord(deps.tables.tabled, spec.expenses, expense);
+            appendRecord(deps.tables.tabled, spec.tabled, expense);
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }

@@ -1,668 +1,14 @@
 #include "core/print/catalogue.h"
 
+#include "core/print/cataloguerows.h"
+
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <iterator>
+#include <tuple>
 
 namespace tarnvel::print {
-
-namespace {
-
-    // Compact constructors for the tables below.
-    FieldSpec noteno() { return { "单据号", FieldKind::Text, 20, {}, Reading::Noteno, false }; }
-    FieldSpec text(std::string name, int width, std::string key, bool optional = false)
-    {
-        return { std::move(name), FieldKind::Text, width, std::move(key), Reading::Text, optional };
-    }
-    FieldSpec amount(std::string name, std::string key, bool optional = false)
-    {
-        return { std::move(name), FieldKind::Number, 0, std::move(key), Reading::Amount, optional };
-    }
-    FieldSpec amountText(std::string name, int width, std::string key)
-    {
-        return { std::move(name), FieldKind::Text, width, std::move(key), Reading::AmountText, false };
-    }
-    FieldSpec dateTime(std::string name, std::string key = "NOTEDATE")
-    {
-        return { std::move(name), FieldKind::DateTime, 0, std::move(key), Reading::DateTime, false };
-    }
-    FieldSpec integer(std::string name, std::string key, bool optional)
-    {
-        return { std::move(name), FieldKind::Integer, 0, std::move(key), Reading::Integer, optional };
-    }
-    FieldSpec computed(std::string name, int width = 0)
-    {
-        return { std::move(name), width > 0 ? FieldKind::Text : FieldKind::Number, width, {},
-            Reading::Computed, false };
-    }
-
-    // Header fields that most types share.
-    FieldSpec shop() { return text("店铺", 100, "HOUSENAME"); }
-    FieldSpec noteDate() { return dateTime("单据日期"); }
-    FieldSpec handno() { return text("自编号", 20, "HANDNO"); }
-    FieldSpec totalAmt() { return amount("总数量", "TOTALAMT"); }
-    FieldSpec totalCurr() { return amount("总金额", "TOTALCURR"); }
-    FieldSpec summary() { return text("摘要", 200, "REMARK"); }
-    FieldSpec operant() { return text("制单", 10, "OPERANT"); }
-
-    const FieldSpec& byName(const std::vector<FieldSpec>& fields, std::string_view name)
-    {
-        const auto it = std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.name == name; });
-        assert(it != fields.end() && "every caption in a type's list has a source");
-        return *it;
-    }
-
-    // Detail fields of the standard layout by caption: the usual kind, width, member and
-    // whether it is optional. Types that differ override after the look-up.
-    FieldSpec standardDetail(std::string_view name)
-    {
-        static const std::vector<FieldSpec> fields {
-            text("货号", 20, "WARENO"),
-            text("商品名称", 40, "WARENAME"),
-            text("单位", 20, "UNITS"),
-            text("颜色", 20, "COLORNAME", true),
-            text("品牌", 20, "BRANDNAME"),
-            text("类型", 40, "TYPENAME"),
-            text("规格", 40, "MODEL"),
-            text("货位", 20, "LOCALE"),
-            text("区位", 20, "AREANAME"),
-            text("上市日期", 10, "SSDATE"),
-            text("厂家编码", 20, "PRODNO"),
-            text("尺码组", 20, "SIZEGROUPNO"),
-            text("销售类型", 20, "SALENAME"),
-            text("店铺", 40, "HOUSENAME"),
-            text("尺码", 20, "SIZENAME", true),
-            amount("数量", "AMOUNT"),
-            amount("原价", "PRICE0", true),
-            amount("折扣", "DISCOUNT", true),
-            amount("单价", "PRICE", true),
-            amount("金额", "CURR"),
-            amount("零售价", "RETAILSALE"),
-            text("国标码", 20, "GBBAR"),
-            text("条形码", 30, "BARCODE"),
-            text("销售人", 20, "SALEMANNAME"),
-            integer("特价", "TJTAG", true),
-            amount("批发价", "SALE4", true),
-            amount("打包价", "SALE5", true),
-            amount("售价1", "SALE1", true),
-            amount("售价2", "SALE2", true),
-            amount("售价3", "SALE3", true),
-            text("备注", 100, "REMARK0"),
-        };
-        return byName(fields, name);
-    }
-
-    std::vector<FieldSpec> standardDetails(std::initializer_list<std::string_view> names)
-    {
-        std::vector<FieldSpec> out;
-        for (std::string_view name : names)
-            out.push_back(standardDetail(name));
-        return out;
-    }
-
-    // Detail fields of the size-across layout: the same members, other widths and optional
-    // flags, and the slots. `slots` in a list stands for the fifteen pairs.
-    FieldSpec acrossDetail(std::string_view name)
-    {
-        static const std::vector<FieldSpec> fields {
-            text("货号", 20, "WARENO"),
-            text("商品名称", 40, "WARENAME"),
-            text("单位", 20, "UNITS"),
-            text("颜色", 20, "COLORNAME"),
-            text("货位", 20, "LOCALE"),
-            text("区位", 20, "AREANAME"),
-            text("厂家编码", 20, "PRODNO"),
-            text("品牌", 20, "BRANDNAME"),
-            text("类型", 40, "TYPENAME"),
-            text("规格", 40, "MODEL"),
-            text("销售类型", 20, "SALENAME"),
-            text("上市日期", 10, "SSDATE"),
-            text("尺码组", 20, "SIZEGROUPNO"),
-            amount("小计", "AMOUNT"),
-            amount("原价", "PRICE0"),
-            amount("折扣", "DISCOUNT"),
-            amount("单价", "PRICE"),
-            amount("金额", "CURR"),
-            amount("零售价", "RETAILSALE"),
-            amount("批发价", "SALE4", true),
-            amount("打包价", "SALE5", true),
-            amount("售价1", "SALE1", true),
-            amount("售价2", "SALE2", true),
-            amount("售价3", "SALE3", true),
-            text("国标码", 20, "GBBAR"),
-            integer("特价", "TJTAG", true),
-            text("备注", 60, "REMARK0"),
-        };
-        return byName(fields, name);
-    }
-
-    std::vector<FieldSpec> acrossDetails(std::initializer_list<std::string_view> names)
-    {
-        std::vector<FieldSpec> out;
-        for (std::string_view name : names) {
-            if (name != "slots") {
-                out.push_back(acrossDetail(name));
-                continue;
-            }
-            for (int n = 1; n <= SizeSlots; ++n) {
-                const std::string slot = std::to_string(n);
-                out.push_back(text("尺码" + slot, 10, "SIZE" + slot));
-                out.push_back({ "数量" + slot, FieldKind::Number, 0, "AMOUNT" + slot,
-                    Reading::QuantityText, false });
-            }
-        }
-        return out;
-    }
-
-    std::vector<FieldSpec> replaced(std::vector<FieldSpec> fields, const FieldSpec& with)
-    {
-        for (FieldSpec& f : fields) {
-            if (f.name == with.name)
-                f = with;
-        }
-        return fields;
-    }
-
-    // ---- header field lists, shared by both layouts where they agree ----
-
-    std::vector<FieldSpec> moneyHeader(bool income)
-    {
-        return {
-            noteno(),
-            dateTime("日期"),
-            income ? text("客户", 100, "CUSTNAME") : text("供应商", 100, "PROVNAME"),
-            text("地址", 100, "ADDRESS"),
-            text("电话", 40, "TEL"),
-            text("店铺", 40, "HOUSENAME"),
-            text("结算方式", 40, "PAYNAME"),
-            amount("金额", "CURR"),
-            amount("累计欠款", "BALCURR"),
-            handno(),
-            text("备注", 200, "REMARK"),
-            operant(),
-        };
-    }
-
-    std::vector<FieldSpec> stockCountHeader()
-    {
-        return { noteno(), noteDate(), handno(), shop(), totalAmt(), totalCurr(), summary(), operant() };
-    }
-
-    // A transfer's own shop is the sending one going out and the receiving one coming in.
-    std::vector<FieldSpec> transferHeader(bool out)
-    {
-        return { noteno(), noteDate(), handno(), text("调出店铺", 100, out ? "HOUSENAME" : "FROMHOUSENAME"),
-            text("调入店铺", 100, out ? "TOHOUSENAME" : "HOUSENAME"), totalAmt(), totalCurr(), summary(),
-            operant() };
-    }
-
-    std::vector<FieldSpec> purchaseOrderHeader()
-    {
-        return { noteno(), noteDate(), handno(), text("供应商", 100, "PROVNAME"), text("地址", 100, "ADDRESS"),
-            text("电话", 40, "TEL"), totalAmt(), totalCurr(), computed("上次欠款"), summary(), operant() };
-    }
-
-    std::vector<FieldSpec> purchaseHeader(bool receipt)
-    {
-        std::vector<FieldSpec> h { noteno(), shop(), noteDate(), handno(), text("供应商", 100, "PROVNAME"),
-            totalAmt(), totalCurr() };
-        if (receipt) {
-            h.push_back(computed("折让金额"));
-            h.push_back(amount("结算金额", "CHECKCURR"));
-            h.push_back(computed("付款金额"));
-            h.push_back(computed("挂账金额"));
-        }
-        h.push_back(computed("累计欠款"));
-        if (receipt) {
-            h.push_back(computed("上次欠款"));
-            h.push_back(computed("结算方式", 200));
-        }
-        h.push_back(summary());
-        h.push_back(operant());
-        return h;
-    }
-
-    std::vector<FieldSpec> pickingHeader(bool across)
-    {
-        return { noteno(), shop(), noteDate(), handno(), text("客户", 100, "CUSTNAME"),
-            text("地址", 100, "ADDRESS"), text("电话", 40, "TEL"), text("联系人", across ? 40 : 20, "LINKMAN"),
-            text("移动电话", across ? 40 : 30, "MOBILE"), text("客户备注", 200, "CUSTREMARK"),
-            text("销售部门", 100, "DPTNAME"), totalAmt(), totalCurr(), summary(), operant() };
-    }
-
-    // 1302 (delivery) and 1303 (return). The standard return note orders its last fields
-    // differently and widens the contact fields; the size-across layout uses one list for both.
-    std::vector<FieldSpec> wholesaleHeader(bool delivery, bool across)
-    {
-        const bool wide = across || !delivery;
-        std::vector<FieldSpec> h { noteno(), shop(), noteDate(), handno(), text("客户", 100, "CUSTNAME"),
-            text("地址", 100, "ADDRESS"), text("电话", 40, "TEL"), text("联系人", wide ? 40 : 20, "LINKMAN"),
-            text("移动电话", wide ? 40 : 30, "MOBILE"), text("客户备注", 200, "CUSTREMARK"),
-            text("销售部门", 100, "DPTNAME"), totalAmt(), totalCurr(), computed("折让金额"),
-            amount("结算金额", "CHECKCURR"), amount(delivery ? "收款金额" : "退款金额", "ZPAYCURR"),
-            computed("挂账金额"), computed("累计欠款"), computed("上次欠款"), computed("结算方式", 200),
-            text("销售费用", 200, "XSFYLIST") };
-        if (delivery || across) {
-            h.push_back(computed("自定义页眉", 50));
-            h.push_back(computed("自定义页脚", 500));
-            h.push_back(text("销售人", 100, "SALEMANLIST"));
-            h.push_back(summary());
-        } else {
-            h.push_back(summary());
-            h.push_back(text("销售人", 100, "SALEMANLIST"));
-            h.push_back(computed("自定义页眉", 50));
-            h.push_back(computed("自定义页脚", 500));
-        }
-        h.push_back(operant());
-        return h;
-    }
-
-    std::vector<FieldSpec> customerHeader(bool order)
-    {
-        std::vector<FieldSpec> h { noteno(), noteDate(), handno(), text("客户", 100, "CUSTNAME"),
-            text("地址", 100, "ADDRESS"), text("电话", 40, "TEL"), text("客户备注", 200, "CUSTREMARK"),
-            totalAmt(), totalCurr() };
-        if (order)
-            h.push_back(computed("上次欠款"));
-        h.push_back(summary());
-        h.push_back(operant());
-        return h;
-    }
-
-    std::vector<FieldSpec> retailHeader(bool shopSale)
-    {
-        std::vector<FieldSpec> h { noteno() };
-        if (!shopSale)
-            h.push_back(shop());
-        const std::vector<FieldSpec> rest { noteDate(), handno(), text("会员姓名", 10, "GUESTNAME"),
-            text("会员卡号", 100, "VIPNO"), amountText("积分余额", 100, "BALCENT"),
-            amountText("本次积分", 100, "CENT"), amountText("储值余额", 100, "BALCURR"),
-            text("移动电话", 100, "MOBILE"), text("销售部门", 100, "DPTNAME"), totalAmt(), totalCurr(),
-            amount("免单金额", "FREECURR"), amount("抵扣金额", "JFCURR"), amount("使用积分", "USECENT"),
-            amount("结算金额", "CHECKCURR"), amount("收款金额", "ZPAYCURR"), amount("找零金额", "CHANGECURR") };
-        h.insert(h.end(), rest.begin(), rest.end());
-        // A mall receipt carries its payments in the header already.
-        h.push_back(shopSale ? text("结算方式", 200, "PAYLIST") : computed("结算方式", 200));
-        if (!shopSale)
-            h.push_back(summary());
-        h.push_back(text("销售人", shopSale ? 300 : 100, "SALEMANLIST"));
-        h.push_back(computed("自定义页眉", 50));
-        h.push_back(computed("自定义页脚", 500));
-        h.push_back(text("收银", 10, "OPERANT"));
-        return h;
-    }
-
-    // ---- header requests ----
-
-    const std::string StockCountList = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.HANDNO,a.REMARK,a.OPERANT,"
-                                       "a.CHECKMAN,B.houseNAME,a.totalamt,a.totalcurr";
-    const std::string PurchaseOrderList = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.PROVID,a.HANDNO,a.REMARK,"
-                                          "a.OPERANT,a.CHECKMAN,B.PROVNAME,b.address,b.tel,a.totalamt,a.totalcurr";
-    const std::string PurchaseList = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.PROVID,a.HOUSEID,a.HANDNO,a.REMARK,"
-                                     "a.OPERANT,a.CHECKMAN,B.PROVNAME,C.HOUSENAME,a.totalamt,a.totalcurr,"
-                                     "a.freecurr,a.checkcurr";
-    const std::string CustomerList = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HANDNO,a.REMARK,a.OPERANT,"
-                                     "a.CHECKMAN,B.CUSTNAME,b.remark as custremark,b.address,b.tel,a.totalamt,"
-                                     "a.totalcurr";
-    const std::string ReturnList = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,"
-                                   "a.OPERANT,a.CHECKMAN,B.CUSTNAME,b.address,b.remark as custremark,b.tel,"
-                                   "b.linkman,b.mobile,C.HOUSENAME,a.totalamt,a.totalcurr,a.freecurr,"
-                                   "a.checkcurr,a.zpaycurr,e.dptname";
-
-    DocumentType standard(std::int64_t progid, std::string caption, std::string action, std::string fieldlist)
-    {
-        DocumentType t;
-        t.progid = progid;
-        t.caption = std::move(caption);
-        t.layout = Layout::Standard;
-        t.headerAction = std::move(action);
-        t.fieldlist = std::move(fieldlist);
-        return t;
-    }
-
-    std::vector<DocumentType> buildStandard()
-    {
-        std::vector<DocumentType> c;
-
-        auto money = [&](std::int64_t progid, bool income) {
-            DocumentType t = standard(progid, income ? "销售收款" : "采购付款",
-                income ? "getincomecurrbyidx" : "getpaycurrbyidx",
-                std::string("a.ID,a.ACCID,a.NOTENO,a.NOTEDATE,a.HANDNO,a.CURR,a.REMARK,a.OPERANT,a.CHECKMAN,")
-                    + (income ? "B.CUSTNAME" : "B.provNAME") + ",d.housename,b.address,b.tel,C.PAYNAME");
-            t.showbalcurr = true;
-            t.header = moneyHeader(income);
-            return t;
-        };
-        c.push_back(money(1607, true));
-        c.push_back(money(1601, false));
-
-        const auto stockDetail = [](bool retail) {
-            std::vector<FieldSpec> d = standardDetails({ "货号", "商品名称", "单位", "品牌", "类型", "规格", "货位",
-                "区位", "厂家编码", "尺码组", "颜色", "尺码", "数量", "单价", "金额", "零售价", "国标码", "条形码",
-                "备注" });
-            if (!retail)
-                d.erase(std::find_if(d.begin(), d.end(), [](const FieldSpec& f) { return f.name == "零售价"; }));
-            return replaced(d, text("规格", 20, "MODEL"));
-        };
-        {
-            DocumentType t = standard(1501, "临时盘点单 ", "gettempcheckhbyidx", StockCountList);
-            t.header = stockCountHeader();
-            t.detailTable = "tempcheckm";
-            t.detail = stockDetail(false);
-            c.push_back(t);
-        }
-        {
-            DocumentType t = standard(1402, "调拨出库单", "getallotouthbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.TOHOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
-                "B.houseNAME,a.totalamt,a.totalcurr");
-            t.header = transferHeader(true);
-            t.detailTable = "allotoutm";
-            t.detail = stockDetail(true);
-            c.push_back(t);
-        }
-        {
-            DocumentType t = standard(1403, "调拨入库单", "getallotinhbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.fromHOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
-                "B.houseNAME,a.totalamt,a.totalcurr");
-            t.header = transferHeader(false);
-            t.detailTable = "allotinm";
-            t.detail = stockDetail(false);
-            c.push_back(t);
-        }
-
-        const auto purchaseDetail = [](std::int64_t progid) {
-            std::vector<std::string_view> names { "货号", "商品名称", "单位", "品牌", "类型", "规格", "货位", "区位" };
-            if (progid == 1103)
-                names.push_back("上市日期");
-            names.insert(names.end(), { "厂家编码", "尺码组" });
-            if (progid == 1309)
-                names.push_back("销售类型");
-            names.insert(names.end(), { "颜色", "尺码", "数量", "原价", "折扣", "单价", "金额" });
-            if (progid == 1309)
-                names.push_back("零售价");
-            names.insert(names.end(), { "国标码", "条形码" });
-            if (progid == 1102)
-                names.push_back("零售价");
-            names.push_back("备注");
-            std::vector<FieldSpec> out;
-            for (std::string_view n : names)
-                out.push_back(standardDetail(n));
-            return out;
-        };
-        {
-            DocumentType t = standard(1101, "采购订单", "getprovorderhbyidx", PurchaseOrderList);
-            t.header = purchaseOrderHeader();
-            t.headerKeys = { "PROVID" };
-            t.further = { Further::PayBalTime };
-            t.detailTable = "provorderm";
-            t.detail = purchaseDetail(1101);
-            c.push_back(t);
-        }
-        {
-            DocumentType t = standard(1102, "采购入库单", "getwareinhbyidx", PurchaseList);
-            t.header = purchaseHeader(true);
-            t.further = { Further::WareinPay, Further::PayBalNoteno };
-            t.detailTable = "wareinm";
-            t.detail = purchaseDetail(1102);
-            c.push_back(t);
-        }
-        {
-            DocumentType t = standard(1103, "采购退货单", "getwareinhbyidx", PurchaseList);
-            t.header = purchaseHeader(false);
-            t.further = { Further::PayBalNoteno };
-            t.detailTable = "wareinm";
-            t.detail = purchaseDetail(1103);
-            c.push_back(t);
-        }
-        {
-            DocumentType t = standard(1309, "配货单", "getwarepeihbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
-                "b.address,b.tel,b.linkman,b.mobile,b.remark as custremark,b.custname,c.housename,a.totalamt,"
-                "a.totalcurr,d.dptname");
-            t.header = pickingHeader(false);
-            t.headerKeys = { "HOUSEID" };
-            t.further = { Further::PrintSettings };
-            t.detailTable = "warepeim";
-            t.detail = purchaseDetail(1309);
-            c.push_back(t);
-        }
-        {
-            DocumentType t = standard(1302, "批发出库单", "getwareouthbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.statetag,a.HANDNO,a.REMARK,a.OPERANT,"
-                "a.CHECKMAN,B.CUSTNAME,b.address,b.tel,b.linkman,b.mobile,b.remark as custremark,C.HOUSENAME,"
-                "a.totalamt,a.totalcurr,a.freecurr,a.checkcurr,a.zpaycurr,e.dptname");
-            t.header = wholesaleHeader(true, false);
-            t.headerKeys = { "HOUSEID" };
-            t.further = { Further::PrintSettings, Further::WareoutPay };
-            t.detailTable = "wareoutm";
-            t.detail = standardDetails({ "货号", "商品名称", "单位", "品牌", "类型", "规格", "货位", "区位", "厂家编码",
-                "尺码组", "销售类型", "颜色", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码", "条形码",
-                "特价", "批发价", "打包价", "售价1", "售价2", "售价3", "备注" });
-            c.push_back(t);
-        }
-        {
-            DocumentType t = standard(1303, "批发退货单", "getwareouthbyidx", ReturnList);
-            t.header = wholesaleHeader(false, false);
-            t.headerKeys = { "HOUSEID" };
-            t.further = { Further::PrintSettings, Further::RefundoutPay };
-            t.detailTable = "wareoutm";
-            t.detail = standardDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
-                "厂家编码", "尺码组", "销售类型", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码",
-                "条形码", "特价", "备注" });
-            c.push_back(t);
-        }
-        const auto customerDetail = [] {
-            return standardDetails({ "货号", "商品名称", "单位", "品牌", "类型", "规格", "货位", "区位", "厂家编码",
-                "尺码组", "颜色", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码", "条形码", "备注" });
-        };
-        {
-            DocumentType t = standard(1308, "退货申请单", "getrefundaskhbyidx", CustomerList);
-            t.header = customerHeader(false);
-            t.detailTable = "refundoutm";
-            t.detail = customerDetail();
-            c.push_back(t);
-        }
-        {
-            DocumentType t = standard(1301, "客户订单", "getcustorderhbyidx", CustomerList);
-            t.header = customerHeader(true);
-            t.headerKeys = { "CUSTID" };
-            t.further = { Further::IncomeBalTime };
-            t.detailTable = "custorderm";
-            t.detail = customerDetail();
-            c.push_back(t);
-        }
-        const std::string retailTail = ",b.vipno,b.balcurr,b.balcent,a.CENT,a.totalamt,a.totalcurr,a.freecurr,"
-                                       "a.usecent,a.jfcurr,a.checkcurr,a.zpaycurr,a.changecurr";
-        {
-            DocumentType t = standard(1201, "店铺零售单", "getwaresalehbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.GUESTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,a.houseid,"
-                "C.HOUSENAME,B.GUESTNAME,b.mobile"
-                    + retailTail + ",e.dptname");
-            t.header = retailHeader(false);
-            t.headerKeys = { "HOUSEID" };
-            t.further = { Further::PrintSettings, Further::WaresalePay };
-            t.detailTable = "wareoutm";
-            t.detail = standardDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
-                "厂家编码", "尺码组", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码", "条形码", "特价",
-                "备注" });
-            t.retailWords = true;
-            c.push_back(t);
-        }
-        {
-            DocumentType t = standard(1210, "商场零售单", "getshopsalehbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.GUESTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.GUESTNAME,"
-                "b.mobile"
-                    + retailTail + ",a.paylist,e.dptname");
-            t.header = retailHeader(true);
-            t.further = { Further::PrintSettings };
-            t.printSettingsHouseid = false;
-            t.detailTable = "shopsalem";
-            t.detail = replaced(standardDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位",
-                                    "区位", "厂家编码", "尺码组", "店铺", "尺码", "数量", "原价", "折扣", "单价", "金额",
-                                    "零售价", "国标码", "条形码", "销售人", "特价", "备注" }),
-                text("备注", 100, "REMARK0", true));
-            t.retailWords = true;
-            c.push_back(t);
-        }
-        return c;
-    }
-
-    DocumentType across(std::int64_t progid, std::string caption, std::string action, std::string fieldlist,
-        std::string table, bool hzfs)
-    {
-        DocumentType t;
-        t.progid = progid;
-        t.caption = std::move(caption);
-        t.layout = Layout::SizeAcross;
-        t.headerAction = std::move(action);
-        t.fieldlist = std::move(fieldlist);
-        t.detailTable = std::move(table);
-        t.sendsHzfs = hzfs;
-        return t;
-    }
-
-    std::vector<DocumentType> buildSizeAcross()
-    {
-        std::vector<DocumentType> c;
-        {
-            DocumentType t = across(1402, "调拨出库单", "getallotouthbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.tohouseid,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
-                "B.housename,a.totalamt,a.totalcurr",
-                "allotoutm", false);
-            t.header = transferHeader(true);
-            t.detail = acrossDetails({ "货号", "商品名称", "单位", "颜色", "货位", "区位", "厂家编码", "品牌", "类型",
-                "规格", "尺码组", "slots", "小计", "单价", "金额", "零售价", "国标码", "备注" });
-            c.push_back(t);
-        }
-        const auto stockAcross = [] {
-            return acrossDetails({ "货号", "商品名称", "单位", "颜色", "货位", "区位", "厂家编码", "品牌", "类型", "规格",
-                "尺码组", "slots", "小计", "单价", "金额", "国标码", "备注" });
-        };
-        {
-            DocumentType t = across(1403, "调拨入库单", "getallotinhbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.fromhouseid,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
-                "B.housename,a.totalamt,a.totalcurr",
-                "allotinm", false);
-            t.header = transferHeader(false);
-            t.detail = stockAcross();
-            c.push_back(t);
-        }
-        {
-            DocumentType t = across(1501, "临时盘点单 ", "gettempcheckhbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.housename,"
-                "a.totalamt,a.totalcurr",
-                "tempcheckm", false);
-            t.header = stockCountHeader();
-            t.detail = stockAcross();
-            c.push_back(t);
-        }
-        const auto purchaseAcross = [](std::int64_t progid) {
-            std::vector<std::string_view> names { "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位",
-                "区位" };
-            if (progid == 1103)
-                names.push_back("上市日期");
-            names.insert(names.end(), { "厂家编码", "尺码组", "slots", "小计", "原价", "折扣", "单价", "金额", "国标码" });
-            if (progid == 1102)
-                names.push_back("零售价");
-            names.push_back("备注");
-            std::vector<FieldSpec> out;
-            for (std::string_view n : names) {
-                const auto part = acrossDetails({ n });
-                out.insert(out.end(), part.begin(), part.end());
-            }
-            return out;
-        };
-        {
-            DocumentType t = across(1101, "采购订单", "getprovorderhbyidx", PurchaseOrderList, "provorderm", true);
-            t.header = purchaseOrderHeader();
-            t.headerKeys = { "PROVID" };
-            t.further = { Further::PayBalTime };
-            t.detail = purchaseAcross(1101);
-            c.push_back(t);
-        }
-        {
-            DocumentType t = across(1102, "采购入库单", "getwareinhbyidx", PurchaseList, "wareinm", false);
-            t.header = purchaseHeader(true);
-            t.further = { Further::WareinPay, Further::PayBalNoteno };
-            t.detail = purchaseAcross(1102);
-            c.push_back(t);
-        }
-        {
-            DocumentType t = across(1103, "采购退货单", "getwareinhbyidx", PurchaseList, "wareinm", false);
-            t.header = purchaseHeader(false);
-            t.further = { Further::PayBalNoteno };
-            t.detail = purchaseAcross(1103);
-            c.push_back(t);
-        }
-        {
-            DocumentType t = across(1302, "批发出库单", "getwareouthbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
-                "B.CUSTNAME,b.address,b.tel,b.linkman,b.mobile,b.remark as custremark,C.HOUSENAME,a.totalamt,"
-                "a.totalcurr,a.freecurr,a.checkcurr,a.zpaycurr,e.dptname",
-                "wareoutm", true);
-            t.header = wholesaleHeader(true, true);
-            t.headerKeys = { "HOUSEID" };
-            t.further = { Further::PrintSettings, Further::WareoutPay };
-            t.detail = acrossDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
-                "厂家编码", "销售类型", "尺码组", "slots", "小计", "原价", "折扣", "单价", "金额", "零售价", "批发价",
-                "打包价", "售价1", "售价2", "售价3", "国标码", "特价", "备注" });
-            c.push_back(t);
-        }
-        {
-            DocumentType t = across(1309, "配货单", "getwarepeihbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
-                "B.CUSTNAME,b.remark as custremark,b.address,b.tel,b.linkman,b.mobile,C.HOUSENAME,a.totalamt,"
-                "a.totalcurr,d.dptname",
-                "warepeim", true);
-            t.header = pickingHeader(true);
-            t.headerKeys = { "HOUSEID" };
-            t.further = { Further::PrintSettings };
-            t.detail = acrossDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
-                "厂家编码", "销售类型", "尺码组", "slots", "小计", "原价", "折扣", "单价", "金额", "零售价", "国标码",
-                "备注" });
-            c.push_back(t);
-        }
-        const auto customerAcross = [] {
-            return acrossDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位", "厂家编码",
-                "尺码组", "slots", "小计", "原价", "折扣", "单价", "金额", "零售价", "国标码", "备注" });
-        };
-        {
-            DocumentType t = across(1308, "退货申请单", "getrefundaskhbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.CUSTNAME,"
-                "b.remark as custremark,b.address,b.tel,a.totalamt,a.totalcurr",
-                "refundoutm", false);
-            t.header = customerHeader(false);
-            t.detail = customerAcross();
-            c.push_back(t);
-        }
-        {
-            DocumentType t = across(1301, "客户订单", "getcustorderhbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.CUSTNAME,"
-                "b.remark as custremark,b.address,b.tel,a.totalamt,a.totalcurr",
-                "custorderm", false);
-            t.header = customerHeader(true);
-            t.headerKeys = { "CUSTID" };
-            t.further = { Further::IncomeBalTime };
-            t.detail = customerAcross();
-            c.push_back(t);
-        }
-        {
-            DocumentType t = across(1303, "批发退货单", "getwareouthbyidx",
-                "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
-                "B.CUSTNAME,b.remark as custremark,b.address,b.tel,b.linkman,b.mobile,C.HOUSENAME,a.totalamt,"
-                "a.totalcurr,a.freecurr,a.checkcurr,a.zpaycurr,e.dptname",
-                "wareoutm", false);
-            t.header = wholesaleHeader(false, true);
-            t.headerKeys = { "HOUSEID" };
-            t.further = { Further::PrintSettings, Further::RefundoutPay };
-            t.detail = acrossDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
-                "厂家编码", "尺码组", "slots", "小计", "原价", "折扣", "单价", "金额", "零售价", "国标码", "特价", "备注" });
-            c.push_back(t);
-        }
-        return c;
-    }
-
-} // namespace
 
 const FurtherInfo& furtherInfo(Further kind)
 {
@@ -681,23 +27,84 @@ const FurtherInfo& furtherInfo(Further kind)
     return info;
 }
 
-const std::vector<DocumentType>& standardCatalogue()
+const std::vector<FieldSpec>* DocumentType::printFields(std::string_view dataset) const
 {
-    static const std::vector<DocumentType> catalogue = buildStandard();
+    const bool shift = routine == Routine::Shift;
+    if (dataset == "A")
+        return routine == Routine::Labels ? nullptr : &header;
+    if (dataset == "B")
+        return routine == Routine::Document && detailTable.empty() ? nullptr : &detail;
+    if (dataset == "C")
+        return shift ? &tablec : nullptr;
+    if (dataset == "D")
+        return shift ? &tabled : nullptr;
+    return nullptr;
+}
+
+const std::vector<DocumentType>& documentCatalogue()
+{
+    static const std::vector<DocumentType> catalogue = [] {
+        std::vector<DocumentType> c = standardRows();
+        std::vector<DocumentType> across = sizeAcrossRows();
+        c.insert(c.end(), std::make_move_iterator(across.begin()), std::make_move_iterator(across.end()));
+        c.push_back(labelRow());
+        c.push_back(shiftRow());
+        return c;
+    }();
     return catalogue;
 }
 
-const std::vector<DocumentType>& sizeAcrossCatalogue()
+std::span<const DocumentType> documentTypes(Layout layout)
 {
-    static const std::vector<DocumentType> catalogue = buildSizeAcross();
-    return catalogue;
+    const std::vector<DocumentType>& c = documentCatalogue();
+    const auto first = std::find_if(c.begin(), c.end(),
+        [&](const DocumentType& t) { return t.routine == Routine::Document && t.layout == layout; });
+    const auto last = std::find_if(first, c.end(),
+        [&](const DocumentType& t) { return t.routine != Routine::Document || t.layout != layout; });
+    return { first, last };
 }
 
 const DocumentType* findDocumentType(Layout layout, std::int64_t progid)
 {
-    const auto& catalogue = layout == Layout::Standard ? standardCatalogue() : sizeAcrossCatalogue();
-    for (const DocumentType& t : catalogue) {
+    for (const DocumentType& t : documentTypes(layout)) {
         if (t.progid == progid)
+            return &t;
+    }
+    return nullptr;
+}
+
+bool hasLayout(std::int64_t progid, Layout layout)
+{
+    return std::any_of(documentCatalogue().begin(), documentCatalogue().end(),
+        [&](const DocumentType& t) { return t.progid == progid && t.layout == layout; });
+}
+
+Routine routineOf(std::int64_t progid)
+{
+    for (const DocumentType& t : documentCatalogue()) {
+        if (t.progid == progid)
+            return t.routine;
+    }
+    return Routine::Document;
+}
+
+std::vector<const DocumentType*> designMenu()
+{
+    std::vector<const DocumentType*> entries;
+    for (const DocumentType& t : documentCatalogue()) {
+        if (t.menu.group >= 0)
+            entries.push_back(&t);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const DocumentType* a, const DocumentType* b) {
+        return std::tie(a->menu.group, a->menu.order) < std::tie(b->menu.group, b->menu.order);
+    });
+    return entries;
+}
+
+const DocumentType* typeForTemplate(std::string_view fileName)
+{
+    for (const DocumentType& t : documentCatalogue()) {
+        if (templateFileName(t) == fileName)
             return &t;
     }
     return nullptr;

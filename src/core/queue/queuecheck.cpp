@@ -4,6 +4,7 @@
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
 #include "core/api/reading.h"
+#include "core/print/catalogue.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@ struct QueueJob {
     std::string noteid;
     std::string noteno;
     std::string houseid;
+    print::Routine routine = print::Routine::Document;
 };
 
 Result<QueueJob> readJob(const read::Json& element)
@@ -49,12 +51,13 @@ Result<QueueJob> readJob(const read::Json& element)
         return noteid.error();
     job.noteid = std::move(*noteid);
     // Label jobs carry no document number and documents no shop: each is read where it is used.
-    if (job.progid == 1015) {
+    job.routine = print::routineOf(job.progid);
+    if (job.routine == print::Routine::Labels) {
         auto houseid = read::text(*row, "HOUSEID");
         if (!houseid)
             return houseid.error();
         job.houseid = std::move(*houseid);
-    } else if (job.progid != 1208) {
+    } else if (job.routine == print::Routine::Document) {
         auto noteno = read::text(*row, "NOTENO");
         if (!noteno)
             return noteno.error();
@@ -63,18 +66,17 @@ Result<QueueJob> readJob(const read::Json& element)
     return job;
 }
 
-bool takesSizeAcross(std::int32_t progid)
-{
-    return progid != 1201 && progid != 1210 && progid != 1601 && progid != 1607;
-}
-
 JobEnd dispatch(const QueueCheck::Deps& deps, const QueueJob& job)
 {
-    if (job.progid == 1015)
+    switch (job.routine) {
+    case print::Routine::Labels:
         return deps.routines.myPrintbar(job.id, job.noteid, job.houseid);
-    if (job.progid == 1208)
+    case print::Routine::Shift:
         return deps.routines.myPrintcalss(job.id, job.noteid);
-    if (deps.sizeprt && deps.sizeprt() && takesSizeAcross(job.progid))
+    case print::Routine::Document:
+        break;
+    }
+    if (deps.sizeprt && deps.sizeprt() && print::hasLayout(job.progid, print::Layout::SizeAcross))
         return deps.routines.myPrintNoteh(job.progid, job.id, job.noteid, job.noteno);
     return deps.routines.myPrintNote(job.progid, job.id, job.noteid, job.noteno);
 }

@@ -8,11 +8,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace tarnvel::print {
 namespace {
 
-    std::set<std::int64_t> progids(const std::vector<DocumentType>& catalogue)
+    std::set<std::int64_t> progids(std::span<const DocumentType> catalogue)
     {
         std::set<std::int64_t> out;
         for (const DocumentType& t : catalogue)
@@ -70,16 +71,18 @@ namespace {
     // checks, and size-across tables whose slots are not the fifteen pairs in order.
     TEST(Catalogue, EveryDescriptionIsComplete)
     {
-        EXPECT_EQ(progids(standardCatalogue()),
+        const auto standard = documentTypes(Layout::Standard);
+        const auto across = documentTypes(Layout::SizeAcross);
+        EXPECT_EQ(progids(standard),
             (std::set<std::int64_t> { 1607, 1601, 1501, 1402, 1403, 1101, 1102, 1103, 1309, 1302, 1303, 1308, 1301,
                 1201, 1210 }));
-        EXPECT_EQ(standardCatalogue().size(), progids(standardCatalogue()).size());
-        EXPECT_EQ(progids(sizeAcrossCatalogue()),
+        EXPECT_EQ(standard.size(), progids(standard).size());
+        EXPECT_EQ(progids(across),
             (std::set<std::int64_t> { 1402, 1403, 1501, 1101, 1102, 1103, 1302, 1309, 1308, 1301, 1303 }));
-        EXPECT_EQ(sizeAcrossCatalogue().size(), progids(sizeAcrossCatalogue()).size());
+        EXPECT_EQ(across.size(), progids(across).size());
 
-        for (const auto* catalogue : { &standardCatalogue(), &sizeAcrossCatalogue() }) {
-            for (const DocumentType& t : *catalogue) {
+        for (const auto catalogue : { standard, across }) {
+            for (const DocumentType& t : catalogue) {
                 SCOPED_TRACE(std::to_string(t.progid) + (t.layout == Layout::Standard ? " standard" : " size-across"));
                 EXPECT_EQ(findDocumentType(t.layout, t.progid), &t);
                 EXPECT_TRUE(api::isActionName(t.headerAction)) << t.headerAction;
@@ -145,11 +148,64 @@ namespace {
         }
 
         checkFields(labels::labelFields(), "labels");
-        const labels::ShiftTables& shift = labels::shiftTables();
+        const DocumentType& shift = labels::shiftType();
         checkFields(shift.header, "shift A");
-        checkFields(shift.sales, "shift B");
-        checkFields(shift.payments, "shift C");
-        checkFields(shift.expenses, "shift D");
+        checkFields(shift.detail, "shift B");
+        checkFields(shift.tablec, "shift C");
+        checkFields(shift.tabled, "shift D");
+    }
+
+    // Catches a caller that would go wrong on the catalogue's answers: a retail or payment type
+    // sent size-across, a label or shift job read as a document, a template file mapped to the
+    // wrong row, and a design menu out of order or without its separators.
+    TEST(Catalogue, QueriesTheCallersUse)
+    {
+        for (const std::int64_t progid : { 1201, 1210, 1601, 1607, 1015, 1208, 9999 }) {
+            SCOPED_TRACE(progid);
+            EXPECT_FALSE(hasLayout(progid, Layout::SizeAcross));
+        }
+        EXPECT_TRUE(hasLayout(1302, Layout::SizeAcross));
+        EXPECT_TRUE(hasLayout(1015, Layout::Standard));
+        EXPECT_EQ(routineOf(1015), Routine::Labels);
+        EXPECT_EQ(routineOf(1208), Routine::Shift);
+        EXPECT_EQ(routineOf(1302), Routine::Document);
+        EXPECT_EQ(routineOf(9999), Routine::Document);
+        EXPECT_EQ(findDocumentType(Layout::Standard, 1015), nullptr) << "labels are no document";
+
+        const std::vector<std::tuple<std::string, std::int64_t, Layout, std::string>> files {
+            { "prt_1302.fr5", 1302, Layout::Standard, "AB" },
+            { "prth_1302.fr5", 1302, Layout::SizeAcross, "AB" },
+            { "prt_1607.fr5", 1607, Layout::Standard, "A" },
+            { "prt_1015.fr5", 1015, Layout::Standard, "B" },
+            { "prt_1208.fr5", 1208, Layout::Standard, "ABCD" },
+        };
+        for (const auto& [file, progid, layout, datasets] : files) {
+            SCOPED_TRACE(file);
+            const DocumentType* type = typeForTemplate(file);
+            ASSERT_NE(type, nullptr);
+            EXPECT_EQ(type->progid, progid);
+            EXPECT_EQ(type->layout, layout);
+            std::string filled;
+            for (const char* set : { "A", "B", "C", "D" }) {
+                if (type->printFields(set))
+                    filled += set;
+            }
+            EXPECT_EQ(filled, datasets);
+        }
+        EXPECT_EQ(typeForTemplate("prth_1201.fr5"), nullptr);
+        EXPECT_EQ(typeForTemplate("prt_9999.fr5"), nullptr);
+
+        // The menu of the design sessions: "|" where a separator stands.
+        std::string menu;
+        int group = -1;
+        for (const DocumentType* t : designMenu()) {
+            EXPECT_EQ(t->layout, Layout::Standard);
+            if (group >= 0 && t->menu.group != group)
+                menu += "|";
+            group = t->menu.group;
+            menu += std::to_string(t->progid) + " ";
+        }
+        EXPECT_EQ(menu, "1201 1210 1302 1303 1301 1309 1308 |1101 1102 1103 |1402 1403 1501 1607 1601 |1015 1208 ");
     }
 
     // Catches a further request filed under the wrong action or failure word: these words are

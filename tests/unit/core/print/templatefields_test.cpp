@@ -1,4 +1,3 @@
-#include "core/labels/labelcatalogue.h"
 #include "core/print/catalogue.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +27,15 @@ namespace {
     // The fields a template file may use, by dataset; nothing for a file name no job loads.
     std::optional<Datasets> tablesOf(const std::string& fileName)
     {
-        if (fileName == templateFileName(Layout::Standard, labels::LabelProgid))
-            return Datasets { { 'B', namesOf(labels::labelFields()) } };
-        if (fileName == templateFileName(Layout::Standard, labels::ShiftProgid)) {
-            const labels::ShiftTables& t = labels::shiftTables();
-            return Datasets { { 'A', namesOf(t.header) }, { 'B', namesOf(t.sales) }, { 'C', namesOf(t.payments) },
-                { 'D', namesOf(t.expenses) } };
+        const DocumentType* type = typeForTemplate(fileName);
+        if (!type)
+            return std::nullopt;
+        Datasets out;
+        for (const char set : { 'A', 'B', 'C', 'D' }) {
+            if (const auto* fields = type->printFields(std::string(1, set)))
+                out[set] = namesOf(*fields);
         }
-        for (const Layout layout : { Layout::Standard, Layout::SizeAcross }) {
-            for (const DocumentType& t : layout == Layout::Standard ? standardCatalogue() : sizeAcrossCatalogue()) {
-                if (templateFileName(layout, t.progid) == fileName)
-                    return Datasets { { 'A', namesOf(t.header) }, { 'B', namesOf(t.detail) } };
-            }
-        }
-        return std::nullopt;
+        return out;
     }
 
     bool isNameByte(unsigned char c) { return c >= 0x80 || std::isalnum(c) || c == '_'; }
