@@ -29,8 +29,8 @@ void PropertyCommand::apply(const std::vector<PropertyValue>& values)
         }
     }
     notifyChanged(m_ids);
-    // A band's kind decides where it prints and how the view labels it.
-    if (m_onBands && m_key == "kind")
+    const PropertyInfo* info = m_onBands ? static_cast<const PropertyInfo*>(findBandProperty(m_key)) : findObjectProperty(m_key);
+    if (info->movesElement)
         notifyStructure();
     select(m_ids);
 }

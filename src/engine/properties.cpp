@@ -205,6 +205,13 @@ PageProperty paperSide(const char* key, const char* caption, double PageSettings
     return d;
 }
 
+BandProperty bandKindProperty()
+{
+    BandProperty d = always(enumMember("kind", "类型", &Band::kind, bandKinds()));
+    d.movesElement = true;
+    return d;
+}
+
 } // namespace
 
 const std::vector<EnumChoice>& bandKindChoices()
@@ -249,8 +256,8 @@ const std::vector<BandProperty>& bandProperties()
     using B = Band;
     using K = BandKind;
     static const std::vector<BandProperty> list {
-        member("name", PropertyKind::Text, "名称", &B::name),
-        always(enumMember("kind", "类型", &B::kind, bandKinds())),
+        member(NameKey, PropertyKind::Text, "名称", &B::name),
+        bandKindProperty(),
         always(ranged(member("height", PropertyKind::Length, "高度", &B::height), 0, std::nullopt, "negative height")),
         shownFor(member("dataset", PropertyKind::Text, "数据集", &B::dataset), { int(K::MasterData) }),
         shownFor(member("condition", PropertyKind::Expression, "分组条件", &B::condition), { int(K::GroupHeader) }),
@@ -283,7 +290,7 @@ const std::vector<ObjectProperty>& allObjectProperties()
             return r == 0 || r == 90 || r == 180 || r == 270 ? std::string() : "rotation must be 0, 90, 180 or 270";
         };
         return std::vector<ObjectProperty> {
-            member("name", PropertyKind::Text, "名称", &O::name),
+            member(NameKey, PropertyKind::Text, "名称", &O::name),
             kind,
             always(member("x", PropertyKind::Length, "左", &O::x)),
             always(member("y", PropertyKind::Length, "顶", &O::y)),

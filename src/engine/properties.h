@@ -21,6 +21,9 @@
 // `frameProperties()`) that the file and a grid use for the nested keys.
 namespace tarnvel::engine {
 
+// The key naming a band or an object, which load errors also quote to say where they are.
+inline constexpr const char* NameKey = "name";
+
 enum class PropertyKind {
     Length,     // double, millimetres
     Number,     // double, in `unit`
@@ -56,6 +59,7 @@ struct PropertyInfo {
     std::vector<EnumChoice> choices; // Enum
     bool readOnly = false;         // shown but not edited in a grid (an object's kind)
     bool alwaysWritten = false;    // written to the file even when equal to the default
+    bool movesElement = false;     // a change moves the element in print (a band's kind): views rebuild
     // The band kinds (bit 1 << BandKind) or object kinds (bit 1 << ObjectKind) the grid shows it
     // for; the file accepts every property on every element, as it always has.
     std::uint32_t appliesTo = ~0u;

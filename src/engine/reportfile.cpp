@@ -21,10 +21,9 @@ using Json = nlohmann::ordered_json;
 constexpr const char* FormatName = "tarnvel-report";
 
 // The file's structure; every property of the page, a band and an object is named in
-// properties.cpp instead.
+// properties.cpp instead (the report's name shares NameKey with them).
 constexpr const char* FormatKey = "format";
 constexpr const char* VersionKey = "version";
-constexpr const char* NameKey = "name";
 constexpr const char* PageKey = "page";
 constexpr const char* BandsKey = "bands";
 constexpr const char* ObjectsKey = "objects";

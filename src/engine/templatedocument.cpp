@@ -6,6 +6,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <type_traits>
 
@@ -19,6 +20,37 @@ Error refused(const std::string& message, const std::string& where = {})
 }
 
 std::string idText(ElementId id) { return "#" + std::to_string(id); }
+
+// The first property of an element that the file would refuse, as "key: reason"; empty when none.
+// Elements added whole (a paste, a new band) pass the same checks as a loaded file, so that a
+// saved template always opens again.
+template<typename T>
+std::string firstInvalid(const T& element, const std::vector<PropertyDescription<T>>& list)
+{
+    for (const PropertyDescription<T>& d : list)
+        if (std::string reason = checkValue(d, d.get(element)); !reason.empty())
+            return d.key + ": " + reason;
+    return {};
+}
+
+std::string invalidObject(const ReportObject& object) { return firstInvalid(object, allObjectProperties()); }
+
+std::string invalidBand(const Band& band)
+{
+    std::string reason = firstInvalid(band, bandProperties());
+    if (reason.empty())
+        reason = checkBand(band);
+    for (const ReportObject& o : band.objects)
+        if (reason.empty())
+            reason = invalidObject(o);
+    return reason;
+}
+
+bool validRect(const RectMm& r)
+{
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height)
+        && r.width >= 0 && r.height >= 0;
+}
 
 } // namespace
 
@@ -225,6 +257,9 @@ std::vector<ElementId> TemplateDocument::addObjects(ElementId band, std::vector<
     const int index = bandIndex(band);
     if (index < 0 || objects.empty())
         return {};
+    for (const ReportObject& o : objects)
+        if (!invalidObject(o).empty())
+            return {};
     std::vector<ElementId> ids;
     for (ReportObject& o : objects) {
         o.id = nextId();
@@ -261,8 +296,8 @@ Result<void> TemplateDocument::setGeometry(const std::vector<std::pair<ElementId
         const ReportObject* o = object(id);
         if (!o)
             return refused("no such object", idText(id));
-        if (rect.width < 0 || rect.height < 0)
-            return refused("negative size", idText(id));
+        if (!validRect(rect))
+            return refused("negative size or not a number", idText(id));
         const RectMm before { o->x, o->y, o->width, o->height };
         changes.push_back({ id, before, rect });
         moves = moves || !(before == rect);
@@ -283,8 +318,8 @@ Result<void> TemplateDocument::moveObjectsToBand(const std::vector<std::pair<Ele
     for (const auto& [id, rect] : placements) {
         if (!object(id))
             return refused("no such object", idText(id));
-        if (rect.width < 0 || rect.height < 0)
-            return refused("negative size", idText(id));
+        if (!validRect(rect))
+            return refused("negative size or not a number", idText(id));
         ids.push_back(id);
     }
     return editStructure(QStringLiteral("移动"), ids, [&](std::vector<Band>& bands, std::vector<ElementId>& restored) -> Result<void> {
@@ -338,7 +373,7 @@ Result<void> TemplateDocument::reorderObject(ElementId id, ZOrder order)
 
 ElementId TemplateDocument::addBand(Band band, int index)
 {
-    if (std::string reason = checkBand(band); !reason.empty())
+    if (!invalidBand(band).empty())
         return 0;
     band.id = nextId();
     for (ReportObject& o : band.objects)

@@ -86,7 +86,7 @@ public:
     Result<void> setPageProperty(const std::string& key, const PropertyValue& value);
 
     // Adds objects to the end of a band (on top); they get fresh ids, which are returned. 0 / empty
-    // when the band does not exist.
+    // when the band does not exist or an object has a value a file would refuse.
     ElementId addObject(ElementId band, ReportObject object);
     std::vector<ElementId> addObjects(ElementId band, std::vector<ReportObject> objects);
     // Removes bands (with their objects) and objects in one step.
@@ -98,6 +98,7 @@ public:
     Result<void> moveObjectsToBand(const std::vector<std::pair<ElementId, RectMm>>& placements, ElementId band);
     Result<void> reorderObject(ElementId object, ZOrder order);
     // Inserts a band (index clamped to 0..count; -1 appends); it and its objects get fresh ids.
+    // 0 when the band or one of its objects has a value a file would refuse.
     ElementId addBand(Band band, int index = -1);
     Result<void> removeBand(ElementId band);
     Result<void> moveBand(ElementId band, int newIndex);

@@ -146,6 +146,11 @@ TEST(TemplateDocument, RefusedAndEmptyEditsLeaveNoStep)
         { "unknown paper", [](auto& d) { return d.setPageProperty("paper", std::string("A9")); }, "unknown paper" },
         { "rotation", [](auto& d) { return d.setProperty({ Title }, "rotation", 45); }, "0, 90, 180 or 270" },
         { "negative size", [](auto& d) { return d.setGeometry({ { Title, { 0, 0, -1, 5 } } }); }, "negative size" },
+        { "pasted object a file would refuse", [](auto& d) -> Result<void> {
+              ReportObject turned = text("x", 0, 0, 10, 5);
+              turned.rotation = 45;
+              return d.addObject(Footer, turned) ? Result<void> {} : makeError("edit", "refused");
+          }, "refused" },
         { "same value", [](auto& d) { return d.setProperty({ Detail }, "dataset", std::string("B")); }, "" },
         { "same place", [](auto& d) { return d.setGeometry({ { Sum, { 0, 0, 190, 6 } } }); }, "" },
         { "front object to the front", [](auto& d) { return d.reorderObject(Quantity, ZOrder::Front); }, "" },
