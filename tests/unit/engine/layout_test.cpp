@@ -1,5 +1,8 @@
 #include "layoutfixture.h"
 
+#include "engine/reportfile.h"
+
+#include <algorithm>
 #include <cmath>
 
 using namespace tarnvel;
@@ -147,6 +150,37 @@ TEST(Layout, FixedRowsBeyondThePageFitWhatFits)
             frames += p.kind == Primitive::Kind::Rect ? 1 : 0;
         EXPECT_EQ(frames, c.framesOnLastPage);
         EXPECT_NEAR(laid.yOf(last, "合计"), 10 + c.framesOnLastPage * 5 + Baseline, 1e-3);
+    }
+}
+
+// The shipped purchase order (241 x 140 mm) holds 19 rows a page; asked for 20, it laid out
+// forever. Each page now takes the rows that fit, and every row is printed once.
+TEST(Layout, ShippedPurchaseOrderAskedForMoreRowsThanFit)
+{
+    auto loaded = loadReportFile(std::string(TARNVEL_TEMPLATES_DIR) + "/prt_1101.fr5");
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text();
+    Report form = std::move(*loaded);
+    const auto master = std::find_if(form.bands.begin(), form.bands.end(),
+        [](const Band& b) { return b.kind == BandKind::MasterData; });
+    ASSERT_NE(master, form.bands.end());
+    master->rowsPerPage = 20;
+    master->objects.push_back(text("[B.\"款号\"]", 200, 0, 30, 5));
+    for (int records : { 0, 7, 50 }) {
+        SCOPED_TRACE(records);
+        ReportTables tables;
+        fillTables(tables, numberedRows(records));
+        const Laid laid = lay(form, tables);
+        ASSERT_FALSE(laid.prepared.pages.empty());
+        int printed = 0;
+        for (std::size_t p = 0; p < laid.prepared.pages.size(); ++p) {
+            EXPECT_LE(laid.count(p, "K"), 19);
+            printed += laid.count(p, "K");
+        }
+        if (records == 50) {
+            EXPECT_EQ(laid.count(0, "K"), 19);
+        }
+        EXPECT_EQ(printed, records);
+        EXPECT_LE(laid.prepared.pages.size(), static_cast<std::size_t>(records / 10 + 2));
     }
 }
 
