@@ -3,6 +3,7 @@
 #include "engine/bandplacer.h"
 #include "engine/barcode.h"
 #include "engine/compiledreport.h"
+#include "engine/primitives.h"
 #include "engine/qtfonts.h"
 
 #include <QPainter>
@@ -18,33 +19,6 @@ namespace {
 // The scale at which pictures are drawn: the renderer shapes text for this many dots per mm and
 // the painter is scaled back to millimetres, so fonts keep their hinting at every zoom.
 constexpr double DotsPerMm = 96.0 / 25.4;
-
-Primitive line(double x1, double y1, double x2, double y2, double width, std::uint32_t color)
-{
-    Primitive p;
-    p.kind = Primitive::Kind::Line;
-    p.x = static_cast<float>(x1);
-    p.y = static_cast<float>(y1);
-    p.w = static_cast<float>(x2);
-    p.h = static_cast<float>(y2);
-    p.lineWidth = static_cast<float>(width);
-    p.color = color;
-    return p;
-}
-
-Primitive rect(double x, double y, double w, double h, std::uint32_t fill, std::uint32_t stroke, double width)
-{
-    Primitive p;
-    p.kind = Primitive::Kind::Rect;
-    p.x = static_cast<float>(x);
-    p.y = static_cast<float>(y);
-    p.w = static_cast<float>(w);
-    p.h = static_cast<float>(h);
-    p.fill = fill;
-    p.color = stroke;
-    p.lineWidth = static_cast<float>(width);
-    return p;
-}
 
 class Builder {
 public:
@@ -67,10 +41,10 @@ public:
             break;
         case ObjectKind::Line:
             if (m_frameColor)
-                items.push_back(line(0, 0, m_o.width, m_o.height, m_o.frame.widthMm, m_frameColor));
+                items.push_back(linePrimitive(0, 0, m_o.width, m_o.height, m_o.frame.widthMm, m_frameColor));
             break;
         case ObjectKind::Rect:
-            items.push_back(rect(0, 0, m_o.width, m_o.height, parseColor(m_o.fill), m_frameColor, m_o.frame.widthMm));
+            items.push_back(rectPrimitive(0, 0, m_o.width, m_o.height, parseColor(m_o.fill), m_frameColor, m_o.frame.widthMm));
             break;
         case ObjectKind::Barcode:
             barcode(items);
@@ -90,17 +64,17 @@ private:
         if (!f.any() || !m_frameColor)
             return;
         if (f.left && f.top && f.right && f.bottom) {
-            out.push_back(rect(0, 0, w, h, 0, m_frameColor, f.widthMm));
+            out.push_back(rectPrimitive(0, 0, w, h, 0, m_frameColor, f.widthMm));
             return;
         }
         if (f.left)
-            out.push_back(line(0, 0, 0, h, f.widthMm, m_frameColor));
+            out.push_back(linePrimitive(0, 0, 0, h, f.widthMm, m_frameColor));
         if (f.top)
-            out.push_back(line(0, 0, w, 0, f.widthMm, m_frameColor));
+            out.push_back(linePrimitive(0, 0, w, 0, f.widthMm, m_frameColor));
         if (f.right)
-            out.push_back(line(w, 0, w, h, f.widthMm, m_frameColor));
+            out.push_back(linePrimitive(w, 0, w, h, f.widthMm, m_frameColor));
         if (f.bottom)
-            out.push_back(line(0, h, w, h, f.widthMm, m_frameColor));
+            out.push_back(linePrimitive(0, h, w, h, f.widthMm, m_frameColor));
     }
 
     // The engine's text placement (BandPlacer::placeText) over the literal template text.
@@ -109,7 +83,7 @@ private:
         const double w = m_o.width;
         const double h = m_o.height;
         if (const std::uint32_t fill = parseColor(m_o.fill))
-            out.push_back(rect(0, 0, w, h, fill, 0, 0));
+            out.push_back(rectPrimitive(0, 0, w, h, fill, 0, 0));
         if (!text.empty() && m_textColor) {
             const int quarter = (m_o.rotation / 90) % 4;
             const bool across = quarter % 2 == 1;
@@ -189,7 +163,7 @@ private:
             left = (m_o.width - shape->width * sx) / 2;
         }
         for (const BarcodeShape::Bar& bar : shape->bars)
-            out.push_back(rect(left + bar.x * sx, bar.y * sy, bar.width * sx, bar.height * sy, m_textColor, 0, 0));
+            out.push_back(rectPrimitive(left + bar.x * sx, bar.y * sy, bar.width * sx, bar.height * sy, m_textColor, 0, 0));
         if (m_o.showText) {
             const double width = m_breaker.width(shape->text, m_o.font, m_font);
             Primitive p;
@@ -222,7 +196,7 @@ private:
             return;
         }
         // An image from a field (or a missing one): a placeholder naming its source.
-        out.push_back(rect(0, 0, m_o.width, m_o.height, 0xFFEEEEEE, 0xFF999999, 0.1));
+        out.push_back(rectPrimitive(0, 0, m_o.width, m_o.height, 0xFFEEEEEE, 0xFF999999, 0.1));
         const std::string label = m_o.imageField.empty() ? std::string("图片") : "[" + m_o.imageField + "]";
         text(label, out);
     }

@@ -1,6 +1,7 @@
 #include "engine/bandplacer.h"
 
 #include "engine/barcode.h"
+#include "engine/primitives.h"
 
 #include <algorithm>
 
@@ -10,33 +11,6 @@ namespace {
 
 bool isTextual(const ReportObject& o) { return o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode; }
 bool sizesToText(const ReportObject& o) { return o.kind == ObjectKind::Text && (o.canGrow || o.canShrink) && o.rotation == 0; }
-
-Primitive line(double x1, double y1, double x2, double y2, double width, std::uint32_t color)
-{
-    Primitive p;
-    p.kind = Primitive::Kind::Line;
-    p.x = static_cast<float>(x1);
-    p.y = static_cast<float>(y1);
-    p.w = static_cast<float>(x2);
-    p.h = static_cast<float>(y2);
-    p.lineWidth = static_cast<float>(width);
-    p.color = color;
-    return p;
-}
-
-Primitive rect(double x, double y, double w, double h, std::uint32_t fill, std::uint32_t stroke, double width)
-{
-    Primitive p;
-    p.kind = Primitive::Kind::Rect;
-    p.x = static_cast<float>(x);
-    p.y = static_cast<float>(y);
-    p.w = static_cast<float>(w);
-    p.h = static_cast<float>(h);
-    p.fill = fill;
-    p.color = stroke;
-    p.lineWidth = static_cast<float>(width);
-    return p;
-}
 
 } // namespace
 
@@ -108,10 +82,10 @@ void BandPlacer::place(double x, double y, std::vector<Primitive>& out)
             break;
         case ObjectKind::Line:
             if (object.frameColor)
-                out.push_back(line(ox, oy, ox + o.width, oy + o.height, o.frame.widthMm, object.frameColor));
+                out.push_back(linePrimitive(ox, oy, ox + o.width, oy + o.height, o.frame.widthMm, object.frameColor));
             break;
         case ObjectKind::Rect:
-            out.push_back(rect(ox, oy, o.width, o.height, object.fill, object.frameColor, o.frame.widthMm));
+            out.push_back(rectPrimitive(ox, oy, o.width, o.height, object.fill, object.frameColor, o.frame.widthMm));
             break;
         case ObjectKind::Barcode:
             placeBarcode(object, m_texts[i], ox, oy, out);
@@ -129,17 +103,17 @@ void BandPlacer::placeFrame(const CompiledObject& object, double x, double y, do
     if (!f.any() || !object.frameColor)
         return;
     if (f.left && f.top && f.right && f.bottom) {
-        out.push_back(rect(x, y, w, h, 0, object.frameColor, f.widthMm));
+        out.push_back(rectPrimitive(x, y, w, h, 0, object.frameColor, f.widthMm));
         return;
     }
     if (f.left)
-        out.push_back(line(x, y, x, y + h, f.widthMm, object.frameColor));
+        out.push_back(linePrimitive(x, y, x, y + h, f.widthMm, object.frameColor));
     if (f.top)
-        out.push_back(line(x, y, x + w, y, f.widthMm, object.frameColor));
+        out.push_back(linePrimitive(x, y, x + w, y, f.widthMm, object.frameColor));
     if (f.right)
-        out.push_back(line(x + w, y, x + w, y + h, f.widthMm, object.frameColor));
+        out.push_back(linePrimitive(x + w, y, x + w, y + h, f.widthMm, object.frameColor));
     if (f.bottom)
-        out.push_back(line(x, y + h, x + w, y + h, f.widthMm, object.frameColor));
+        out.push_back(linePrimitive(x, y + h, x + w, y + h, f.widthMm, object.frameColor));
 }
 
 void BandPlacer::placeText(const CompiledObject& object, const std::string& text, double x, double y, double h,
@@ -148,7 +122,7 @@ void BandPlacer::placeText(const CompiledObject& object, const std::string& text
     const ReportObject& o = *object.model;
     const double w = o.width;
     if (object.fill)
-        out.push_back(rect(x, y, w, h, object.fill, 0, 0));
+        out.push_back(rectPrimitive(x, y, w, h, object.fill, 0, 0));
     if (!text.empty() && object.textColor) {
         const FontSpec& font = m_report.fonts[static_cast<std::size_t>(object.font)];
         const int quarter = (o.rotation / 90) % 4;
@@ -237,7 +211,7 @@ void BandPlacer::placeBarcode(const CompiledObject& object, const std::string& d
         left = x + (o.width - shape->width * sx) / 2;
     }
     for (const BarcodeShape::Bar& bar : shape->bars)
-        out.push_back(rect(left + bar.x * sx, y + bar.y * sy, bar.width * sx, bar.height * sy, object.textColor, 0, 0));
+        out.push_back(rectPrimitive(left + bar.x * sx, y + bar.y * sy, bar.width * sx, bar.height * sy, object.textColor, 0, 0));
     if (o.showText) {
         const double width = m_breaker.width(shape->text, font, object.font);
         Primitive p;

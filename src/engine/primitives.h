@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/pages.h"
+
+#include <cstdint>
+
+namespace tarnvel::engine {
+
+// Drawing primitives in millimetres, as the layout places them and the designer pictures them.
+// A line runs from (x1, y1) to (x2, y2); a rectangle with a zero stroke width has no outline.
+Primitive linePrimitive(double x1, double y1, double x2, double y2, double width, std::uint32_t color);
+Primitive rectPrimitive(double x, double y, double w, double h, std::uint32_t fill, std::uint32_t stroke, double width);
+
+} // namespace tarnvel::engine
