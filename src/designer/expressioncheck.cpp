@@ -2,6 +2,7 @@
 
 #include "engine/expression.h"
 #include "engine/functions.h"
+#include "engine/textexpr.h"
 
 #include <string>
 
@@ -79,23 +80,8 @@ ExpressionCheck checkReportText(const QString& text, const engine::FunctionRegis
             i += 2;
             continue;
         }
-        std::size_t j = i + 1;
-        int depth = 1;
-        char quote = 0;
-        for (; j < utf8.size(); ++j) {
-            const char c = utf8[j];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '\'' || c == '"') {
-                quote = c;
-            } else if (c == '[') {
-                ++depth;
-            } else if (c == ']' && --depth == 0) {
-                break;
-            }
-        }
-        if (j >= utf8.size())
+        const std::size_t j = engine::closingBracket(utf8, i);
+        if (j == std::string_view::npos)
             return { false, qtIndex(utf8, i), QStringLiteral("\"[\" 没有对应的 \"]\"") };
         if (!parseAt(utf8, i + 1, j - i - 1, functions, out))
             return out;

@@ -2,6 +2,26 @@
 
 namespace tarnvel::engine {
 
+std::size_t closingBracket(std::string_view text, std::size_t open)
+{
+    int depth = 1;
+    char quote = 0;
+    for (std::size_t j = open + 1; j < text.size(); ++j) {
+        const char c = text[j];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '[') {
+            ++depth;
+        } else if (c == ']' && --depth == 0) {
+            return j;
+        }
+    }
+    return std::string_view::npos;
+}
+
 Result<TextTemplate> compileText(std::string_view text, Symbols& symbols)
 {
     TextTemplate out;
@@ -17,24 +37,8 @@ Result<TextTemplate> compileText(std::string_view text, Symbols& symbols)
             i += 2;
             continue;
         }
-        // Find the matching "]", skipping brackets inside quotes and nested brackets.
-        std::size_t j = i + 1;
-        int depth = 1;
-        char quote = 0;
-        for (; j < text.size(); ++j) {
-            const char c = text[j];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '\'' || c == '"') {
-                quote = c;
-            } else if (c == '[') {
-                ++depth;
-            } else if (c == ']' && --depth == 0) {
-                break;
-            }
-        }
-        if (j >= text.size())
+        const std::size_t j = closingBracket(text, i);
+        if (j == std::string_view::npos)
             return makeError("expression", "\"[\" without \"]\"", std::string(text));
         Result<Node> node = parseExpression(text.substr(i + 1, j - i - 1), symbols);
         if (!node)

@@ -21,6 +21,10 @@ struct TextTemplate {
     bool isConstant() const { return parts.empty() || (parts.size() == 1 && !parts[0].isExpression); }
 };
 
+// The position of the "]" that closes the "[" at `open`, skipping brackets inside quotes and
+// nested brackets; npos when the text ends first.
+std::size_t closingBracket(std::string_view text, std::size_t open);
+
 Result<TextTemplate> compileText(std::string_view text, Symbols& symbols);
 
 // The printed text; `format` (a number or date pattern) applies to every expression part whose
