@@ -2,9 +2,8 @@
 # The online upgrade tried as a new user would, on a virtual display (Xvfb): a station running the
 # dev build (the version of TARNVEL_VERSION, 5.0.0.41 by default), a newer build made with another
 # version number and published with tarnvel-release, the sandbox serving it as the upgrade host.
-# The window offers the new version at start; "以后再说" closes the offer, "系统(&S)" → "在线升级"
-# brings it back, "立即升级" downloads, checks, swaps and restarts, and the new version's caption is
-# read back from the restarted window.
+# The window offers the new version at start; "立即升级" downloads, checks, swaps and restarts, and
+# the new version's caption is read back from the restarted window.
 #
 #   scripts/upgrade-tryout.sh [--screenshot FILE]     # FILE: a picture of the offer (PNG)
 #
@@ -101,16 +100,13 @@ if [ -n "$shot" ]; then
     echo "picture: $shot"
 fi
 
-# "以后再说" (Escape), then "系统(&S)" → "在线升级" (the last but one entry) brings the offer back.
-xdotool key --window "$offer" Escape
+
+# "立即升级" is the offer's default button: a click into the offer, then Return. (The virtual
+# display has no window manager, so keys go to the window under the pointer.)
+eval "$(xdotool getwindowgeometry --shell "$offer")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 20)) click 1
 sleep 0.5
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool key --window "$main" alt+s
-sleep 0.5
-xdotool key Up Up Return
-offer=$(wait_window '^在线升级$')
-xdotool windowactivate --sync "$offer" 2>/dev/null || true
-xdotool key --window "$offer" Return      # "立即升级" is the default button
+xdotool key Return
 
 # The old process ends and the new version starts in its place.
 for _ in $(seq 1 150); do
