@@ -58,23 +58,7 @@ public:
 private:
     void frame(std::vector<Primitive>& out)
     {
-        const Frame& f = m_o.frame;
-        const double w = m_o.width;
-        const double h = m_o.height;
-        if (!f.any() || !m_frameColor)
-            return;
-        if (f.left && f.top && f.right && f.bottom) {
-            out.push_back(rectPrimitive(0, 0, w, h, 0, m_frameColor, f.widthMm));
-            return;
-        }
-        if (f.left)
-            out.push_back(linePrimitive(0, 0, 0, h, f.widthMm, m_frameColor));
-        if (f.top)
-            out.push_back(linePrimitive(0, 0, w, 0, f.widthMm, m_frameColor));
-        if (f.right)
-            out.push_back(linePrimitive(w, 0, w, h, f.widthMm, m_frameColor));
-        if (f.bottom)
-            out.push_back(linePrimitive(0, h, w, h, f.widthMm, m_frameColor));
+        appendFrame(out, m_o.frame, m_frameColor, 0, 0, m_o.width, m_o.height);
     }
 
     // The engine's text placement (BandPlacer::placeText) over the literal template text.

@@ -99,21 +99,7 @@ void BandPlacer::place(double x, double y, std::vector<Primitive>& out)
 
 void BandPlacer::placeFrame(const CompiledObject& object, double x, double y, double w, double h, std::vector<Primitive>& out)
 {
-    const Frame& f = object.model->frame;
-    if (!f.any() || !object.frameColor)
-        return;
-    if (f.left && f.top && f.right && f.bottom) {
-        out.push_back(rectPrimitive(x, y, w, h, 0, object.frameColor, f.widthMm));
-        return;
-    }
-    if (f.left)
-        out.push_back(linePrimitive(x, y, x, y + h, f.widthMm, object.frameColor));
-    if (f.top)
-        out.push_back(linePrimitive(x, y, x + w, y, f.widthMm, object.frameColor));
-    if (f.right)
-        out.push_back(linePrimitive(x + w, y, x + w, y + h, f.widthMm, object.frameColor));
-    if (f.bottom)
-        out.push_back(linePrimitive(x, y + h, x + w, y + h, f.widthMm, object.frameColor));
+    appendFrame(out, object.model->frame, object.frameColor, x, y, w, h);
 }
 
 void BandPlacer::placeText(const CompiledObject& object, const std::string& text, double x, double y, double h,

@@ -29,4 +29,22 @@ Primitive rectPrimitive(double x, double y, double w, double h, std::uint32_t fi
     return p;
 }
 
+void appendFrame(std::vector<Primitive>& out, const Frame& f, std::uint32_t color, double x, double y, double w, double h)
+{
+    if (!f.any() || !color)
+        return;
+    if (f.left && f.top && f.right && f.bottom) {
+        out.push_back(rectPrimitive(x, y, w, h, 0, color, f.widthMm));
+        return;
+    }
+    if (f.left)
+        out.push_back(linePrimitive(x, y, x, y + h, f.widthMm, color));
+    if (f.top)
+        out.push_back(linePrimitive(x, y, x + w, y, f.widthMm, color));
+    if (f.right)
+        out.push_back(linePrimitive(x + w, y, x + w, y + h, f.widthMm, color));
+    if (f.bottom)
+        out.push_back(linePrimitive(x, y + h, x + w, y + h, f.widthMm, color));
+}
+
 } // namespace tarnvel::engine
