@@ -28,7 +28,7 @@ DocumentType print::labelRow()
         text("区位", 20, "AREANAME"), text("上市日期", 10, "SSDATE"), text("上货日期", 10, "SHDATE"),
         blob("商品图片"),
     };
-    return { .progid = labels::LabelProgid, .routine = Routine::Labels, .caption = "商品条码", .menu = { 3, 1 },
+    return { .progid = labels::LabelProgid, .routine = Routine::Labels, .caption = "商品条码", .menu = { 3, 1, "muBarprint" },
         .detail = std::move(fields) };
 }
 
@@ -36,7 +36,7 @@ DocumentType print::labelRow()
 // sales table's "商品" are computed by the printer.
 DocumentType print::shiftRow()
 {
-    return { .progid = labels::ShiftProgid, .routine = Routine::Shift, .caption = "收银交班表", .menu = { 3, 2 },
+    return { .progid = labels::ShiftProgid, .routine = Routine::Shift, .caption = "收银交班表", .menu = { 3, 2, "mudaycheck" },
         .header = {
             text("店铺名称", 100, "HOUSENAME"),
             date("开班时间", "MINDATE"),

@@ -96,7 +96,7 @@ JobEnd printLabels(PrinterDeps& deps, std::int64_t id, const std::string& epidTe
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    return outputAndAcknowledge(deps, options, id, "err4", epidText);
+    return outputAndAcknowledge(deps, options, id, "err4", epidText, templateFile(LabelProgid));
 }
 
 JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classidText)
@@ -152,7 +152,7 @@ JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classid
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    return outputAndAcknowledge(deps, options, id, "err4", classidText);
+    return outputAndAcknowledge(deps, options, id, "err4", classidText, templateFile(ShiftProgid));
 }
 
 } // namespace tarnvel::labels

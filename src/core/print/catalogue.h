@@ -78,6 +78,7 @@ enum class Routine {
 struct MenuPlace {
     int group = -1; // -1: not in the menu
     int order = 0;
+    std::string item; // the menu item's name: "mu_pf", "muBarprint"
 };
 
 // The tables a design session fills with sample records, by dataset. The design sessions add

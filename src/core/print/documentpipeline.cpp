@@ -99,7 +99,8 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     const std::string& noteno)
 {
     const PrintOptions options = deps.options();
-    const std::string path = templatePath(deps, templateFileName(type.layout, type.progid));
+    const std::string templateFile = templateFileName(type.layout, type.progid);
+    const std::string path = templatePath(deps, templateFile);
     if (const auto ended = loadTemplate(deps, path))
         return *ended;
     deps.log.myShowAndSCROLL("正在打印 " + noteno + " ... ");
@@ -112,7 +113,7 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4", noteno);
+    return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4", noteno, templateFile);
 }
 
 } // namespace tarnvel::print

@@ -327,9 +327,9 @@ std::vector<DocumentType> standardRows()
                            "CHECKMAN,")
             + (income ? "B.CUSTNAME" : "B.provNAME") + ",d.housename,b.address,b.tel,C.PAYNAME";
     };
-    c.push_back({ .progid = 1607, .caption = "销售收款", .menu = { 2, 4 }, .headerAction = "getincomecurrbyidx",
+    c.push_back({ .progid = 1607, .caption = "销售收款", .menu = { 2, 4, "mu_incomecurr" }, .headerAction = "getincomecurrbyidx",
         .fieldlist = moneyList(true), .showbalcurr = true, .header = moneyHeader(true) });
-    c.push_back({ .progid = 1601, .caption = "采购付款", .menu = { 2, 5 }, .headerAction = "getpaycurrbyidx",
+    c.push_back({ .progid = 1601, .caption = "采购付款", .menu = { 2, 5, "mu_paycurr" }, .headerAction = "getpaycurrbyidx",
         .fieldlist = moneyList(false), .showbalcurr = true, .header = moneyHeader(false) });
 
     const auto stockDetail = [](bool retail) {
@@ -341,14 +341,14 @@ std::vector<DocumentType> standardRows()
                 d.begin(), d.end(), [](const FieldSpec& f) { return f.name == "零售价"; }));
         return replaced(d, text("规格", 20, "MODEL"));
     };
-    c.push_back({ .progid = 1501, .caption = "临时盘点单 ", .menu = { 2, 3 }, .headerAction = "gettempcheckhbyidx",
+    c.push_back({ .progid = 1501, .caption = "临时盘点单 ", .menu = { 2, 3, "mu_tempcheck" }, .headerAction = "gettempcheckhbyidx",
         .fieldlist = StockCountList, .header = stockCountHeader(), .detailTable = "tempcheckm",
         .detail = stockDetail(false) });
-    c.push_back({ .progid = 1402, .caption = "调拨出库单", .menu = { 2, 1 }, .headerAction = "getallotouthbyidx",
+    c.push_back({ .progid = 1402, .caption = "调拨出库单", .menu = { 2, 1, "mu_dbck" }, .headerAction = "getallotouthbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.TOHOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
             "B.houseNAME,a.totalamt,a.totalcurr", .header = transferHeader(true), .detailTable = "allotoutm",
         .detail = stockDetail(true) });
-    c.push_back({ .progid = 1403, .caption = "调拨入库单", .menu = { 2, 2 }, .headerAction = "getallotinhbyidx",
+    c.push_back({ .progid = 1403, .caption = "调拨入库单", .menu = { 2, 2, "mu_Dbrk" }, .headerAction = "getallotinhbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.fromHOUSEID,a.HANDNO,a.REMARK,a.OPERANT,"
             "a.CHECKMAN,B.houseNAME,a.totalamt,a.totalcurr", .header = transferHeader(false),
         .detailTable = "allotinm", .detail = stockDetail(false) });
@@ -373,22 +373,22 @@ std::vector<DocumentType> standardRows()
             out.push_back(standardDetail(n));
         return out;
     };
-    c.push_back({ .progid = 1101, .caption = "采购订单", .menu = { 1, 1 }, .headerAction = "getprovorderhbyidx",
+    c.push_back({ .progid = 1101, .caption = "采购订单", .menu = { 1, 1, "mu_cgdh" }, .headerAction = "getprovorderhbyidx",
         .fieldlist = PurchaseOrderList, .header = purchaseOrderHeader(), .headerKeys = { "PROVID" },
         .further = { Further::PayBalTime }, .detailTable = "provorderm", .detail = purchaseDetail(1101) });
-    c.push_back({ .progid = 1102, .caption = "采购入库单", .menu = { 1, 2 }, .headerAction = "getwareinhbyidx",
+    c.push_back({ .progid = 1102, .caption = "采购入库单", .menu = { 1, 2, "mu_cg" }, .headerAction = "getwareinhbyidx",
         .fieldlist = PurchaseList, .header = purchaseHeader(true),
         .further = { Further::WareinPay, Further::PayBalNoteno }, .detailTable = "wareinm",
         .detail = purchaseDetail(1102) });
-    c.push_back({ .progid = 1103, .caption = "采购退货单", .menu = { 1, 3 }, .headerAction = "getwareinhbyidx",
+    c.push_back({ .progid = 1103, .caption = "采购退货单", .menu = { 1, 3, "mu_cgth" }, .headerAction = "getwareinhbyidx",
         .fieldlist = PurchaseList, .header = purchaseHeader(false), .further = { Further::PayBalNoteno },
         .detailTable = "wareinm", .detail = purchaseDetail(1103) });
-    c.push_back({ .progid = 1309, .caption = "配货单", .menu = { 0, 6 }, .headerAction = "getwarepeihbyidx",
+    c.push_back({ .progid = 1309, .caption = "配货单", .menu = { 0, 6, "mu_peihuo" }, .headerAction = "getwarepeihbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
             "b.address,b.tel,b.linkman,b.mobile,b.remark as custremark,b.custname,c.housename,a.totalamt,a.totalcurr,"
             "d.dptname", .header = pickingHeader(false), .headerKeys = { "HOUSEID" },
         .further = { Further::PrintSettings }, .detailTable = "warepeim", .detail = purchaseDetail(1309) });
-    c.push_back({ .progid = 1302, .caption = "批发出库单", .menu = { 0, 3 }, .headerAction = "getwareouthbyidx",
+    c.push_back({ .progid = 1302, .caption = "批发出库单", .menu = { 0, 3, "mu_pf" }, .headerAction = "getwareouthbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.statetag,a.HANDNO,a.REMARK,a.OPERANT,"
             "a.CHECKMAN,B.CUSTNAME,b.address,b.tel,b.linkman,b.mobile,b.remark as custremark,C.HOUSENAME,a.totalamt,"
             "a.totalcurr,a.freecurr,a.checkcurr,a.zpaycurr,e.dptname", .header = wholesaleHeader(true, false),
@@ -397,7 +397,7 @@ std::vector<DocumentType> standardRows()
         .detail = standardDetails({ "货号", "商品名称", "单位", "品牌", "类型", "规格", "货位", "区位", "厂家编码",
             "尺码组", "销售类型", "颜色", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码",
             "条形码", "特价", "批发价", "打包价", "售价1", "售价2", "售价3", "备注" }) });
-    c.push_back({ .progid = 1303, .caption = "批发退货单", .menu = { 0, 4 }, .headerAction = "getwareouthbyidx",
+    c.push_back({ .progid = 1303, .caption = "批发退货单", .menu = { 0, 4, "mu_pfth" }, .headerAction = "getwareouthbyidx",
         .fieldlist = ReturnList, .header = wholesaleHeader(false, false), .headerKeys = { "HOUSEID" },
         .further = { Further::PrintSettings, Further::RefundoutPay }, .detailTable = "wareoutm",
         .detail = standardDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
@@ -408,16 +408,16 @@ std::vector<DocumentType> standardRows()
             "厂家编码", "尺码组", "颜色", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价",
             "国标码", "条形码", "备注" });
     };
-    c.push_back({ .progid = 1308, .caption = "退货申请单", .menu = { 0, 7 }, .headerAction = "getrefundaskhbyidx",
+    c.push_back({ .progid = 1308, .caption = "退货申请单", .menu = { 0, 7, "mu_thsq" }, .headerAction = "getrefundaskhbyidx",
         .fieldlist = CustomerList, .header = customerHeader(false), .detailTable = "refundoutm",
         .detail = customerDetail() });
-    c.push_back({ .progid = 1301, .caption = "客户订单", .menu = { 0, 5 }, .headerAction = "getcustorderhbyidx",
+    c.push_back({ .progid = 1301, .caption = "客户订单", .menu = { 0, 5, "mu_khdh" }, .headerAction = "getcustorderhbyidx",
         .fieldlist = CustomerList, .header = customerHeader(true), .headerKeys = { "CUSTID" },
         .further = { Further::IncomeBalTime }, .detailTable = "custorderm", .detail = customerDetail() });
     const std::string retailTail
         = ",b.vipno,b.balcurr,b.balcent,a.CENT,a.totalamt,a.totalcurr,a.freecurr,"
           "a.usecent,a.jfcurr,a.checkcurr,a.zpaycurr,a.changecurr";
-    c.push_back({ .progid = 1201, .caption = "店铺零售单", .menu = { 0, 1 }, .headerAction = "getwaresalehbyidx",
+    c.push_back({ .progid = 1201, .caption = "店铺零售单", .menu = { 0, 1, "mu_ls" }, .headerAction = "getwaresalehbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.GUESTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,a.houseid,"
             "C.HOUSENAME,B.GUESTNAME,b.mobile" + retailTail + ",e.dptname", .header = retailHeader(false),
         .headerKeys = { "HOUSEID" }, .further = { Further::PrintSettings, Further::WaresalePay },
@@ -425,7 +425,7 @@ std::vector<DocumentType> standardRows()
         .detail = standardDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
             "厂家编码", "尺码组", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码", "条形码",
             "特价", "备注" }), .retailWords = true });
-    c.push_back({ .progid = 1210, .caption = "商场零售单", .menu = { 0, 2 }, .headerAction = "getshopsalehbyidx",
+    c.push_back({ .progid = 1210, .caption = "商场零售单", .menu = { 0, 2, "mu_scls" }, .headerAction = "getshopsalehbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.GUESTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.GUESTNAME,"
             "b.mobile" + retailTail + ",a.paylist,e.dptname", .header = retailHeader(true),
         .further = { Further::PrintSettings }, .detailTable = "shopsalem",

@@ -2,6 +2,7 @@
 
 #include "core/api/listrow.h"
 #include "core/common/currency.h"
+#include "core/print/lastprinted.h"
 #include "core/print/printjournal.h"
 
 #include <filesystem>
@@ -224,7 +225,7 @@ bool acknowledgeJob(PrinterDeps& deps, std::int64_t id)
 }
 
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
-    std::string_view failWord, std::string_view noteno)
+    std::string_view failWord, std::string_view noteno, std::string_view templateFile)
 {
     const Result<void> shown = options.preview ? deps.output.preview() : deps.output.print();
     if (!shown) {
@@ -233,6 +234,8 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
     }
     if (deps.tally)
         ++deps.tally->printed;
+    if (deps.lastPrinted)
+        deps.lastPrinted->keep(templateFile, deps.tables, noteno);
     // Durable before the server hears of it: a kill from here on cannot make a second printout.
     Result<void> recorded;
     if (deps.journal)

@@ -25,6 +25,7 @@ namespace tarnvel::print {
 
 using Json = api::read::Json;
 
+class LastPrinted;
 class PrintJournal;
 
 // What every print routine works with.
@@ -41,6 +42,8 @@ struct PrinterDeps {
     PrintJournal* journal = nullptr;
     // Counts of outputs and acknowledgements; may be none.
     JobTally* tally = nullptr;
+    // The last document of each template, for the design sessions' preview; may be none.
+    LastPrinted* lastPrinted = nullptr;
 };
 
 // A failure that ends a job early. Thrown by the steps below and caught once, by the routine,
@@ -120,9 +123,10 @@ std::string outputFailureReason(const Error& error);
 // output appends `failWord` and the reason, and leaves the job unacknowledged. An
 // acknowledgement that did not reach the server is shown after the "ok": the job was printed and
 // stays in the journal, so that the server's next offer is acknowledged without a second
-// printout. `noteno` names the job in the journal (label and shift jobs: their NOTEID).
+// printout. `noteno` names the job in the journal (label and shift jobs: their NOTEID); what was
+// printed is kept as the last document of `templateFile`.
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
-    std::string_view failWord, std::string_view noteno);
+    std::string_view failWord, std::string_view noteno, std::string_view templateFile);
 
 // Appended to "ok" when the job could not be recorded in the journal before its acknowledgement.
 inline constexpr std::string_view JournalFailedWord = " 打印记录无法写入: ";

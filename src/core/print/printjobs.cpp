@@ -9,7 +9,7 @@ namespace tarnvel::print {
 PrintJobs::PrintJobs(PrinterDeps deps)
     : m_jobLog(deps.log)
     , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
-        deps.journal, deps.tally }
+        deps.journal, deps.tally, deps.lastPrinted }
 {
 }
 
