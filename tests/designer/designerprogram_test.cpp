@@ -89,10 +89,10 @@ namespace {
         EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("prt_copy.fr5")));
     }
 
-    // Catches the catalogue's fields missing when no tables file is given, datasets listed
-    // that a template of that name does not use, and an absent template refused instead of
-    // opened as a new one.
-    TEST(DesignerProgramTest, WithoutDataOffersTheCataloguesFields)
+    // Catches the design session's sample tables missing when no tables file is given (fields
+    // or records, also for a template named with its folder), datasets listed that a template
+    // of that name does not use, and an absent template refused instead of opened as a new one.
+    TEST(DesignerProgramTest, WithoutDataOffersTheSampleTables)
     {
         QTemporaryDir dir;
         DesignerProgram program;
@@ -110,6 +110,15 @@ namespace {
         ASSERT_TRUE(label.open({ dir.filePath(QStringLiteral("prt_1015.fr5")), {} }).ok());
         ASSERT_EQ(label.window()->datasets().size(), 1u);
         EXPECT_EQ(label.window()->datasets().front().name, "B");
+
+        ReportTables tables;
+        catalogueTables(dir.filePath(QStringLiteral("prth_1309.fr5")), tables);
+        EXPECT_EQ(tables.Tableh.recordCount(), 1u);
+        EXPECT_EQ(tables.Tablem.recordCount(), 2u);
+        EXPECT_TRUE(tables.Tablem.fieldIndex("数量15").has_value());
+        catalogueTables(QStringLiteral("prt_9999.fr5"), tables);
+        EXPECT_TRUE(tables.Tableh.fields().empty());
+        EXPECT_TRUE(tables.Tablem.fields().empty());
     }
 
 } // namespace

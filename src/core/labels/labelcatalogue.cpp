@@ -1,5 +1,6 @@
 #include "core/labels/labelcatalogue.h"
 
+#include "core/design/designrows.h"
 #include "core/print/cataloguerows.h"
 #include "core/print/fieldspecs.h"
 
@@ -28,15 +29,18 @@ DocumentType print::labelRow()
         text("区位", 20, "AREANAME"), text("上市日期", 10, "SSDATE"), text("上货日期", 10, "SHDATE"),
         blob("商品图片"),
     };
-    return { .progid = labels::LabelProgid, .routine = Routine::Labels, .caption = "商品条码", .menu = { 3, 1, "muBarprint" },
-        .detail = std::move(fields) };
+    DocumentType row { .progid = labels::LabelProgid, .routine = Routine::Labels, .caption = "商品条码",
+        .menu = { 3, 1, "muBarprint" }, .detail = std::move(fields) };
+    row.design = design::labelTables(row.detail);
+    return row;
 }
 
 // Four tables: header "A", sales "B", payments "C", expenses "D". The header's "收银员" and the
 // sales table's "商品" are computed by the printer.
 DocumentType print::shiftRow()
 {
-    return { .progid = labels::ShiftProgid, .routine = Routine::Shift, .caption = "收银交班表", .menu = { 3, 2, "mudaycheck" },
+    DocumentType row { .progid = labels::ShiftProgid, .routine = Routine::Shift, .caption = "收银交班表",
+        .menu = { 3, 2, "mudaycheck" },
         .header = {
             text("店铺名称", 100, "HOUSENAME"),
             date("开班时间", "MINDATE"),
@@ -57,6 +61,8 @@ DocumentType print::shiftRow()
             amount("小计", "PAYCURR2") },
         .tabled = { text("项目名称", 100, "CGNAME"), amount("支出", "CURR0"), amount("收入", "CURR1"),
             amount("小计", "CURR2") } };
+    row.design = design::shiftTables(row);
+    return row;
 }
 
 namespace labels {

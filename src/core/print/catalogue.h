@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/design/designtables.h"
 #include "core/memtable/memtable.h"
 
 #include <cstdint>
@@ -81,13 +82,6 @@ struct MenuPlace {
     std::string item; // the menu item's name: "mu_pf", "muBarprint"
 };
 
-// The tables a design session fills with sample records, by dataset. The design sessions add
-// them; until then the rows leave them empty.
-struct DesignTables {
-    std::vector<FieldSpec> header; // "A"
-    std::vector<FieldSpec> detail; // "B"
-};
-
 // One row of the catalogue: a program id in one layout.
 struct DocumentType {
     std::int64_t progid = 0;
@@ -110,7 +104,8 @@ struct DocumentType {
     bool sendsHzfs = true;            // detail pages carry the aggregation choice
     bool printSettingsHouseid = true; // getprintcsx carries the header's HOUSEID
     bool retailWords = false;         // a failed page appends "err4", failed output "err5"
-    DesignTables design;
+    // What the template's design session fills: its tables with sample records.
+    design::DesignTables design;
 
     // The fields a job of this type defines in a dataset ("A" to "D"); nothing for a dataset
     // the job does not fill, whose table keeps whatever an earlier job left in it.

@@ -1,13 +1,16 @@
 #include "designer/program/designerprogram.h"
 
+#include "core/common/clock.h"
+#include "core/design/designsession.h"
 #include "designer/designerwindow.h"
 #include "engine/tablesjson.h"
 #include "engine/templatedocument.h"
-#include "templates/gen/defaulttemplates.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include <cassert>
 
 namespace tarnvel::designer {
 
@@ -39,12 +42,17 @@ std::optional<QString> parseDesignerArguments(const QStringList& arguments, Desi
 void catalogueTables(const QString& templateFileName, ReportTables& tables)
 {
     const std::string name = QFileInfo(templateFileName).fileName().toStdString();
+    if (const auto session = design::designSessionForTemplate(name)) {
+        // The sample tables are data of the catalogue: filling them cannot fail.
+        const Result<void> filled = design::fillDesignTables(*session, tables, SystemClock().now());
+        assert(filled.ok());
+        (void)filled;
+        return;
+    }
     for (const char* dataset : Datasets) {
         MemTable* table = tables.byDataset(dataset);
         table->close();
         table->clearFieldDefs();
-        for (const print::FieldSpec& field : templategen::tableFields(name, dataset))
-            table->addFieldDef(field.def());
         table->clearIndexDefs();
         table->createTable();
         table->open();

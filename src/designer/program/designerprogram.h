@@ -22,16 +22,16 @@ class DesignerWindow;
 
 struct DesignerArguments {
     QString templatePath; // may be empty: a new report, saved where the operator chooses
-    QString dataPath;     // tables JSON as `telvarix-cli render` reads it; empty: the catalogue's fields
+    QString dataPath;     // tables JSON as `telvarix-cli render` reads it; empty: the sample tables
 };
 
 // Reads `tarnvel-designer [TEMPLATE.fr5] [--data TABLES.json]` (arguments after the program
 // name); the reason when they do not fit.
 std::optional<QString> parseDesignerArguments(const QStringList& arguments, DesignerArguments& out);
 
-// The tables a template of this file name is printed with, as field definitions without records:
-// what the designer offers to bind when no data file is given. Empty tables for a name the
-// catalogue does not know.
+// The tables of the design session of a template with this file name, with their sample
+// records: what the designer offers to bind and previews when no data file is given. Empty
+// tables for a name no session designs.
 void catalogueTables(const QString& templateFileName, ReportTables& tables);
 
 // The datasets worth listing: those whose table has fields.

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/common/currency.h"
+#include "core/memtable/memtable.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// The tables a design session fills, as data: the fields in definition order and sample records,
+// so that the designer offers the field names to bind and its preview shows plausible values.
+// Each catalogue row carries its own (`DocumentType::design`).
+namespace tarnvel::design {
+
+// "单据号" of a sample header: the prefix, the session's date as "yymmdd", then "00001".
+struct DocumentNumber {
+    std::string prefix;
+    bool operator==(const DocumentNumber&) const = default;
+};
+
+// The session's date and time.
+struct Now {
+    bool operator==(const Now&) const = default;
+};
+
+// The session's date at a fixed time of day (a date field keeps only the date).
+struct TodayAt {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    bool operator==(const TodayAt&) const = default;
+};
+
+// An amount computed from amounts of the same sample record: each named field's sample value
+// times its sign (+1 or -1), summed in four-decimal fixed point.
+struct AmountSum {
+    std::vector<std::pair<std::string, int>> terms;
+    bool operator==(const AmountSum&) const = default;
+};
+
+// A text; a number, kept as an amount (a text field receives its shortest decimal text); or a
+// value that the session computes when it fills the tables.
+using SampleValue = std::variant<std::string, Currency, DocumentNumber, Now, TodayAt, AmountSum>;
+
+struct SampleField {
+    std::string field;
+    SampleValue value;
+    bool operator==(const SampleField&) const = default;
+};
+
+// One record by field name; a field the record does not name stays null.
+using SampleRecord = std::vector<SampleField>;
+
+struct DesignTable {
+    std::string dataset;          // "A" Tableh, "B" Tablem, "C" tablec, "D" tabled
+    std::vector<FieldDef> fields; // in definition order
+    std::vector<SampleRecord> records;
+};
+
+// A type's design tables in the order they are built. The designer lists exactly their
+// datasets; a row without any has no design session.
+struct DesignTables {
+    std::vector<DesignTable> tables;
+
+    bool empty() const { return tables.empty(); }
+    const DesignTable* table(std::string_view dataset) const
+    {
+        for (const DesignTable& t : tables) {
+            if (t.dataset == dataset)
+                return &t;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace tarnvel::design
