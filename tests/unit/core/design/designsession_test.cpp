@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -229,6 +230,43 @@ namespace {
         }
         EXPECT_FALSE(designSessionForTemplate("prth_1201.fr5"));
         EXPECT_FALSE(designSessionForTemplate("prt_9999.fr5"));
+    }
+
+    // Templates find fields by name, so a field the designer offers must be one the printer fills.
+    // Catches the two drifting apart (a caption changed on one side only): the names of every
+    // design table are the printer's for the same file, but for the few differences the sessions
+    // have always had.
+    TEST(DesignSession, OffersTheFieldsThePrinterFills)
+    {
+        using Difference = std::tuple<std::string, std::string, std::string>; // file, dataset, field
+        const std::set<Difference> known {
+            { "prt_1201.fr5", "A", "-销售部门" },
+            { "prt_1210.fr5", "A", "+摘要" },
+            { "prt_1210.fr5", "B", "-零售价" },
+            { "prth_1103.fr5", "B", "+特价" },
+            { "prth_1303.fr5", "B", "+销售类型" },
+        };
+        std::set<Difference> found;
+        for (const print::DocumentType& type : print::documentCatalogue()) {
+            const std::string file = print::templateFileName(type);
+            for (const char* dataset : { "A", "B", "C", "D" }) {
+                std::set<std::string> printed;
+                std::set<std::string> designed;
+                if (const auto* fields = type.printFields(dataset))
+                    for (const print::FieldSpec& f : *fields)
+                        printed.insert(f.name);
+                if (const DesignTable* table = type.design.table(dataset))
+                    for (const FieldDef& f : table->fields)
+                        designed.insert(f.name);
+                for (const std::string& name : printed)
+                    if (!designed.count(name))
+                        found.insert({ file, dataset, "-" + name });
+                for (const std::string& name : designed)
+                    if (!printed.count(name))
+                        found.insert({ file, dataset, "+" + name });
+            }
+        }
+        EXPECT_EQ(found, known);
     }
 
     bool sameTables(const ReportTables& a, const ReportTables& b)
