@@ -1,7 +1,6 @@
 #include "app/mainwindow.h"
 
 #include "app/activitylog.h"
-#include "app/desktoproutines.h"
 #include "app/exitconfirmation.h"
 #include "app/loginbar.h"
 #include "app/optionsbar.h"
@@ -75,7 +74,6 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setInterval(500);
     Timer2.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, &TFormtelvarif::Timer1Timer);
     connect(&Timer2, &QTimer::timeout, this, &TFormtelvarif::Timer2Timer);
 
     connect(m_loginBar->BitBtnLogin, &QPushButton::clicked, this, &TFormtelvarif::BitBtnLoginClick);
@@ -92,16 +90,15 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     connect(m_optionsBar, &OptionsBar::optionsChanged, this, &TFormtelvarif::publishOptions);
 
     m_preview = new PreviewBridge(this);
-    if (!m_setup.service.makeRoutines)
-        m_setup.service.makeRoutines = desktopRoutines(m_setup.runPath, m_preview->handler());
     if (!m_setup.service.saveLoginKeys && m_setup.settings) {
         // Failures to write the settings are not reported, as with every settings write.
         m_setup.service.saveLoginKeys = [store = m_setup.settings](const settings::LoginKeys& keys) {
             (void)store->saveLogin(keys);
         };
     }
-    m_service = std::make_unique<ServiceThread>(m_setup.service);
+    m_service = std::make_unique<ServiceThread>(m_setup.service, m_setup.runPath, m_preview->handler());
     connectService();
+    m_service->start();
     m_upgrade = new UpgradeFlow(m_setup.upgrade, this);
     connect(m_upgrade, &UpgradeFlow::restartRequested, this, [this] {
         m_restart = true;
@@ -136,29 +133,29 @@ void TFormtelvarif::FormCreate()
 
 void TFormtelvarif::connectService()
 {
-    ServiceWorker* worker = m_service->worker();
-    connect(worker, &ServiceWorker::logLine, this, &TFormtelvarif::myShowAndSCROLL);
-    connect(worker, &ServiceWorker::logCleared, Memo1, &ActivityLog::clearLog);
-    connect(worker, &ServiceWorker::stateChanged, this, &TFormtelvarif::applyState);
-    connect(worker, &ServiceWorker::portsChanged, this, &TFormtelvarif::setPorts);
-    connect(worker, &ServiceWorker::portFocusRequested, this,
+    StationSignals* station = m_service->events();
+    connect(station, &StationSignals::logLine, this, &TFormtelvarif::myShowAndSCROLL);
+    connect(station, &StationSignals::logCleared, Memo1, &ActivityLog::clearLog);
+    connect(station, &StationSignals::viewChanged, this, &TFormtelvarif::applyState);
+    connect(station, &StationSignals::portsListed, this, &TFormtelvarif::setPorts);
+    connect(station, &StationSignals::portFocusRequested, this,
         [this] { m_loginBar->ComboBoxPrint->setFocus(Qt::OtherFocusReason); });
-    connect(worker, &ServiceWorker::queueTimerStarted, this, [this](int intervalMs) {
+    connect(station, &StationSignals::queueTimerStarted, this, [this](int intervalMs) {
         Timer1.setInterval(intervalMs);
         Timer1.start();
     });
-    connect(worker, &ServiceWorker::queueTimerStopped, &Timer1, &QTimer::stop);
-    connect(worker, &ServiceWorker::queueTimerResumed, this, [this] {
+    connect(station, &StationSignals::queueTimerStopped, &Timer1, &QTimer::stop);
+    connect(station, &StationSignals::queueWaitResumed, this, [this] {
         if (m_view.running && !m_closing)
             Timer1.start();
     });
-    connect(worker, &ServiceWorker::loginSucceeded, this, [this] {
+    connect(station, &StationSignals::loggedIn, this, [this] {
         if (!m_firstbj)
             return;
         m_firstbj = false;
         N1Click();
     });
-    connect(worker, &ServiceWorker::loginFinished, this, [this] {
+    connect(station, &StationSignals::loginEnded, this, [this] {
         m_loginPending = false;
         applyState(m_view);
     });
@@ -221,11 +218,8 @@ void TFormtelvarif::loadSettings()
     setWindowTitle(QString::fromStdString(settings::windowCaption(s, base.toStdString())));
     m_service->configure(m_httphead, QString::fromStdString(s.printid));
     publishOptions();
-    // The start-up sequence may read the file several times; its faults are told once.
-    if (const auto line = settings::unusableLine(s); line && !m_settingsReported) {
-        m_settingsReported = true;
-        myShowAndSCROLL(QString::fromStdString(*line));
-    }
+    // The start-up sequence may read the file several times; the station tells its faults once.
+    m_service->reportSettings(s);
 }
 
 void TFormtelvarif::publishOptions()
@@ -285,12 +279,6 @@ void TFormtelvarif::setPorts(const QStringList& names, int selected)
     combo->clear();
     combo->addItems(names);
     combo->setCurrentIndex(selected);
-}
-
-void TFormtelvarif::Timer1Timer()
-{
-    Timer1.stop();
-    m_service->queueCheck();
 }
 
 void TFormtelvarif::Timer2Timer()

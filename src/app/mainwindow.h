@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/serviceworker.h"
+#include "app/servicethread.h"
 #include "core/api/logincontroller.h"
 #include "platform/upgrade/upgrader.h"
 
@@ -20,7 +20,6 @@ class ActivityLog;
 class LoginBar;
 class OptionsBar;
 class PreviewBridge;
-class ServiceThread;
 class SettingsStore;
 class SystemMenu;
 class TrayIcon;
@@ -35,7 +34,7 @@ struct WindowSetup {
     QString deployError;    // why telvarix.deploy.ini could not be read; empty when it was
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<platform::AutostartEntry> autostart;
-    ServiceWorker::Setup service;
+    ServiceThread::Setup service;
     ::tarnvel::upgrade::UpgradeSetup upgrade; // no host or no key: no check at start
 };
 
@@ -73,7 +72,6 @@ public:
 
 public slots:
     void BitBtnLoginClick();
-    void Timer1Timer();
     void Timer2Timer();
     void N1Click();     // 隐藏(&H)
     void N3Click();     // 清除(&C)
@@ -117,6 +115,7 @@ private:
     TrayIcon* m_tray = nullptr;
     PreviewBridge* m_preview = nullptr;
     UpgradeFlow* m_upgrade = nullptr;
+    // Mirrors the station's queue timer: active while the station waits for its next check.
     QTimer Timer1;
     QTimer Timer2;
     std::unique_ptr<ServiceThread> m_service;
@@ -126,7 +125,6 @@ private:
     QString m_passwordHash;
     bool m_passwordEdited = false;
     bool m_passwordUnreadable = false; // the stored hash did not unprotect and nothing was typed
-    bool m_settingsReported = false;   // the settings file's unusable values were logged
     bool m_firstbj = true;
     int m_linkok = 0;
     bool m_closing = false;

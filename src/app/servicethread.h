@@ -1,49 +1,82 @@
 #pragma once
 
-#include "app/serviceworker.h"
+#include "app/printoptionsboard.h"
+#include "app/stationsignals.h"
+#include "core/api/deployconfig.h"
+#include "core/api/transport.h"
+#include "core/common/clock.h"
+#include "engine/reportengine.h"
+#include "station/station.h"
 
 #include <QObject>
+#include <QString>
 #include <QThread>
 
-#include <atomic>
+#include <functional>
+#include <memory>
 
 namespace tarnvel::app {
 
-// The one service thread and its worker. Calls made here are queued to the worker and run in
-// the order they were made; the worker's signals reach the caller's thread queued.
+using station::QueuePause;
+
+// The one service thread: it runs the station's cycle (login, wait, check, print) while the
+// window only mirrors its state. Calls made here reach the station in the order they were made;
+// the station's log and events arrive through events() as queued signals.
 class ServiceThread : public QObject {
     Q_OBJECT
 
 public:
-    ServiceThread(ServiceWorker::Setup setup, QObject* parent = nullptr);
+    struct Setup {
+        api::ProtocolConstants constants;
+        std::shared_ptr<api::Transport> transport; // libcurl when empty
+        std::shared_ptr<Clock> clock;              // the system clock when empty
+        std::shared_ptr<Sleeper> sleeper;          // real pauses when empty
+        StationSignals::LoginKeysWriter saveLoginKeys;
+    };
+
+    // The station prints with the templates of `programFolder` and shows previews through `preview`.
+    ServiceThread(Setup setup, const QString& programFolder, engine::PreviewHandler preview, QObject* parent = nullptr);
     // Lets the job in hand finish and waits for the thread.
     ~ServiceThread() override;
 
-    ServiceWorker* worker() const { return m_worker; }
+    // Starts the thread; connect to events() first, so that no line is lost.
+    void start();
+
+    StationSignals* events() const { return m_signals.get(); }
     PrintOptionsBoard& options() { return m_options; }
 
     void configure(const QString& httphead, const QString& printid);
+    // The settings just read: their unusable values are logged once.
+    void reportSettings(const settings::Settings& settings);
     void markAccountChanged();
     void selectPort(int index);
     // A start clears an earlier stop request; a stop sets it, so that a check under way ends
-    // after the job in hand and no queued check starts.
+    // after the job in hand and no new check starts.
     void loginClick(const api::LoginInput& input, bool stopping);
-    void queueCheck();
+
+    // Pauses the queue: no new check starts, and the check in hand (if any) has ended when this
+    // returns; meanwhile this thread's events are processed, so a preview that check shows can
+    // open and close. Releasing the pause lets the queue run on as before: a running service
+    // checks again one full interval later, a stopped one stays stopped.
+    [[nodiscard]] QueuePause pauseQueue();
+    // The service runs and its queue is neither stopped nor paused.
+    bool queueRunning() const { return m_station->queueRunning(); }
 
     // Ends the thread once the job in hand (if any) is done; finished() follows.
     void shutdown();
-    bool isFinished() const { return m_thread.isFinished(); }
+    bool isFinished() const { return m_thread->isFinished(); }
     // Waits up to `ms` milliseconds for the thread to end.
-    bool wait(int ms) { return m_thread.wait(QDeadlineTimer(ms)); }
+    bool wait(int ms) { return m_thread->wait(QDeadlineTimer(ms)); }
 
 signals:
     void finished();
 
 private:
-    QThread m_thread;
+    Setup m_setup;
     PrintOptionsBoard m_options;
-    std::atomic<bool> m_stopRequested { false };
-    ServiceWorker* m_worker = nullptr;
+    std::unique_ptr<StationSignals> m_signals;
+    std::unique_ptr<station::Station> m_station;
+    std::unique_ptr<QThread> m_thread;
 };
 
 } // namespace tarnvel::app

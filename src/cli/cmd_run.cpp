@@ -12,22 +12,15 @@
 #include "cli/runoutput.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
-#include "core/memtable/memtable.h"
-#include "core/print/printjobs.h"
-#include "core/print/printjournal.h"
-#include "core/queue/queuecheck.h"
-#include "core/queue/sessionrecovery.h"
-#include "engine/functions.h"
-#include "engine/reportengine.h"
+#include "station/station.h"
 
 #include <QGuiApplication>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <ostream>
-#include <thread>
 
 namespace tarnvel::cli {
 
@@ -66,21 +59,22 @@ std::optional<std::string> parseArguments(CommandArgs args, RunArguments& out)
     return std::nullopt;
 }
 
-// Waits `seconds`, or less when a stop is asked for. True when the wait ran its course.
-bool waitSeconds(int seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (stopRequested.load())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// What the runner's station tells: the login's settings writes. The log's line in hand is
+// written out whenever the station has finished a step, so that nothing waits for the next check.
+struct RunnerEvents final : station::StationEvents {
+    RunnerEvents(SettingsWriter& writer, TimestampLog& log)
+        : m_writer(writer)
+        , m_log(log)
+    {
     }
-    return !stopRequested.load();
-}
+    void mysaveini(const settings::LoginKeys& keys) override { m_writer.mysaveini(keys); }
+    void loginFinished(api::LoginOutcome) override { m_log.flush(); }
+    void checkFinished(const CheckReport&) override { m_log.flush(); }
+    void queueTimerResumed() override { m_log.flush(); }
 
-// The queue timer of a runner that waits between checks itself.
-struct RunnerTimer final : QueueTimer {
-    void setEnabled(bool) override { }
+private:
+    SettingsWriter& m_writer;
+    TimestampLog& m_log;
 };
 
 } // namespace
@@ -118,27 +112,29 @@ int runRun(const CommandContext& context, CommandArgs args)
 
     TimestampLog log(context.out, s.clock);
     SettingsWriter writer(*s.settingsFile, context.err);
-
-    ReportTables tables;
-    engine::FunctionRegistry functions;
-    (void)engine::registerReportFunctions(functions);
-    engine::ReportEngine engine(tables, functions);
-    RunOutput output(engine, arguments.pdfFolder);
+    RunnerEvents events(writer, log);
     const settings::Settings& stored = s.settings;
-    print::PrintJournal journal(print::PrintJournal::pathIn(folder), s.clock);
-    if (const auto loaded = journal.load(); !loaded)
-        log.myShowAndSCROLL("打印记录无法读取: " + loaded.error().text());
-    JobTally tally;
-    print::PrintJobs jobs(print::PrinterDeps { *s.api, tables, output, log,
-        [&stored] {
-            // Preview needs the desktop: the runner prints instead.
-            return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid };
+    station::Station station(station::Station::Setup {
+        .constants = s.deploy.protocol,
+        .transport = s.transport,
+        .clock = s.clock,
+        .sleeper = s.sleeper,
+        .log = log,
+        .events = events,
+        .programFolder = folder.string(),
+        // Preview needs the desktop: the runner prints instead.
+        .options = [&stored] { return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid }; },
+        .preview = {},
+        .output = [&arguments](engine::ReportEngine& engine) {
+            return std::make_unique<RunOutput>(engine, arguments.pdfFolder);
         },
-        folder.string(), &journal, &tally });
+        .shutdownSignal = &stopRequested,
+    });
+    station.configure(s.session.httphead, stored.printid);
+    station.open();
     if (stored.preview)
         log.myShowAndSCROLL("预览需要桌面程序，本程序直接打印");
-    if (const auto line = settings::unusableLine(stored))
-        log.myShowAndSCROLL(*line);
+    station.reportSettings(stored);
 
     api::LoginInput input;
     input.accname = stored.accname;
@@ -150,46 +146,32 @@ int runRun(const CommandContext& context, CommandArgs args)
     input.sortfs = stored.sortfs;
     input.refreshSeconds = stored.refresh;
 
-    api::LoginController login(*s.api, s.sleeper, log, writer);
     for (;;) {
-        const api::LoginOutcome outcome = login.BitBtnLoginClick(input);
-        log.flush();
+        const api::LoginOutcome outcome = station.login(input);
         if (outcome == api::LoginOutcome::Running)
             break;
         if (outcome == api::LoginOutcome::NoPortSelected)
-            listPorts(login.ports(), context.err);
+            listPorts(station.ports(), context.err);
         if (outcome != api::LoginOutcome::NetworkFailure || arguments.once)
             return ExitFailed;
-        if (!waitSeconds(stored.refresh))
+        if (!station.waitFor(stored.refresh * 1000))
             return ExitOk;
     }
 
-    SessionRecovery recovery(login, s.clock, log);
-    RunnerTimer timer;
-    QueueCheck check(QueueCheck::Deps { *s.api, jobs, log, s.clock, s.sleeper, timer,
-        [&stored] { return stored.sizeprt; }, [] { return stopRequested.load(); } });
-    // The first check comes one interval after the login; --once checks at once.
-    for (bool first = true;; first = false) {
-        if (!(first && arguments.once) && !waitSeconds(stored.refresh))
-            break;
-        const long long acknowledgedBefore = tally.acknowledged;
-        const CheckReport report = check.Timer1Timer();
-        log.flush();
-        if (arguments.once) {
-            if (report.end != CheckEnd::Completed)
-                return ExitFailed;
-            const long long left
-                = report.handled - (tally.acknowledged - acknowledgedBefore) + report.unreadable;
-            if (left <= 0)
-                return ExitOk;
-            context.err << "telvarix-cli run: " << left << " job(s) not printed and acknowledged\n";
-            return ExitJobsFailed;
-        }
-        if (report.end == CheckEnd::Stopped)
-            break;
-        recovery.afterCheck(report.end, input);
-        log.flush();
+    if (arguments.once) {
+        // One check at once.
+        const long long acknowledgedBefore = station.tally().acknowledged;
+        const CheckReport report = station.check();
+        if (report.end != CheckEnd::Completed)
+            return ExitFailed;
+        const long long left = report.handled - (station.tally().acknowledged - acknowledgedBefore) + report.unreadable;
+        if (left <= 0)
+            return ExitOk;
+        context.err << "telvarix-cli run: " << left << " job(s) not printed and acknowledged\n";
+        return ExitJobsFailed;
     }
+    // The first check comes one interval after the login.
+    station.run();
     log.flush();
     return ExitOk;
 }

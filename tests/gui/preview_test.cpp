@@ -1,6 +1,7 @@
 #include "app/activitylog.h"
 #include "app/loginbar.h"
 #include "app/previewbridge.h"
+#include "app/servicethread.h"
 #include "designer/previewwindow.h"
 #include "engine/reportfile.h"
 #include "sandboxwindow.h"
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using tarnvel::testsupport::SandboxWindow;
 
@@ -51,17 +54,20 @@ QString keyFileIn(const QString& runPath)
     return runPath + QStringLiteral("key/telvarix.key");
 }
 
+// A station that connected before, with "预览" on, a check every second and a delivery-note template.
+void previewingStation(const QString& runPath, tarnvel::testsupport::SandboxFixture& cloud)
+{
+    tarnvel::testsupport::writeEarlierLogin(runPath, keyFileIn(runPath), cloud, { .autolink = true, .preview = true, .refresh = 1 });
+    writeDeliveryTemplate(runPath);
+}
+
 } // namespace
 
 // Catches a preview that does not show the document, or a job that is left in the queue (and
 // printed again later) because the operator closed the preview without printing.
 TEST(PreviewTest, PreviewClosedWithoutPrintingStillAcknowledges)
 {
-    SandboxWindow s([](const QString& runPath, tarnvel::testsupport::SandboxFixture& cloud) {
-        tarnvel::testsupport::writeEarlierLogin(runPath, keyFileIn(runPath), cloud,
-            { .autolink = true, .preview = true, .refresh = 1 });
-        writeDeliveryTemplate(runPath);
-    });
+    SandboxWindow s(previewingStation);
     ASSERT_TRUE(s.cloud.ok()) << s.cloud.error();
     const auto job = s.cloud.enqueue({ .progid = 1302 });
     ASSERT_TRUE(job.ok()) << job.error().text();
@@ -105,11 +111,7 @@ namespace {
 // (inside its own event loop), `whileOpen` runs; the preview stays open until it closes it.
 struct HeldPreview {
     explicit HeldPreview(std::function<void(tarnvel::designer::PreviewWindow*)> whileOpen)
-        : s([](const QString& runPath, tarnvel::testsupport::SandboxFixture& cloud) {
-            tarnvel::testsupport::writeEarlierLogin(runPath, keyFileIn(runPath), cloud,
-                { .autolink = true, .preview = true, .refresh = 1 });
-            writeDeliveryTemplate(runPath);
-        })
+        : s(previewingStation)
     {
         first = s.cloud.enqueue({ .progid = 1302 });
         second = s.cloud.enqueue({ .progid = 1302 });
@@ -205,4 +207,47 @@ TEST(PreviewTest, ExitWaitsForTheJobInHand)
     EXPECT_EQ(h.acknowledged(), std::vector<std::int64_t> { h.first->id });
     EXPECT_EQ(h.previews, 1);
     EXPECT_EQ(h.s.cloud.queue().size(), 1u);
+}
+
+// Catches a pause of the queue that deadlocks while the check in hand waits for its preview (the
+// pause is asked for on the thread that shows it), one that returns before that check has ended,
+// a check that starts while the queue is paused, and a queue that does not run on after the release.
+TEST(PreviewTest, PausingTheQueueWhileAPreviewIsDueFinishesThatCheckFirst)
+{
+    SandboxWindow s(previewingStation);
+    ASSERT_TRUE(s.cloud.ok()) << s.cloud.error();
+    ASSERT_TRUE(s.cloud.enqueue({ .progid = 1302 }).ok());
+    auto& w = s.window();
+    const auto acknowledged = [&] { return s.cloud.journal("overbackprint").size(); };
+    int previews = 0;
+    QObject::connect(w.previewBridge(), &tarnvel::app::PreviewBridge::opened, [&](tarnvel::designer::PreviewWindow* preview) {
+        ++previews;
+        QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
+    });
+    std::optional<tarnvel::app::QueuePause> pause;
+    std::size_t acknowledgedWhenPaused = 99;
+    QObject::connect(w.service()->events(), &tarnvel::app::StationSignals::logLine, &w, [&](const QString& mess) {
+        // The job's line has come: its check is in hand and its preview is due on this thread.
+        if (pause || !mess.startsWith(QStringLiteral("正在打印 ")))
+            return;
+        pause = w.service()->pauseQueue();
+        acknowledgedWhenPaused = acknowledged();
+    });
+    w.show();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pause.has_value(); }, 20000)) << w.log()->toPlainText().toStdString();
+    EXPECT_EQ(acknowledgedWhenPaused, 1u);
+    EXPECT_EQ(previews, 1);
+    EXPECT_FALSE(w.service()->queueRunning());
+    ASSERT_TRUE(s.cloud.enqueue({ .progid = 1302 }).ok());
+    QTest::qWait(2500); // more than two check intervals
+    EXPECT_EQ(previews, 1) << "a check ran while the queue was paused";
+    EXPECT_FALSE(w.timer1().isActive());
+
+    pause->release();
+    EXPECT_TRUE(w.service()->queueRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledged() == 2; }, 15000)) << w.log()->toPlainText().toStdString();
+    EXPECT_EQ(previews, 2);
+    EXPECT_TRUE(s.cloud.queue().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.timer1().isActive(); }, 5000));
 }

@@ -1,0 +1,85 @@
+#include "app/stationsignals.h"
+
+namespace tarnvel::app {
+
+namespace {
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+StationSignals::StationSignals(LoginKeysWriter saveLoginKeys, QObject* parent)
+    : QObject(parent)
+    , m_saveLoginKeys(std::move(saveLoginKeys))
+{
+}
+
+void StationSignals::myShowAndSCROLL(std::string_view mess, std::string_view fs)
+{
+    emit logLine(fromUtf8(mess), fromUtf8(fs));
+}
+
+void StationSignals::mysaveini(const settings::LoginKeys& keys)
+{
+    if (m_saveLoginKeys)
+        m_saveLoginKeys(keys);
+}
+
+void StationSignals::stateChanged(const api::LoginViewState& state)
+{
+    emit viewChanged(state);
+}
+
+void StationSignals::portsChanged(const api::PrintPortList& ports)
+{
+    QStringList names;
+    for (const api::PrintPort& port : ports.items())
+        names.append(fromUtf8(port.name));
+    const auto selected = ports.selectedIndex();
+    emit portsListed(names, selected ? static_cast<int>(*selected) : -1);
+}
+
+void StationSignals::clearLog()
+{
+    emit logCleared();
+}
+
+void StationSignals::focusPortList()
+{
+    emit portFocusRequested();
+}
+
+void StationSignals::stopQueueTimer()
+{
+    emit queueTimerStopped();
+}
+
+void StationSignals::startQueueTimer(int intervalMs)
+{
+    emit queueTimerStarted(intervalMs);
+}
+
+void StationSignals::queueTimerResumed()
+{
+    emit queueWaitResumed();
+}
+
+void StationSignals::loginSucceeded()
+{
+    emit loggedIn();
+}
+
+void StationSignals::loginFinished(api::LoginOutcome outcome)
+{
+    emit loginEnded(static_cast<int>(outcome));
+}
+
+void StationSignals::checkFinished(const CheckReport& report)
+{
+    emit checkEnded(static_cast<int>(report.end), report.handled);
+}
+
+} // namespace tarnvel::app

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/api/apiclient.h"
+#include "core/common/clock.h"
+#include "core/common/logsink.h"
+#include "core/memtable/memtable.h"
+#include "core/print/printjobs.h"
+#include "core/print/printjournal.h"
+#include "core/print/printoptions.h"
+#include "core/print/reportoutput.h"
+#include "engine/functions.h"
+#include "engine/reportengine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tarnvel::station {
+
+// The report output a program prints through, made over the station's engine; an empty factory
+// prints through the engine itself (printer or preview).
+using OutputFactory = std::function<std::unique_ptr<ReportOutput>(engine::ReportEngine& engine)>;
+
+// The print side of the station: the four tables, the report engine with the program's report
+// functions, the output the program chose, the print journal with its tally, and the four print
+// routines over them.
+class StationPrinter {
+public:
+    struct Setup {
+        api::ApiClient& api;
+        LogSink& log;
+        const Clock& clock;
+        std::string programFolder;             // templates and telvarix.journal
+        std::function<PrintOptions()> options; // the operator's choices when a job starts
+        engine::PreviewHandler preview;        // shows a preview; empty where there is no desktop
+        OutputFactory output;
+    };
+
+    explicit StationPrinter(Setup setup);
+
+    // Reads the journal of printed, unacknowledged jobs; a journal that does not read is told in
+    // the log ("打印记录无法读取: ...") and the station prints on with an empty one.
+    void openJournal();
+
+    PrintRoutines& routines() { return m_jobs; }
+    ReportTables& tables() { return m_tables; }
+    engine::ReportEngine& engine() { return m_engine; }
+    const print::PrintJournal& journal() const { return m_journal; }
+    const JobTally& tally() const { return m_tally; }
+
+private:
+    LogSink& m_log;
+    ReportTables m_tables;
+    engine::FunctionRegistry m_functions;
+    engine::ReportEngine m_engine;
+    std::unique_ptr<ReportOutput> m_chosenOutput; // none: the engine prints
+    print::PrintJournal m_journal;
+    JobTally m_tally;
+    print::PrintJobs m_jobs;
+};
+
+} // namespace tarnvel::station
