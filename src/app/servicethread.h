@@ -62,6 +62,9 @@ public:
     // The service runs and its queue is neither stopped nor paused.
     bool queueRunning() const { return m_station->queueRunning(); }
 
+    // The last document printed with each template in this run, for the design sessions' preview.
+    const print::LastPrinted& lastPrinted() const { return m_station->lastPrinted(); }
+
     // Ends the thread once the job in hand (if any) is done; finished() follows.
     void shutdown();
     bool isFinished() const { return m_thread->isFinished(); }

@@ -100,6 +100,8 @@ public:
 
     // --- Thread-safe ---
 
+    // The last document printed with each template in this run.
+    const print::LastPrinted& lastPrinted() const { return m_printer.lastPrinted(); }
     // Runs `command` on the station's thread, after the commands posted before it.
     void post(std::function<void()> command) { m_gate->post(std::move(command)); }
     // The button pressed: a stop takes effect at once (the check in hand ends after the job in

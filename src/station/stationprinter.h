@@ -6,6 +6,7 @@
 #include "core/memtable/memtable.h"
 #include "core/print/printjobs.h"
 #include "core/print/printjournal.h"
+#include "core/print/lastprinted.h"
 #include "core/print/printoptions.h"
 #include "core/print/reportoutput.h"
 #include "engine/functions.h"
@@ -23,7 +24,7 @@ using OutputFactory = std::function<std::unique_ptr<ReportOutput>(engine::Report
 
 // The print side of the station: the four tables, the report engine with the program's report
 // functions, the output the program chose, the print journal with its tally, and the four print
-// routines over them.
+// routines over them, which keep the last document of each template for the design sessions.
 class StationPrinter {
 public:
     struct Setup {
@@ -47,6 +48,8 @@ public:
     engine::ReportEngine& engine() { return m_engine; }
     const print::PrintJournal& journal() const { return m_journal; }
     const JobTally& tally() const { return m_tally; }
+    // Thread-safe.
+    const print::LastPrinted& lastPrinted() const { return m_lastPrinted; }
 
 private:
     LogSink& m_log;
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<ReportOutput> m_chosenOutput; // none: the engine prints
     print::PrintJournal m_journal;
     JobTally m_tally;
+    print::LastPrinted m_lastPrinted;
     print::PrintJobs m_jobs;
 };
 
