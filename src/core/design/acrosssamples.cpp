@@ -15,8 +15,8 @@ namespace {
 
     // Which of the varying sample values a type's lines carry.
     struct LineSamples {
-        bool typeFirst = true;    // "类型" on the first line
-        bool typeSecond = true;   // "类型" on the second line
+        bool typeFirst = true; // "类型" on the first line
+        bool typeSecond = true; // "类型" on the second line
         bool retailPrice = false; // "零售价" on both lines
     };
 
@@ -25,9 +25,9 @@ namespace {
     {
         std::vector<SampleRecord> out;
         for (const bool first : { true, false }) {
-            SampleRecord r { { "商品名称", first ? "上衣" : "裤子" }, { "货号", first ? "A3001" : "B2001" },
-                { "颜色", first ? "绿色" : "灰色" }, { "品牌", Brand },
-                { "销售类型", first ? "首单" : "补货" }, { "尺码组", "通用" } };
+            SampleRecord r { { "商品名称", first ? "上衣" : "裤子" },
+                { "货号", first ? "A3001" : "B2001" }, { "颜色", first ? "绿色" : "灰色" },
+                { "品牌", Brand }, { "销售类型", first ? "首单" : "补货" }, { "尺码组", "通用" } };
             if (first ? v.typeFirst : v.typeSecond)
                 r.push_back({ "类型", "女装" });
             const char* sizes[] = { "S", "M", "L", "XL" };
@@ -35,9 +35,10 @@ namespace {
                 r.push_back({ "尺码" + std::to_string(n), sizes[n - 1] });
                 r.push_back({ "数量" + std::to_string(n), amount(1) });
             }
-            r.insert(r.end(), { { "小计", amount(4) }, { "原价", amount(350) }, { "折扣", amount(1) },
-                                  { "单价", amount(350) }, { "金额", amount(1400) },
-                                  { "国标码", "9734958231091" } });
+            r.insert(r.end(),
+                { { "小计", amount(4) }, { "原价", amount(350) }, { "折扣", amount(1) },
+                    { "单价", amount(350) }, { "金额", amount(1400) },
+                    { "国标码", "9734958231091" } });
             if (v.retailPrice)
                 r.push_back({ "零售价", amount(350) });
             out.push_back(std::move(r));
@@ -59,12 +60,13 @@ namespace {
     std::vector<FieldDef> transferLines()
     {
         std::vector<FieldDef> out { text("商品名称", 40), text("货号", 10), text("颜色", 10),
-            text("单位", 10), text("品牌", 20), text("类型", 20), text("规格", 20), text("货位", 20),
-            text("区位", 20), text("厂家编码", 20), text("尺码组", 20) };
+            text("单位", 10), text("品牌", 20), text("类型", 20), text("规格", 20),
+            text("货位", 20), text("区位", 20), text("厂家编码", 20), text("尺码组", 20) };
         const std::vector<FieldDef> sizes = slots();
         out.insert(out.end(), sizes.begin(), sizes.end());
-        out.insert(out.end(), { number("小计"), number("单价"), number("金额"), number("零售价"),
-                                  text("国标码", 20), text("备注", 60) });
+        out.insert(out.end(),
+            { number("小计"), number("单价"), number("金额"), number("零售价"), text("国标码", 20),
+                text("备注", 60) });
         return out;
     }
 
@@ -88,23 +90,30 @@ namespace {
         return { { std::move(header), std::move(detail) } };
     }
 
-    HeaderField shop() { return { text("店铺", 100), Shop }; }
-    HeaderField blank(FieldDef def) { return { std::move(def), std::nullopt }; }
+    HeaderField shop()
+    {
+        return { text("店铺", 100), Shop };
+    }
+    HeaderField blank(FieldDef def)
+    {
+        return { std::move(def), std::nullopt };
+    }
 
     // The wholesale delivery and return notes differ in the payment's name, where "摘要"
     // stands and which fields have samples.
     std::vector<HeaderField> wholesaleHeader(bool delivery)
     {
         const auto value = [&](FieldDef def, SampleValue sample) {
-            return delivery ? HeaderField { std::move(def), std::move(sample) } : blank(std::move(def));
+            return delivery ? HeaderField { std::move(def), std::move(sample) }
+                            : blank(std::move(def));
         };
         std::vector<HeaderField> h { noteno(delivery ? "XS" : "XT"), shop(), noteDate(), handno(),
             { text("客户", 100), Customer }, blank(text("地址", 100)), blank(text("电话", 40)),
             delivery ? blank(text("联系人", 20)) : HeaderField { text("联系人", 20), Contact },
             delivery ? blank(text("移动电话", 30)) : HeaderField { text("移动电话", 30), Mobile },
-            blank(text("客户备注", 200)), blank(text("销售部门", 100)), { number("总数量"), amount(4) },
-            { number("总金额"), amount(2800) }, value(number("折让金额"), amount(0)),
-            value(number("结算金额"), amount(2800)),
+            blank(text("客户备注", 200)), blank(text("销售部门", 100)),
+            { number("总数量"), amount(4) }, { number("总金额"), amount(2800) },
+            value(number("折让金额"), amount(0)), value(number("结算金额"), amount(2800)),
             value(number(delivery ? "收款金额" : "退款金额"), amount(1800)),
             value(number("挂账金额"), amount(1000)),
             { number("累计欠款"), amount(delivery ? 3100 : 3450) },
@@ -129,24 +138,25 @@ DesignTables transferTables(bool out)
         detail = without(std::move(detail), "零售价");
     return tables(headerTable({ noteno(out ? "DC" : "DR"), noteDate(), handno(),
                       { text("调出店铺", 100), Shop }, { text("调入店铺", 100), OtherShop },
-                      { number("总数量"), amount(4) }, { number("总金额"), amount(2800) }, summary(),
-                      operant() }),
+                      { number("总数量"), amount(4) }, { number("总金额"), amount(2800) },
+                      summary(), operant() }),
         detailTable(std::move(detail), lines({ .retailPrice = out })));
 }
 
 DesignTables stockCountTables()
 {
-    return tables(headerTable({ noteno("PD"), noteDate(), handno(), shop(), { number("总数量"), amount(4) },
-                      { number("总金额"), amount(2800) }, summary(), operant() }),
+    return tables(
+        headerTable({ noteno("PD"), noteDate(), handno(), shop(), { number("总数量"), amount(4) },
+            { number("总金额"), amount(2800) }, summary(), operant() }),
         detailTable(without(transferLines(), "零售价"), lines({})));
 }
 
 DesignTables purchaseOrderTables()
 {
-    return tables(headerTable({ noteno("CO"), noteDate(), handno(), { text("供应商", 100), Supplier },
-                      blank(text("地址", 100)), blank(text("电话", 40)), { number("总数量"), amount(4) },
-                      { number("总金额"), amount(2800) }, blank(number("上次欠款")), summary(),
-                      operant() }),
+    return tables(
+        headerTable({ noteno("CO"), noteDate(), handno(), { text("供应商", 100), Supplier },
+            blank(text("地址", 100)), blank(text("电话", 40)), { number("总数量"), amount(4) },
+            { number("总金额"), amount(2800) }, blank(number("上次欠款")), summary(), operant() }),
         detailTable(purchaseOrderLines(), lines({ .typeFirst = false, .typeSecond = false })));
 }
 
@@ -154,13 +164,13 @@ DesignTables purchaseReceiptTables()
 {
     std::vector<FieldDef> detail = resized(purchaseOrderLines(), "规格", 20);
     detail = insertedBefore(std::move(detail), "备注", { number("零售价") });
-    return tables(headerTable({ noteno("CG"), shop(), noteDate(), handno(),
-                      { text("供应商", 100), Supplier }, { number("总数量"), amount(4) },
-                      { number("总金额"), amount(2800) }, { number("折让金额"), amount(0) },
-                      { number("结算金额"), amount(2800) }, { number("付款金额"), amount(1300) },
-                      { number("挂账金额"), amount(1500) }, { number("累计欠款"), amount(3610) },
-                      { number("上次欠款"), balanceBefore("付款金额") },
-                      { text("结算方式", 200), "现金:1300" }, summary(), operant() }),
+    return tables(
+        headerTable({ noteno("CG"), shop(), noteDate(), handno(), { text("供应商", 100), Supplier },
+            { number("总数量"), amount(4) }, { number("总金额"), amount(2800) },
+            { number("折让金额"), amount(0) }, { number("结算金额"), amount(2800) },
+            { number("付款金额"), amount(1300) }, { number("挂账金额"), amount(1500) },
+            { number("累计欠款"), amount(3610) }, { number("上次欠款"), balanceBefore("付款金额") },
+            { text("结算方式", 200), "现金:1300" }, summary(), operant() }),
         detailTable(std::move(detail), lines({})));
 }
 
@@ -169,20 +179,21 @@ DesignTables purchaseReturnTables()
     std::vector<FieldDef> detail = resized(purchaseOrderLines(), "规格", 20);
     detail = insertedAfter(std::move(detail), "区位", { text("上市日期", 10) });
     detail = insertedBefore(std::move(detail), "备注", { integer("特价") });
-    return tables(headerTable({ noteno("CT"), shop(), noteDate(), handno(),
-                      { text("供应商", 100), Supplier }, summary(), { number("总数量"), amount(8) },
-                      { number("总金额"), amount(2800) }, { number("累计欠款"), amount(3000) },
-                      operant() }),
+    return tables(
+        headerTable({ noteno("CT"), shop(), noteDate(), handno(), { text("供应商", 100), Supplier },
+            summary(), { number("总数量"), amount(8) }, { number("总金额"), amount(2800) },
+            { number("累计欠款"), amount(3000) }, operant() }),
         detailTable(std::move(detail), lines({ .typeSecond = false })));
 }
 
 DesignTables pickingTables()
 {
-    return tables(headerTable({ noteno("PH"), shop(), noteDate(), handno(), { text("客户", 100), Customer },
-                      blank(text("地址", 100)), blank(text("电话", 40)), blank(text("联系人", 20)),
-                      blank(text("移动电话", 30)), blank(text("客户备注", 200)),
-                      blank(text("销售部门", 100)), { number("总数量"), amount(4) },
-                      { number("总金额"), amount(2800) }, summary(), operant() }),
+    return tables(
+        headerTable({ noteno("PH"), shop(), noteDate(), handno(), { text("客户", 100), Customer },
+            blank(text("地址", 100)), blank(text("电话", 40)), blank(text("联系人", 20)),
+            blank(text("移动电话", 30)), blank(text("客户备注", 200)), blank(text("销售部门", 100)),
+            { number("总数量"), amount(4) }, { number("总金额"), amount(2800) }, summary(),
+            operant() }),
         detailTable(pickingLines(), lines({})));
 }
 
@@ -204,9 +215,10 @@ DesignTables returnNoteTables()
 
 DesignTables customerTables(bool order)
 {
-    std::vector<HeaderField> header { noteno("KO"), noteDate(), handno(), { text("客户", 100), Customer },
-        blank(text("地址", 100)), blank(text("电话", 40)), blank(text("客户备注", 200)),
-        { number("总数量"), amount(4) }, { number("总金额"), amount(2800) } };
+    std::vector<HeaderField> header { noteno("KO"), noteDate(), handno(),
+        { text("客户", 100), Customer }, blank(text("地址", 100)), blank(text("电话", 40)),
+        blank(text("客户备注", 200)), { number("总数量"), amount(4) },
+        { number("总金额"), amount(2800) } };
     if (order)
         header.push_back(blank(number("上次欠款")));
     header.insert(header.end(), { summary(), operant() });

@@ -10,17 +10,17 @@
 // two articles and colours with four sizes each.
 namespace tarnvel::design {
 
-DesignTables paymentTables(bool income);     // 1607 receipt (customer), 1601 payment (supplier)
-DesignTables stockCountTables();              // 1501
-DesignTables transferTables(bool out);       // 1402 going out, 1403 coming in
-DesignTables purchaseOrderTables();          // 1101
-DesignTables purchaseReceiptTables();        // 1102
-DesignTables purchaseReturnTables();         // 1103
-DesignTables pickingTables();                // 1309
-DesignTables deliveryTables();               // 1302
-DesignTables returnNoteTables();             // 1303
-DesignTables customerTables(bool order);     // 1308 return request, 1301 customer order
-DesignTables retailTables(bool mall);        // 1201 shop receipt, 1210 mall receipt
+DesignTables paymentTables(bool income); // 1607 receipt (customer), 1601 payment (supplier)
+DesignTables stockCountTables(); // 1501
+DesignTables transferTables(bool out); // 1402 going out, 1403 coming in
+DesignTables purchaseOrderTables(); // 1101
+DesignTables purchaseReceiptTables(); // 1102
+DesignTables purchaseReturnTables(); // 1103
+DesignTables pickingTables(); // 1309
+DesignTables deliveryTables(); // 1302
+DesignTables returnNoteTables(); // 1303
+DesignTables customerTables(bool order); // 1308 return request, 1301 customer order
+DesignTables retailTables(bool mall); // 1201 shop receipt, 1210 mall receipt
 
 // The same forms in the size-across layout: fifteen size slots after "尺码组".
 namespace across {

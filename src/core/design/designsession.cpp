@@ -31,8 +31,8 @@ namespace {
         return it == record.end() ? nullptr : std::get_if<Currency>(&it->value);
     }
 
-    Result<void> write(MemTable& table, const SampleRecord& record, const SampleField& sample,
-        const DateTime& now)
+    Result<void> write(
+        MemTable& table, const SampleRecord& record, const SampleField& sample, const DateTime& now)
     {
         return std::visit(
             [&](const auto& value) -> Result<void> {
@@ -47,13 +47,15 @@ namespace {
                     return table.setDateTime(sample.field, now);
                 } else if constexpr (std::is_same_v<T, TodayAt>) {
                     return table.setDateTime(sample.field,
-                        DateTime { now.year, now.month, now.day, value.hour, value.minute, value.second, 0 });
+                        DateTime { now.year, now.month, now.day, value.hour, value.minute,
+                            value.second, 0 });
                 } else {
                     Currency sum;
                     for (const auto& [field, sign] : value.terms) {
                         const Currency* term = amountOf(record, field);
                         if (!term)
-                            return makeError("design.sample", "no sample amount for " + field, sample.field);
+                            return makeError(
+                                "design.sample", "no sample amount for " + field, sample.field);
                         sum = sign < 0 ? sum - *term : sum + *term;
                     }
                     return table.setCurrency(sample.field, sum);
@@ -93,7 +95,8 @@ std::optional<DesignSession> designSession(std::int64_t tag, bool sizeAcross)
             continue;
         const print::DocumentType* type = entry;
         if (sizeAcross && entry->routine == print::Routine::Document) {
-            if (const print::DocumentType* across = print::findDocumentType(print::Layout::SizeAcross, tag))
+            if (const print::DocumentType* across
+                = print::findDocumentType(print::Layout::SizeAcross, tag))
                 type = across;
         }
         return sessionOf(*type, entry->caption);
@@ -109,7 +112,8 @@ std::optional<DesignSession> designSessionForTemplate(std::string_view fileName)
     return sessionOf(*type, type->caption);
 }
 
-Result<void> fillDesignTables(const DesignSession& session, ReportTables& tables, const DateTime& now)
+Result<void> fillDesignTables(
+    const DesignSession& session, ReportTables& tables, const DateTime& now)
 {
     assert(session.type);
     for (const char* dataset : { "A", "B", "C", "D" }) {

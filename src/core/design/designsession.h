@@ -17,9 +17,9 @@ namespace tarnvel::design {
 
 struct DesignSession {
     const print::DocumentType* type = nullptr; // the catalogue row whose template is designed
-    std::string caption;                       // the menu entry's caption, e.g. "临时盘点单 "
-    std::string templateFile;                  // "prt_1302.fr5", "prth_1302.fr5", "prt_1015.fr5"
-    std::vector<std::string> datasets;         // the datasets the designer lists, e.g. {"A", "B"}
+    std::string caption; // the menu entry's caption, e.g. "临时盘点单 "
+    std::string templateFile; // "prt_1302.fr5", "prth_1302.fr5", "prt_1015.fr5"
+    std::vector<std::string> datasets; // the datasets the designer lists, e.g. {"A", "B"}
 };
 
 // The session of the "打印设计" entry with this tag (the fifteen document entries, 1015 and
@@ -37,6 +37,7 @@ std::optional<DesignSession> designSessionForTemplate(std::string_view fileName)
 // tables built in order (close, clearFieldDefs, addFieldDef..., clearIndexDefs, createTable,
 // open) and their sample records appended and posted. `now` gives the document number's date,
 // the date-time fields and the day of the shift's times.
-Result<void> fillDesignTables(const DesignSession& session, ReportTables& tables, const DateTime& now);
+Result<void> fillDesignTables(
+    const DesignSession& session, ReportTables& tables, const DateTime& now);
 
 } // namespace tarnvel::design

@@ -54,7 +54,7 @@ struct SampleField {
 using SampleRecord = std::vector<SampleField>;
 
 struct DesignTable {
-    std::string dataset;          // "A" Tableh, "B" Tablem, "C" tablec, "D" tabled
+    std::string dataset; // "A" Tableh, "B" Tablem, "C" tablec, "D" tabled
     std::vector<FieldDef> fields; // in definition order
     std::vector<SampleRecord> records;
 };

@@ -12,19 +12,20 @@ namespace {
 
     // Which of the varying sample values a type's lines carry.
     struct LineSamples {
-        bool green = false;       // the first line green in XL instead of white in M
-        bool barcode = false;     // "条形码" on both lines
+        bool green = false; // the first line green in XL instead of white in M
+        bool barcode = false; // "条形码" on both lines
         bool retailPrice = false; // "零售价" on the second line
-        bool mall = false;        // a shop and a sales person per line
+        bool mall = false; // a shop and a sales person per line
     };
 
     std::vector<SampleRecord> lines(LineSamples v)
     {
         SampleRecord first { { "商品名称", "上衣" }, { "货号", "A3001" },
-            { "颜色", v.green ? "绿色" : "白色" }, { "单位", "件" }, { "尺码", v.green ? "XL" : "M" },
-            { "品牌", Brand }, { "类型", "女装" }, { "销售类型", "首单" }, { "数量", amount(1) },
-            { "原价", amount(780) }, { "折扣", amount(1) }, { "单价", amount(780) },
-            { "金额", amount(780) }, { "国标码", "9734958231091" } };
+            { "颜色", v.green ? "绿色" : "白色" }, { "单位", "件" },
+            { "尺码", v.green ? "XL" : "M" }, { "品牌", Brand }, { "类型", "女装" },
+            { "销售类型", "首单" }, { "数量", amount(1) }, { "原价", amount(780) },
+            { "折扣", amount(1) }, { "单价", amount(780) }, { "金额", amount(780) },
+            { "国标码", "9734958231091" } };
         SampleRecord second { { "商品名称", "裤子" }, { "货号", "B2001" }, { "颜色", "灰色" },
             { "单位", "件" }, { "尺码", "160" }, { "品牌", Brand }, { "类型", "女装" },
             { "销售类型", "首单" }, { "数量", amount(1) }, { "原价", amount(480) },
@@ -47,9 +48,9 @@ namespace {
     std::vector<FieldDef> transferLines()
     {
         return { text("商品名称", 40), text("货号", 10), text("颜色", 10), text("单位", 10),
-            text("尺码", 10), text("品牌", 20), text("类型", 20), text("规格", 20), text("货位", 20),
-            text("区位", 20), text("尺码组", 20), text("厂家编码", 20), number("数量"),
-            number("单价"), number("金额"), number("零售价"), text("国标码", 20),
+            text("尺码", 10), text("品牌", 20), text("类型", 20), text("规格", 20),
+            text("货位", 20), text("区位", 20), text("尺码组", 20), text("厂家编码", 20),
+            number("数量"), number("单价"), number("金额"), number("零售价"), text("国标码", 20),
             text("条形码", 20), text("备注", 100) };
     }
 
@@ -58,24 +59,28 @@ namespace {
         return insertedBefore(transferLines(), "单价", { number("原价"), number("折扣") });
     }
 
-    std::vector<FieldDef> retailLines() { return insertedBefore(customerLines(), "备注", { integer("特价") }); }
+    std::vector<FieldDef> retailLines()
+    {
+        return insertedBefore(customerLines(), "备注", { integer("特价") });
+    }
 
     std::vector<FieldDef> pickingLines()
     {
         return { text("商品名称", 40), text("货号", 10), text("颜色", 10), text("单位", 10),
-            text("品牌", 20), text("类型", 20), text("规格", 20), text("货位", 20), text("区位", 20),
-            text("销售类型", 20), text("尺码", 10), text("厂家编码", 20), text("尺码组", 20),
-            number("数量"), number("原价"), number("折扣"), number("单价"), number("金额"),
-            number("零售价"), text("国标码", 20), text("条形码", 20), text("备注", 100) };
+            text("品牌", 20), text("类型", 20), text("规格", 20), text("货位", 20),
+            text("区位", 20), text("销售类型", 20), text("尺码", 10), text("厂家编码", 20),
+            text("尺码组", 20), number("数量"), number("原价"), number("折扣"), number("单价"),
+            number("金额"), number("零售价"), text("国标码", 20), text("条形码", 20),
+            text("备注", 100) };
     }
 
     std::vector<FieldDef> purchaseReceiptLines()
     {
         return { text("商品名称", 40), text("货号", 10), text("颜色", 10), text("单位", 10),
-            text("品牌", 20), text("类型", 20), text("规格", 20), text("尺码", 10), text("货位", 20),
-            text("区位", 20), text("厂家编码", 20), text("尺码组", 20), number("数量"),
-            number("原价"), number("折扣"), number("单价"), number("金额"), text("国标码", 20),
-            text("条形码", 20), number("零售价"), text("备注", 100) };
+            text("品牌", 20), text("类型", 20), text("规格", 20), text("尺码", 10),
+            text("货位", 20), text("区位", 20), text("厂家编码", 20), text("尺码组", 20),
+            number("数量"), number("原价"), number("折扣"), number("单价"), number("金额"),
+            text("国标码", 20), text("条形码", 20), number("零售价"), text("备注", 100) };
     }
 
     DesignTables tables(DesignTable header, DesignTable detail)
@@ -83,7 +88,8 @@ namespace {
         return { { std::move(header), std::move(detail) } };
     }
 
-    // Customer and contact of the wholesale and picking documents, each with a sample.
+    // The customer block of the wholesale and picking documents; the address and telephone are
+    // left to the designer.
     std::vector<HeaderField> customerContact()
     {
         return { { text("客户", 100), Customer }, { text("地址", 100), std::nullopt },
@@ -103,7 +109,8 @@ namespace {
 DesignTables paymentTables(bool income)
 {
     return { { headerTable({ noteno("SK"), { dateTime("日期"), Now {} },
-        income ? HeaderField { text("客户", 100), Customer } : HeaderField { text("供应商", 100), Supplier },
+        income ? HeaderField { text("客户", 100), Customer }
+               : HeaderField { text("供应商", 100), Supplier },
         { text("地址", 100), Address }, { text("电话", 40), Telephone }, { text("店铺", 40), Shop },
         { text("结算方式", 40), "现金" }, { number("金额"), amount(2800) },
         { number("累计欠款"), amount(3800) }, handno(), { text("备注", 200), std::nullopt },
@@ -113,8 +120,8 @@ DesignTables paymentTables(bool income)
 DesignTables stockCountTables()
 {
     return tables(headerTable({ noteno("KO"), noteDate(), handno(), { text("店铺", 100), Shop },
-                      { number("总数量"), amount(2) }, { number("总金额"), amount(1260) }, summary(),
-                      operant() }),
+                      { number("总数量"), amount(2) }, { number("总金额"), amount(1260) },
+                      summary(), operant() }),
         detailTable(without(transferLines(), "零售价"), lines({ .barcode = true })));
 }
 
@@ -125,22 +132,24 @@ DesignTables transferTables(bool out)
         detail = without(std::move(detail), "零售价");
     return tables(headerTable({ noteno(out ? "DC" : "DR"), noteDate(), handno(),
                       { text("调出店铺", 100), Shop }, { text("调入店铺", 100), OtherShop },
-                      { number("总数量"), amount(2) }, { number("总金额"), amount(1260) }, summary(),
-                      operant() }),
+                      { number("总数量"), amount(2) }, { number("总金额"), amount(1260) },
+                      summary(), operant() }),
         detailTable(std::move(detail), lines({ .barcode = true, .retailPrice = out })));
 }
 
 DesignTables purchaseOrderTables()
 {
-    return tables(headerTable({ noteno("CO"), noteDate(), handno(), { text("供应商", 100), Supplier },
-                      { text("地址", 100), Address }, { text("电话", 40), Telephone },
-                      { number("总数量"), amount(2) }, { number("总金额"), amount(1260) },
-                      { number("上次欠款"), std::nullopt }, summary(), operant() }),
-        detailTable({ text("商品名称", 40), text("货号", 10), text("颜色", 10), text("单位", 10),
-                        text("尺码", 10), text("品牌", 20), text("类型", 20), text("规格", 20),
-                        text("货位", 20), text("区位", 20), text("厂家编码", 20), text("尺码组", 20),
-                        number("数量"), number("原价"), number("折扣"), number("单价"),
-                        number("金额"), text("国标码", 20), text("条形码", 20), text("备注", 100) },
+    return tables(
+        headerTable({ noteno("CO"), noteDate(), handno(), { text("供应商", 100), Supplier },
+            { text("地址", 100), Address }, { text("电话", 40), Telephone },
+            { number("总数量"), amount(2) }, { number("总金额"), amount(1260) },
+            { number("上次欠款"), std::nullopt }, summary(), operant() }),
+        detailTable(
+            { text("商品名称", 40), text("货号", 10), text("颜色", 10), text("单位", 10),
+                text("尺码", 10), text("品牌", 20), text("类型", 20), text("规格", 20),
+                text("货位", 20), text("区位", 20), text("厂家编码", 20), text("尺码组", 20),
+                number("数量"), number("原价"), number("折扣"), number("单价"), number("金额"),
+                text("国标码", 20), text("条形码", 20), text("备注", 100) },
             lines({ .barcode = true })));
 }
 
@@ -171,14 +180,16 @@ DesignTables pickingTables()
 {
     return tables(
         headerTable(joined({ noteno("XS"), { text("店铺", 100), Shop }, noteDate(), handno() },
-            joined(customerContact(), { { number("总数量"), amount(2) },
-                                          { number("总金额"), amount(1260) }, summary(), operant() }))),
+            joined(customerContact(),
+                { { number("总数量"), amount(2) }, { number("总金额"), amount(1260) }, summary(),
+                    operant() }))),
         detailTable(pickingLines(), lines({ .green = true })));
 }
 
 DesignTables deliveryTables()
 {
-    const std::vector<HeaderField> head { noteno("XS"), { text("店铺", 100), Shop }, noteDate(), handno() };
+    const std::vector<HeaderField> head { noteno("XS"), { text("店铺", 100), Shop }, noteDate(),
+        handno() };
     const std::vector<HeaderField> amounts { { number("总数量"), amount(2) },
         { number("总金额"), amount(1260) }, { number("折让金额"), amount(0) },
         { number("结算金额"), amount(1260) }, { number("收款金额"), amount(1000) },
@@ -188,14 +199,14 @@ DesignTables deliveryTables()
         { text("自定义页眉", 50), std::nullopt }, { text("自定义页脚", 500), std::nullopt },
         operant() };
     return tables(headerTable(joined(joined(head, customerContact()), amounts)),
-        detailTable({ text("商品名称", 40), text("货号", 10), text("颜色", 10), text("单位", 10),
-                        text("品牌", 20), text("类型", 20), text("规格", 20), text("货位", 20),
-                        text("区位", 20), text("销售类型", 20), text("厂家编码", 20),
-                        text("尺码组", 20), text("尺码", 10), number("数量"), number("原价"),
-                        number("折扣"), number("单价"), number("金额"), number("零售价"),
-                        text("国标码", 20), text("条形码", 20), integer("特价"), number("批发价"),
-                        number("打包价"), number("售价1"), number("售价2"), number("售价3"),
-                        text("备注", 100) },
+        detailTable(
+            { text("商品名称", 40), text("货号", 10), text("颜色", 10), text("单位", 10),
+                text("品牌", 20), text("类型", 20), text("规格", 20), text("货位", 20),
+                text("区位", 20), text("销售类型", 20), text("厂家编码", 20), text("尺码组", 20),
+                text("尺码", 10), number("数量"), number("原价"), number("折扣"), number("单价"),
+                number("金额"), number("零售价"), text("国标码", 20), text("条形码", 20),
+                integer("特价"), number("批发价"), number("打包价"), number("售价1"),
+                number("售价2"), number("售价3"), text("备注", 100) },
             lines({ .green = true })));
 }
 
@@ -203,7 +214,8 @@ DesignTables deliveryTables()
 // are left to the designer but for the totals and the balance.
 DesignTables returnNoteTables()
 {
-    const std::vector<HeaderField> head { noteno("XT"), { text("店铺", 100), Shop }, noteDate(), handno() };
+    const std::vector<HeaderField> head { noteno("XT"), { text("店铺", 100), Shop }, noteDate(),
+        handno() };
     const std::vector<HeaderField> amounts { { number("总数量"), amount(2) },
         { number("总金额"), amount(1260) }, { number("折让金额"), std::nullopt },
         { number("结算金额"), std::nullopt }, { number("退款金额"), std::nullopt },
@@ -212,17 +224,18 @@ DesignTables returnNoteTables()
         { text("销售费用", 200), "运费:70" }, summary(), { text("销售人", 100), SalesPerson },
         { text("自定义页眉", 50), std::nullopt }, { text("自定义页脚", 500), std::nullopt },
         operant() };
-    std::vector<FieldDef> detail = insertedBefore(resized(pickingLines(), "类型", 40), "备注", { integer("特价") });
+    std::vector<FieldDef> detail
+        = insertedBefore(resized(pickingLines(), "类型", 40), "备注", { integer("特价") });
     return tables(headerTable(joined(joined(head, customerContact()), amounts)),
         detailTable(std::move(detail), lines({ .green = true })));
 }
 
 DesignTables customerTables(bool order)
 {
-    std::vector<HeaderField> header { noteno("KO"), noteDate(), handno(), { text("客户", 100), Customer },
-        { text("地址", 100), Address }, { text("电话", 40), Telephone },
-        { text("客户备注", 200), std::nullopt }, { number("总数量"), amount(2) },
-        { number("总金额"), amount(1260) } };
+    std::vector<HeaderField> header { noteno("KO"), noteDate(), handno(),
+        { text("客户", 100), Customer }, { text("地址", 100), Address },
+        { text("电话", 40), Telephone }, { text("客户备注", 200), std::nullopt },
+        { number("总数量"), amount(2) }, { number("总金额"), amount(1260) } };
     if (order)
         header.push_back({ number("上次欠款"), std::nullopt });
     header.insert(header.end(), { summary(), operant() });
@@ -246,13 +259,15 @@ DesignTables retailTables(bool mall)
             { number("使用积分"), amount(0) }, { number("结算金额"), amount(1260) },
             { number("收款金额"), amount(1260) }, { number("找零金额"), amount(40) },
             { text("结算方式", 200), "现金:1300" }, summary(),
-            { text("销售人", mall ? 300 : 100), SalesPeople }, { text("自定义页眉", 50), std::nullopt },
-            { text("自定义页脚", 500), std::nullopt }, { text("收银", 10), "演示" } });
+            { text("销售人", mall ? 300 : 100), SalesPeople },
+            { text("自定义页眉", 50), std::nullopt }, { text("自定义页脚", 500), std::nullopt },
+            { text("收银", 10), "演示" } });
 
     std::vector<FieldDef> detail = retailLines();
     if (mall) {
         detail = without(resized(std::move(detail), "类型", 40), "零售价");
-        detail = insertedBefore(std::move(detail), "特价", { text("店铺", 30), text("销售人", 20) });
+        detail
+            = insertedBefore(std::move(detail), "特价", { text("店铺", 30), text("销售人", 20) });
     }
     return tables(headerTable(header), detailTable(std::move(detail), lines({ .mall = mall })));
 }

@@ -24,13 +24,13 @@ namespace {
     {
         char k[3];
         std::snprintf(k, sizeof k, "%02d", i);
-        return { { "条码", std::string("23099221") + k }, { "条码ID", std::string("309922123000") + k },
-            { "国标条码", "9787302289345" }, { "商品名称", "西裤" }, { "商品编码", "A001" },
-            { "颜色", "黑色" }, { "品牌", Brand }, { "类型", "男裤" }, { "大类", "裤子" },
-            { "区位", "服饰区" }, { "吊牌价", amount(500) }, { "零售价", amount(480) },
-            { "批发价", amount(320) }, { "打包价", amount(320) }, { "售价一", amount(0) },
-            { "售价二", amount(0) }, { "售价三", amount(0) }, { "尺码", "42" }, { "等级", "一级" },
-            { "检验员", "007" }, { "设计师", Designer } };
+        return { { "条码", std::string("23099221") + k },
+            { "条码ID", std::string("309922123000") + k }, { "国标条码", "9787302289345" },
+            { "商品名称", "西裤" }, { "商品编码", "A001" }, { "颜色", "黑色" }, { "品牌", Brand },
+            { "类型", "男裤" }, { "大类", "裤子" }, { "区位", "服饰区" }, { "吊牌价", amount(500) },
+            { "零售价", amount(480) }, { "批发价", amount(320) }, { "打包价", amount(320) },
+            { "售价一", amount(0) }, { "售价二", amount(0) }, { "售价三", amount(0) },
+            { "尺码", "42" }, { "等级", "一级" }, { "检验员", "007" }, { "设计师", Designer } };
     }
 
     // A table of `fields` with records given as values in field order; the values of a record
@@ -54,12 +54,12 @@ namespace {
 // The printer's label fields in the order the session defines them, "色码" twice as wide.
 DesignTables labelTables(const std::vector<print::FieldSpec>& printing)
 {
-    static constexpr std::string_view Order[] = { "条码", "条码ID", "商品名称", "商品编码",
-        "国标条码", "计量单位", "品牌", "规格", "类型", "大类", "货位", "区位", "执行标准",
-        "洗涤说明", "面料成份", "里料成份", "配料成份", "毛料成份", "填充物", "厂家编码", "等级",
-        "检验员", "设计师", "颜色", "颜色备注", "色码", "尺码", "吊牌价", "零售价", "批发价",
-        "打包价", "售价一", "售价二", "售价三", "条码说明", "备注", "商品图片", "上市日期",
-        "上货日期" };
+    static constexpr std::string_view Order[]
+        = { "条码", "条码ID", "商品名称", "商品编码", "国标条码", "计量单位", "品牌", "规格",
+              "类型", "大类", "货位", "区位", "执行标准", "洗涤说明", "面料成份", "里料成份",
+              "配料成份", "毛料成份", "填充物", "厂家编码", "等级", "检验员", "设计师", "颜色",
+              "颜色备注", "色码", "尺码", "吊牌价", "零售价", "批发价", "打包价", "售价一",
+              "售价二", "售价三", "条码说明", "备注", "商品图片", "上市日期", "上货日期" };
     assert(std::size(Order) == printing.size() && "every printed label field is designed");
     DesignTable table { "B", {}, {} };
     for (std::string_view name : Order) {

@@ -30,11 +30,26 @@ inline constexpr const char* Member = "陈晓红";
 inline constexpr const char* Brand = "锦衣坊";
 inline constexpr const char* Designer = "林雨";
 
-inline FieldDef text(std::string name, int width) { return { std::move(name), FieldKind::Text, width }; }
-inline FieldDef number(std::string name) { return { std::move(name), FieldKind::Number, 0 }; }
-inline FieldDef integer(std::string name) { return { std::move(name), FieldKind::Integer, 0 }; }
-inline FieldDef dateTime(std::string name) { return { std::move(name), FieldKind::DateTime, 0 }; }
-inline Currency amount(std::int64_t whole) { return Currency::fromInteger(whole); }
+inline FieldDef text(std::string name, int width)
+{
+    return { std::move(name), FieldKind::Text, width };
+}
+inline FieldDef number(std::string name)
+{
+    return { std::move(name), FieldKind::Number, 0 };
+}
+inline FieldDef integer(std::string name)
+{
+    return { std::move(name), FieldKind::Integer, 0 };
+}
+inline FieldDef dateTime(std::string name)
+{
+    return { std::move(name), FieldKind::DateTime, 0 };
+}
+inline Currency amount(std::int64_t whole)
+{
+    return Currency::fromInteger(whole);
+}
 
 // A header field with its sample value, if it has one.
 struct HeaderField {
@@ -43,11 +58,26 @@ struct HeaderField {
 };
 
 // The fields every sample header has.
-inline HeaderField noteno(std::string prefix) { return { text("单据号", 20), DocumentNumber { std::move(prefix) } }; }
-inline HeaderField noteDate() { return { dateTime("单据日期"), Now {} }; }
-inline HeaderField handno() { return { text("自编号", 20), std::string("00388") }; }
-inline HeaderField summary() { return { text("摘要", 200), std::nullopt }; }
-inline HeaderField operant() { return { text("制单", 10), std::string(Clerk) }; }
+inline HeaderField noteno(std::string prefix)
+{
+    return { text("单据号", 20), DocumentNumber { std::move(prefix) } };
+}
+inline HeaderField noteDate()
+{
+    return { dateTime("单据日期"), Now {} };
+}
+inline HeaderField handno()
+{
+    return { text("自编号", 20), std::string("00388") };
+}
+inline HeaderField summary()
+{
+    return { text("摘要", 200), std::nullopt };
+}
+inline HeaderField operant()
+{
+    return { text("制单", 10), std::string(Clerk) };
+}
 
 // "上次欠款" as the sessions compute it: the balance after the document plus what was paid on
 // it, less what it settled.
@@ -65,9 +95,9 @@ DesignTable detailTable(std::vector<FieldDef> fields, const std::vector<SampleRe
 // Field list edits, each asserting that the named field is there.
 std::vector<FieldDef> without(std::vector<FieldDef> fields, std::string_view name);
 std::vector<FieldDef> resized(std::vector<FieldDef> fields, std::string_view name, int width);
-std::vector<FieldDef> insertedBefore(std::vector<FieldDef> fields, std::string_view name,
-    std::initializer_list<FieldDef> added);
-std::vector<FieldDef> insertedAfter(std::vector<FieldDef> fields, std::string_view name,
-    std::initializer_list<FieldDef> added);
+std::vector<FieldDef> insertedBefore(
+    std::vector<FieldDef> fields, std::string_view name, std::initializer_list<FieldDef> added);
+std::vector<FieldDef> insertedAfter(
+    std::vector<FieldDef> fields, std::string_view name, std::initializer_list<FieldDef> added);
 
 } // namespace tarnvel::design::sample

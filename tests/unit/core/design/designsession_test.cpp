@@ -1,10 +1,9 @@
 #include "core/design/designsession.h"
 #include "unit/core/design/expectedsessions.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <string>
@@ -20,19 +19,29 @@ namespace {
     const std::map<std::string, std::string>& sampleNames()
     {
         static const std::map<std::string, std::string> names {
-            { "{shop}", "城南旗舰店" }, { "{shop2}", "西湖路专卖店" },
-            { "{customer}", "杭州锦绣服饰有限公司" }, { "{supplier}", "宁波华纺制衣厂" },
-            { "{address}", "杭州市上城区解放路128号" }, { "{phone}", "0571-8802 6618" },
-            { "{mobile}", "13905718826" }, { "{contact}", "王建国" }, { "{clerk}", "张丽" },
-            { "{sales}", "李明,赵敏" }, { "{seller1}", "李明" }, { "{seller2}", "赵敏" },
-            { "{member}", "陈晓红" }, { "{brand}", "锦衣坊" }, { "{designer}", "林雨" },
+            { "{shop}", "城南旗舰店" },
+            { "{shop2}", "西湖路专卖店" },
+            { "{customer}", "杭州锦绣服饰有限公司" },
+            { "{supplier}", "宁波华纺制衣厂" },
+            { "{address}", "杭州市上城区解放路128号" },
+            { "{phone}", "0571-8802 6618" },
+            { "{mobile}", "13905718826" },
+            { "{contact}", "王建国" },
+            { "{clerk}", "张丽" },
+            { "{sales}", "李明,赵敏" },
+            { "{seller1}", "李明" },
+            { "{seller2}", "赵敏" },
+            { "{member}", "陈晓红" },
+            { "{brand}", "锦衣坊" },
+            { "{designer}", "林雨" },
         };
         return names;
     }
 
     void replaceAll(std::string& text, const std::string& what, const std::string& with)
     {
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + with.size()))
             text.replace(at, what.size(), with);
     }
 
@@ -44,7 +53,8 @@ namespace {
             const std::string k = std::to_string(n);
             if (n > 1)
                 out += "; ";
-            out += n <= 4 ? "尺码" + k + " t10=" + sizes[n - 1] + "; 数量" + k + " n=1" : "尺码" + k + " t10; 数量" + k + " n";
+            out += n <= 4 ? "尺码" + k + " t10=" + sizes[n - 1] + "; 数量" + k + " n=1"
+                          : "尺码" + k + " t10; 数量" + k + " n";
         }
         return out;
     }
@@ -76,7 +86,8 @@ namespace {
             if (const std::size_t eq = kind.find('='); eq != std::string::npos) {
                 std::string values = kind.substr(eq + 1) + "|";
                 kind.resize(eq);
-                for (std::size_t bar; (bar = values.find('|')) != std::string::npos; values.erase(0, bar + 1))
+                for (std::size_t bar; (bar = values.find('|')) != std::string::npos;
+                     values.erase(0, bar + 1))
                     f.values.push_back(values.substr(0, bar));
             }
             if (kind[0] == 't') {
@@ -88,7 +99,9 @@ namespace {
                     : kind == "d"    ? FieldKind::Date
                     : kind == "i"    ? FieldKind::Integer
                                      : FieldKind::Blob;
-                EXPECT_TRUE(kind == "n" || kind == "dt" || kind == "d" || kind == "i" || kind == "b") << kind;
+                EXPECT_TRUE(
+                    kind == "n" || kind == "dt" || kind == "d" || kind == "i" || kind == "b")
+                    << kind;
             }
             out.push_back(std::move(f));
         }
@@ -143,7 +156,8 @@ namespace {
         ASSERT_EQ(table.fields().size(), fields.size());
         for (std::size_t i = 0; i < fields.size(); ++i) {
             SCOPED_TRACE(fields[i].name);
-            EXPECT_EQ(table.fields()[i], (FieldDef { fields[i].name, fields[i].kind, fields[i].width }));
+            EXPECT_EQ(
+                table.fields()[i], (FieldDef { fields[i].name, fields[i].kind, fields[i].width }));
         }
         ASSERT_EQ(table.recordCount(), want.records);
         for (std::size_t r = 0; r < want.records; ++r) {
@@ -164,7 +178,8 @@ namespace {
     {
         const std::vector<expected::Session> all = expected::sessions();
         for (const expected::Session& want : all) {
-            SCOPED_TRACE(std::to_string(want.tag) + (want.sizeAcross ? " size-across" : " standard"));
+            SCOPED_TRACE(
+                std::to_string(want.tag) + (want.sizeAcross ? " size-across" : " standard"));
             const std::optional<DesignSession> session = designSession(want.tag, want.sizeAcross);
             ASSERT_TRUE(session);
             ASSERT_NE(session->type, nullptr);
@@ -193,8 +208,9 @@ namespace {
         // Every menu entry has its session, in the table above.
         for (const print::DocumentType* entry : print::designMenu()) {
             SCOPED_TRACE(entry->progid);
-            EXPECT_TRUE(std::any_of(all.begin(), all.end(),
-                [&](const expected::Session& s) { return s.tag == entry->progid && !s.sizeAcross; }));
+            EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const expected::Session& s) {
+                return s.tag == entry->progid && !s.sizeAcross;
+            }));
         }
     }
 
@@ -217,9 +233,10 @@ namespace {
             EXPECT_FALSE(designSession(0, across));
         }
 
-        for (const auto& [file, tag, across] : std::vector<std::tuple<std::string, std::int64_t, bool>> {
-                 { "prth_1501.fr5", 1501, true }, { "prt_1501.fr5", 1501, false }, { "prt_1015.fr5", 1015, false },
-                 { "prt_1208.fr5", 1208, false } }) {
+        for (const auto& [file, tag, across] :
+            std::vector<std::tuple<std::string, std::int64_t, bool>> {
+                { "prth_1501.fr5", 1501, true }, { "prt_1501.fr5", 1501, false },
+                { "prt_1015.fr5", 1015, false }, { "prt_1208.fr5", 1208, false } }) {
             SCOPED_TRACE(file);
             const auto byFile = designSessionForTemplate(file);
             const auto byMenu = designSession(tag, across);
@@ -238,7 +255,8 @@ namespace {
     // have always had.
     TEST(DesignSession, OffersTheFieldsThePrinterFills)
     {
-        using Difference = std::tuple<std::string, std::string, std::string>; // file, dataset, field
+        using Difference
+            = std::tuple<std::string, std::string, std::string>; // file, dataset, field
         const std::set<Difference> known {
             { "prt_1201.fr5", "A", "-销售部门" },
             { "prt_1210.fr5", "A", "+摘要" },
@@ -310,9 +328,10 @@ namespace {
     {
         print::DocumentType type;
         type.progid = 4242;
-        type.design.tables.push_back({ "A", { { "累计欠款", FieldKind::Number, 0 }, { "上次欠款", FieldKind::Number, 0 } },
-            { { { "累计欠款", Currency::fromInteger(5) },
-                { "上次欠款", AmountSum { { { "累计欠款", 1 }, { "收款金额", 1 } } } } } } });
+        type.design.tables.push_back(
+            { "A", { { "累计欠款", FieldKind::Number, 0 }, { "上次欠款", FieldKind::Number, 0 } },
+                { { { "累计欠款", Currency::fromInteger(5) },
+                    { "上次欠款", AmountSum { { { "累计欠款", 1 }, { "收款金额", 1 } } } } } } });
         const DesignSession balance { &type, "x", "prt_4242.fr5", { "A" } };
         ReportTables tables;
         EXPECT_FALSE(fillDesignTables(balance, tables, Now).ok());
