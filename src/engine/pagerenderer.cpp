@@ -5,12 +5,16 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace tarnvel::engine {
 
 namespace {
+
+constexpr std::size_t MaxShapedTexts = 4096;
 
 QColor toColor(std::uint32_t argb)
 {
@@ -50,17 +54,51 @@ const PageRenderer::DeviceFont& PageRenderer::deviceFont(QPainter& painter, std:
     return m_fonts.emplace(id, df).first->second;
 }
 
-const QStaticText& PageRenderer::shaped(std::uint32_t stringId, std::uint16_t fontId, const QFont& font)
+const QList<QGlyphRun>& PageRenderer::shaped(QPainter& painter, std::uint32_t stringId, std::uint16_t fontId, const QFont& font)
 {
-    const std::uint64_t key = (std::uint64_t(fontId) << 32) | stringId;
-    auto it = m_texts.find(key);
+    const std::string& text = m_report.strings[stringId];
+    m_key.clear();
+    m_key.push_back(static_cast<char>(fontId & 0xFF));
+    m_key.push_back(static_cast<char>(fontId >> 8));
+    m_key += text;
+    auto it = m_texts.find(std::string_view(m_key));
     if (it != m_texts.end())
         return it->second;
-    QStaticText text(QString::fromStdString(m_report.strings[stringId]));
-    text.setTextFormat(Qt::PlainText);
-    text.setPerformanceHint(QStaticText::ModerateCaching);
-    text.prepare(QTransform(), font);
-    return m_texts.emplace(key, std::move(text)).first->second;
+    // Bounded: a long document's cell texts are mostly seen once; the ones that repeat are shaped
+    // again after a flush, which costs little.
+    if (m_texts.size() >= MaxShapedTexts)
+        m_texts.clear();
+    // Laid out as one unbroken line from the top-left corner, as the layout measured it.
+    QTextLayout layout(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), font, painter.device());
+    layout.setCacheEnabled(true); // keeps the shaping of the layout for glyphRuns()
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    return m_texts.emplace(m_key, layout.glyphRuns()).first->second;
+}
+
+void PageRenderer::usePen(QPainter& painter, const QPen& pen)
+{
+    if (painter.pen() != pen)
+        painter.setPen(pen);
+}
+
+// Text takes only the pen's colour; the width and joins of the last stroke stay, so that text
+// between framed cells does not switch the stroke back and forth.
+void PageRenderer::useTextColor(QPainter& painter, std::uint32_t argb)
+{
+    const QColor color = toColor(argb);
+    if (painter.pen().color() == color && painter.pen().style() != Qt::NoPen)
+        return;
+    QPen pen = painter.pen();
+    pen.setStyle(Qt::SolidLine);
+    pen.setColor(color);
+    painter.setPen(pen);
 }
 
 const QImage& PageRenderer::image(std::uint32_t id)
@@ -79,24 +117,22 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
     const auto X = [&](float mm) { return (mm + offsetXMm) * dotsPerMm; };
     const auto Y = [&](float mm) { return (mm + offsetYMm) * dotsPerMm; };
     useDevice(painter, dotsPerMm);
-    int currentFont = -1;
     for (const Primitive& p : page.items) {
         switch (p.kind) {
         case Primitive::Kind::Text: {
             const DeviceFont& df = deviceFont(painter, p.font);
-            if (currentFont != p.font) {
-                painter.setFont(df.font);
-                currentFont = p.font;
-            }
-            painter.setPen(toColor(p.color));
-            const QStaticText& text = shaped(p.ref, p.font, df.font);
+            useTextColor(painter, p.color);
+            const QList<QGlyphRun>& runs = shaped(painter, p.ref, p.font, df.font);
             if (p.rotation == 0) {
-                painter.drawStaticText(QPointF(X(p.x), Y(p.y) - df.ascent), text);
+                const QPointF at(X(p.x), Y(p.y) - df.ascent);
+                for (const QGlyphRun& run : runs)
+                    painter.drawGlyphRun(at, run);
             } else {
                 painter.save();
                 painter.translate(X(p.x), Y(p.y));
                 painter.rotate(-90.0 * p.rotation);
-                painter.drawStaticText(QPointF(0, -df.ascent), text);
+                for (const QGlyphRun& run : runs)
+                    painter.drawGlyphRun(QPointF(0, -df.ascent), run);
                 painter.restore();
             }
             break;
@@ -105,7 +141,7 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
             QPen pen(toColor(p.color));
             pen.setWidthF(std::max(0.05f, p.lineWidth) * dotsPerMm);
             pen.setCapStyle(Qt::SquareCap);
-            painter.setPen(pen);
+            usePen(painter, pen);
             painter.drawLine(QPointF(X(p.x), Y(p.y)), QPointF(X(p.w), Y(p.h)));
             break;
         }
@@ -117,7 +153,7 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
                 QPen pen(toColor(p.color));
                 pen.setWidthF(p.lineWidth * dotsPerMm);
                 pen.setJoinStyle(Qt::MiterJoin);
-                painter.setPen(pen);
+                usePen(painter, pen);
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(r);
             }

@@ -3,19 +3,25 @@
 #include "engine/pages.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
-#include <QStaticText>
+#include <QList>
+#include <QPen>
 
+#include <string>
+#include <string_view>
 #include <unordered_map>
-#include <vector>
 
 class QPainter;
 
 namespace tarnvel::engine {
 
 // Draws prepared pages with a QPainter: the one drawing path of printing, PDF, PNG and the
-// preview. Shaped text is kept per (string, font) and reused on every page, since tables repeat
-// the same colours, sizes and captions on every line.
+// preview. Each distinct (string, font) is shaped once into glyph runs and drawn from them on
+// every page: drawing a string directly would shape it again per draw on the PDF and printer
+// devices, and tables repeat the same colours, sizes and captions on every line. The cache is
+// keyed by the text, not by string id, so pages that are laid out and painted one at a time
+// (each with its own string table) share it.
 class PageRenderer {
 public:
     explicit PageRenderer(const PreparedReport& report);
@@ -28,15 +34,24 @@ private:
         QFont font;
         double ascent = 0;
     };
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+    };
+
     void useDevice(QPainter& painter, double dotsPerMm);
     const DeviceFont& deviceFont(QPainter& painter, std::uint16_t id);
-    const QStaticText& shaped(std::uint32_t stringId, std::uint16_t fontId, const QFont& font);
+    const QList<QGlyphRun>& shaped(QPainter& painter, std::uint32_t stringId, std::uint16_t fontId, const QFont& font);
     const QImage& image(std::uint32_t id);
+    // Sets the pen only when it differs: every pen change is written into a PDF page.
+    void usePen(QPainter& painter, const QPen& pen);
+    void useTextColor(QPainter& painter, std::uint32_t argb);
 
     const PreparedReport& m_report;
     std::unordered_map<std::uint16_t, DeviceFont> m_fonts;
-    std::unordered_map<std::uint64_t, QStaticText> m_texts;
+    std::unordered_map<std::string, QList<QGlyphRun>, KeyHash, std::equal_to<>> m_texts;
     std::unordered_map<std::uint32_t, QImage> m_images;
+    std::string m_key;
     const void* m_device = nullptr;
     double m_fontScale = 1;
 };
