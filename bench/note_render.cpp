@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <iterator>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -24,11 +25,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
-    std::ifstream in(argv[1], std::ios::binary);
-    std::ostringstream json;
-    json << in.rdbuf();
+    std::string json;
+    {
+        std::ifstream in(argv[1], std::ios::binary);
+        json.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     tarnvel::ReportTables tables;
-    if (auto ok = tarnvel::bench::loadNote(json.str(), tables); !ok) {
+    if (auto ok = tarnvel::bench::loadNote(json, tables); !ok) {
         std::cerr << "tarnvel-note-render: " << ok.error().text() << "\n";
         return 1;
     }
@@ -40,6 +43,7 @@ int main(int argc, char** argv)
         std::cerr << "tarnvel-note-render: " << ok.error().text() << "\n";
         return 1;
     }
+    std::string().swap(json);
     if (auto ok = engine.exportPdf(argv[2]); !ok) {
         std::cerr << "tarnvel-note-render: " << ok.error().text() << "\n";
         return 1;

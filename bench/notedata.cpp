@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <map>
+#include <optional>
 
 namespace tarnvel::bench {
 
@@ -12,20 +14,8 @@ using Json = nlohmann::json;
 
 const char* const HeaderFields[] = { "单据号", "单据类型", "客户", "店铺", "单据日期", "制单人", "业务员", "联系电话", "收货地址", "备注" };
 
-std::string text(const Json& v)
+void defineTables(ReportTables& tables)
 {
-    if (v.is_string())
-        return v.get<std::string>();
-    return v.dump();
-}
-
-} // namespace
-
-Result<void> loadNote(const std::string& jsonText, ReportTables& tables)
-{
-    const Json note = Json::parse(jsonText, nullptr, false);
-    if (note.is_discarded() || !note.is_object() || !note.contains("明细") || !note["明细"].is_array())
-        return makeError("note", "not a delivery note");
     MemTable& h = tables.Tableh;
     h.close();
     h.clearFieldDefs();
@@ -36,14 +26,6 @@ Result<void> loadNote(const std::string& jsonText, ReportTables& tables)
     h.clearIndexDefs();
     h.createTable();
     h.open();
-    (void)h.append();
-    for (const char* f : HeaderFields)
-        if (note.contains(f))
-            (void)h.setText(f, text(note[f]));
-    (void)h.setText("总数量", text(note.value("总数量", Json(0))));
-    (void)h.setText("总金额", text(note.value("总金额", Json("0"))));
-    if (Result<void> ok = h.post(); !ok)
-        return ok;
 
     MemTable& m = tables.Tablem;
     m.close();
@@ -58,16 +40,117 @@ Result<void> loadNote(const std::string& jsonText, ReportTables& tables)
     m.clearIndexDefs();
     m.createTable();
     m.open();
-    for (const Json& line : note["明细"]) {
-        (void)m.append();
-        for (const char* f : { "货号", "商品名称", "颜色", "尺码", "数量", "单价", "金额" })
-            if (line.contains(f))
-                if (Result<void> ok = m.setText(f, text(line[f])); !ok)
-                    return ok;
-        if (Result<void> ok = m.post(); !ok)
-            return ok;
+}
+
+// Reads the note as a stream of events and writes each line to table B as it ends, as the
+// print pipeline fills its tables page by page: a 10 000-line note never exists as a tree.
+class NoteReader : public nlohmann::json_sax<Json> {
+public:
+    explicit NoteReader(ReportTables& tables) : m_tables(tables) { }
+
+    bool null() override { return scalar("null"); }
+    bool boolean(bool v) override { return scalar(v ? "true" : "false"); }
+    bool number_integer(number_integer_t v) override { return scalar(std::to_string(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return scalar(std::to_string(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return scalar(Json(v).dump()); }
+    bool string(string_t& v) override { return scalar(v); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override
+    {
+        ++m_depth;
+        if (m_depth == 2 && m_inLines)
+            return m_tables.Tablem.append().ok();
+        return m_depth == 1 || (m_depth == 2 && m_inLines);
     }
-    return {};
+    bool end_object() override
+    {
+        if (m_depth-- == 2 && m_inLines) {
+            if (Result<void> ok = m_tables.Tablem.post(); !ok) {
+                m_error = ok.error();
+                return false;
+            }
+        }
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        if (m_depth != 1 || m_key != "明细")
+            return false;
+        m_inLines = true;
+        m_sawLines = true;
+        return true;
+    }
+    bool end_array() override
+    {
+        m_inLines = false;
+        return true;
+    }
+    bool key(string_t& k) override
+    {
+        m_key = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+    bool complete() const { return m_sawLines; }
+    const std::optional<Error>& error() const { return m_error; }
+    const std::string& header(const std::string& key) const
+    {
+        static const std::string none;
+        auto it = m_header.find(key);
+        return it == m_header.end() ? none : it->second;
+    }
+
+private:
+    bool scalar(const std::string& value)
+    {
+        if (m_depth == 1) {
+            m_header[m_key] = value;
+            return true;
+        }
+        if (m_depth == 2 && m_inLines) {
+            for (const char* f : { "货号", "商品名称", "颜色", "尺码", "数量", "单价", "金额" })
+                if (m_key == f) {
+                    if (Result<void> ok = m_tables.Tablem.setText(f, value); !ok) {
+                        m_error = ok.error();
+                        return false;
+                    }
+                }
+            return true;
+        }
+        return false;
+    }
+
+    ReportTables& m_tables;
+    int m_depth = 0;
+    bool m_inLines = false;
+    bool m_sawLines = false;
+    std::string m_key;
+    std::map<std::string, std::string> m_header;
+    std::optional<Error> m_error;
+};
+
+} // namespace
+
+Result<void> loadNote(const std::string& jsonText, ReportTables& tables)
+{
+    defineTables(tables);
+    NoteReader reader(tables);
+    const bool parsed = Json::sax_parse(jsonText, &reader, nlohmann::json::input_format_t::json, false);
+    if (reader.error())
+        return *reader.error();
+    if (!parsed || !reader.complete())
+        return makeError("note", "not a delivery note");
+    MemTable& h = tables.Tableh;
+    (void)h.append();
+    for (const char* f : HeaderFields)
+        if (!reader.header(f).empty())
+            (void)h.setText(f, reader.header(f));
+    const std::string& quantity = reader.header("总数量");
+    const std::string& amount = reader.header("总金额");
+    (void)h.setText("总数量", quantity.empty() ? std::string("0") : quantity);
+    (void)h.setText("总金额", amount.empty() ? std::string("0") : amount);
+    return h.post();
 }
 
 std::string syntheticNote(int lines)

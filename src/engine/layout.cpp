@@ -4,6 +4,7 @@
 
 #include "engine/bandplacer.h"
 #include "engine/layoutcontext.h"
+#include "engine/pagecursor.h"
 #include "engine/textbreaker.h"
 
 #include <algorithm>
@@ -13,24 +14,27 @@ namespace tarnvel::engine {
 
 namespace {
 
-constexpr double Epsilon = 0.001;
-
 struct PageLimitReached { };
+struct SinkFailed {
+    Error error;
+};
 
 class Paginator {
 public:
     Paginator(const CompiledReport& report, const ReportTables& tables, TextBreaker& breaker, const DateTime& now,
-        bool countOnly, int totalPages, int maxPages)
+        bool countOnly, int totalPages, int maxPages, const PageSink* sink = nullptr)
         : m_report(report)
         , m_page(report.model.page)
         , m_context(report, tables, now)
         , m_placer(report, m_out, breaker, m_context)
         , m_countOnly(countOnly)
         , m_maxPages(maxPages)
+        , m_sink(sink)
+        , m_pageWidth(m_page.orientation == Orientation::Landscape ? m_page.heightMm : m_page.widthMm)
+        , m_pageHeight(m_page.orientation == Orientation::Landscape ? m_page.widthMm : m_page.heightMm)
+        , m_cursor(m_pageHeight, m_page.margins.top, m_page.margins.bottom, m_page.continuous, m_page.columns)
     {
         m_context.totalPages = totalPages;
-        m_pageWidth = m_page.orientation == Orientation::Landscape ? m_page.heightMm : m_page.widthMm;
-        m_pageHeight = m_page.orientation == Orientation::Landscape ? m_page.widthMm : m_page.heightMm;
         const int columns = std::max(1, m_page.columns);
         m_columnWidth = (m_pageWidth - m_page.margins.left - m_page.margins.right - m_page.columnGapMm * (columns - 1)) / columns;
         m_out.fonts = report.fonts;
@@ -66,13 +70,6 @@ private:
 
     double footerHeight() const { return printsOnThisPage(m_report.pageFooter) ? model(m_report.pageFooter).height : 0; }
 
-    double limit() const
-    {
-        if (m_page.continuous)
-            return std::numeric_limits<double>::max();
-        return m_pageHeight - m_page.margins.bottom - footerHeight();
-    }
-
     std::vector<Primitive>* items() { return m_countOnly ? nullptr : &m_out.pages.back().items; }
 
     // Places a band where the page stands now, without looking for room (page bands, headers).
@@ -80,22 +77,21 @@ private:
     {
         const double h = m_placer.prepare(band, m_countOnly);
         if (auto* out = items())
-            m_placer.place(m_page.margins.left + x, m_y, *out);
-        m_y += h;
+            m_placer.place(m_page.margins.left + x, m_cursor.y(), *out);
+        m_cursor.advance(h);
     }
 
     // Places a body band, starting a new page first when it does not fit below what is there.
     void placeBody(int band, double x = 0)
     {
         const double h = m_placer.prepare(band, m_countOnly);
-        if (m_bodyPlaced && m_y + h > limit() + Epsilon) {
+        if (!m_cursor.fits(h)) {
             newPage();
             m_placer.prepare(band, m_countOnly); // the page number may have changed the texts
         }
         if (auto* out = items())
-            m_placer.place(m_page.margins.left + x, m_y, *out);
-        m_y += h;
-        m_bodyPlaced = true;
+            m_placer.place(m_page.margins.left + x, m_cursor.y(), *out);
+        m_cursor.place(h);
     }
 
     void startPage()
@@ -107,9 +103,7 @@ private:
         m_out.pages.emplace_back();
         m_out.pages.back().widthMm = m_pageWidth;
         m_out.pages.back().heightMm = m_pageHeight;
-        m_y = m_page.margins.top;
-        m_bodyPlaced = false;
-        m_rowsOnPage = 0;
+        m_cursor.newPage(footerHeight());
         for (std::size_t a = 0; a < m_report.aggregates.size(); ++a)
             if (m_report.aggregates[a].scope == AggregateScope::Page)
                 m_context.accumulators[a] = Accumulator {};
@@ -125,11 +119,24 @@ private:
         if (printsOnThisPage(m_report.pageFooter)) {
             const double h = model(m_report.pageFooter).height;
             if (!m_page.continuous)
-                m_y = m_pageHeight - m_page.margins.bottom - h;
+                m_cursor.moveTo(m_pageHeight - m_page.margins.bottom - h);
             placeHere(m_report.pageFooter);
         }
         if (m_page.continuous)
-            m_out.pages.back().heightMm = std::max(m_y + m_page.margins.bottom, 1.0);
+            m_out.pages.back().heightMm = std::max(m_cursor.y() + m_page.margins.bottom, 1.0);
+        if (m_sink && !m_countOnly)
+            handOver();
+    }
+
+    // The finished page goes to the sink and is let go: only its size stays, and the strings of
+    // this page are dropped (the next page interns its own).
+    void handOver()
+    {
+        PreparedPage& page = m_out.pages.back();
+        if (Result<void> taken = (*m_sink)(m_out, m_out.pages.size() - 1); !taken)
+            throw SinkFailed { taken.error() };
+        std::vector<Primitive>().swap(page.items);
+        m_out.clearStrings();
     }
 
     void newPage()
@@ -138,15 +145,7 @@ private:
         startPage();
     }
 
-    void flushColumns()
-    {
-        if (m_column > 0) {
-            m_y += m_rowHeight;
-            m_bodyPlaced = true;
-        }
-        m_column = 0;
-        m_rowHeight = 0;
-    }
+    void flushColumns() { m_cursor.endRow(); }
 
     // One record of a data band; with several columns, records fill a row across first.
     void placeRecord(int band)
@@ -157,24 +156,20 @@ private:
             return;
         }
         const double h = m_placer.prepare(band, m_countOnly);
-        if (m_column == 0 && m_bodyPlaced && m_y + h > limit() + Epsilon) {
+        if (!m_cursor.fits(h)) {
             newPage();
             m_placer.prepare(band, m_countOnly);
         }
         if (auto* out = items())
-            m_placer.place(m_page.margins.left + m_column * (m_columnWidth + m_page.columnGapMm), m_y, *out);
-        m_rowHeight = std::max(m_rowHeight, h);
-        if (++m_column == columns)
-            flushColumns();
+            m_placer.place(m_page.margins.left + m_cursor.column() * (m_columnWidth + m_page.columnGapMm), m_cursor.y(), *out);
+        m_cursor.placeInRow(h);
     }
 
-    // Whether one more empty row of `band` goes on this page with `below` mm still free under it.
+    // Whether one more empty row of `band` goes on this page with `below` mm still free under it;
+    // a row across that has begun always takes one more.
     bool emptyRowFits(int band, double below)
     {
-        if (m_column > 0)
-            return true; // joins the row across that is already there
-        const double h = m_placer.prepare(band, true);
-        return m_y + h + below <= limit() + Epsilon;
+        return m_cursor.column() > 0 || m_cursor.hasRoom(m_placer.prepare(band, true), below);
     }
 
     // Report aggregates depend on the records only, so titles can print them before the data.
@@ -278,7 +273,7 @@ private:
         setRecord(0);
         if (section.columnHeader >= 0) {
             const double need = m_placer.prepare(section.columnHeader, true) + master.height;
-            if (m_bodyPlaced && m_y + need > limit() + Epsilon)
+            if (!m_cursor.fits(need))
                 newPage(); // draws the column header on the new page
             else
                 placeHere(section.columnHeader);
@@ -303,7 +298,7 @@ private:
                 const int header = section.groupHeaders[level];
                 if (model(header).keepTogether) {
                     const double need = m_placer.prepare(header, true) + master.height;
-                    if (m_bodyPlaced && m_y + need > limit() + Epsilon)
+                    if (!m_cursor.fits(need))
                         newPage();
                 }
                 placeBody(header);
@@ -311,8 +306,8 @@ private:
             placeRecord(section.master);
             for (std::size_t id : pageIds)
                 m_context.accumulators[id].add(evaluate(m_report.symbols.aggregates[id].arg, m_context));
-            ++m_rowsOnPage;
-            if (master.rowsPerPage > 0 && m_rowsOnPage >= master.rowsPerPage && r + 1 < count)
+            m_cursor.countRow();
+            if (m_cursor.rowsFull(master.rowsPerPage) && r + 1 < count)
                 newPage();
         }
         if (count > 0 && levels > 0) {
@@ -328,9 +323,9 @@ private:
             if (dataset >= 0)
                 m_context.current[static_cast<std::size_t>(dataset)] = -1;
             m_context.line = 0;
-            while (m_rowsOnPage < master.rowsPerPage && emptyRowFits(section.master, footer)) {
+            while (!m_cursor.rowsFull(master.rowsPerPage) && emptyRowFits(section.master, footer)) {
                 placeRecord(section.master);
-                ++m_rowsOnPage;
+                m_cursor.countRow();
             }
             if (dataset >= 0)
                 m_context.current[static_cast<std::size_t>(dataset)] = std::max(0L, count - 1);
@@ -349,22 +344,25 @@ private:
     BandPlacer m_placer;
     bool m_countOnly;
     int m_maxPages;
-    double m_pageWidth = 0;
-    double m_pageHeight = 0;
+    const PageSink* m_sink;
+    double m_pageWidth;
+    double m_pageHeight;
+    PageCursor m_cursor;
     double m_columnWidth = 0;
-    double m_y = 0;
-    bool m_bodyPlaced = false;
     int m_pageNumber = 0;
     int m_section = -1;
-    int m_column = 0;
-    double m_rowHeight = 0;
-    int m_rowsOnPage = 0;
 };
 
 } // namespace
 
 Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
     TextMeasurer& measurer, const DateTime& now, int maxPages)
+{
+    return layoutReport(report, tables, measurer, now, PageSink {}, maxPages);
+}
+
+Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
+    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages)
 {
     TextBreaker breaker(measurer);
     try {
@@ -374,8 +372,10 @@ Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTa
             (void)counter.run();
             totalPages = counter.pageCount();
         }
-        Paginator paginator(report, tables, breaker, now, false, totalPages, maxPages);
+        Paginator paginator(report, tables, breaker, now, false, totalPages, maxPages, sink ? &sink : nullptr);
         return paginator.run();
+    } catch (const SinkFailed& failed) {
+        return failed.error;
     } catch (const PageLimitReached&) {
         return makeError(std::string(outputerror::TooManyPages), "the report runs over " + std::to_string(maxPages) + " pages");
     }

@@ -7,6 +7,8 @@
 #include "engine/measurer.h"
 #include "engine/pages.h"
 
+#include <functional>
+
 namespace tarnvel::engine {
 
 // No real document comes near this: the largest, a label job at its bound of 100 000 labels,
@@ -20,5 +22,15 @@ inline constexpr int MaxReportPages = 200000;
 // that would run beyond `maxPages` is refused.
 Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
     TextMeasurer& measurer, const DateTime& now, int maxPages = MaxReportPages);
+
+// Receives each page as soon as it is laid out: `report.pages[index]`, with the strings, fonts
+// and images it refers to. An error stops the layout and is returned by it.
+using PageSink = std::function<Result<void>(const PreparedReport& report, std::size_t index)>;
+
+// The same, handing every finished page to `sink` and letting it go, so that a long document is
+// never held whole: the result keeps only each page's size. The total page count is known before
+// the first page is handed over.
+Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
+    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages = MaxReportPages);
 
 } // namespace tarnvel::engine

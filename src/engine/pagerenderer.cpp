@@ -14,7 +14,7 @@ namespace tarnvel::engine {
 
 namespace {
 
-constexpr std::size_t MaxShapedTexts = 4096;
+constexpr std::size_t MaxShapedTexts = 2048;
 
 QColor toColor(std::uint32_t argb)
 {

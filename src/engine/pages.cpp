@@ -14,6 +14,12 @@ std::uint32_t PreparedReport::intern(std::string_view text)
     return id;
 }
 
+void PreparedReport::clearStrings()
+{
+    strings.clear();
+    m_stringIds.clear();
+}
+
 double FixedMeasurer::width(std::string_view text, const FontSpec& font)
 {
     double ems = 0;

@@ -48,6 +48,8 @@ struct PreparedReport {
     double offsetYMm = 0;
 
     std::uint32_t intern(std::string_view text);
+    // Forgets every string: for pages handed over one at a time, once a page is drawn.
+    void clearStrings();
 
 private:
     struct StringHash {

@@ -11,7 +11,7 @@ namespace {
 
 // Measuring happens at this pixel size and is scaled to the wanted size.
 constexpr double ReferencePixels = 200;
-constexpr std::size_t MaxCachedWidths = 200000;
+constexpr std::size_t MaxCachedWidths = 8192;
 
 const char* const CjkFallbacks[] = { "WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Serif CJK SC", "Droid Sans Fallback" };
 

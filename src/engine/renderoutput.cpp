@@ -36,36 +36,91 @@ std::string pngPagePath(const std::string& path, std::size_t index)
     return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
 }
 
+PdfPageWriter::PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset)
+    : m_device(device)
+    , m_title(std::move(title))
+    , m_atPrintOffset(atPrintOffset)
+{
+}
+
+PdfPageWriter::~PdfPageWriter()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+}
+
+Result<void> PdfPageWriter::add(const PreparedReport& report, std::size_t index)
+{
+    const PreparedPage& page = report.pages.at(index);
+    if (!m_writer) {
+        m_writer = std::make_unique<QPdfWriter>(&m_device);
+        m_writer->setResolution(PdfResolution);
+        m_writer->setCreator(QStringLiteral("Tarnvel"));
+        if (!m_title.empty())
+            m_writer->setTitle(fromUtf8(m_title));
+        m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+        m_writer->setPageSize(pageSize(page));
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(m_writer.get()))
+            return makeError("output", "cannot write the PDF");
+        m_renderer = std::make_unique<PageRenderer>(report);
+    } else {
+        if (page.widthMm != m_widthMm || page.heightMm != m_heightMm)
+            m_writer->setPageSize(pageSize(page));
+        if (!m_writer->newPage())
+            return makeError("output", "cannot write the PDF");
+    }
+    m_widthMm = page.widthMm;
+    m_heightMm = page.heightMm;
+    const double dotsPerMm = PdfResolution / 25.4;
+    m_renderer->render(*m_painter, index, dotsPerMm, m_atPrintOffset ? report.offsetXMm : 0,
+        m_atPrintOffset ? report.offsetYMm : 0);
+    ++m_pages;
+    return {};
+}
+
+Result<void> PdfPageWriter::finish()
+{
+    if (m_pages == 0)
+        return makeError("output", "the report has no pages");
+    if (!m_painter->end())
+        return makeError("output", "cannot write the PDF");
+    return {};
+}
+
 Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset)
 {
     if (report.pages.empty())
         return makeError("output", "the report has no pages");
-    QPdfWriter writer(&device);
-    writer.setResolution(PdfResolution);
-    writer.setCreator(QStringLiteral("Tarnvel"));
-    if (!title.empty())
-        writer.setTitle(fromUtf8(title));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(pageSize(report.pages[0]));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return makeError("output", "cannot write the PDF");
-    PageRenderer renderer(report);
-    const double dotsPerMm = PdfResolution / 25.4;
-    const double offsetX = atPrintOffset ? report.offsetXMm : 0;
-    const double offsetY = atPrintOffset ? report.offsetYMm : 0;
-    for (std::size_t i = 0; i < report.pages.size(); ++i) {
-        if (i > 0) {
-            const PreparedPage& page = report.pages[i];
-            const PreparedPage& before = report.pages[i - 1];
-            if (page.widthMm != before.widthMm || page.heightMm != before.heightMm)
-                writer.setPageSize(pageSize(page));
-            writer.newPage();
-        }
-        renderer.render(painter, i, dotsPerMm, offsetX, offsetY);
+    PdfPageWriter pdf(device, title, atPrintOffset);
+    for (std::size_t i = 0; i < report.pages.size(); ++i)
+        if (Result<void> added = pdf.add(report, i); !added)
+            return added;
+    return pdf.finish();
+}
+
+Result<void> writePdfFile(const std::string& path, const std::string& title,
+    const std::function<Result<void>(PdfPageWriter& pdf)>& produce)
+{
+    // Written under a temporary name beside the file and renamed when complete (and on disk), so
+    // that the file never exists half written: a process killed meanwhile leaves no PDF behind,
+    // only the temporary file.
+    QSaveFile file(fromUtf8(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return makeError("output", "cannot write the PDF file", path);
+    Result<void> drawn;
+    {
+        PdfPageWriter pdf(file, title, false);
+        drawn = produce(pdf);
+        if (drawn)
+            drawn = pdf.finish();
     }
-    if (!painter.end())
-        return makeError("output", "cannot write the PDF");
+    if (!drawn) {
+        file.cancelWriting();
+        return makeError(drawn.error().code, drawn.error().message, path);
+    }
+    if (!file.commit())
+        return makeError("output", "cannot write the PDF file", path);
     return {};
 }
 
@@ -73,19 +128,12 @@ Result<void> writePdf(const PreparedReport& report, const std::string& path, con
 {
     if (report.pages.empty())
         return makeError("output", "the report has no pages", path);
-    // Written under a temporary name beside the file and renamed when complete (and on disk), so
-    // that the file never exists half written: a process killed meanwhile leaves no PDF behind,
-    // only the temporary file.
-    QSaveFile file(fromUtf8(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return makeError("output", "cannot write the PDF file", path);
-    if (Result<void> drawn = drawPdf(report, file, title, false); !drawn) {
-        file.cancelWriting();
-        return makeError("output", drawn.error().message, path);
-    }
-    if (!file.commit())
-        return makeError("output", "cannot write the PDF file", path);
-    return {};
+    return writePdfFile(path, title, [&](PdfPageWriter& pdf) -> Result<void> {
+        for (std::size_t i = 0; i < report.pages.size(); ++i)
+            if (Result<void> added = pdf.add(report, i); !added)
+                return added;
+        return {};
+    });
 }
 
 Result<void> writePng(const PreparedReport& report, const std::string& path, int dotsPerInch)

@@ -3,12 +3,51 @@
 #include "core/common/result.h"
 #include "engine/pages.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class QIODevice;
 class QPageSize;
+class QPainter;
+class QPdfWriter;
 
 namespace tarnvel::engine {
+
+class PageRenderer;
+
+// Writes a PDF page by page onto `device` (open for writing), each page drawn as it is added, so
+// that pages laid out one at a time can be let go once drawn. Every page has its own size; fonts
+// are embedded. With `atPrintOffset` the report's print offset applies, as when printing.
+class PdfPageWriter {
+public:
+    PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset);
+    ~PdfPageWriter();
+    PdfPageWriter(const PdfPageWriter&) = delete;
+    PdfPageWriter& operator=(const PdfPageWriter&) = delete;
+
+    // Draws `report.pages[index]` as the next page. Every page added must come from the same
+    // report object (its fonts and images are looked up there).
+    Result<void> add(const PreparedReport& report, std::size_t index);
+    // Ends the file; a PDF without pages is an error.
+    Result<void> finish();
+
+private:
+    QIODevice& m_device;
+    std::string m_title;
+    bool m_atPrintOffset;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<PageRenderer> m_renderer;
+    double m_widthMm = 0;
+    double m_heightMm = 0;
+    std::size_t m_pages = 0;
+};
+
+// Writes the PDF file `path` from the pages that `produce` adds. The file appears only when it is
+// complete: it is written under a temporary name beside it and renamed at the end.
+Result<void> writePdfFile(const std::string& path, const std::string& title,
+    const std::function<Result<void>(PdfPageWriter& pdf)>& produce);
 
 // A PDF with every page at its own size; fonts are embedded. The file appears only when it is
 // complete: it is written under a temporary name beside it and renamed at the end.

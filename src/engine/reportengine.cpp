@@ -5,6 +5,8 @@
 #include "engine/renderoutput.h"
 #include "engine/reportfile.h"
 
+#include <optional>
+
 namespace tarnvel::engine {
 
 Result<PreparedReport> prepareReport(const Report& report, const ReportTables& tables,
@@ -95,11 +97,25 @@ Result<void> ReportEngine::preview()
     return m_preview(m_prepared, title());
 }
 
+// Each page is drawn into the file as soon as it is laid out and then let go, so that memory
+// stays flat however long the document is; the page count is known before the first page.
 Result<void> ReportEngine::exportPdf(const std::string& path)
 {
-    if (Result<void> ok = prepare(); !ok)
+    m_prepared = PreparedReport {};
+    if (Result<void> ok = ensureCompiled(); !ok)
         return ok;
-    return writePdf(m_prepared, path, m_report.name);
+    const DateTime now = m_clock ? m_clock->now() : SystemClock().now();
+    std::optional<Result<PreparedReport>> laid;
+    Result<void> written = writePdfFile(path, m_report.name, [&](PdfPageWriter& pdf) -> Result<void> {
+        laid = layoutReport(*m_compiled, m_tables, *m_measurer, now,
+            [&](const PreparedReport& pages, std::size_t index) { return pdf.add(pages, index); });
+        if (!*laid)
+            return laid->error();
+        return {};
+    });
+    if (laid && *laid)
+        m_prepared = std::move(**laid);
+    return written;
 }
 
 Result<void> ReportEngine::exportPng(const std::string& path, int dotsPerInch)

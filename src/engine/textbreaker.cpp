@@ -6,6 +6,11 @@ namespace tarnvel::engine {
 
 namespace {
 
+// Bounds of each cache: the texts that repeat (colours, sizes, captions) are few; most cell texts
+// of a long document (numbers, amounts) come once, and keeping them all would make memory grow
+// with the document. A full cache starts afresh.
+constexpr std::size_t MaxCached = 4096;
+
 std::size_t codePointLength(unsigned char lead)
 {
     if (lead < 0x80)
@@ -47,6 +52,8 @@ double TextBreaker::width(std::string_view text, const FontSpec& font, int fontI
     if (it != m_widths.end())
         return it->second;
     const double w = m_measurer.width(text, font);
+    if (m_widths.size() >= MaxCached)
+        m_widths.clear();
     m_widths.emplace(m_key, w);
     return w;
 }
@@ -85,6 +92,8 @@ const std::vector<BrokenLine>& TextBreaker::lines(const std::string& text, const
             break;
         start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
+    if (m_lines.size() >= MaxCached)
+        m_lines.clear(); // callers hold no earlier result across calls
     return m_lines.emplace(std::move(key), std::move(out)).first->second;
 }
 

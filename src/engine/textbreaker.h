@@ -18,7 +18,8 @@ struct BrokenLine {
 // Splits texts into lines: a line break in the text ("\r\n", "\n" or "\r") always starts a new
 // line; with wrapping, lines also break after spaces and beside Chinese characters, and a word
 // wider than the line breaks between characters. Each distinct (text, font, width) is measured
-// and broken once per run; tables repeat the same colours, sizes and captions on every line.
+// and broken once while it stays in a bounded cache; tables repeat the same colours, sizes and
+// captions on every line. The lines returned stay valid until the next call.
 class TextBreaker {
 public:
     explicit TextBreaker(TextMeasurer& measurer) : m_measurer(measurer) { }

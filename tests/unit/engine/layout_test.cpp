@@ -203,6 +203,54 @@ TEST(Layout, RefusesToRunPastThePageBound)
     EXPECT_EQ(beyond.error().message, "the report runs over 6 pages");
 }
 
+// Pages handed over one at a time must be the pages laid out whole: catches strings dropped
+// before their page was drawn, page numbers counted after the first page left, and pages kept
+// after they were handed over. An error from the receiver stops the layout.
+TEST(Layout, PagesHandedOverOneAtATimeMatchTheWholeLayout)
+{
+    const DateTime now { 2026, 12, 14, 10, 0, 0, 0 };
+    for (int records : { 0, 12, 25 }) {
+        SCOPED_TRACE(records);
+        ReportTables tables;
+        fillTables(tables, numberedRows(records));
+        const Laid whole = lay(pagedNote(), tables);
+        auto compiled = compileReport(pagedNote(), reportFunctions());
+        ASSERT_TRUE(compiled.ok());
+        FixedMeasurer measurer;
+        std::vector<std::vector<std::string>> handed;
+        const auto streamed = layoutReport(**compiled, tables, measurer, now,
+            [&](const PreparedReport& pages, std::size_t index) -> Result<void> {
+                EXPECT_EQ(index, handed.size());
+                Laid page { pages };
+                handed.push_back(page.texts(index));
+                return {};
+            });
+        ASSERT_TRUE(streamed.ok());
+        ASSERT_EQ(handed.size(), whole.prepared.pages.size());
+        ASSERT_EQ(streamed->pages.size(), whole.prepared.pages.size());
+        for (std::size_t p = 0; p < handed.size(); ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(handed[p], whole.texts(p));
+            EXPECT_TRUE(streamed->pages[p].items.empty());
+            EXPECT_EQ(streamed->pages[p].heightMm, whole.prepared.pages[p].heightMm);
+        }
+    }
+
+    ReportTables tables;
+    fillTables(tables, numberedRows(25));
+    auto compiled = compileReport(pagedNote(), reportFunctions());
+    ASSERT_TRUE(compiled.ok());
+    FixedMeasurer measurer;
+    int calls = 0;
+    const auto stopped = layoutReport(**compiled, tables, measurer, now,
+        [&](const PreparedReport&, std::size_t) -> Result<void> {
+            return ++calls == 2 ? Result<void>(makeError("output", "disk full")) : Result<void>();
+        });
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().message, "disk full");
+    EXPECT_EQ(calls, 2);
+}
+
 // Receipt rolls: one page whose height follows the content, never broken into pages.
 TEST(Layout, ContinuousPaperHeightFollowsContent)
 {
