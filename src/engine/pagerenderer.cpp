@@ -16,6 +16,55 @@ namespace {
 
 constexpr std::size_t MaxShapedTexts = 2048;
 
+// Characters that print as they are, one glyph each, whatever stands beside them: Latin, general
+// punctuation and symbols, CJK, kana, Hangul and full-width forms. Combining marks, joiners,
+// direction marks, surrogate pairs and scripts that need shaping are not among them.
+bool printsAsIs(char16_t c)
+{
+    if (c < 0x20)
+        return false;
+    if (c < 0x300)
+        return c < 0x7F || c >= 0xA0;
+    if (c >= 0x2000 && c < 0x2BFF)
+        return !(c >= 0x200B && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202E) && !(c >= 0x2060 && c <= 0x206F)
+            && !(c >= 0x20D0 && c <= 0x20FF);
+    if (c >= 0x3000 && c < 0xA000)
+        return !(c >= 0x302A && c <= 0x302F) && c != 0x3099 && c != 0x309A;
+    if (c >= 0xAC00 && c < 0xD7A4)
+        return true;
+    return (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF01 && c < 0xFFEF);
+}
+
+// A text of such characters that `raw` holds every glyph of needs no shaping: its glyphs stand
+// one after the other at their advances. This is what the text layout would produce for it, at
+// a fraction of the cost; anything else goes through the full layout.
+bool simpleRun(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QGlyphRun& run)
+{
+    if (!raw.isValid() || text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (!printsAsIs(c.unicode()))
+            return false;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u))
+        return false;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    double x = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(x, ascent));
+        x += advance.x();
+    }
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(font.underline());
+    run.setOverline(font.overline());
+    run.setStrikeOut(font.strikeOut());
+    return true;
+}
+
 QColor toColor(std::uint32_t argb)
 {
     return QColor::fromRgba(argb);
@@ -51,10 +100,11 @@ const PageRenderer::DeviceFont& PageRenderer::deviceFont(QPainter& painter, std:
     font.setPointSizeF(spec.sizePt * m_fontScale);
     df.font = QFont(font, painter.device());
     df.ascent = QFontMetricsF(df.font, painter.device()).ascent();
+    df.raw = QRawFont::fromFont(df.font);
     return m_fonts.emplace(id, df).first->second;
 }
 
-const QList<QGlyphRun>& PageRenderer::shaped(QPainter& painter, std::uint32_t stringId, std::uint16_t fontId, const QFont& font)
+const QList<QGlyphRun>& PageRenderer::shaped(QPainter& painter, std::uint32_t stringId, std::uint16_t fontId, const DeviceFont& font)
 {
     const std::string& text = m_report.strings[stringId];
     m_key.clear();
@@ -68,8 +118,11 @@ const QList<QGlyphRun>& PageRenderer::shaped(QPainter& painter, std::uint32_t st
     // again after a flush, which costs little.
     if (m_texts.size() >= MaxShapedTexts)
         m_texts.clear();
+    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (QGlyphRun run; simpleRun(string, font.font, font.raw, font.ascent, run))
+        return m_texts.emplace(m_key, QList<QGlyphRun> { run }).first->second;
     // Laid out as one unbroken line from the top-left corner, as the layout measured it.
-    QTextLayout layout(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), font, painter.device());
+    QTextLayout layout(string, font.font, painter.device());
     layout.setCacheEnabled(true); // keeps the shaping of the layout for glyphRuns()
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -122,7 +175,7 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
         case Primitive::Kind::Text: {
             const DeviceFont& df = deviceFont(painter, p.font);
             useTextColor(painter, p.color);
-            const QList<QGlyphRun>& runs = shaped(painter, p.ref, p.font, df.font);
+            const QList<QGlyphRun>& runs = shaped(painter, p.ref, p.font, df);
             if (p.rotation == 0) {
                 const QPointF at(X(p.x), Y(p.y) - df.ascent);
                 for (const QGlyphRun& run : runs)

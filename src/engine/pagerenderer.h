@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QPen>
+#include <QRawFont>
 
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@ public:
 private:
     struct DeviceFont {
         QFont font;
+        QRawFont raw; // the font's own face at the device size, for texts it covers alone
         double ascent = 0;
     };
     struct KeyHash {
@@ -41,7 +43,7 @@ private:
 
     void useDevice(QPainter& painter, double dotsPerMm);
     const DeviceFont& deviceFont(QPainter& painter, std::uint16_t id);
-    const QList<QGlyphRun>& shaped(QPainter& painter, std::uint32_t stringId, std::uint16_t fontId, const QFont& font);
+    const QList<QGlyphRun>& shaped(QPainter& painter, std::uint32_t stringId, std::uint16_t fontId, const DeviceFont& font);
     const QImage& image(std::uint32_t id);
     // Sets the pen only when it differs: every pen change is written into a PDF page.
     void usePen(QPainter& painter, const QPen& pen);

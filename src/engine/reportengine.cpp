@@ -5,6 +5,7 @@
 #include "engine/renderoutput.h"
 #include "engine/reportfile.h"
 
+#include <filesystem>
 #include <optional>
 
 namespace tarnvel::engine {
@@ -39,17 +40,55 @@ void ReportEngine::setReport(Report report)
     m_prepared = PreparedReport {};
 }
 
+namespace {
+
+constexpr std::size_t MaxCachedTemplates = 64;
+
+std::optional<ReportEngine::FileStamp> stampOf(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return std::nullopt;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (ec)
+        return std::nullopt;
+    return ReportEngine::FileStamp { size, written.time_since_epoch().count() };
+}
+
+} // namespace
+
+// Every job loads its template; a file unchanged since it was last loaded (same size and time of
+// writing, to the file system's resolution) is taken from the cache, already compiled. A template
+// saved in the designer has a new time and is read again.
 Result<void> ReportEngine::load(const std::string& path)
 {
     setReport(Report {});
     m_path.clear();
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (stamp) {
+        auto cached = m_templates.find(path);
+        if (cached != m_templates.end() && cached->second.stamp == *stamp) {
+            m_report = cached->second.compiled->model;
+            m_compiled = cached->second.compiled;
+            m_path = path;
+            return {};
+        }
+    }
     Result<Report> loaded = loadReportFile(path);
     if (!loaded)
         return loaded.error();
     setReport(std::move(*loaded));
     m_path = path;
     // Expressions are parsed here, once; a template that does not parse fails its load.
-    return ensureCompiled();
+    if (Result<void> ok = ensureCompiled(); !ok)
+        return ok;
+    if (stamp) {
+        if (m_templates.size() >= MaxCachedTemplates)
+            m_templates.clear();
+        m_templates[path] = CachedTemplate { *stamp, m_compiled };
+    }
+    return {};
 }
 
 Result<void> ReportEngine::ensureCompiled()

@@ -8,9 +8,11 @@
 #include "engine/model.h"
 #include "engine/pages.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace tarnvel::engine {
 
@@ -35,6 +37,7 @@ public:
         const Clock* clock = nullptr);
     ~ReportEngine() override;
 
+    // Loads and compiles a template; an unchanged file comes compiled from the engine's cache.
     Result<void> load(const std::string& path) override;
     Result<void> print() override;
     Result<void> preview() override;
@@ -53,7 +56,18 @@ public:
     Result<void> exportPdf(const std::string& path);
     Result<void> exportPng(const std::string& path, int dotsPerInch = 200);
 
+    struct FileStamp {
+        std::uintmax_t size = 0;
+        long long written = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
 private:
+    struct CachedTemplate {
+        FileStamp stamp;
+        std::shared_ptr<const CompiledReport> compiled;
+    };
+
     Result<void> ensureCompiled();
     // The preview's title falls back to the file loaded.
     std::string title() const { return m_report.name.empty() ? m_path : m_report.name; }
@@ -67,6 +81,7 @@ private:
     std::string m_path;
     std::shared_ptr<const CompiledReport> m_compiled;
     PreparedReport m_prepared;
+    std::unordered_map<std::string, CachedTemplate> m_templates;
 };
 
 } // namespace tarnvel::engine

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QList>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 using namespace tarnvel;
@@ -69,6 +71,56 @@ TEST(Render, PdfCarriesChineseTextSumsAndPageNumbers)
     for (const char* expected : { "批发销售单 PF001", "款号", "K1", "K60", "合计 1830", "壹万捌仟捌佰叁拾元零柒角", "第1页 共2页", "第2页 共2页" }) {
         SCOPED_TRACE(expected);
         EXPECT_NE(text.find(expected), std::string::npos) << text.substr(0, 400);
+    }
+}
+
+// The engine keeps compiled templates between jobs: catches a template edited in the designer
+// (same length, so only its time of writing tells) still printing the old text, and a removed
+// template still printing from the cache.
+TEST(Render, LoadTakesAnUnchangedTemplateFromItsCacheAndRereadsAChangedOne)
+{
+    TempFolder folder("tarnvel-template-cache");
+    const std::string path = folder.file("prt_1302.fr5");
+    auto titled = [](const char* title) {
+        Report r;
+        r.bands.push_back(band(BandKind::ReportTitle, 10, { text(title, 0, 0, 80, 10) }));
+        return r;
+    };
+    ReportTables tables;
+    fillTables(tables, numberedRows(1));
+    ReportEngine engine(tables, reportFunctions());
+    auto title = [&]() -> std::string {
+        if (!engine.load(path).ok() || !engine.prepare().ok() || engine.prepared().pages.empty())
+            return "(failed)";
+        const Laid laid { engine.prepared() };
+        const auto texts = laid.texts(0);
+        return texts.empty() ? std::string() : texts.front();
+    };
+    struct Step {
+        const char* what;
+        const char* saved; // nullptr: the file is removed
+        bool newTime;
+        const char* printed;
+    };
+    const Step steps[] = {
+        { "first load", "旧标题", false, "旧标题" },
+        { "unchanged", nullptr, false, "旧标题" },
+        { "edited, same length", "新标题", true, "新标题" },
+        { "removed", nullptr, true, "" },
+    };
+    ASSERT_TRUE(saveReportFile(titled("旧标题"), path).ok());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.newTime) {
+            const auto before = std::filesystem::last_write_time(path);
+            if (step.saved) {
+                ASSERT_TRUE(saveReportFile(titled(step.saved), path).ok());
+                std::filesystem::last_write_time(path, before + std::chrono::seconds(2));
+            } else {
+                std::filesystem::remove(path);
+            }
+        }
+        EXPECT_EQ(title(), step.printed);
     }
 }
 
