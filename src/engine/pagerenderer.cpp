@@ -16,37 +16,13 @@ namespace {
 
 constexpr std::size_t MaxShapedTexts = 2048;
 
-// Characters that print as they are, one glyph each, whatever stands beside them: Latin, general
-// punctuation and symbols, CJK, kana, Hangul and full-width forms. Combining marks, joiners,
-// direction marks, surrogate pairs and scripts that need shaping are not among them.
-bool printsAsIs(char16_t c)
-{
-    if (c < 0x20)
-        return false;
-    if (c < 0x300)
-        return c < 0x7F || c >= 0xA0;
-    if (c >= 0x2000 && c < 0x2BFF)
-        return !(c >= 0x200B && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202E) && !(c >= 0x2060 && c <= 0x206F)
-            && !(c >= 0x20D0 && c <= 0x20FF);
-    if (c >= 0x3000 && c < 0xA000)
-        return !(c >= 0x302A && c <= 0x302F) && c != 0x3099 && c != 0x309A;
-    if (c >= 0xAC00 && c < 0xD7A4)
-        return true;
-    return (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF01 && c < 0xFFEF);
-}
-
 // A text of such characters that `raw` holds every glyph of needs no shaping: its glyphs stand
 // one after the other at their advances. This is what the text layout would produce for it, at
 // a fraction of the cost; anything else goes through the full layout.
 bool simpleRun(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QGlyphRun& run)
 {
-    if (!raw.isValid() || text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (!printsAsIs(c.unicode()))
-            return false;
-    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-    if (glyphs.size() != text.size() || glyphs.contains(0u))
+    QList<quint32> glyphs;
+    if (!unshapedGlyphs(text, raw, glyphs))
         return false;
     const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
     QList<QPointF> positions;

@@ -15,6 +15,22 @@ constexpr std::size_t MaxCachedWidths = 8192;
 
 const char* const CjkFallbacks[] = { "WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Serif CJK SC", "Droid Sans Fallback" };
 
+bool printsAsIs(char16_t c)
+{
+    if (c < 0x20)
+        return false;
+    if (c < 0x300)
+        return c < 0x7F || c >= 0xA0;
+    if (c >= 0x2000 && c < 0x2BFF)
+        return !(c >= 0x200B && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202E) && !(c >= 0x2060 && c <= 0x206F)
+            && !(c >= 0x20D0 && c <= 0x20FF);
+    if (c >= 0x3000 && c < 0xA000)
+        return !(c >= 0x302A && c <= 0x302F) && c != 0x3099 && c != 0x309A;
+    if (c >= 0xAC00 && c < 0xD7A4)
+        return true;
+    return (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF01 && c < 0xFFEF);
+}
+
 std::string faceKey(const FontSpec& font)
 {
     return font.family + (font.bold ? "|b" : "|") + (font.italic ? "i" : "");
@@ -44,6 +60,17 @@ QString resolvedFamily(const std::string& family)
     return resolved.emplace(family, result).first->second;
 }
 
+bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& glyphs)
+{
+    if (!raw.isValid() || text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (!printsAsIs(c.unicode()))
+            return false;
+    glyphs = raw.glyphIndexesForString(text);
+    return glyphs.size() == text.size() && !glyphs.contains(0u);
+}
+
 QFont qtFont(const FontSpec& spec)
 {
     QFont font;
@@ -62,7 +89,8 @@ QFont qtFont(const FontSpec& spec)
 struct QtMeasurer::Reference {
     QFont font;
     QFontMetricsF metrics;
-    explicit Reference(const QFont& f) : font(f), metrics(f) { }
+    QRawFont raw;
+    explicit Reference(const QFont& f) : font(f), metrics(f), raw(QRawFont::fromFont(f)) { }
 };
 
 QtMeasurer::QtMeasurer() = default;
@@ -94,7 +122,17 @@ double QtMeasurer::width(std::string_view text, const FontSpec& font)
         perEm = it->second;
     } else {
         Reference& ref = reference(font);
-        perEm = ref.metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))) / ReferencePixels;
+        const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        // A text that needs no shaping is as wide as its glyphs' advances, which the renderer
+        // draws it by; only other texts are shaped to be measured.
+        if (unshapedGlyphs(string, ref.raw, m_glyphs)) {
+            double advance = 0;
+            for (const QPointF& a : ref.raw.advancesForGlyphIndexes(m_glyphs, QRawFont::KernedAdvances))
+                advance += a.x();
+            perEm = advance / ReferencePixels;
+        } else {
+            perEm = ref.metrics.horizontalAdvance(string) / ReferencePixels;
+        }
         // The service runs for weeks and every job brings new document numbers and names:
         // start the cache afresh rather than let it grow without end.
         if (m_widths.size() >= MaxCachedWidths)

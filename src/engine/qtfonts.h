@@ -3,6 +3,8 @@
 #include "engine/measurer.h"
 
 #include <QFont>
+#include <QList>
+#include <QRawFont>
 #include <QString>
 
 #include <memory>
@@ -15,6 +17,13 @@ namespace tarnvel::engine {
 // Linux machine) fall back to an installed CJK font, so Chinese text never prints as boxes.
 QFont qtFont(const FontSpec& spec);
 QString resolvedFamily(const std::string& family);
+
+// The glyphs of `text` in `raw` when the text needs no shaping: every character prints as it is,
+// one glyph each whatever stands beside it (Latin, punctuation, symbols, CJK, kana, Hangul,
+// full-width forms), and `raw` holds all of them. False for anything else (combining marks,
+// joiners, direction marks, surrogate pairs, scripts that need shaping, a glyph the face lacks):
+// such texts go through the full text layout.
+bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& glyphs);
 
 // Measures with the real fonts, unhinted, so that widths scale exactly with the font size and
 // do not depend on the output's resolution. Widths are cached per (text, font).
@@ -32,6 +41,7 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Reference>> m_references;
     std::unordered_map<std::string, double> m_widths; // per em, by face key and text
     std::string m_key;
+    QList<quint32> m_glyphs;
 };
 
 } // namespace tarnvel::engine
