@@ -9,13 +9,14 @@
 #   --lines "N ..."   note sizes (default "50 1000 10000")
 #   --runs R          timed runs per program and size (default 7); the table shows medians
 #   --scratch DIR     working folder outside this repository (default: a new temporary folder)
-#   --pictures DIR    also writes page 1 of ours and of the floor at the first size as PNG into DIR
+#   --pictures DIR    also writes page 1 of ours beside the floor's, at the first size, as
+#                     DIR/page1-ours-floor.png (needs netpbm)
 # Environment: PEERS  extra renderers to run when they are installed: "reportlab pdfmake"
 #                     (default none); BUILD_DIR  our release build (default build/release).
 #
 # Each process is timed on its own: wall clock, and from its resource usage CPU (user + system)
-# and peak resident memory. The programs take turns within every run, so that a machine busy with other work slows
-# them alike; compare the ratios, and the CPU column when the load average is high.
+# and peak resident memory. The programs take turns within every run, so that a machine busy with
+# other work slows them alike; compare the ratios, and the CPU column when the load is high.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 lines="50 1000 10000"
@@ -28,7 +29,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --scratch) scratch=$2; shift 2 ;;
     --pictures) pictures=$2; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     -*) echo "compare-peers: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
@@ -106,11 +107,14 @@ done
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 if [ -n "$pictures" ]; then
+    # Page 1 of ours (left) beside the floor's (right), at the first size.
     mkdir -p "$pictures"
     first=${lines%% *}
     for p in ours floor; do
-        pdftoppm -r 80 -png -f 1 -l 1 -singlefile "$scratch/$p-$first.pdf" "$pictures/$p-page1"
+        pdftoppm -r 60 -f 1 -l 1 -singlefile "$scratch/$p-$first.pdf" "$scratch/$p-page1"
     done
+    pnmcat -lr -jtop -white "$scratch/ours-page1.ppm" <(ppmmake white 12 10) "$scratch/floor-page1.ppm" \
+        | pnmtopng >"$pictures/page1-ours-floor.png"
 fi
 
 echo "load average at start $load_start, at end $load_end ($(nproc) cores); $runs runs each, medians"

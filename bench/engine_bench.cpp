@@ -37,7 +37,9 @@ std::string outputPath()
     return (std::filesystem::temp_directory_path() / ("tarnvel-bench-" + std::to_string(::getpid()) + ".pdf")).string();
 }
 
-// The whole job inside a running service: load, lay out, write the PDF.
+// The whole job inside a running service: load, lay out, write the PDF. After the first
+// iteration the fonts are loaded and the template comes compiled from the engine's cache, as for
+// every job of a running service but its first. Goal at 50 lines (a receipt-sized job): 10 ms.
 void BM_NoteToPdf(benchmark::State& state)
 {
     ReportTables tables;
@@ -55,13 +57,17 @@ void BM_NoteToPdf(benchmark::State& state)
         }
         pages = engine.prepared().pages.size();
     }
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(out, ec); !ec)
+        state.counters["KB"] = static_cast<double>(size) / 1024;
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove(out);
 }
 BENCHMARK(BM_NoteToPdf)->Arg(50)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Layout alone (pagination, measuring, building primitives), to see where the time goes.
+// Layout alone, all pages kept (pagination, measuring, building primitives), as for the preview:
+// to see where the time goes.
 void BM_NoteLayout(benchmark::State& state)
 {
     ReportTables tables;

@@ -71,12 +71,10 @@ namespace {
 
 } // namespace
 
-Result<PrintReceipt> spoolPagesWithCups(const PreparedReport& report, const std::string& printerName,
-    const std::string& jobName)
+Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printerName, const std::string& jobName,
+    const PageSource& pages)
 {
-    if (report.pages.empty())
-        return makeError("print", "the report has no pages");
-    const std::string wanted = printerName.empty() ? report.printer : printerName;
+    const std::string& wanted = printerName;
     const bool useDefault = isDefault(wanted);
     Destination destination { cupsGetNamedDest(CUPS_HTTP_DEFAULT, useDefault ? nullptr : wanted.c_str(), nullptr) };
     if (!destination.dest) {
@@ -87,16 +85,33 @@ Result<PrintReceipt> spoolPagesWithCups(const PreparedReport& report, const std:
     const std::string queue = destination.dest->name;
     const std::string title = jobName.empty() ? std::string("Tarnvel") : jobName;
 
+    // The pages are drawn into one PDF as they come; the job is submitted once it is complete.
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
-    if (Result<void> drawn = drawPdf(report, pdf, title, true); !drawn)
-        return drawn.error();
+    int copies = 1;
+    std::string paper;
+    {
+        PdfPageWriter writer(pdf, title, true);
+        Result<void> drawn = pages([&](const PreparedReport& report, std::size_t index) -> Result<void> {
+            if (paper.empty()) {
+                paper = media(report.pages[index]);
+                copies = report.copies;
+            }
+            return writer.add(report, index);
+        });
+        if (!drawn)
+            return drawn.error();
+        if (paper.empty())
+            return makeError("print", "the report has no pages");
+        if (Result<void> finished = writer.finish(); !finished)
+            return finished.error();
+    }
 
     Options options;
-    options.add("copies", std::to_string(std::max(1, report.copies)));
-    if (report.copies > 1)
+    options.add("copies", std::to_string(std::max(1, copies)));
+    if (copies > 1)
         options.add("multiple-document-handling", "separate-documents-collated-copies");
-    options.add("media", media(report.pages[0]));
+    options.add("media", paper);
 
     // The job exists only once Create-Job answered with its id; a queue that rejects jobs or has
     // gone refuses it here. A stopped queue still takes it and holds it.

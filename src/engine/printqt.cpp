@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <memory>
+
 namespace tarnvel::engine {
 
 namespace {
@@ -22,12 +24,10 @@ namespace {
 
 // The system's print path through Qt's printer, for platforms without CUPS. The printer's state
 // after the last page is all this path can tell of the job's fate.
-Result<PrintReceipt> spoolPagesWithQt(const PreparedReport& report, const std::string& printerName,
-    const std::string& jobName)
+Result<PrintReceipt> spoolPageStreamWithQt(const std::string& printerName, const std::string& jobName,
+    const PageSource& pages)
 {
-    if (report.pages.empty())
-        return makeError("print", "the report has no pages");
-    const std::string wanted = printerName.empty() ? report.printer : printerName;
+    const std::string& wanted = printerName;
     QPrinterInfo info;
     if (wanted.empty() || fromUtf8(wanted).compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0) {
         info = QPrinterInfo::defaultPrinter();
@@ -45,28 +45,40 @@ Result<PrintReceipt> spoolPagesWithQt(const PreparedReport& report, const std::s
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setFullPage(true);
-    printer.setCopyCount(std::max(1, report.copies));
     printer.setCollateCopies(true);
     printer.setDocName(jobName.empty() ? QStringLiteral("Tarnvel") : fromUtf8(jobName));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    printer.setPageSize(pageSize(report.pages[0]));
     QPainter painter;
-    if (!painter.begin(&printer))
-        return refused();
-    PageRenderer renderer(report);
+    std::unique_ptr<PageRenderer> renderer;
+    double widthMm = 0;
+    double heightMm = 0;
     const double dotsPerMm = printer.resolution() / 25.4;
-    for (std::size_t i = 0; i < report.pages.size(); ++i) {
-        if (i > 0) {
-            const PreparedPage& page = report.pages[i];
-            const PreparedPage& before = report.pages[i - 1];
-            if (page.widthMm != before.widthMm || page.heightMm != before.heightMm)
-                printer.setPageSize(pageSize(page));
-            if (!printer.newPage()) {
-                painter.end();
+    // The job starts with the first page, whose size and copies it takes; every later page is
+    // drawn as it comes.
+    Result<void> drawn = pages([&](const PreparedReport& report, std::size_t index) -> Result<void> {
+        const PreparedPage& page = report.pages.at(index);
+        if (!renderer) {
+            printer.setCopyCount(std::max(1, report.copies));
+            printer.setPageSize(pageSize(page));
+            if (!painter.begin(&printer))
                 return refused();
-            }
+            renderer = std::make_unique<PageRenderer>(report);
+        } else {
+            if (page.widthMm != widthMm || page.heightMm != heightMm)
+                printer.setPageSize(pageSize(page));
+            if (!printer.newPage())
+                return refused();
         }
-        renderer.render(painter, i, dotsPerMm, report.offsetXMm, report.offsetYMm);
+        widthMm = page.widthMm;
+        heightMm = page.heightMm;
+        renderer->render(painter, index, dotsPerMm, report.offsetXMm, report.offsetYMm);
+        return {};
+    });
+    if (!renderer)
+        return drawn ? Result<PrintReceipt>(makeError("print", "the report has no pages")) : Result<PrintReceipt>(drawn.error());
+    if (!drawn) {
+        painter.end();
+        return drawn.error();
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         return refused();

@@ -4,10 +4,22 @@ namespace tarnvel::engine {
 
 Result<PrintReceipt> spoolPages(const PreparedReport& report, const std::string& printer, const std::string& jobName)
 {
+    if (report.pages.empty())
+        return makeError("print", "the report has no pages");
+    return spoolPageStream(printer.empty() ? report.printer : printer, jobName, [&](const PageSink& page) -> Result<void> {
+        for (std::size_t i = 0; i < report.pages.size(); ++i)
+            if (Result<void> taken = page(report, i); !taken)
+                return taken;
+        return {};
+    });
+}
+
+Result<PrintReceipt> spoolPageStream(const std::string& printer, const std::string& jobName, const PageSource& pages)
+{
 #ifdef TARNVEL_PRINT_CUPS
-    return spoolPagesWithCups(report, printer, jobName);
+    return spoolPageStreamWithCups(printer, jobName, pages);
 #else
-    return spoolPagesWithQt(report, printer, jobName);
+    return spoolPageStreamWithQt(printer, jobName, pages);
 #endif
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/common/result.h"
+#include "engine/layout.h"
 #include "engine/pages.h"
 
+#include <functional>
 #include <string>
 
 namespace tarnvel::engine {
@@ -24,10 +26,19 @@ struct PrintReceipt {
 Result<PrintReceipt> spoolPages(const PreparedReport& report, const std::string& printer = {},
     const std::string& jobName = {});
 
-// The two ways of spooling; spoolPages picks the platform's.
-Result<PrintReceipt> spoolPagesWithCups(const PreparedReport& report, const std::string& printer,
-    const std::string& jobName);
-Result<PrintReceipt> spoolPagesWithQt(const PreparedReport& report, const std::string& printer,
-    const std::string& jobName);
+// The pages of one job, produced one at a time: hands each page in order to `page` (a layout's
+// page sink), so that a job is drawn for the spooler while it is laid out and no page is kept
+// once drawn. The copies and the print offset are those of the report the pages come from.
+using PageSource = std::function<Result<void>(const PageSink& page)>;
+
+// spoolPages for pages that are produced while the job is drawn. `printer` is the printer to use
+// ("Default" or empty: the system's default); it is looked up before the first page.
+Result<PrintReceipt> spoolPageStream(const std::string& printer, const std::string& jobName, const PageSource& pages);
+
+// The two ways of spooling; spoolPageStream picks the platform's.
+Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printer, const std::string& jobName,
+    const PageSource& pages);
+Result<PrintReceipt> spoolPageStreamWithQt(const std::string& printer, const std::string& jobName,
+    const PageSource& pages);
 
 } // namespace tarnvel::engine

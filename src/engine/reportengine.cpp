@@ -1,6 +1,7 @@
 #include "engine/reportengine.h"
 
 #include "engine/layout.h"
+#include "engine/printspooler.h"
 #include "engine/qtfonts.h"
 #include "engine/renderoutput.h"
 #include "engine/reportfile.h"
@@ -120,11 +121,26 @@ Result<void> ReportEngine::print()
     return printTo({});
 }
 
+// Drawn for the spooler while it is laid out, page by page, as exportPdf does.
 Result<void> ReportEngine::printTo(const std::string& printer)
 {
-    if (Result<void> ok = prepare(); !ok)
+    m_prepared = PreparedReport {};
+    if (Result<void> ok = ensureCompiled(); !ok)
         return ok;
-    return printPages(m_prepared, printer, m_report.name);
+    const DateTime now = m_clock ? m_clock->now() : SystemClock().now();
+    std::optional<Result<PreparedReport>> laid;
+    Result<PrintReceipt> spooled = spoolPageStream(printer.empty() ? m_compiled->model.page.printer : printer,
+        m_report.name, [&](const PageSink& page) -> Result<void> {
+            laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, page);
+            if (!*laid)
+                return laid->error();
+            return {};
+        });
+    if (laid && *laid)
+        m_prepared = std::move(**laid);
+    if (!spooled)
+        return spooled.error();
+    return {};
 }
 
 Result<void> ReportEngine::preview()

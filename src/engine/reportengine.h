@@ -48,8 +48,8 @@ public:
 
     // Lays the report out over the tables' current records, discarding earlier pages.
     Result<void> prepare();
-    // The pages of the last prepare. After exportPdf, which draws each page as it is laid out and
-    // lets it go, only the pages' sizes are kept.
+    // The pages of the last prepare. After exportPdf and printing, which draw each page as it is
+    // laid out and let it go, only the pages' sizes are kept.
     const PreparedReport& prepared() const { return m_prepared; }
 
     Result<void> printTo(const std::string& printer);
