@@ -98,6 +98,17 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     }
     m_service = std::make_unique<ServiceThread>(m_setup.service, m_setup.runPath, m_preview->handler());
     connectService();
+    m_design = new DesignSessions(
+        DesignSessions::Setup { m_setup.runPath, [this] { return holdQueue(); }, &m_service->lastPrinted(), nullptr }, this);
+    for (QAction* action : m_menu->designActions()) {
+        const qlonglong tag = action->data().toLongLong();
+        if (tag == 1015)
+            connect(action, &QAction::triggered, this, &TFormtelvarif::muBarprintClick);
+        else if (tag == 1208)
+            connect(action, &QAction::triggered, this, &TFormtelvarif::mudaycheckClick);
+        else
+            connect(action, &QAction::triggered, this, &TFormtelvarif::mu_lsClick);
+    }
     m_service->start();
     m_upgrade = new UpgradeFlow(m_setup.upgrade, this);
     connect(m_upgrade, &UpgradeFlow::restartRequested, this, [this] {
@@ -279,6 +290,46 @@ void TFormtelvarif::setPorts(const QStringList& names, int selected)
     combo->clear();
     combo->addItems(names);
     combo->setCurrentIndex(selected);
+}
+
+QueueHold TFormtelvarif::holdQueue()
+{
+    return std::make_shared<QueuePause>(m_service->pauseQueue());
+}
+
+namespace {
+
+// The entry of "打印设计" that ran a handler: its tag and caption.
+QAction* designEntry(QObject* sender)
+{
+    return qobject_cast<QAction*>(sender);
+}
+
+} // namespace
+
+void TFormtelvarif::mu_lsClick()
+{
+    const QAction* entry = designEntry(sender());
+    if (!entry)
+        return;
+    m_design->mu_lsClick(entry->data().toLongLong(), entry->text(), m_optionsBar->RzCheckBoxSizeprt->isChecked());
+}
+
+void TFormtelvarif::myPrintSizeHorizontalDesign(int notetype)
+{
+    m_design->myPrintSizeHorizontalDesign(notetype);
+}
+
+void TFormtelvarif::muBarprintClick()
+{
+    const QAction* entry = designEntry(sender());
+    m_design->muBarprintClick(entry ? entry->text() : QStringLiteral("商品条码"));
+}
+
+void TFormtelvarif::mudaycheckClick()
+{
+    const QAction* entry = designEntry(sender());
+    m_design->mudaycheckClick(entry ? entry->text() : QStringLiteral("收银交班表"));
 }
 
 void TFormtelvarif::Timer2Timer()

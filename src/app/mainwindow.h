@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/designsessions.h"
 #include "app/servicethread.h"
 #include "core/api/logincontroller.h"
 #include "platform/upgrade/upgrader.h"
@@ -17,6 +18,7 @@ class AutostartEntry;
 namespace tarnvel::app {
 
 class ActivityLog;
+class DesignSessions;
 class LoginBar;
 class OptionsBar;
 class PreviewBridge;
@@ -60,6 +62,7 @@ public:
     ServiceThread* service() const { return m_service.get(); }
     PreviewBridge* previewBridge() const { return m_preview; }
     UpgradeFlow* upgradeFlow() const { return m_upgrade; }
+    DesignSessions* designSessions() const { return m_design; }
     // True once a new version was installed: main() starts the program again after the end.
     bool restartRequested() const { return m_restart; }
     const QString& p_RunPath() const { return m_setup.runPath; }
@@ -79,12 +82,21 @@ public slots:
     void muShowClick(); // tray: 显示
     void muCLoseClick(); // tray: 退出
     void muLineupdateClick();
+    // The entries of "打印设计": the sender's tag is the program id, its caption the document's name.
+    void mu_lsClick();
+    void myPrintSizeHorizontalDesign(int notetype);
+    void muBarprintClick();
+    void mudaycheckClick();
     void Memo1DblClick();
     void CheckBox1Click();
     void editPasswordChange();
     void editPasswordEnter();
     void editPasswordExit();
     void myShowAndSCROLL(const QString& mess, const QString& fs = {});
+    // Holds the queue for a design session: the check in hand finishes first (its preview can
+    // still show meanwhile), no check starts while the hold lives, and afterwards the queue runs
+    // again exactly when it ran before.
+    QueueHold holdQueue();
     // Ends the program after the exit question; the job in hand is finished first.
     void closeProgram();
 
@@ -116,6 +128,7 @@ private:
     PreviewBridge* m_preview = nullptr;
     UpgradeFlow* m_upgrade = nullptr;
     // Mirrors the station's queue timer: active while the station waits for its next check.
+    DesignSessions* m_design = nullptr;
     QTimer Timer1;
     QTimer Timer2;
     std::unique_ptr<ServiceThread> m_service;

@@ -8,25 +8,6 @@
 
 namespace tarnvel::app {
 
-namespace {
-
-// Object names follow the handlers: labels and the shift report have their own, every document
-// type goes to the one design handler of the standard layout.
-QString designObjectName(const print::DocumentType& type)
-{
-    switch (type.routine) {
-    case print::Routine::Labels:
-        return QStringLiteral("muBarprint");
-    case print::Routine::Shift:
-        return QStringLiteral("mudaycheck");
-    case print::Routine::Document:
-        break;
-    }
-    return QStringLiteral("mu_ls%1").arg(type.progid);
-}
-
-} // namespace
-
 SystemMenu::SystemMenu(QMenuBar* bar)
     : QObject(bar)
 {
@@ -38,17 +19,15 @@ SystemMenu::SystemMenu(QMenuBar* bar)
     N3->setObjectName(QStringLiteral("N3"));
 
     designMenu = menu->addMenu(QStringLiteral("打印设计"));
-    designMenu->setObjectName(QStringLiteral("muPrintDesign"));
+    designMenu->setObjectName(QStringLiteral("muDis"));
     int group = -1;
     for (const print::DocumentType* entry : print::designMenu()) {
         if (group >= 0 && entry->menu.group != group)
             designMenu->addSeparator();
         group = entry->menu.group;
         QAction* action = designMenu->addAction(QString::fromStdString(entry->caption));
-        action->setObjectName(designObjectName(*entry));
+        action->setObjectName(QString::fromStdString(entry->menu.item));
         action->setData(QVariant::fromValue<qlonglong>(entry->progid));
-        const std::int64_t tag = entry->progid;
-        connect(action, &QAction::triggered, this, [this, tag] { emit designRequested(tag); });
     }
 
     menu->addSeparator();
@@ -56,14 +35,6 @@ SystemMenu::SystemMenu(QMenuBar* bar)
     muLineupdate->setObjectName(QStringLiteral("muLineupdate"));
     N4 = menu->addAction(QStringLiteral("退出(&X)"));
     N4->setObjectName(QStringLiteral("N4"));
-
-    setDesignerAvailable(false);
-}
-
-void SystemMenu::setDesignerAvailable(bool available)
-{
-    for (QAction* action : designActions())
-        action->setEnabled(available);
 }
 
 std::vector<QAction*> SystemMenu::designActions() const

@@ -21,18 +21,12 @@ public:
     QMenu* menu = nullptr;
     QAction* N1 = nullptr; // "隐藏(&H)"
     QAction* N3 = nullptr; // "清除(&C)"
-    QMenu* designMenu = nullptr; // "打印设计"
+    QMenu* designMenu = nullptr; // muDis, "打印设计"
     QAction* muLineupdate = nullptr; // "在线升级"
     QAction* N4 = nullptr; // "退出(&X)"
 
-    // The design entries open the designer only where there is one; without it they are disabled
-    // rather than doing nothing when chosen.
-    void setDesignerAvailable(bool available);
+    // The entries of "打印设计" in menu order; each carries its program id as data.
     std::vector<QAction*> designActions() const;
-
-signals:
-    // A design entry was chosen; `tag` is its program id.
-    void designRequested(std::int64_t tag);
 };
 
 } // namespace tarnvel::app

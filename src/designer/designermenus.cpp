@@ -191,6 +191,12 @@ void DesignerWindow::buildActions()
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QAction* page = makeAction(this, QStringLiteral("filePageSetup"), QStringLiteral("页面设置(&U)..."));
     QAction* previewAction = makeAction(this, QStringLiteral("filePreview"), QStringLiteral("预览(&V)"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction* previewLast = makeAction(this, QStringLiteral("filePreviewLast"), QStringLiteral("用上次打印的单据预览(&L)"));
+    if (m_data.lastPrinted)
+        previewLast->setText(previewLast->text() + QStringLiteral(" - ") + QString::fromStdString(m_data.lastPrinted->name));
+    else
+        previewLast->setToolTip(QStringLiteral("本次运行还没有打印过这种单据"));
+    previewLast->setEnabled(m_data.lastPrinted != nullptr);
     QAction* close = makeAction(this, QStringLiteral("fileClose"), QStringLiteral("关闭(&C)"));
     connect(open, &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表"), QString(),
@@ -201,11 +207,12 @@ void DesignerWindow::buildActions()
     connect(saveAction, &QAction::triggered, this, [this] { save(false); });
     connect(saveAs, &QAction::triggered, this, [this] { save(true); });
     connect(page, &QAction::triggered, this, &DesignerWindow::pageSetup);
-    connect(previewAction, &QAction::triggered, this, &DesignerWindow::preview);
+    connect(previewAction, &QAction::triggered, this, [this] { preview(PreviewData::Sample); });
+    connect(previewLast, &QAction::triggered, this, [this] { preview(PreviewData::LastPrinted); });
     connect(close, &QAction::triggered, this, &QWidget::close);
     file->addActions({ open, saveAction, saveAs });
     file->addSeparator();
-    file->addActions({ page, previewAction });
+    file->addActions({ page, previewAction, previewLast });
     file->addSeparator();
     file->addAction(close);
 

@@ -221,20 +221,25 @@ void DesignerWindow::pageSetup()
         applyPageSettings(dialog.settings());
 }
 
-Result<engine::PreparedReport> DesignerWindow::preparePreview() const
+Result<engine::PreparedReport> DesignerWindow::preparePreview(PreviewData data) const
 {
     static const ReportTables noTables;
-    return engine::prepareReport(m_document->report(), m_data.tables ? *m_data.tables : noTables, m_functions);
+    const ReportTables* tables = m_data.tables;
+    if (data == PreviewData::LastPrinted)
+        tables = m_data.lastPrinted ? &m_data.lastPrinted->tables : nullptr;
+    return engine::prepareReport(m_document->report(), tables ? *tables : noTables, m_functions);
 }
 
-void DesignerWindow::preview()
+void DesignerWindow::preview(PreviewData data)
 {
-    const Result<engine::PreparedReport> pages = preparePreview();
+    const Result<engine::PreparedReport> pages = preparePreview(data);
     if (!pages) {
         showError(QStringLiteral("预览失败"), pages.error());
         return;
     }
-    const QString title = m_document->fileName();
+    QString title = m_document->fileName();
+    if (data == PreviewData::LastPrinted && m_data.lastPrinted)
+        title += QStringLiteral(" (上次打印的单据 ") + QString::fromStdString(m_data.lastPrinted->name) + QLatin1Char(')');
     PreparedPreview document(*pages, title);
     PreviewWindow window(document, this);
     window.setWindowTitle(QStringLiteral("预览 - ") + title);

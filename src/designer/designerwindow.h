@@ -2,6 +2,7 @@
 
 #include "core/common/result.h"
 #include "core/memtable/memtable.h"
+#include "core/print/lastprinted.h"
 #include "designer/datatree.h"
 #include "engine/model.h"
 #include "engine/pages.h"
@@ -9,6 +10,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,16 @@ using SaveHandler = std::function<bool(engine::TemplateDocument& document, bool 
 struct DesignerData {
     const ReportTables* tables = nullptr;
     std::vector<std::string> available { "A", "B" };
+    // The last document printed with this template in this run: the preview offers it beside
+    // the records of `tables`, so that a layout is checked against a real document. None when
+    // nothing was printed yet.
+    std::shared_ptr<const print::LastPrinted::Document> lastPrinted;
+};
+
+// Which records the preview lays the report out over.
+enum class PreviewData {
+    Sample,      // the owner's tables
+    LastPrinted, // the last document printed with the template
 };
 
 // The report designer's window: the canvas in the middle, the data tree and the property grid
@@ -85,10 +97,10 @@ public:
     // The band selected, or the band of the first selected object; 0 when none.
     engine::ElementId currentBand() const;
 
-    // The pages the preview shows: the document's report laid out over the owner's tables by
-    // the engine, exactly as printing lays it out.
-    Result<engine::PreparedReport> preparePreview() const;
-    void preview();
+    // The pages the preview shows: the document's report laid out over the owner's tables (or
+    // the last printed document's) by the engine, exactly as printing lays it out.
+    Result<engine::PreparedReport> preparePreview(PreviewData data = PreviewData::Sample) const;
+    void preview(PreviewData data = PreviewData::Sample);
 
     // Opens the expression editor on the text of the selected text or barcode object.
     void editSelectedText();

@@ -30,6 +30,7 @@ public:
     explicit PreviewWindow(const PreviewDocument& document, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
+    const PreviewDocument& document() const { return m_document; }
     int pageCount() const;
     int page() const;
     void setPage(int page);

@@ -114,7 +114,7 @@ struct DesignerFixture {
         fillSampleTables(tables);
         document.setReport(sampleReport());
         document.setFileName(QStringLiteral("测试单"));
-        window = std::make_unique<DesignerWindow>(&document, DesignerData { &tables, { "A", "B" } }, functions,
+        window = std::make_unique<DesignerWindow>(&document, DesignerData { &tables, { "A", "B" }, nullptr }, functions,
             [this](engine::TemplateDocument& d, bool saveAs) {
                 saves.push_back(saveAs);
                 if (!saveResult)

@@ -88,7 +88,7 @@ TEST(MainWindowTest, FreshStartShowsTheDefaults)
     EXPECT_EQ(store->loads, 1);
 }
 
-// Catches menu entries out of order, wrong captions or tags, and design entries that pretend to work.
+// Catches menu entries out of order, with wrong captions, tags or names, or greyed out.
 TEST(MainWindowTest, SystemMenuAndDesignSubmenuInOrder)
 {
     WindowHarness h(std::make_shared<RecordingSettingsStore>());
@@ -106,12 +106,21 @@ TEST(MainWindowTest, SystemMenuAndDesignSubmenuInOrder)
             QStringLiteral("销售收款"), QStringLiteral("采购付款"), QStringLiteral("-"),
             QStringLiteral("商品条码"), QStringLiteral("收银交班表") }));
     QList<qlonglong> tags;
+    QStringList names;
     for (QAction* action : menu->designActions()) {
         tags.append(action->data().toLongLong());
-        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        names.append(action->objectName());
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     }
+    EXPECT_EQ(menu->designMenu->objectName(), QStringLiteral("muDis"));
     EXPECT_EQ(tags, (QList<qlonglong> { 1201, 1210, 1302, 1303, 1301, 1309, 1308, 1101, 1102, 1103, 1402, 1403, 1501,
                         1607, 1601, 1015, 1208 }));
+    EXPECT_EQ(names, (QStringList { QStringLiteral("mu_ls"), QStringLiteral("mu_scls"), QStringLiteral("mu_pf"),
+                         QStringLiteral("mu_pfth"), QStringLiteral("mu_khdh"), QStringLiteral("mu_peihuo"),
+                         QStringLiteral("mu_thsq"), QStringLiteral("mu_cgdh"), QStringLiteral("mu_cg"),
+                         QStringLiteral("mu_cgth"), QStringLiteral("mu_dbck"), QStringLiteral("mu_Dbrk"),
+                         QStringLiteral("mu_tempcheck"), QStringLiteral("mu_incomecurr"), QStringLiteral("mu_paycurr"),
+                         QStringLiteral("muBarprint"), QStringLiteral("mudaycheck") }));
     EXPECT_TRUE(menu->muLineupdate->isEnabled());
     EXPECT_EQ(actionTexts(h.window->tray()->menu()),
         (QStringList { QStringLiteral("显示"), QStringLiteral("-"), QStringLiteral("退出") }));

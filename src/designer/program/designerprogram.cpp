@@ -94,7 +94,7 @@ Result<void> DesignerProgram::open(const DesignerArguments& arguments)
             return loaded;
     }
     m_document->setFileName(m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName());
-    DesignerData data { &m_tables, datasetsWithFields(m_tables) };
+    DesignerData data { &m_tables, datasetsWithFields(m_tables), nullptr };
     m_window = std::make_unique<DesignerWindow>(m_document.get(), std::move(data), m_functions,
         [this](engine::TemplateDocument& document, bool saveAs) { return saveTo(document, saveAs); });
     return {};
