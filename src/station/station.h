@@ -82,7 +82,8 @@ public:
 
     // The start/stop button: a login when stopped, a stop when running.
     api::LoginOutcome login(const api::LoginInput& input);
-    // One queue check now, without the session recovery.
+    // One queue check now, without the session recovery. While a pause is held none starts: the
+    // report then ends as Stopped with nothing handled.
     CheckReport check();
     // Sleeps `ms` through the Sleeper; false as soon as the end was asked for.
     bool waitFor(int ms);
