@@ -20,6 +20,14 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <cstring>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 using tarnvel::app::TFormtelvarif;
 using tarnvel::testsupport::answerNextMessageBox;
 using tarnvel::testsupport::RecordingSettingsStore;
@@ -179,3 +187,28 @@ TEST(WindowShellTest, StartUpRepeatsOnShowingsWhileTheAutomaticConnectionFails)
     EXPECT_EQ(store->loads, 2);
     EXPECT_TRUE(w.timer2().isActive());
 }
+
+#ifndef _WIN32
+// Catches the warning about a print journal that cannot be read getting lost: the service reads
+// the journal as it starts, and its line must reach the window's log.
+TEST(WindowShellTest, AnUnreadablePrintJournalIsToldInTheLog)
+{
+    int journalSocket = -1;
+    WindowHarness h(std::make_shared<RecordingSettingsStore>(), [&](const QString& runPath) {
+        // A socket in the journal's place cannot be opened as a file, not even by root.
+        journalSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(journalSocket, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(runPath + QStringLiteral("telvarix.journal"));
+        ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        ASSERT_EQ(::bind(journalSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    });
+    TFormtelvarif& w = *h.window;
+    w.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.log()->toPlainText().contains(QStringLiteral("打印记录无法读取: ")); }, 5000))
+        << w.log()->toPlainText().toStdString();
+    ::close(journalSocket);
+}
+#endif
