@@ -9,6 +9,8 @@
 #   --lines "N ..."   note sizes (default "50 1000 10000")
 #   --runs R          timed runs per program and size (default 7); the table shows medians
 #   --scratch DIR     working folder outside this repository (default: a new temporary folder)
+#   --also NAME=CMD   also runs CMD (taking NOTE.json OUT.pdf) as NAME, e.g. an earlier build of
+#                     ours for a before-and-after in the same run; may be repeated
 #   --pictures DIR    also writes page 1 of ours beside the floor's, at the first size, as
 #                     DIR/page1-ours-floor.png (needs netpbm)
 # Environment: PEERS  extra renderers to run when they are installed: "reportlab pdfmake"
@@ -23,13 +25,15 @@ lines="50 1000 10000"
 runs=7
 scratch=""
 pictures=""
+also=()
 while [ $# -gt 0 ]; do
     case $1 in
     --lines) lines=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --scratch) scratch=$2; shift 2 ;;
     --pictures) pictures=$2; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    --also) also+=("$2"); shift 2 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     -*) echo "compare-peers: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
@@ -54,6 +58,9 @@ g++ -std=c++20 -O2 -fPIC -o "$floor" "$peers_dir/floor/floor_qt.cpp" $(pkg-confi
 
 programs=("ours" "floor")
 declare -A command=([ours]="$ours" [floor]="$floor")
+for entry in "${also[@]}"; do
+    programs+=("${entry%%=*}"); command[${entry%%=*}]="${entry#*=}"
+done
 for peer in ${PEERS:-}; do
     case $peer in
     reportlab)
