@@ -235,9 +235,12 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// Every fault kind on every action; together they hit about `rate` of the calls.
+// Every fault kind on every action; together they hit about `rate` of the calls. A rate of 0 is
+// a soak without faults (the sandbox refuses a fault that never fires).
 void installFaults(Admin& admin, double rate)
 {
+    if (rate <= 0)
+        return;
     const std::vector<Json> kinds {
         { { "kind", "syserror" } },
         { { "kind", "syserror-empty" } },
