@@ -61,68 +61,14 @@ private:
         appendFrame(out, m_o.frame, m_frameColor, 0, 0, m_o.width, m_o.height);
     }
 
-    // The engine's text placement (BandPlacer::placeText) over the literal template text.
+    // The literal template text, placed as printing places a text.
     void text(const std::string& text, std::vector<Primitive>& out)
     {
-        const double w = m_o.width;
-        const double h = m_o.height;
         if (const std::uint32_t fill = parseColor(m_o.fill))
-            out.push_back(rectPrimitive(0, 0, w, h, fill, 0, 0));
-        if (!text.empty() && m_textColor) {
-            const int quarter = (m_o.rotation / 90) % 4;
-            const bool across = quarter % 2 == 1;
-            const double lineLength = across ? h : w;
-            const double stackHeight = across ? w : h;
-            const auto& lines = m_breaker.lines(text, m_o.font, m_font, lineLength - 2 * TextPaddingX, m_o.wordWrap);
-            const FontMetricsMm metrics = m_breaker.metrics(m_o.font, m_font);
-            const double block = static_cast<double>(lines.size()) * metrics.lineHeight;
-            double top = TextPaddingY;
-            if (m_o.vAlign == VAlign::Middle)
-                top = (stackHeight - block) / 2;
-            else if (m_o.vAlign == VAlign::Bottom)
-                top = stackHeight - TextPaddingY - block;
-            for (std::size_t k = 0; k < lines.size(); ++k) {
-                const double v = top + static_cast<double>(k) * metrics.lineHeight;
-                if (k > 0 && v + metrics.lineHeight > stackHeight + 0.01)
-                    break;
-                const BrokenLine& ln = lines[k];
-                if (ln.text.empty())
-                    continue;
-                double u = TextPaddingX;
-                if (m_o.hAlign == HAlign::Center)
-                    u = (lineLength - ln.width) / 2;
-                else if (m_o.hAlign == HAlign::Right)
-                    u = lineLength - TextPaddingX - ln.width;
-                const double vb = v + metrics.ascent;
-                double px = u;
-                double py = vb;
-                switch (quarter) {
-                case 1:
-                    px = vb;
-                    py = h - u;
-                    break;
-                case 2:
-                    px = w - u;
-                    py = h - vb;
-                    break;
-                case 3:
-                    px = w - vb;
-                    py = u;
-                    break;
-                default:
-                    break;
-                }
-                Primitive p;
-                p.kind = Primitive::Kind::Text;
-                p.rotation = static_cast<std::uint8_t>(quarter);
-                p.color = m_textColor;
-                p.ref = m_out.intern(ln.text);
-                p.x = static_cast<float>(px);
-                p.y = static_cast<float>(py);
-                p.w = static_cast<float>(ln.width);
-                out.push_back(p);
-            }
-        }
+            out.push_back(rectPrimitive(0, 0, m_o.width, m_o.height, fill, 0, 0));
+        if (!text.empty() && m_textColor)
+            appendTextLines(out, m_out, m_breaker, m_o, TextStyle { m_o.font, m_font, 0, m_textColor }, text, 0, 0,
+                m_o.width, m_o.height);
         frame(out);
     }
 

@@ -106,70 +106,76 @@ void BandPlacer::placeText(const CompiledObject& object, const std::string& text
     std::vector<Primitive>& out)
 {
     const ReportObject& o = *object.model;
-    const double w = o.width;
     if (object.fill)
-        out.push_back(rectPrimitive(x, y, w, h, object.fill, 0, 0));
+        out.push_back(rectPrimitive(x, y, o.width, h, object.fill, 0, 0));
     if (!text.empty() && object.textColor) {
-        const FontSpec& font = m_report.fonts[static_cast<std::size_t>(object.font)];
-        const int quarter = (o.rotation / 90) % 4;
-        const bool across = quarter % 2 == 1;
-        // Line length and stack height in the text's own direction.
-        const double lineLength = across ? h : w;
-        const double stackHeight = across ? w : h;
-        const auto& lines = m_breaker.lines(text, font, object.font, lineLength - 2 * TextPaddingX, o.wordWrap);
-        const FontMetricsMm metrics = m_breaker.metrics(font, object.font);
-        const double block = static_cast<double>(lines.size()) * metrics.lineHeight;
-        double top = TextPaddingY;
-        if (o.vAlign == VAlign::Middle)
-            top = (stackHeight - block) / 2;
-        else if (o.vAlign == VAlign::Bottom)
-            top = stackHeight - TextPaddingY - block;
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            const double v = top + static_cast<double>(k) * metrics.lineHeight;
-            // Lines that do not fit the frame are cut, as on a pre-printed form; can-grow
-            // objects have been sized to hold them all.
-            if (k > 0 && v + metrics.lineHeight > stackHeight + 0.01)
-                break;
-            const BrokenLine& ln = lines[k];
-            if (ln.text.empty())
-                continue;
-            double u = TextPaddingX;
-            if (o.hAlign == HAlign::Center)
-                u = (lineLength - ln.width) / 2;
-            else if (o.hAlign == HAlign::Right)
-                u = lineLength - TextPaddingX - ln.width;
-            const double vb = v + metrics.ascent;
-            double px = x + u;
-            double py = y + vb;
-            switch (quarter) {
-            case 1:
-                px = x + vb;
-                py = y + h - u;
-                break;
-            case 2:
-                px = x + w - u;
-                py = y + h - vb;
-                break;
-            case 3:
-                px = x + w - vb;
-                py = y + u;
-                break;
-            default:
-                break;
-            }
-            Primitive p;
-            p.kind = Primitive::Kind::Text;
-            p.rotation = static_cast<std::uint8_t>(quarter);
-            p.font = static_cast<std::uint16_t>(object.font);
-            p.color = object.textColor;
-            p.ref = m_out.intern(ln.text);
-            p.x = static_cast<float>(px);
-            p.y = static_cast<float>(py);
-            p.w = static_cast<float>(ln.width);
-            out.push_back(p);
-        }
+        const TextStyle style { m_report.fonts[static_cast<std::size_t>(object.font)], object.font,
+            static_cast<std::uint16_t>(object.font), object.textColor };
+        appendTextLines(out, m_out, m_breaker, o, style, text, x, y, o.width, h);
     }
-    placeFrame(object, x, y, w, h, out);
+    placeFrame(object, x, y, o.width, h, out);
+}
+
+void appendTextLines(std::vector<Primitive>& out, PreparedReport& strings, TextBreaker& breaker,
+    const ReportObject& o, const TextStyle& style, const std::string& text, double x, double y, double w, double h)
+{
+    const int quarter = (o.rotation / 90) % 4;
+    const bool across = quarter % 2 == 1;
+    // Line length and stack height in the text's own direction.
+    const double lineLength = across ? h : w;
+    const double stackHeight = across ? w : h;
+    const auto& lines = breaker.lines(text, style.font, style.breakerFont, lineLength - 2 * TextPaddingX, o.wordWrap);
+    const FontMetricsMm metrics = breaker.metrics(style.font, style.breakerFont);
+    const double block = static_cast<double>(lines.size()) * metrics.lineHeight;
+    double top = TextPaddingY;
+    if (o.vAlign == VAlign::Middle)
+        top = (stackHeight - block) / 2;
+    else if (o.vAlign == VAlign::Bottom)
+        top = stackHeight - TextPaddingY - block;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const double v = top + static_cast<double>(k) * metrics.lineHeight;
+        // Lines that do not fit the frame are cut, as on a pre-printed form; can-grow objects
+        // have been sized to hold them all.
+        if (k > 0 && v + metrics.lineHeight > stackHeight + 0.01)
+            break;
+        const BrokenLine& ln = lines[k];
+        if (ln.text.empty())
+            continue;
+        double u = TextPaddingX;
+        if (o.hAlign == HAlign::Center)
+            u = (lineLength - ln.width) / 2;
+        else if (o.hAlign == HAlign::Right)
+            u = lineLength - TextPaddingX - ln.width;
+        const double vb = v + metrics.ascent;
+        double px = x + u;
+        double py = y + vb;
+        switch (quarter) {
+        case 1:
+            px = x + vb;
+            py = y + h - u;
+            break;
+        case 2:
+            px = x + w - u;
+            py = y + h - vb;
+            break;
+        case 3:
+            px = x + w - vb;
+            py = y + u;
+            break;
+        default:
+            break;
+        }
+        Primitive p;
+        p.kind = Primitive::Kind::Text;
+        p.rotation = static_cast<std::uint8_t>(quarter);
+        p.font = style.outputFont;
+        p.color = style.color;
+        p.ref = strings.intern(ln.text);
+        p.x = static_cast<float>(px);
+        p.y = static_cast<float>(py);
+        p.w = static_cast<float>(ln.width);
+        out.push_back(p);
+    }
 }
 
 void BandPlacer::placeBarcode(const CompiledObject& object, const std::string& data, double x, double y,

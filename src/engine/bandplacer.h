@@ -15,6 +15,21 @@ namespace tarnvel::engine {
 constexpr double TextPaddingX = 0.5;
 constexpr double TextPaddingY = 0.3;
 
+// How the lines of a text object are drawn: its font (and the font's id in the breaker's caches
+// and among the output's fonts) and its colour.
+struct TextStyle {
+    const FontSpec& font;
+    int breakerFont = 0;
+    std::uint16_t outputFont = 0;
+    std::uint32_t color = 0;
+};
+
+// Places the lines of `text` in the box of `o` at (x, y), w by h, as printing places them:
+// broken to the box (to its height when turned a quarter), aligned, cut where the box ends, turned
+// with the object. The layout and the designer's pictures of an object both draw through it.
+void appendTextLines(std::vector<Primitive>& out, PreparedReport& strings, TextBreaker& breaker,
+    const ReportObject& o, const TextStyle& style, const std::string& text, double x, double y, double w, double h);
+
 // Turns one printing of a band into primitives: evaluates its texts for the current record,
 // works out its height (can grow / can shrink) and places its objects.
 class BandPlacer {
