@@ -1,5 +1,6 @@
 #include "core/api/curltransport.h"
 
+#include "core/api/curlsetup.h"
 #include "core/api/envelope.h"
 
 #include <curl/curl.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 namespace tarnvel::api {
 
@@ -21,14 +21,6 @@ struct EasyFree {
 struct SlistFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-
-CURLcode globalInit()
-{
-    static std::once_flag once;
-    static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return result;
-}
 
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user)
 {
@@ -50,21 +42,6 @@ bool isUtf8Name(const std::string& charset)
 {
     const std::string name = lowerAscii(charset);
     return name.empty() || name == "utf-8" || name == "utf8";
-}
-
-// Loopback never goes through a proxy (the sandbox, a local test server); the hosts that the
-// environment already exempts stay exempt, since setting the option replaces its list.
-std::string noProxyList()
-{
-    std::string list = "127.0.0.1,localhost";
-    for (const char* name : { "no_proxy", "NO_PROXY" }) {
-        if (const char* value = std::getenv(name); value && *value) {
-            list += ',';
-            list += value;
-            break;
-        }
-    }
-    return list;
 }
 
 } // namespace
@@ -146,7 +123,7 @@ CurlTransport::CurlTransport(long connectTimeoutMs, long responseTimeoutMs)
 
 std::string CurlTransport::post(const std::string& url, const std::vector<FormField>& fields)
 {
-    if (const CURLcode init = globalInit(); init != CURLE_OK)
+    if (const CURLcode init = curlGlobalInit(); init != CURLE_OK)
         return transportFailure(curl_easy_strerror(init));
     std::unique_ptr<CURL, EasyFree> curl(curl_easy_init());
     if (!curl)

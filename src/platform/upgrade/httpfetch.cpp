@@ -1,10 +1,11 @@
 #include "platform/upgrade/httpfetch.h"
 
+#include "core/api/curlsetup.h"
+
 #include <curl/curl.h>
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 namespace tarnvel::upgrade {
 
@@ -49,33 +50,14 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 0;
 }
 
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Loopback never goes through a proxy; hosts the environment exempts stay exempt.
-std::string noProxyList()
-{
-    std::string list = "127.0.0.1,localhost";
-    for (const char* name : { "no_proxy", "NO_PROXY" }) {
-        if (const char* value = std::getenv(name); value && *value) {
-            list += ',';
-            list += value;
-            break;
-        }
-    }
-    return list;
-}
-
 } // namespace
 
 FetchResult httpGet(const std::string& url, const FetchLimits& limits,
     const std::function<bool(std::string_view)>& sink, const std::function<void(std::uint64_t)>& progress,
     const std::atomic<bool>* cancel)
 {
-    globalInit();
+    if (const CURLcode init = api::curlGlobalInit(); init != CURLE_OK)
+        return { FetchEnd::Unreachable, curl_easy_strerror(init) };
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl)
         return { FetchEnd::Unreachable, "cannot create an HTTP client" };
@@ -83,7 +65,7 @@ FetchResult httpGet(const std::string& url, const FetchLimits& limits,
     Transfer transfer { &limits, &sink, &progress, cancel };
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
-    const std::string noProxy = noProxyList();
+    const std::string noProxy = api::noProxyList();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
