@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QUndoStack>
@@ -410,4 +411,37 @@ TEST(DesignSessionTest, ColumnMovedInTheDesignerShowsInTheNextPrintout)
     ASSERT_GT(printouts[0].size, 0);
     EXPECT_LT(printouts[0].colour, printouts[0].size) << "before: colour, then size";
     EXPECT_LT(printouts[1].size, printouts[1].colour) << "after: size, then colour";
+}
+
+// Catches a template that cannot be read being opened as an empty report, whose first save would
+// replace the operator's file.
+TEST(DesignSessionTest, UnreadableTemplateIsReportedAndLeftAlone)
+{
+    SandboxWindow s;
+    ASSERT_TRUE(s.cloud.ok()) << s.cloud.error();
+    auto& w = s.window();
+    w.show();
+    const QString path = s.harness.runPath + QStringLiteral("prt_1308.fr5");
+    const QByteArray broken("{ not a template");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(broken);
+    }
+    QString told;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text();
+            box->close();
+        }
+    });
+    closer.start(20);
+    OnDesigner on(w, [](DesignerWindow*) { });
+    designEntry(w, "mu_thsq")->trigger();
+    EXPECT_EQ(on.opened, 0);
+    EXPECT_TRUE(told.contains(QStringLiteral("prt_1308.fr5"))) << told.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), broken);
 }
