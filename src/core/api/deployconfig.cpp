@@ -1,6 +1,7 @@
 #include "core/api/deployconfig.h"
 
 #include "core/api/envelope.h"
+#include "core/common/textlines.h"
 
 #include <fstream>
 #include <map>
@@ -102,20 +103,11 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
 {
     Values values; // "section.key" -> literal value
     std::string section;
+    if (text.starts_with("\xEF\xBB\xBF")) // a byte-order mark left by a Windows editor
+        text.remove_prefix(3);
     std::size_t lineNo = 0;
-    std::size_t start = 0;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") // a byte-order mark left by a Windows editor
-        start = 3;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view line : textLines(text)) {
         ++lineNo;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-
         const std::string_view bare = trimmed(line);
         if (bare.empty() || bare.front() == ';' || bare.front() == '#')
             continue;

@@ -1,5 +1,7 @@
 #include "core/settings/inidocument.h"
 
+#include "core/common/textlines.h"
+
 #include <algorithm>
 
 namespace tarnvel::settings {
@@ -34,13 +36,7 @@ IniDocument IniDocument::parse(std::string_view text)
         doc.m_eol = "\r\n";
 
     std::string section;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view raw = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (raw.ends_with('\r'))
-            raw.remove_suffix(1);
-
+    for (const std::string_view raw : textLines(text)) {
         Line line;
         line.raw = std::string(raw);
         const std::string_view body = trim(raw);

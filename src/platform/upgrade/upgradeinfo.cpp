@@ -1,6 +1,7 @@
 #include "platform/upgrade/upgradeinfo.h"
 
 #include "core/api/envelope.h"
+#include "core/common/textlines.h"
 
 #include <openssl/evp.h>
 
@@ -182,17 +183,9 @@ Result<SignedInfo> parseInfoFile(std::string_view text)
     bool hasNotes = false;
     bool hasSignature = false;
     std::size_t lineNo = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view line : textLines(text)) {
         ++lineNo;
         const std::string where = "line " + std::to_string(lineNo);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
         if (line.empty() || line.front() == ';')
             continue;
         const std::size_t eq = line.find('=');
