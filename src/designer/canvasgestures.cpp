@@ -351,8 +351,15 @@ bool CanvasGestures::release(QMouseEvent* event)
     case Kind::None:
         break;
     }
-    // Items drop their previews: where the document changed they show the new geometry, where
-    // it refused the edit the old one.
+    dropPreviews(kind);
+    m_view.updateOverlay();
+    return true;
+}
+
+// Items drop their previews: where the document changed they show the new geometry, where it
+// refused the edit (or the gesture was cancelled) the old one.
+void CanvasGestures::dropPreviews(Kind kind)
+{
     for (const Moving& m : m_moving)
         if (auto it = m_view.m_objects.find(m.id); it != m_view.m_objects.end())
             it->second->setPreview(std::nullopt);
@@ -362,8 +369,6 @@ bool CanvasGestures::release(QMouseEvent* event)
             it->second->setPreviewHeight(std::nullopt);
         m_view.relayout();
     }
-    m_view.updateOverlay();
-    return true;
 }
 
 void CanvasGestures::cancel()
@@ -373,15 +378,7 @@ void CanvasGestures::cancel()
     const Kind kind = m_kind;
     m_kind = Kind::None;
     m_dragging = false;
-    for (const Moving& m : m_moving)
-        if (auto it = m_view.m_objects.find(m.id); it != m_view.m_objects.end())
-            it->second->setPreview(std::nullopt);
-    m_moving.clear();
-    if (kind == Kind::BandHeight) {
-        if (auto it = m_view.m_bands.find(m_band); it != m_view.m_bands.end())
-            it->second->setPreviewHeight(std::nullopt);
-        m_view.relayout();
-    }
+    dropPreviews(kind);
     if (kind == Kind::Rubber)
         m_view.setSelection(m_selectionAtStart);
     m_view.m_overlay->setGuides(std::nullopt, std::nullopt);

@@ -45,6 +45,7 @@ private:
     engine::ElementId bandEdgeAt(const QPointF& p) const;
     void showBandHeight(double height);
     void finishMove();
+    void dropPreviews(Kind kind);
 
     DesignerView& m_view;
     Kind m_kind = Kind::None;
