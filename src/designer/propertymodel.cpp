@@ -326,21 +326,12 @@ bool PropertyModel::apply(int rowIndex, const PropertyValue& value)
 {
     // A copy: the document's signals may change the selection, and so the rows, during the edit.
     const Row row = m_rows[static_cast<std::size_t>(rowIndex)];
-    if (const std::string reason = engine::checkValue(row.info, value); !reason.empty()) {
-        m_lastError = QString::fromStdString(reason);
-        emit editRefused(m_lastError);
-        return false;
-    }
+    if (const std::string reason = engine::checkValue(row.info, value); !reason.empty())
+        return refuse(QString::fromStdString(reason));
     const std::vector<ElementId> ids = m_ids;
     if (row.parent < 0) {
-        const Result<void> done = ids.empty() ? m_document->setPageProperty(row.info.key, value)
-                                              : m_document->setProperty(ids, row.info.key, value);
-        if (!done) {
-            m_lastError = QString::fromStdString(done.error().message);
-            emit editRefused(m_lastError);
-            return false;
-        }
-        return true;
+        return accepted(ids.empty() ? m_document->setPageProperty(row.info.key, value)
+                                    : m_document->setProperty(ids, row.info.key, value));
     }
     // A part of a font, frame or the margins: every element keeps its other parts, so elements
     // whose composite values differ get one edit each, grouped into one undo step.
@@ -360,35 +351,34 @@ bool PropertyModel::apply(int rowIndex, const PropertyValue& value)
             done = m_document->setProperty({ ids[i] }, key, composites[i]);
         m_document->endMacro();
     }
-    if (!done) {
-        m_lastError = QString::fromStdString(done.error().message);
-        emit editRefused(m_lastError);
-        return false;
-    }
-    return true;
+    return accepted(done);
 }
 
 bool PropertyModel::embedImageFile(const QString& path)
 {
     const std::vector<ElementId> ids = m_ids;
     QFile file(path);
-    if (ids.empty() || !file.open(QIODevice::ReadOnly)) {
-        m_lastError = QStringLiteral("无法读取图片 ") + path;
-        emit editRefused(m_lastError);
-        return false;
-    }
+    if (ids.empty() || !file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("无法读取图片 ") + path);
     const QByteArray bytes = file.readAll();
     m_document->beginMacro(QStringLiteral("插入图片"));
     const Result<std::string> id
         = m_document->addImage(QFileInfo(path).completeBaseName().toStdString(), { bytes.begin(), bytes.end() });
     Result<void> done = id ? m_document->setProperty(ids, "image", *id) : Result<void>(id.error());
     m_document->endMacro();
-    if (!done) {
-        m_lastError = QString::fromStdString(done.error().message);
-        emit editRefused(m_lastError);
-        return false;
-    }
-    return true;
+    return accepted(done);
+}
+
+bool PropertyModel::refuse(const QString& reason)
+{
+    m_lastError = reason;
+    emit editRefused(m_lastError);
+    return false;
+}
+
+bool PropertyModel::accepted(const Result<void>& done)
+{
+    return done ? true : refuse(QString::fromStdString(done.error().message));
 }
 
 QModelIndex PropertyModel::indexOfKey(const std::string& key, int column) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/result.h"
 #include "engine/model.h"
 #include "engine/properties.h"
 
@@ -80,6 +81,10 @@ private:
     std::vector<engine::PropertyValue> valuesOf(const std::string& key) const;
     std::optional<engine::PropertyValue> commonValue(int row) const;
     bool apply(int row, const engine::PropertyValue& value);
+    // Tells why an edit was not made (lastError, editRefused); false.
+    bool refuse(const QString& reason);
+    // True when the edit was made, else refuse() with the document's reason.
+    bool accepted(const Result<void>& done);
     int rowOf(const QModelIndex& index) const;
 
     engine::TemplateDocument* m_document;
