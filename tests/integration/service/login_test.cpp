@@ -129,8 +129,9 @@ TEST(ServiceLogin, LoginsThatDoNotRun)
         EXPECT_TRUE(rig.log.lines.back().starts_with(c.lastLine)) << rig.log.lines.back();
         for (const auto& line : rig.log.lines) {
             EXPECT_EQ(line.find("ACCESSKEY"), std::string::npos) << line;
-            if (!rig.session.pAccesskey.empty())
+            if (!rig.session.pAccesskey.empty()) {
                 EXPECT_EQ(line.find(rig.session.pAccesskey), std::string::npos) << line;
+            }
         }
         EXPECT_FALSE(rig.login.running());
         EXPECT_TRUE(rig.login.viewState().buttonEnabled);
