@@ -32,6 +32,7 @@ ServiceThread::ServiceThread(Setup setup, const QString& programFolder, engine::
         .preview = std::move(preview),
         .output = {},
         .shutdownSignal = nullptr,
+        .keepLastPrinted = true, // the design sessions preview with them
     });
     m_thread.reset(QThread::create([station = m_station.get()] { station->run(); }));
     m_thread->setObjectName(QStringLiteral("service"));

@@ -70,7 +70,7 @@ Station::Station(Setup setup)
     , m_login(m_api, m_setup.sleeper, m_setup.log, *m_relay)
     , m_recovery(m_login, m_setup.clock, m_setup.log)
     , m_printer(StationPrinter::Setup { m_api, m_setup.log, m_setup.clock, m_setup.programFolder, m_setup.options,
-          m_setup.preview, m_setup.output })
+          m_setup.preview, m_setup.output, m_setup.keepLastPrinted })
 {
 }
 

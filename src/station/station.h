@@ -54,6 +54,9 @@ public:
         OutputFactory output;           // empty: the engine prints and previews
         // Set from a signal handler: ends the station as shutdown() does. May be null.
         const std::atomic<bool>* shutdownSignal = nullptr;
+        // Keep a copy of the last document printed with each template (lastPrinted()): only a
+        // program with design sessions needs it.
+        bool keepLastPrinted = false;
     };
 
     // The longest the wait between checks sleeps before it looks for commands and pauses again.

@@ -24,7 +24,8 @@ using OutputFactory = std::function<std::unique_ptr<ReportOutput>(engine::Report
 
 // The print side of the station: the four tables, the report engine with the program's report
 // functions, the output the program chose, the print journal with its tally, and the four print
-// routines over them, which keep the last document of each template for the design sessions.
+// routines over them, which keep the last document of each template for the design sessions
+// when asked to.
 class StationPrinter {
 public:
     struct Setup {
@@ -35,6 +36,7 @@ public:
         std::function<PrintOptions()> options; // the operator's choices when a job starts
         engine::PreviewHandler preview;        // shows a preview; empty where there is no desktop
         OutputFactory output;
+        bool keepLastPrinted = false; // for design sessions; copying every job's tables costs
     };
 
     explicit StationPrinter(Setup setup);
@@ -48,7 +50,7 @@ public:
     engine::ReportEngine& engine() { return m_engine; }
     const print::PrintJournal& journal() const { return m_journal; }
     const JobTally& tally() const { return m_tally; }
-    // Thread-safe.
+    // Thread-safe. Empty unless the set-up asked to keep the last documents.
     const print::LastPrinted& lastPrinted() const { return m_lastPrinted; }
 
 private:
