@@ -94,16 +94,6 @@ std::vector<std::vector<std::string>> textRows(const tarnvel::engine::PreparedRe
     return out;
 }
 
-// The left edge of the first text of a prepared page that reads `text`; -1 when there is none.
-float textLeft(const tarnvel::engine::PreparedReport& report, const std::string& text)
-{
-    for (const auto& page : report.pages)
-        for (const auto& item : page.items)
-            if (item.kind == tarnvel::engine::Primitive::Kind::Text && report.strings.at(item.ref) == text)
-                return item.x;
-    return -1;
-}
-
 bool logHasOk(tarnvel::app::TFormtelvarif& w, const std::string& noteno)
 {
     const QStringList lines = w.log()->lines();
