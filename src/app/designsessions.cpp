@@ -10,15 +10,6 @@
 
 namespace tarnvel::app {
 
-namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 DesignSessions::DesignSessions(Setup setup, QWidget* window)
     : QObject(window)
     , m_setup(std::move(setup))
@@ -66,13 +57,13 @@ void DesignSessions::run(const design::DesignSession& session)
     // prints while the template is being changed.
     const QueueHold hold = m_setup.holdQueue ? m_setup.holdQueue() : nullptr;
 
-    p_bbpathpname = m_setup.runPath + fromUtf8(session.templateFile);
+    p_bbpathpname = m_setup.runPath + QString::fromStdString(session.templateFile);
     engine::TemplateDocument document;
     if (QFileInfo::exists(p_bbpathpname)) {
         // A template that cannot be read is not opened empty: its first save would replace it.
         if (const Result<void> loaded = document.load(p_bbpathpname.toStdString()); !loaded) {
             QMessageBox::warning(m_window, QStringLiteral("打印设计"),
-                QStringLiteral("报表格式 %1 无法读取：%2").arg(p_bbpathpname, fromUtf8(loaded.error().text())));
+                QStringLiteral("报表格式 %1 无法读取：%2").arg(p_bbpathpname, QString::fromStdString(loaded.error().text())));
             return;
         }
     }
@@ -81,7 +72,7 @@ void DesignSessions::run(const design::DesignSession& session)
 
     if (const Result<void> filled = design::fillDesignTables(session, m_tables, m_setup.clock->now()); !filled) {
         QMessageBox::warning(m_window, QStringLiteral("打印设计"),
-            QStringLiteral("样例数据无法建立：") + fromUtf8(filled.error().text()));
+            QStringLiteral("样例数据无法建立：") + QString::fromStdString(filled.error().text()));
         return;
     }
     designer::DesignerData data { &m_tables, session.datasets,
@@ -102,7 +93,7 @@ bool DesignSessions::saveTo(engine::TemplateDocument& document)
     document.setFileName(pBBFileNamecaption);
     if (!saved) {
         QMessageBox::warning(m_designer ? static_cast<QWidget*>(m_designer) : m_window, QStringLiteral("打印设计"),
-            QStringLiteral("保存失败：") + fromUtf8(saved.error().text()));
+            QStringLiteral("保存失败：") + QString::fromStdString(saved.error().text()));
         return false;
     }
     return true;
