@@ -5,41 +5,14 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
-#include <limits>
 
 namespace tarnvel::engine {
 
 namespace {
 
 constexpr std::size_t MaxShapedTexts = 2048;
-
-// A text of such characters that `raw` holds every glyph of needs no shaping: its glyphs stand
-// one after the other at their advances. This is what the text layout would produce for it, at
-// a fraction of the cost; anything else goes through the full layout.
-bool simpleRun(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QGlyphRun& run)
-{
-    QList<quint32> glyphs;
-    if (!unshapedGlyphs(text, raw, glyphs))
-        return false;
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
-    double x = 0;
-    for (const QPointF& advance : advances) {
-        positions.append(QPointF(x, ascent));
-        x += advance.x();
-    }
-    run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    run.setUnderline(font.underline());
-    run.setOverline(font.overline());
-    run.setStrikeOut(font.strikeOut());
-    return true;
-}
 
 QColor toColor(std::uint32_t argb)
 {
@@ -95,20 +68,7 @@ const QList<QGlyphRun>& PageRenderer::shaped(QPainter& painter, std::uint32_t st
     if (m_texts.size() >= MaxShapedTexts)
         m_texts.clear();
     const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (QGlyphRun run; simpleRun(string, font.font, font.raw, font.ascent, run))
-        return m_texts.emplace(m_key, QList<QGlyphRun> { run }).first->second;
-    // Laid out as one unbroken line from the top-left corner, as the layout measured it.
-    QTextLayout layout(string, font.font, painter.device());
-    layout.setCacheEnabled(true); // keeps the shaping of the layout for glyphRuns()
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
-        line.setPosition(QPointF(0, 0));
-    }
-    layout.endLayout();
-    return m_texts.emplace(m_key, layout.glyphRuns()).first->second;
+    return m_texts.emplace(m_key, glyphRuns(string, font.font, font.raw, font.ascent, painter.device())).first->second;
 }
 
 void PageRenderer::usePen(QPainter& painter, const QPen& pen)

@@ -2,6 +2,9 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <limits>
 
 #include <mutex>
 
@@ -9,8 +12,6 @@ namespace tarnvel::engine {
 
 namespace {
 
-// Measuring happens at this pixel size and is scaled to the wanted size.
-constexpr double ReferencePixels = 200;
 constexpr std::size_t MaxCachedWidths = 8192;
 
 const char* const CjkFallbacks[] = { "WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Serif CJK SC", "Droid Sans Fallback" };
@@ -71,6 +72,45 @@ bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& gl
     return glyphs.size() == text.size() && !glyphs.contains(0u);
 }
 
+QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QPaintDevice* device,
+    bool* perCharacter)
+{
+    QList<quint32> glyphs;
+    const bool unshaped = unshapedGlyphs(text, raw, glyphs);
+    if (perCharacter)
+        *perCharacter = unshaped;
+    if (unshaped) {
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double x = 0;
+        for (const QPointF& advance : advances) {
+            positions.append(QPointF(x, ascent));
+            x += advance.x();
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(font.underline());
+        run.setOverline(font.overline());
+        run.setStrikeOut(font.strikeOut());
+        return { run };
+    }
+    // Laid out as one unbroken line from the top-left corner, as the layout measured it.
+    QTextLayout layout(text, font, device);
+    layout.setCacheEnabled(true); // keeps the shaping of the layout for glyphRuns()
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
 QFont qtFont(const FontSpec& spec)
 {
     QFont font;
@@ -83,6 +123,13 @@ QFont qtFont(const FontSpec& spec)
     font.setUnderline(spec.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
+    return font;
+}
+
+QFont referenceFont(const FontSpec& spec)
+{
+    QFont font = qtFont(spec);
+    font.setPixelSize(static_cast<int>(ReferencePixels));
     return font;
 }
 
@@ -104,9 +151,7 @@ QtMeasurer::Reference& QtMeasurer::reference(const FontSpec& spec)
         return *it->second;
     FontSpec unit = spec;
     unit.underline = false;
-    QFont font = qtFont(unit);
-    font.setPixelSize(static_cast<int>(ReferencePixels));
-    return *m_references.emplace(key, std::make_unique<Reference>(font)).first->second;
+    return *m_references.emplace(key, std::make_unique<Reference>(referenceFont(unit))).first->second;
 }
 
 double QtMeasurer::width(std::string_view text, const FontSpec& font)

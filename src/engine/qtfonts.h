@@ -3,6 +3,7 @@
 #include "engine/measurer.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QList>
 #include <QRawFont>
 #include <QString>
@@ -11,11 +12,19 @@
 #include <string>
 #include <unordered_map>
 
+class QPaintDevice;
+
 namespace tarnvel::engine {
 
 // The QFont for a template font. Families that are not installed ("宋体", "黑体", "SimSun" on a
 // Linux machine) fall back to an installed CJK font, so Chinese text never prints as boxes.
 QFont qtFont(const FontSpec& spec);
+
+// Fonts are measured, and shaped for PDF files, at this pixel size and scaled to the wanted size:
+// without hinting, glyph advances scale exactly.
+constexpr double ReferencePixels = 200;
+// qtFont at the reference pixel size.
+QFont referenceFont(const FontSpec& spec);
 QString resolvedFamily(const std::string& family);
 
 // The glyphs of `text` in `raw` when the text needs no shaping: every character prints as it is,
@@ -24,6 +33,14 @@ QString resolvedFamily(const std::string& family);
 // joiners, direction marks, surrogate pairs, scripts that need shaping, a glyph the face lacks):
 // such texts go through the full text layout.
 bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& glyphs);
+
+// `text` as glyph runs in one unbroken line, the baseline at `ascent` below the top-left
+// corner: glyphs straight from `raw` at their advances where the text needs no shaping, else
+// laid out with `font` on `device` (null: device-independent, for fonts sized in pixels). Runs
+// of other fonts appear where the font lacks a character. `perCharacter` tells whether the text
+// came out as one glyph of `raw` per character, in order.
+QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QPaintDevice* device,
+    bool* perCharacter = nullptr);
 
 // Measures with the real fonts, unhinted, so that widths scale exactly with the font size and
 // do not depend on the output's resolution. Widths are cached per (text, font).

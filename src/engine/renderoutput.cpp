@@ -1,7 +1,7 @@
 #include "engine/renderoutput.h"
 
 #include "engine/pagerenderer.h"
-
+#include "engine/pdfdocument.h"
 #include "engine/printspooler.h"
 
 #include <QImage>
@@ -36,10 +36,11 @@ std::string pngPagePath(const std::string& path, std::size_t index)
     return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
 }
 
-PdfPageWriter::PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset)
+PdfPageWriter::PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset, PdfMaker maker)
     : m_device(device)
     , m_title(std::move(title))
     , m_atPrintOffset(atPrintOffset)
+    , m_maker(maker)
 {
 }
 
@@ -52,6 +53,15 @@ PdfPageWriter::~PdfPageWriter()
 Result<void> PdfPageWriter::add(const PreparedReport& report, std::size_t index)
 {
     const PreparedPage& page = report.pages.at(index);
+    if (m_pages == 0 && m_maker == PdfMaker::Engine)
+        m_document = PdfDocument::create(m_device, report, m_title);
+    if (m_document) {
+        Result<void> added = m_document->addPage(report, index, m_atPrintOffset ? report.offsetXMm : 0,
+            m_atPrintOffset ? report.offsetYMm : 0);
+        if (added)
+            ++m_pages;
+        return added;
+    }
     if (!m_writer) {
         m_writer = std::make_unique<QPdfWriter>(&m_device);
         m_writer->setResolution(PdfResolution);
@@ -83,16 +93,19 @@ Result<void> PdfPageWriter::finish()
 {
     if (m_pages == 0)
         return makeError("output", "the report has no pages");
+    if (m_document)
+        return m_document->finish();
     if (!m_painter->end())
         return makeError("output", "cannot write the PDF");
     return {};
 }
 
-Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset)
+Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset,
+    PdfMaker maker)
 {
     if (report.pages.empty())
         return makeError("output", "the report has no pages");
-    PdfPageWriter pdf(device, title, atPrintOffset);
+    PdfPageWriter pdf(device, title, atPrintOffset, maker);
     for (std::size_t i = 0; i < report.pages.size(); ++i)
         if (Result<void> added = pdf.add(report, i); !added)
             return added;

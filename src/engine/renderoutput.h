@@ -15,13 +15,18 @@ class QPdfWriter;
 namespace tarnvel::engine {
 
 class PageRenderer;
+class PdfDocument;
+
+// Who writes a PDF: the engine's own writer, which embeds TrueType fonts itself (falling back on
+// Qt's PDF device for a report with a font it cannot embed), or always Qt's PDF device.
+enum class PdfMaker { Engine, QtDevice };
 
 // Writes a PDF page by page onto `device` (open for writing), each page drawn as it is added, so
 // that pages laid out one at a time can be let go once drawn. Every page has its own size; fonts
 // are embedded. With `atPrintOffset` the report's print offset applies, as when printing.
 class PdfPageWriter {
 public:
-    PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset);
+    PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset, PdfMaker maker = PdfMaker::Engine);
     ~PdfPageWriter();
     PdfPageWriter(const PdfPageWriter&) = delete;
     PdfPageWriter& operator=(const PdfPageWriter&) = delete;
@@ -36,6 +41,8 @@ private:
     QIODevice& m_device;
     std::string m_title;
     bool m_atPrintOffset;
+    PdfMaker m_maker;
+    std::unique_ptr<PdfDocument> m_document;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     std::unique_ptr<PageRenderer> m_renderer;
@@ -55,7 +62,8 @@ Result<void> writePdf(const PreparedReport& report, const std::string& path, con
 
 // The same PDF drawn onto `device`, which is open for writing. With `atPrintOffset` the report's
 // print offset applies, as when printing.
-Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset);
+Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset,
+    PdfMaker maker = PdfMaker::Engine);
 
 // The size of one page, exactly.
 QPageSize pageSize(const PreparedPage& page);

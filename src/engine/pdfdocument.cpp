@@ -1,0 +1,753 @@
+#include "engine/pdfdocument.h"
+
+#include "engine/fontfiles.h"
+#include "engine/qtfonts.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainterPath>
+
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace tarnvel::engine {
+
+namespace {
+
+constexpr double PointsPerMm = 72.0 / 25.4;
+constexpr std::size_t MaxShapedTexts = 2048;
+// Qt's slant for an italic that the face does not have, and the way it thickens a bold one: the
+// glyphs drawn again half a stroke to the left.
+constexpr double SyntheticSlant = 0.3;
+
+// A number to a thousandth (a micrometre in page units), or to `decimals` places.
+void appendNumber(std::string& out, double value, int decimals = 3)
+{
+    char buffer[40];
+    if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0;
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc {}) {
+        out += '0';
+        return;
+    }
+    char* last = end;
+    while (last > buffer && last[-1] == '0')
+        --last;
+    if (last > buffer && last[-1] == '.')
+        --last;
+    out.append(buffer, last);
+}
+
+// Numbers separated by spaces, then the operator.
+template <typename... Numbers> void appendOp(std::string& out, const char* op, Numbers... numbers)
+{
+    ((appendNumber(out, static_cast<double>(numbers)), out += ' '), ...);
+    out += op;
+    out += '\n';
+}
+
+void appendHex16(std::string& out, std::uint16_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += digits[(value >> 12) & 0xF];
+    out += digits[(value >> 8) & 0xF];
+    out += digits[(value >> 4) & 0xF];
+    out += digits[value & 0xF];
+}
+
+QByteArray deflated(const QByteArray& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+            static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION)
+        != Z_OK)
+        return {};
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+// A PDF text string: UTF-16 with its byte order mark, in hexadecimal.
+std::string textString(const QString& text)
+{
+    std::string out = "<FEFF";
+    for (QChar c : text)
+        appendHex16(out, c.unicode());
+    return out + ">";
+}
+
+struct Rgb {
+    double r, g, b;
+    int alpha;
+};
+
+Rgb rgb(std::uint32_t argb)
+{
+    return Rgb { ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, static_cast<int>(argb >> 24) };
+}
+
+// A quarter-turn rotation of the page's y-down space, counter-clockwise as seen.
+struct Turn {
+    int cos = 1;
+    int sin = 0;
+    explicit Turn(int quarters)
+    {
+        switch (((quarters % 4) + 4) % 4) {
+        case 1: cos = 0; sin = -1; break;
+        case 2: cos = -1; sin = 0; break;
+        case 3: cos = 0; sin = 1; break;
+        default: break;
+        }
+    }
+};
+
+} // namespace
+
+struct PdfDocument::Impl {
+    // A face embedded as one composite font.
+    struct Font {
+        std::shared_ptr<SfntFace> face;
+        FontSubset subset;
+        int number = 0; // /F<number>
+        int object = 0; // the Type0 font, written at the end
+        bool used = false;
+        explicit Font(std::shared_ptr<SfntFace> f) : face(std::move(f)), subset(*face) { }
+    };
+    // A template font as text is drawn with it.
+    struct TextFont {
+        QFont font; // at the reference size
+        QRawFont raw;
+        double ascent = 0;   // pixels at the reference size
+        double mmPerPixel = 0;
+        double sizeMm = 0;
+        bool syntheticBold = false;
+        bool syntheticItalic = false;
+        bool underline = false;
+        double lineThickness = 0; // pixels
+        double underlinePosition = 0;
+    };
+    // Glyphs of one font in one text, positioned in millimetres from the start of the baseline.
+    struct Piece {
+        Font* font = nullptr;   // null: drawn as outlines
+        QRawFont raw;           // for outlines
+        std::vector<std::uint16_t> glyphs; // subset numbers, or the face's ids when drawn as outlines
+        std::vector<double> x;
+        std::vector<double> y;
+        bool level = true; // every glyph on the baseline
+        double end = 0;    // where the last glyph ends
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+    };
+
+    QIODevice& device;
+    std::string title;
+    qint64 written = 0;
+    bool failed = false;
+    std::vector<qint64> offsets { 0 }; // by object number; 0 for one not written yet
+    std::vector<int> pageObjects;
+    std::map<const SfntFace*, std::unique_ptr<Font>> fonts;
+    std::vector<Font*> fontOrder;
+    std::unordered_map<std::uint16_t, TextFont> textFonts;
+    std::unordered_map<std::string, std::vector<Piece>, KeyHash, std::equal_to<>> texts;
+    std::string key;
+    struct Image {
+        int object = 0; // 0 for an image that cannot be read
+        QSizeF pixels;
+    };
+    std::map<std::uint32_t, Image> images; // by image id
+    std::map<int, int> alphaStates;            // (fill alpha << 8 | stroke alpha) -> /GS number
+    int resourcesObject = 0;
+    int pagesObject = 0;
+
+    // The graphics state of the page being written.
+    std::string page;
+    std::uint32_t fillColor = 0;
+    std::uint32_t strokeColor = 0;
+    int fillAlpha = 255;
+    int strokeAlpha = 255;
+    double lineWidth = -1;
+    int cap = -1;
+    int join = -1;
+
+    Impl(QIODevice& d, std::string t) : device(d), title(std::move(t)) { }
+
+    int allocate()
+    {
+        offsets.push_back(0);
+        return static_cast<int>(offsets.size() - 1);
+    }
+
+    void write(const char* data, qint64 size)
+    {
+        if (failed)
+            return;
+        if (device.write(data, size) != size)
+            failed = true;
+        written += size;
+    }
+    void write(const std::string& text) { write(text.data(), static_cast<qint64>(text.size())); }
+
+    void beginObject(int number)
+    {
+        offsets[static_cast<std::size_t>(number)] = written;
+        write(std::to_string(number) + " 0 obj\n");
+    }
+    void object(int number, const std::string& body)
+    {
+        beginObject(number);
+        write(body);
+        write("\nendobj\n");
+    }
+    // A stream object; `data` is compressed unless `dictionary` already names a filter.
+    void stream(int number, std::string dictionary, const QByteArray& data, bool compress = true)
+    {
+        const QByteArray body = compress ? deflated(data) : data;
+        if (compress)
+            dictionary += " /Filter /FlateDecode";
+        beginObject(number);
+        write("<<" + dictionary + " /Length " + std::to_string(body.size()) + ">>\nstream\n");
+        write(body.constData(), body.size());
+        write("\nendstream\nendobj\n");
+    }
+
+    bool prepareFont(std::uint16_t id, const FontSpec& spec);
+    Font* fontFor(const QRawFont& raw);
+    const std::vector<Piece>& shaped(const PreparedReport& report, std::uint32_t stringId, std::uint16_t fontId);
+    void drawText(const PreparedReport& report, const Primitive& p, double x, double y);
+    void drawOutlines(const Piece& piece, const TextFont& tf, const Turn& turn, double x, double y);
+    void drawImage(const PreparedReport& report, const Primitive& p, double x, double y);
+    const Image& image(const PreparedReport& report, std::uint32_t id);
+    void setFill(std::uint32_t argb);
+    void setStroke(std::uint32_t argb);
+    void setAlpha(int fill, int stroke);
+    // The stroke's width, cap and join; -1 leaves a style as it is.
+    void setLine(double width, int capStyle, int joinStyle);
+    void writeFont(Font& font);
+};
+
+bool PdfDocument::Impl::prepareFont(std::uint16_t id, const FontSpec& spec)
+{
+    TextFont tf;
+    tf.font = referenceFont(spec);
+    tf.raw = QRawFont::fromFont(tf.font);
+    Font* font = fontFor(tf.raw);
+    if (!font)
+        return false;
+    tf.ascent = QFontMetricsF(tf.font).ascent();
+    tf.sizeMm = spec.sizePt * 25.4 / 72.0;
+    tf.mmPerPixel = tf.sizeMm / ReferencePixels;
+    tf.syntheticBold = spec.bold && !font->face->bold();
+    tf.syntheticItalic = spec.italic && !font->face->italic();
+    tf.underline = spec.underline;
+    tf.lineThickness = tf.raw.lineThickness();
+    tf.underlinePosition = tf.raw.underlinePosition();
+    textFonts.emplace(id, std::move(tf));
+    return true;
+}
+
+PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
+{
+    std::shared_ptr<SfntFace> face = faceOfFont(raw);
+    if (!face)
+        return nullptr;
+    auto it = fonts.find(face.get());
+    if (it == fonts.end()) {
+        auto font = std::make_unique<Font>(face);
+        font->number = static_cast<int>(fonts.size()) + 1;
+        font->object = allocate();
+        fontOrder.push_back(font.get());
+        it = fonts.emplace(face.get(), std::move(font)).first;
+    }
+    return it->second.get();
+}
+
+const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const PreparedReport& report, std::uint32_t stringId, std::uint16_t fontId)
+{
+    const std::string& text = report.strings[stringId];
+    key.clear();
+    key.push_back(static_cast<char>(fontId & 0xFF));
+    key.push_back(static_cast<char>(fontId >> 8));
+    key += text;
+    if (auto it = texts.find(std::string_view(key)); it != texts.end())
+        return it->second;
+    if (texts.size() >= MaxShapedTexts)
+        texts.clear();
+    const TextFont& tf = textFonts.at(fontId);
+    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    // A text drawn from the font's glyphs one per character: each glyph stands for its character.
+    bool oneToOne = false;
+    const QList<QGlyphRun> runs = glyphRuns(string, tf.font, tf.raw, tf.ascent, nullptr, &oneToOne);
+    std::vector<Piece> pieces;
+    for (const QGlyphRun& run : runs) {
+        Piece piece;
+        piece.raw = run.rawFont();
+        piece.font = fontFor(piece.raw);
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = piece.raw.advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            std::uint16_t glyph = static_cast<std::uint16_t>(glyphs[i]);
+            if (piece.font) {
+                glyph = piece.font->subset.add(glyphs[i]);
+                if (oneToOne)
+                    piece.font->subset.setText(glyph, std::u16string(1, string[i].unicode()));
+            }
+            piece.glyphs.push_back(glyph);
+            piece.x.push_back(positions[i].x() * tf.mmPerPixel);
+            piece.y.push_back((positions[i].y() - tf.ascent) * tf.mmPerPixel);
+            piece.level = piece.level && std::abs(piece.y.back()) < 1e-6;
+            piece.end = std::max(piece.end, (positions[i].x() + advances.value(i).x()) * tf.mmPerPixel);
+        }
+        if (!piece.glyphs.empty())
+            pieces.push_back(std::move(piece));
+    }
+    return texts.emplace(key, std::move(pieces)).first->second;
+}
+
+void PdfDocument::Impl::setFill(std::uint32_t argb)
+{
+    if ((argb & 0xFFFFFF) != (fillColor & 0xFFFFFF)) {
+        const Rgb c = rgb(argb);
+        appendOp(page, "rg", c.r, c.g, c.b);
+    }
+    fillColor = argb;
+    setAlpha(static_cast<int>(argb >> 24), strokeAlpha);
+}
+
+void PdfDocument::Impl::setStroke(std::uint32_t argb)
+{
+    if ((argb & 0xFFFFFF) != (strokeColor & 0xFFFFFF)) {
+        const Rgb c = rgb(argb);
+        appendOp(page, "RG", c.r, c.g, c.b);
+    }
+    strokeColor = argb;
+    setAlpha(fillAlpha, static_cast<int>(argb >> 24));
+}
+
+void PdfDocument::Impl::setAlpha(int fill, int stroke)
+{
+    if (fill == fillAlpha && stroke == strokeAlpha)
+        return;
+    auto [it, added] = alphaStates.emplace((fill << 8) | stroke, static_cast<int>(alphaStates.size()) + 1);
+    page += "/GS" + std::to_string(it->second) + " gs\n";
+    fillAlpha = fill;
+    strokeAlpha = stroke;
+}
+
+void PdfDocument::Impl::setLine(double width, int capStyle, int joinStyle)
+{
+    if (width != lineWidth)
+        appendOp(page, "w", width);
+    if (capStyle >= 0 && capStyle != cap)
+        appendOp(page, "J", capStyle);
+    if (joinStyle >= 0 && joinStyle != join)
+        appendOp(page, "j", joinStyle);
+    lineWidth = width;
+    cap = capStyle >= 0 ? capStyle : cap;
+    join = joinStyle >= 0 ? joinStyle : join;
+}
+
+void PdfDocument::Impl::drawOutlines(const Piece& piece, const TextFont& tf, const Turn& turn, double x, double y)
+{
+    appendOp(page, "cm", turn.cos, turn.sin, -turn.sin, turn.cos, x, y);
+    for (std::size_t i = 0; i < piece.glyphs.size(); ++i) {
+        const QPainterPath path = piece.raw.pathForGlyph(piece.glyphs[i]);
+        const auto X = [&](double px) { return piece.x[i] + px * tf.mmPerPixel; };
+        const auto Y = [&](double py) { return piece.y[i] + py * tf.mmPerPixel; };
+        for (int k = 0; k < path.elementCount(); ++k) {
+            const QPainterPath::Element e = path.elementAt(k);
+            if (e.isMoveTo()) {
+                appendOp(page, "m", X(e.x), Y(e.y));
+            } else if (e.isLineTo()) {
+                appendOp(page, "l", X(e.x), Y(e.y));
+            } else if (e.isCurveTo() && k + 2 < path.elementCount()) {
+                const QPainterPath::Element c2 = path.elementAt(k + 1);
+                const QPainterPath::Element to = path.elementAt(k + 2);
+                appendOp(page, "c", X(e.x), Y(e.y), X(c2.x), Y(c2.y), X(to.x), Y(to.y));
+                k += 2;
+            }
+        }
+    }
+    page += "f\n";
+}
+
+void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& p, double x, double y)
+{
+    if ((p.color >> 24) == 0)
+        return;
+    const TextFont& tf = textFonts.at(p.font);
+    const std::vector<Piece>& pieces = shaped(report, p.ref, p.font);
+    if (pieces.empty())
+        return;
+    setFill(p.color);
+    const Turn turn(p.rotation);
+    const double slant = tf.syntheticItalic ? SyntheticSlant : 0;
+    const double s = tf.sizeMm;
+    // The glyphs of a piece, `shift` along the baseline: one text matrix for a run of glyphs on the
+    // baseline, gaps where a glyph does not stand at the end of the one before it; a glyph above
+    // or below the baseline (a mark placed by shaping) gets a matrix of its own.
+    const auto glyphs = [&](const Piece& piece, double shift) {
+        const FontSubset& subset = piece.font->subset;
+        std::size_t i = 0;
+        while (i < piece.glyphs.size()) {
+            const double gx = piece.x[i] + shift;
+            const double gy = piece.y[i];
+            appendOp(page, "Tm", turn.cos, turn.sin, slant * turn.cos + turn.sin, slant * turn.sin - turn.cos,
+                x + gx * turn.cos - gy * turn.sin, y + gx * turn.sin + gy * turn.cos);
+            page += "[<";
+            double pen = piece.x[i];
+            for (; i < piece.glyphs.size() && std::abs(piece.y[i] - gy) < 1e-6; ++i) {
+                // Gaps under 2 µm are left: the pen keeps count, so they do not add up.
+                if (const double gap = piece.x[i] - pen; std::abs(gap) > 0.002) {
+                    page += '>';
+                    appendNumber(page, -gap / s * 1000);
+                    page += '<';
+                    pen = piece.x[i];
+                }
+                appendHex16(page, piece.glyphs[i]);
+                pen += subset.width(piece.glyphs[i]) * s / 1000;
+            }
+            page += ">] TJ\n";
+        }
+    };
+    for (const Piece& piece : pieces) {
+        if (!piece.font) {
+            page += "q\n";
+            drawOutlines(piece, tf, turn, x, y);
+            page += "Q\n";
+            continue;
+        }
+        piece.font->used = true;
+        page += "BT\n/F" + std::to_string(piece.font->number) + ' ';
+        appendNumber(page, s, 6);
+        page += " Tf\n";
+        glyphs(piece, 0);
+        if (tf.syntheticBold) {
+            page += "/Span <</ActualText ()>> BDC\n";
+            glyphs(piece, -0.5 * tf.lineThickness * tf.mmPerPixel);
+            page += "EMC\n";
+        }
+        page += "ET\n";
+    }
+    if (tf.underline) {
+        const double thickness = std::max(tf.lineThickness * tf.mmPerPixel, 0.01);
+        const double at = tf.underlinePosition * tf.mmPerPixel;
+        page += "q\n";
+        appendOp(page, "cm", turn.cos, turn.sin, -turn.sin, turn.cos, x, y);
+        appendOp(page, "re", pieces.front().x.front(), at - thickness / 2, pieces.back().end - pieces.front().x.front(), thickness);
+        page += "f\nQ\n";
+    }
+}
+
+// The number of components of a JPEG's frame; 0 when it has none.
+int jpegComponents(const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t at = 2;
+    while (at + 9 < bytes.size() && bytes[at] == 0xFF) {
+        const int marker = bytes[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return bytes[at + 9];
+        at += 2 + ((static_cast<std::size_t>(bytes[at + 2]) << 8) | bytes[at + 3]);
+    }
+    return 0;
+}
+
+const PdfDocument::Impl::Image& PdfDocument::Impl::image(const PreparedReport& report, std::uint32_t id)
+{
+    if (auto it = images.find(id); it != images.end())
+        return it->second;
+    const auto& bytes = report.images.at(id);
+    const QImage decoded = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+    Image entry;
+    if (!decoded.isNull()) {
+        entry.object = allocate();
+        entry.pixels = decoded.size();
+        const std::string size = " /Width " + std::to_string(decoded.width()) + " /Height " + std::to_string(decoded.height());
+        const std::string common = " /Type /XObject /Subtype /Image" + size + " /BitsPerComponent 8";
+        const bool jpeg = bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+        const int components = jpeg ? jpegComponents(bytes) : 0;
+        if (components == 1 || components == 3) {
+            // A JPEG goes in as it is.
+            stream(entry.object, common + (components == 1 ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB") + " /Filter /DCTDecode",
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), false);
+        } else {
+            const bool gray = decoded.isGrayscale();
+            std::string dictionary = common + (gray ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB");
+            const QImage pixels = decoded.convertToFormat(QImage::Format_ARGB32);
+            QByteArray colour;
+            QByteArray alpha;
+            colour.reserve(static_cast<qsizetype>(pixels.width()) * pixels.height() * (gray ? 1 : 3));
+            alpha.reserve(static_cast<qsizetype>(pixels.width()) * pixels.height());
+            bool translucent = false;
+            for (int row = 0; row < pixels.height(); ++row) {
+                const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(row));
+                for (int col = 0; col < pixels.width(); ++col) {
+                    const QRgb px = line[col];
+                    colour.append(static_cast<char>(qRed(px)));
+                    if (!gray) {
+                        colour.append(static_cast<char>(qGreen(px)));
+                        colour.append(static_cast<char>(qBlue(px)));
+                    }
+                    alpha.append(static_cast<char>(qAlpha(px)));
+                    translucent = translucent || qAlpha(px) != 255;
+                }
+            }
+            if (translucent) {
+                const int mask = allocate();
+                dictionary += " /SMask " + std::to_string(mask) + " 0 R";
+                stream(mask, " /Type /XObject /Subtype /Image" + size + " /BitsPerComponent 8 /ColorSpace /DeviceGray", alpha);
+            }
+            stream(entry.object, dictionary, colour);
+        }
+    }
+    return images.emplace(id, entry).first->second;
+}
+
+void PdfDocument::Impl::drawImage(const PreparedReport& report, const Primitive& p, double x, double y)
+{
+    const Image& img = image(report, p.ref);
+    if (img.object == 0)
+        return;
+    double w = p.w;
+    double h = p.h;
+    if (p.keepAspect && img.pixels.width() > 0 && img.pixels.height() > 0) {
+        const QSizeF fitted = img.pixels.scaled(QSizeF(p.w, p.h), Qt::KeepAspectRatio);
+        x += (p.w - fitted.width()) / 2;
+        y += (p.h - fitted.height()) / 2;
+        w = fitted.width();
+        h = fitted.height();
+    }
+    page += "q\n";
+    appendOp(page, "cm", w, 0, 0, -h, x, y + h);
+    page += "/Im" + std::to_string(img.object) + " Do\nQ\n";
+}
+
+void PdfDocument::Impl::writeFont(Font& font)
+{
+    SfntFace& face = *font.face;
+    const std::vector<std::u16string> texts = font.subset.texts();
+    const QByteArray file = font.subset.build();
+    const double unit = 1000.0 / face.unitsPerEm();
+
+    // The subset's tag: six capitals from the glyphs it holds.
+    std::uint32_t hash = 2166136261u;
+    for (std::uint32_t g : font.subset.glyphs())
+        hash = (hash ^ g) * 16777619u;
+    std::string name;
+    for (int i = 0; i < 6; ++i, hash /= 26)
+        name += static_cast<char>('A' + hash % 26);
+    name += '+' + (face.postScriptName().empty() ? "Font" + std::to_string(font.number) : face.postScriptName());
+
+    const int fileObject = allocate();
+    stream(fileObject, " /Length1 " + std::to_string(file.size()), file);
+
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::size_t> mapped;
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        if (!texts[i].empty())
+            mapped.push_back(i);
+    for (std::size_t from = 0; from < mapped.size(); from += 100) {
+        const std::size_t to = std::min(mapped.size(), from + 100);
+        cmap += std::to_string(to - from) + " beginbfchar\n";
+        for (std::size_t k = from; k < to; ++k) {
+            cmap += '<';
+            appendHex16(cmap, static_cast<std::uint16_t>(mapped[k]));
+            cmap += "> <";
+            for (char16_t c : texts[mapped[k]])
+                appendHex16(cmap, c);
+            cmap += ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    const int cmapObject = allocate();
+    stream(cmapObject, "", QByteArray::fromStdString(cmap));
+
+    const auto& box = face.boundingBox();
+    std::string descriptor = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
+    for (int v : box) {
+        appendNumber(descriptor, v * unit);
+        descriptor += ' ';
+    }
+    descriptor += "] /ItalicAngle ";
+    appendNumber(descriptor, face.italicAngle());
+    descriptor += " /Ascent ";
+    appendNumber(descriptor, face.ascender() * unit);
+    descriptor += " /Descent ";
+    appendNumber(descriptor, face.descender() * unit);
+    descriptor += " /CapHeight ";
+    appendNumber(descriptor, face.capHeight() * unit);
+    descriptor += " /StemV 80 /FontFile2 " + std::to_string(fileObject) + " 0 R >>";
+    const int descriptorObject = allocate();
+    object(descriptorObject, descriptor);
+
+    std::string cid = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+        + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
+        + std::to_string(descriptorObject) + " 0 R /CIDToGIDMap /Identity /W [0 [";
+    for (std::size_t g = 0; g < font.subset.glyphs().size(); ++g)
+        cid += std::to_string(font.subset.width(static_cast<std::uint16_t>(g))) + ' ';
+    cid += "]] >>";
+    const int cidObject = allocate();
+    object(cidObject, cid);
+
+    object(font.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
+            + std::to_string(cidObject) + " 0 R] /ToUnicode " + std::to_string(cmapObject) + " 0 R >>");
+}
+
+PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : m(std::move(impl)) { }
+PdfDocument::~PdfDocument() = default;
+
+std::unique_ptr<PdfDocument> PdfDocument::create(QIODevice& device, const PreparedReport& report, const std::string& title)
+{
+    auto impl = std::make_unique<Impl>(device, title);
+    for (std::size_t i = 0; i < report.fonts.size(); ++i)
+        if (!impl->prepareFont(static_cast<std::uint16_t>(i), report.fonts[i]))
+            return nullptr;
+    impl->pagesObject = impl->allocate();
+    impl->resourcesObject = impl->allocate();
+    impl->write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
+}
+
+Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t index, double offsetXMm, double offsetYMm)
+{
+    const PreparedPage& source = report.pages.at(index);
+    Impl& d = *m;
+    d.page.clear();
+    d.fillColor = 0;
+    d.strokeColor = 0;
+    d.fillAlpha = 255;
+    d.strokeAlpha = 255;
+    d.lineWidth = -1;
+    d.cap = -1;
+    d.join = -1;
+    // Whole points, as Qt's PDF device gives the page and printers expect their media.
+    const double widthPt = std::round(source.widthMm * PointsPerMm);
+    const double heightPt = std::round(source.heightMm * PointsPerMm);
+    // Millimetres from the top-left corner, as the pages are laid out.
+    appendNumber(d.page, PointsPerMm, 8);
+    d.page += " 0 0 ";
+    appendNumber(d.page, -PointsPerMm, 8);
+    d.page += " 0 ";
+    appendNumber(d.page, heightPt);
+    d.page += " cm\n";
+    for (const Primitive& p : source.items) {
+        const double x = p.x + offsetXMm;
+        const double y = p.y + offsetYMm;
+        switch (p.kind) {
+        case Primitive::Kind::Text:
+            d.drawText(report, p, x, y);
+            break;
+        case Primitive::Kind::Line:
+            if ((p.color >> 24) == 0)
+                break;
+            d.setStroke(p.color);
+            d.setLine(std::max(0.05f, p.lineWidth), 2, -1); // square caps
+            appendOp(d.page, "m", x, y);
+            appendOp(d.page, "l", p.w + offsetXMm, p.h + offsetYMm);
+            d.page += "S\n";
+            break;
+        case Primitive::Kind::Rect:
+            if (p.fill >> 24) {
+                d.setFill(p.fill);
+                appendOp(d.page, "re", x, y, p.w, p.h);
+                d.page += "f\n";
+            }
+            if ((p.color >> 24) && p.lineWidth > 0) {
+                d.setStroke(p.color);
+                d.setLine(p.lineWidth, -1, 0); // mitred corners
+                appendOp(d.page, "re", x, y, p.w, p.h);
+                d.page += "S\n";
+            }
+            break;
+        case Primitive::Kind::Image:
+            d.drawImage(report, p, x, y);
+            break;
+        }
+    }
+    const int content = d.allocate();
+    d.stream(content, "", QByteArray::fromRawData(d.page.data(), static_cast<qsizetype>(d.page.size())));
+    const int pageObject = d.allocate();
+    std::string body = "<< /Type /Page /Parent " + std::to_string(d.pagesObject) + " 0 R /MediaBox [0 0 ";
+    appendNumber(body, widthPt);
+    body += ' ';
+    appendNumber(body, heightPt);
+    body += "] /Resources " + std::to_string(d.resourcesObject) + " 0 R /Contents " + std::to_string(content) + " 0 R >>";
+    d.object(pageObject, body);
+    d.pageObjects.push_back(pageObject);
+    if (d.failed)
+        return makeError("output", "cannot write the PDF");
+    return {};
+}
+
+Result<void> PdfDocument::finish()
+{
+    Impl& d = *m;
+    if (d.pageObjects.empty())
+        return makeError("output", "the report has no pages");
+    for (Impl::Font* font : d.fontOrder)
+        if (font->used)
+            d.writeFont(*font);
+
+    std::string resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font <<";
+    for (const Impl::Font* font : d.fontOrder)
+        if (font->used)
+            resources += " /F" + std::to_string(font->number) + ' ' + std::to_string(font->object) + " 0 R";
+    resources += " >> /XObject <<";
+    for (const auto& [id, image] : d.images)
+        if (image.object)
+            resources += " /Im" + std::to_string(image.object) + ' ' + std::to_string(image.object) + " 0 R";
+    resources += " >> /ExtGState <<";
+    for (const auto& [alphas, number] : d.alphaStates) {
+        resources += " /GS" + std::to_string(number) + " << /ca ";
+        appendNumber(resources, (alphas >> 8) / 255.0);
+        resources += " /CA ";
+        appendNumber(resources, (alphas & 0xFF) / 255.0);
+        resources += " >>";
+    }
+    resources += " >> >>";
+    d.object(d.resourcesObject, resources);
+
+    std::string kids = "<< /Type /Pages /Kids [";
+    for (int page : d.pageObjects)
+        kids += std::to_string(page) + " 0 R ";
+    kids += "] /Count " + std::to_string(d.pageObjects.size()) + " >>";
+    d.object(d.pagesObject, kids);
+
+    const int catalog = d.allocate();
+    d.object(catalog, "<< /Type /Catalog /Pages " + std::to_string(d.pagesObject) + " 0 R >>");
+    const int info = d.allocate();
+    std::string infoBody = "<< /Creator (Tarnvel) /Producer (Tarnvel) /CreationDate (D:"
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + "Z)";
+    if (!d.title.empty())
+        infoBody += " /Title " + textString(QString::fromStdString(d.title));
+    d.object(info, infoBody + " >>");
+
+    const qint64 xref = d.written;
+    std::string table = "xref\n0 " + std::to_string(d.offsets.size()) + "\n0000000000 65535 f \n";
+    for (std::size_t i = 1; i < d.offsets.size(); ++i) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(d.offsets[i]));
+        table += entry;
+    }
+    table += "trailer\n<< /Size " + std::to_string(d.offsets.size()) + " /Root " + std::to_string(catalog) + " 0 R /Info "
+        + std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    d.write(table);
+    if (d.failed)
+        return makeError("output", "cannot write the PDF");
+    return {};
+}
+
+} // namespace tarnvel::engine
