@@ -293,7 +293,7 @@ const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const Pre
         piece.font = fontFor(piece.raw);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        const QList<QPointF> advances = piece.raw.advancesForGlyphIndexes(glyphs);
+        const QList<QPointF> advances = glyphAdvances(piece.raw, glyphs);
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             std::uint16_t glyph = static_cast<std::uint16_t>(glyphs[i]);
             if (piece.font) {
@@ -526,6 +526,7 @@ void PdfDocument::Impl::drawImage(const PreparedReport& report, const Primitive&
         w = fitted.width();
         h = fitted.height();
     }
+    setAlpha(255, strokeAlpha); // an image is painted with the fill's opacity
     page += "q\n";
     appendOp(page, "cm", w, 0, 0, -h, x, y + h);
     page += "/Im" + std::to_string(img.object) + " Do\nQ\n";

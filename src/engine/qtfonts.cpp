@@ -1,9 +1,12 @@
 #include "engine/qtfonts.h"
 
+#include "engine/fontfiles.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QTextLayout>
 
+#include <cmath>
 #include <limits>
 
 #include <mutex>
@@ -72,6 +75,22 @@ bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& gl
     return glyphs.size() == text.size() && !glyphs.contains(0u);
 }
 
+QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs)
+{
+    // Kerning pairs are left to Qt, whose rounding of them is its own; the fonts that carry them
+    // are Latin fonts of a few hundred glyphs.
+    const std::shared_ptr<SfntFace> face = faceOfFont(raw);
+    if (!face || face->hasKerning())
+        return raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    // Qt keeps an unhinted advance in 1/64 pixel, cut off below.
+    const double scale = raw.pixelSize() * 64 / face->unitsPerEm();
+    QList<QPointF> advances;
+    advances.reserve(glyphs.size());
+    for (quint32 glyph : glyphs)
+        advances.append(QPointF(std::floor(face->advance(glyph) * scale) / 64, 0));
+    return advances;
+}
+
 QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QPaintDevice* device,
     bool* perCharacter)
 {
@@ -80,7 +99,7 @@ QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font, const QRawFon
     if (perCharacter)
         *perCharacter = unshaped;
     if (unshaped) {
-        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+        const QList<QPointF> advances = glyphAdvances(raw, glyphs);
         QList<QPointF> positions;
         positions.reserve(glyphs.size());
         double x = 0;
@@ -172,7 +191,7 @@ double QtMeasurer::width(std::string_view text, const FontSpec& font)
         // draws it by; only other texts are shaped to be measured.
         if (unshapedGlyphs(string, ref.raw, m_glyphs)) {
             double advance = 0;
-            for (const QPointF& a : ref.raw.advancesForGlyphIndexes(m_glyphs, QRawFont::KernedAdvances))
+            for (const QPointF& a : glyphAdvances(ref.raw, m_glyphs))
                 advance += a.x();
             perEm = advance / ReferencePixels;
         } else {

@@ -34,6 +34,12 @@ QString resolvedFamily(const std::string& family);
 // such texts go through the full text layout.
 bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& glyphs);
 
+// The advances of `glyphs` in `raw`, kerned, as Qt gives them without hinting (in 1/64 pixel).
+// Where the font's file is known and has no kerning they come from its metrics: Qt loads a
+// glyph's whole outline for its advance, and every outline read keeps part of the font file in
+// the process's memory (a CJK font is many megabytes).
+QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs);
+
 // `text` as glyph runs in one unbroken line, the baseline at `ascent` below the top-left
 // corner: glyphs straight from `raw` at their advances where the text needs no shaping, else
 // laid out with `font` on `device` (null: device-independent, for fonts sized in pixels). Runs

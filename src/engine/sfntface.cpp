@@ -172,6 +172,16 @@ bool SfntFace::load(int faceIndex)
     for (int g = 0; g <= m_glyphCount; ++g)
         m_loca[static_cast<std::size_t>(g)] = longOffsets ? u32(loca, 4 * g) : 2u * u16(loca, 2 * g);
 
+    if (const QByteArray kern = table(sfntTag("kern")); u16(kern, 0) == 0) {
+        qsizetype at = 4;
+        for (int t = 0, tables = u16(kern, 2); t < tables && at + 8 <= kern.size() && !m_hasKerning; ++t) {
+            // Format 0, horizontal: pairs Qt adds to advances.
+            m_hasKerning = u16(kern, at + 4) == 0x0001 && u16(kern, at + 6) > 0;
+            if (u16(kern, at + 2) < 6)
+                break;
+            at += u16(kern, at + 2);
+        }
+    }
     if (const QByteArray os2 = table(sfntTag("OS/2")); os2.size() >= 68) {
         m_weightClass = u16(os2, 4);
         m_bold = m_bold || (u16(os2, 62) & 0x20);

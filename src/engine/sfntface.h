@@ -37,6 +37,8 @@ public:
     // The advance width of a glyph, in font units.
     int advance(std::uint32_t gid) const;
     int leftBearing(std::uint32_t gid) const;
+    // The face has kerning pairs that Qt applies to advances (a horizontal pair table in 'kern').
+    bool hasKerning() const { return m_hasKerning; }
     int ascender() const { return m_ascender; }
     int descender() const { return m_descender; }
     int capHeight() const { return m_capHeight; }
@@ -71,6 +73,7 @@ private:
     int m_descender = 0;
     int m_capHeight = 0;
     int m_weightClass = 400;
+    bool m_hasKerning = false;
     bool m_bold = false;
     bool m_italic = false;
     double m_italicAngle = 0;

@@ -1,0 +1,297 @@
+// The engine's own PDF writer: font files found and read, subsets that keep the glyphs' outlines,
+// and pages that come out as Qt's PDF device draws them.
+
+#include "engine/fontfiles.h"
+#include "engine/qtfonts.h"
+#include "engine/renderoutput.h"
+#include "engine/reportengine.h"
+#include "layoutfixture.h"
+#include "rendertools.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainterPath>
+#include <QRawFont>
+
+#include <cmath>
+#include <regex>
+
+using namespace tarnvel;
+using namespace tarnvel::engine;
+using namespace tarnvel::engine::testing;
+
+namespace {
+
+QRawFont rawFont(const char* family, double pixels)
+{
+    QFont font(QString::fromUtf8(family));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QRawFont raw = QRawFont::fromFont(font);
+    raw.setPixelSize(pixels);
+    return raw;
+}
+
+bool samePath(const QPainterPath& a, const QPainterPath& b)
+{
+    if (a.elementCount() != b.elementCount())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i)
+        if (std::abs(a.elementAt(i).x - b.elementAt(i).x) > 1e-6 || std::abs(a.elementAt(i).y - b.elementAt(i).y) > 1e-6
+            || a.elementAt(i).type != b.elementAt(i).type)
+            return false;
+    return true;
+}
+
+std::vector<std::uint8_t> imageBytes(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// One page of everything the writer draws: texts plain, bold and italic that the face does not
+// have (drawn thickened and slanted), underlined, turned; lines, framed and filled cells, a
+// half-transparent fill, a PNG with transparency and a JPEG.
+Report everythingPage()
+{
+    Report r;
+    r.name = "样张";
+    r.page.paper = "Custom";
+    r.page.widthMm = 120;
+    r.page.heightMm = 90;
+    r.page.margins = { 5, 5, 5, 5 };
+    QImage badge(24, 24, QImage::Format_ARGB32);
+    badge.fill(Qt::transparent);
+    for (int y = 4; y < 20; ++y)
+        for (int x = 4; x < 20; ++x)
+            badge.setPixelColor(x, y, QColor(200, 30, 30));
+    QImage photo(32, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            photo.setPixelColor(x, y, QColor(x * 8, 40, 255 - y * 16));
+    r.images.push_back(EmbeddedImage { "badge", imageBytes(badge, "PNG") });
+    r.images.push_back(EmbeddedImage { "photo", imageBytes(photo, "JPG") });
+
+    std::vector<ReportObject> objects;
+    objects.push_back(text("批发出库单 A26115 合计 1,320.00", 0, 0, 110, 8));
+    objects.push_back(text("城南旗舰店 Bold 黑体", 0, 9, 110, 8));
+    objects.back().font = FontSpec { "黑体", 12, true, false, false };
+    objects.push_back(text("斜体 Italic 0571-8802", 0, 18, 110, 8));
+    objects.back().font = FontSpec { "宋体", 10, false, true, false };
+    objects.push_back(text("下划线 Underlined", 0, 27, 110, 8));
+    objects.back().font = FontSpec { "宋体", 10, false, false, true };
+    objects.push_back(text("竖排 Turned", 0, 36, 8, 40));
+    objects.back().rotation = 90;
+    ReportObject cell = text("颜色", 20, 40, 30, 8);
+    cell.frame = Frame { true, true, true, true, 0.3, "#000000" };
+    cell.fill = "#FFE0A0";
+    cell.textColor = "#1040C0";
+    objects.push_back(cell);
+    ReportObject shade = text("", 55, 40, 20, 8);
+    shade.kind = ObjectKind::Rect;
+    shade.fill = "#800000FF";
+    objects.push_back(shade);
+    ReportObject rule = text("", 20, 52, 60, 0);
+    rule.kind = ObjectKind::Line;
+    rule.frame.widthMm = 0.5;
+    objects.push_back(rule);
+    ReportObject logo = text("", 20, 56, 20, 20);
+    logo.kind = ObjectKind::Image;
+    logo.image = "badge";
+    objects.push_back(logo);
+    ReportObject picture = text("", 45, 56, 40, 20);
+    picture.kind = ObjectKind::Image;
+    picture.image = "photo";
+    objects.push_back(picture);
+    r.bands.push_back(band(BandKind::ReportTitle, 80, objects));
+    return r;
+}
+
+std::string writePdf(const PreparedReport& report, PdfMaker maker, const std::string& path)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(drawPdf(report, buffer, "样张", false, maker).ok());
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(buffer.data());
+    return buffer.data().toStdString();
+}
+
+struct Word {
+    double x0, y0, x1, y1;
+    std::string text;
+};
+
+std::vector<Word> words(const std::string& pdf)
+{
+    const std::string html = runTool("pdftotext -bbox " + shellQuoted(pdf) + " -");
+    static const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+    std::vector<Word> out;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        out.push_back(Word { std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5] });
+    return out;
+}
+
+QImage page(const std::string& pdf, int dpi)
+{
+    const std::string base = pdf + "-" + std::to_string(dpi);
+    runTool("pdftoppm -r " + std::to_string(dpi) + " -singlefile -png " + shellQuoted(pdf) + " " + shellQuoted(base));
+    return QImage(QString::fromStdString(base + ".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// Advances come from the font file, not from Qt's glyph loads, and must be exactly Qt's: the
+// layout measures with them and Qt's own text layout (for shaped text) uses its own.
+TEST(PdfFonts, AdvancesReadFromTheFontFileAreQtsOwn)
+{
+    for (const char* family : { "DejaVu Sans", "WenQuanYi Zen Hei" })
+        for (double pixels : { 200.0, 100.0, 37.5 })
+            for (const char* text : { "AVAVA To Wa yo LT", "0123456789.,:-", "批发出库单 城南旗舰店 合计：壹万", "Tarnvel打印服务 ①②" }) {
+                SCOPED_TRACE(std::string(family) + " " + std::to_string(pixels) + " " + text);
+                const QRawFont raw = rawFont(family, pixels);
+                ASSERT_TRUE(faceOfFont(raw)) << "the font file was not found";
+                const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUtf8(text));
+                const QList<QPointF> ours = glyphAdvances(raw, glyphs);
+                const QList<QPointF> qt = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+                ASSERT_EQ(ours.size(), qt.size());
+                for (qsizetype i = 0; i < ours.size(); ++i)
+                    EXPECT_DOUBLE_EQ(ours[i].x(), qt[i].x()) << "glyph " << i;
+            }
+}
+
+// A subset renumbers the drawn glyphs and keeps each one's outline and advance; a composite
+// glyph brings the glyphs it is made of. Glyphs drawn without a known text get theirs from the
+// character map.
+TEST(PdfFonts, SubsetKeepsOutlinesAdvancesAndTheGlyphsCompositesUse)
+{
+    const QRawFont raw = rawFont("DejaVu Sans", 100);
+    std::shared_ptr<SfntFace> face = faceOfFont(raw);
+    ASSERT_TRUE(face);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("Tåé¼x"));
+    bool composite = false;
+    for (quint32 g : glyphs)
+        composite = composite || !SfntFace::components(face->glyph(g)).empty();
+    ASSERT_TRUE(composite) << "the sample needs a composite glyph";
+
+    FontSubset subset(*face);
+    std::vector<std::uint16_t> numbers;
+    for (quint32 g : glyphs)
+        numbers.push_back(subset.add(g));
+    EXPECT_EQ(numbers, (std::vector<std::uint16_t> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ(subset.add(glyphs[0]), 1) << "a glyph drawn again keeps its number";
+    subset.setText(1, u"T");
+    const QByteArray file = subset.build();
+    EXPECT_GT(subset.glyphs().size(), 6u) << "the components come after the drawn glyphs";
+
+    const QRawFont rebuilt = QRawFont(file, 100);
+    ASSERT_TRUE(rebuilt.isValid());
+    for (std::size_t i = 0; i < subset.glyphs().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(samePath(rebuilt.pathForGlyph(static_cast<quint32>(i)), raw.pathForGlyph(subset.glyphs()[i])));
+        EXPECT_EQ(rebuilt.advancesForGlyphIndexes({ static_cast<quint32>(i) }).value(0),
+            raw.advancesForGlyphIndexes({ subset.glyphs()[i] }).value(0));
+    }
+    const std::vector<std::u16string> texts = subset.texts();
+    EXPECT_EQ(texts[1], u"T");
+    EXPECT_EQ(texts[3], u"é");
+    EXPECT_EQ(texts[4], u"¼");
+}
+
+// The same page through the engine's writer and through Qt's PDF device: the same words at the
+// same places, the same picture, and the fonts embedded as subsets with their text.
+TEST(PdfDocumentTest, PagesComeOutAsQtsPdfDeviceDrawsThem)
+{
+    TempFolder folder("tarnvel-pdfdocument");
+    ReportTables tables;
+    ReportEngine engine(tables, reportFunctions());
+    engine.setReport(everythingPage());
+    ASSERT_TRUE(engine.prepare().ok());
+    const std::string ours = folder.file("ours.pdf");
+    const std::string qt = folder.file("qt.pdf");
+    const std::string bytes = writePdf(engine.prepared(), PdfMaker::Engine, ours);
+    writePdf(engine.prepared(), PdfMaker::QtDevice, qt);
+    EXPECT_NE(bytes.find("/Producer (Tarnvel)"), std::string::npos) << "not written by the engine";
+
+    EXPECT_EQ(runTool("pdftotext " + shellQuoted(ours) + " -"), runTool("pdftotext " + shellQuoted(qt) + " -"));
+    const std::vector<Word> a = words(ours);
+    const std::vector<Word> b = words(qt);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GE(a.size(), 12u);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(a[i].text);
+        EXPECT_EQ(a[i].text, b[i].text);
+        // Within 0.05 pt (0.02 mm).
+        EXPECT_NEAR(a[i].x0, b[i].x0, 0.05);
+        EXPECT_NEAR(a[i].y0, b[i].y0, 0.05);
+        EXPECT_NEAR(a[i].x1, b[i].x1, 0.05);
+        EXPECT_NEAR(a[i].y1, b[i].y1, 0.05);
+    }
+
+    // The pictures at 100 dpi, compared in 1 mm squares: glyph edges may be smoothed a little
+    // differently (Qt re-draws each outline), nothing may be missing, moved or of another colour.
+    const QImage pa = page(ours, 100);
+    const QImage pb = page(qt, 100);
+    ASSERT_EQ(pa.size(), pb.size());
+    ASSERT_FALSE(pa.isNull());
+    const int square = 4;
+    int worst = 0;
+    for (int y = 0; y + square <= pa.height(); y += square)
+        for (int x = 0; x + square <= pa.width(); x += square)
+            for (int channel = 0; channel < 3; ++channel) {
+                int sa = 0;
+                int sb = 0;
+                for (int dy = 0; dy < square; ++dy)
+                    for (int dx = 0; dx < square; ++dx) {
+                        const QRgb ca = pa.pixel(x + dx, y + dy);
+                        const QRgb cb = pb.pixel(x + dx, y + dy);
+                        sa += channel == 0 ? qRed(ca) : channel == 1 ? qGreen(ca) : qBlue(ca);
+                        sb += channel == 0 ? qRed(cb) : channel == 1 ? qGreen(cb) : qBlue(cb);
+                    }
+                worst = std::max(worst, std::abs(sa - sb) / (square * square));
+            }
+    EXPECT_LT(worst, 40) << "a square differs by " << worst << " of 255 on average";
+
+    const std::string fonts = runTool("pdffonts " + shellQuoted(ours));
+    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << fonts;
+}
+
+// Text the engine's writer cannot embed still prints: a report in a font without TrueType
+// outlines goes through Qt's device whole; a character only such a font has, inside a text of an
+// embedded font, is drawn as its outline.
+TEST(PdfDocumentTest, FontsWithoutTrueTypeOutlinesStillPrint)
+{
+    TempFolder folder("tarnvel-pdffallback");
+    ReportTables tables;
+    ReportEngine engine(tables, reportFunctions());
+
+    Report cff = smallPageReport();
+    cff.bands.push_back(band(BandKind::ReportTitle, 10, { text("思源 Noto 合计", 0, 0, 80, 10) }));
+    cff.bands.back().objects[0].font.family = "Noto Sans CJK SC";
+    engine.setReport(cff);
+    ASSERT_TRUE(engine.prepare().ok());
+    const std::string viaQt = writePdf(engine.prepared(), PdfMaker::Engine, folder.file("cff.pdf"));
+    EXPECT_EQ(viaQt.find("/Producer (Tarnvel)"), std::string::npos) << "the engine's writer took a font it cannot embed";
+    EXPECT_NE(runTool("pdftotext " + shellQuoted(folder.file("cff.pdf")) + " -").find("思源 Noto 合计"), std::string::npos);
+
+    Report mixed = smallPageReport();
+    mixed.page.margins = { 0, 0, 0, 0 };
+    mixed.bands.push_back(band(BandKind::ReportTitle, 10, { text("合计\u3300", 0, 0, 80, 10) }));
+    mixed.bands.back().objects[0].font.sizePt = 20;
+    engine.setReport(mixed);
+    ASSERT_TRUE(engine.prepare().ok());
+    const std::string ours = writePdf(engine.prepared(), PdfMaker::Engine, folder.file("mixed.pdf"));
+    EXPECT_NE(ours.find("/Producer (Tarnvel)"), std::string::npos);
+    EXPECT_NE(runTool("pdftotext " + shellQuoted(folder.file("mixed.pdf")) + " -").find("合计"), std::string::npos);
+    // The third character (20 pt wide, after two of 20 pt) has ink.
+    const QImage picture = page(folder.file("mixed.pdf"), 72);
+    int ink = 0;
+    for (int y = 0; y < 28; ++y)
+        for (int x = 41; x < 60; ++x)
+            ink += qGray(picture.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 20);
+}
