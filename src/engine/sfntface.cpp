@@ -147,30 +147,23 @@ bool SfntFace::load(int faceIndex)
     const QByteArray hhea = table(sfntTag("hhea"));
     const QByteArray maxp = table(sfntTag("maxp"));
     const QByteArray hmtx = table(sfntTag("hmtx"));
-    const QByteArray loca = table(sfntTag("loca"));
     if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6)
         return false;
     m_unitsPerEm = std::max<int>(16, u16(head, 18));
     m_bbox = { s16(head, 36), s16(head, 38), s16(head, 40), s16(head, 42) };
     m_bold = (u16(head, 44) & 0x1) != 0;
     m_italic = (u16(head, 44) & 0x2) != 0;
-    const bool longOffsets = s16(head, 50) != 0;
+    m_longOffsets = s16(head, 50) != 0;
     m_ascender = s16(hhea, 4);
     m_descender = s16(hhea, 6);
     m_glyphCount = u16(maxp, 4);
     const int metrics = std::min<int>(u16(hhea, 34), m_glyphCount);
-    if (metrics < 1 || hmtx.size() < 4LL * metrics || loca.size() < (longOffsets ? 4LL : 2LL) * (m_glyphCount + 1))
+    if (metrics < 1 || hmtx.size() < 4LL * metrics
+        || m_tables.at(sfntTag("loca")).length < (m_longOffsets ? 4u : 2u) * (static_cast<std::uint32_t>(m_glyphCount) + 1))
         return false;
     m_advances.resize(static_cast<std::size_t>(m_glyphCount));
-    m_leftBearings.resize(static_cast<std::size_t>(m_glyphCount));
-    for (int g = 0; g < m_glyphCount; ++g) {
-        const int m = std::min(g, metrics - 1);
-        m_advances[static_cast<std::size_t>(g)] = u16(hmtx, 4 * m);
-        m_leftBearings[static_cast<std::size_t>(g)] = g < metrics ? s16(hmtx, 4 * g + 2) : s16(hmtx, 4LL * metrics + 2LL * (g - metrics));
-    }
-    m_loca.resize(static_cast<std::size_t>(m_glyphCount) + 1);
-    for (int g = 0; g <= m_glyphCount; ++g)
-        m_loca[static_cast<std::size_t>(g)] = longOffsets ? u32(loca, 4 * g) : 2u * u16(loca, 2 * g);
+    for (int g = 0; g < m_glyphCount; ++g)
+        m_advances[static_cast<std::size_t>(g)] = u16(hmtx, 4 * std::min(g, metrics - 1));
 
     if (const QByteArray kern = table(sfntTag("kern")); u16(kern, 0) == 0) {
         qsizetype at = 4;
@@ -216,20 +209,19 @@ int SfntFace::advance(std::uint32_t gid) const
     return gid < m_advances.size() ? m_advances[gid] : 0;
 }
 
-int SfntFace::leftBearing(std::uint32_t gid) const
-{
-    return gid < m_leftBearings.size() ? m_leftBearings[gid] : 0;
-}
-
 QByteArray SfntFace::glyph(std::uint32_t gid)
 {
-    if (gid + 1 >= m_loca.size() || m_loca[gid + 1] <= m_loca[gid])
+    if (gid >= static_cast<std::uint32_t>(m_glyphCount))
         return {};
+    const Entry loca = m_tables.at(sfntTag("loca"));
     const Entry glyf = m_tables.at(sfntTag("glyf"));
-    const std::uint32_t from = m_loca[gid];
-    const std::uint32_t size = m_loca[gid + 1] - from;
+    QByteArray offsets;
+    if (!read(loca.offset + static_cast<qint64>(gid) * (m_longOffsets ? 4 : 2), m_longOffsets ? 8 : 4, offsets))
+        return {};
+    const std::uint32_t from = m_longOffsets ? u32(offsets, 0) : 2u * u16(offsets, 0);
+    const std::uint32_t to = m_longOffsets ? u32(offsets, 4) : 2u * u16(offsets, 2);
     QByteArray data;
-    if (from + static_cast<qint64>(size) > glyf.length || !read(static_cast<qint64>(glyf.offset) + from, size, data))
+    if (to <= from || to > glyf.length || !read(static_cast<qint64>(glyf.offset) + from, to - from, data))
         return {};
     return data;
 }
@@ -376,6 +368,18 @@ QByteArray FontSubset::build()
     }
     const auto glyphCount = static_cast<std::uint16_t>(m_glyphs.size());
 
+    QByteArray head = m_face.table(sfntTag("head"));
+    QByteArray hhea = m_face.table(sfntTag("hhea"));
+    QByteArray maxp = m_face.table(sfntTag("maxp"));
+    const QByteArray metrics = m_face.table(sfntTag("hmtx"));
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6)
+        return {};
+    const int longMetrics = std::max(1, std::min<int>(u16(hhea, 34), m_face.glyphCount()));
+    const auto leftBearing = [&](std::uint32_t gid) {
+        return gid < static_cast<std::uint32_t>(longMetrics) ? u16(metrics, 4LL * gid + 2)
+                                                              : u16(metrics, 4LL * longMetrics + 2LL * (gid - longMetrics));
+    };
+
     QByteArray glyf;
     QByteArray loca;
     QByteArray hmtx;
@@ -385,15 +389,10 @@ QByteArray FontSubset::build()
         while (glyf.size() % 4)
             glyf.append('\0');
         append16(hmtx, static_cast<std::uint16_t>(m_face.advance(m_glyphs[i])));
-        append16(hmtx, static_cast<std::uint16_t>(m_face.leftBearing(m_glyphs[i])));
+        append16(hmtx, leftBearing(m_glyphs[i]));
     }
     append32(loca, static_cast<std::uint32_t>(glyf.size()));
 
-    QByteArray head = m_face.table(sfntTag("head"));
-    QByteArray hhea = m_face.table(sfntTag("hhea"));
-    QByteArray maxp = m_face.table(sfntTag("maxp"));
-    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6)
-        return {};
     put32(head, 8, 0);  // checksum adjustment, set below
     put16(head, 50, 1); // long glyph offsets
     put16(hhea, 34, glyphCount);

@@ -36,7 +36,6 @@ public:
     int unitsPerEm() const { return m_unitsPerEm; }
     // The advance width of a glyph, in font units.
     int advance(std::uint32_t gid) const;
-    int leftBearing(std::uint32_t gid) const;
     // The face has kerning pairs that Qt applies to advances (a horizontal pair table in 'kern').
     bool hasKerning() const { return m_hasKerning; }
     int ascender() const { return m_ascender; }
@@ -64,9 +63,8 @@ private:
     std::mutex m_reading; // one document per thread may read the same face
     QFile m_file;
     std::map<std::uint32_t, Entry> m_tables;
-    std::vector<std::uint32_t> m_loca; // glyph offsets into 'glyf', glyphCount + 1 of them
-    std::vector<std::uint16_t> m_advances;
-    std::vector<std::int16_t> m_leftBearings;
+    bool m_longOffsets = false;
+    std::vector<std::uint16_t> m_advances; // what measuring needs; the rest is read when used
     int m_glyphCount = 0;
     int m_unitsPerEm = 1000;
     int m_ascender = 0;

@@ -1,5 +1,7 @@
 #include "station/station.h"
 
+#include "core/common/freememory.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -197,6 +199,10 @@ void Station::run()
 void Station::checkAndRecover()
 {
     const CheckReport report = check();
+    // Between checks the service holds only what it keeps; the memory the documents of this
+    // check took goes back to the system, not left with the allocator for weeks.
+    if (report.handled > 0)
+        releaseFreeMemory();
     if (!stopping() && !endAsked())
         m_recovery.afterCheck(report.end, m_runningInput);
 }
