@@ -2,15 +2,6 @@
 
 namespace tarnvel::app {
 
-namespace {
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 StationSignals::StationSignals(LoginKeysWriter saveLoginKeys, QObject* parent)
     : QObject(parent)
     , m_saveLoginKeys(std::move(saveLoginKeys))
@@ -19,7 +10,7 @@ StationSignals::StationSignals(LoginKeysWriter saveLoginKeys, QObject* parent)
 
 void StationSignals::myShowAndSCROLL(std::string_view mess, std::string_view fs)
 {
-    emit logLine(fromUtf8(mess), fromUtf8(fs));
+    emit logLine(QUtf8StringView(mess).toString(), QUtf8StringView(fs).toString());
 }
 
 void StationSignals::mysaveini(const settings::LoginKeys& keys)
@@ -37,7 +28,7 @@ void StationSignals::portsChanged(const api::PrintPortList& ports)
 {
     QStringList names;
     for (const api::PrintPort& port : ports.items())
-        names.append(fromUtf8(port.name));
+        names.append(QString::fromStdString(port.name));
     const auto selected = ports.selectedIndex();
     emit portsListed(names, selected ? static_cast<int>(*selected) : -1);
 }

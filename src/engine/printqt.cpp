@@ -13,14 +13,6 @@
 
 namespace tarnvel::engine {
 
-namespace {
-
-    QString fromUtf8(const std::string& text)
-    {
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    }
-
-} // namespace
 
 // The system's print path through Qt's printer, for platforms without CUPS. The printer's state
 // after the last page is all this path can tell of the job's fate.
@@ -29,12 +21,12 @@ Result<PrintReceipt> spoolPageStreamWithQt(const std::string& printerName, const
 {
     const std::string& wanted = printerName;
     QPrinterInfo info;
-    if (wanted.empty() || fromUtf8(wanted).compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0) {
+    if (wanted.empty() || QString::fromStdString(wanted).compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0) {
         info = QPrinterInfo::defaultPrinter();
         if (info.isNull())
             return makeError(std::string(outputerror::PrinterMissing), "no default printer is set up");
     } else {
-        info = QPrinterInfo::printerInfo(fromUtf8(wanted));
+        info = QPrinterInfo::printerInfo(QString::fromStdString(wanted));
         if (info.isNull())
             return makeError(std::string(outputerror::PrinterMissing), "printer not found", wanted);
     }
@@ -46,7 +38,7 @@ Result<PrintReceipt> spoolPageStreamWithQt(const std::string& printerName, const
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setFullPage(true);
     printer.setCollateCopies(true);
-    printer.setDocName(jobName.empty() ? QStringLiteral("Tarnvel") : fromUtf8(jobName));
+    printer.setDocName(jobName.empty() ? QStringLiteral("Tarnvel") : QString::fromStdString(jobName));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     QPainter painter;
     std::unique_ptr<PageRenderer> renderer;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int PdfResolution = 720;
 
-QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 } // namespace
 
 QPageSize pageSize(const PreparedPage& page)
@@ -67,7 +65,7 @@ Result<void> PdfPageWriter::add(const PreparedReport& report, std::size_t index)
         m_writer->setResolution(PdfResolution);
         m_writer->setCreator(QStringLiteral("Tarnvel"));
         if (!m_title.empty())
-            m_writer->setTitle(fromUtf8(m_title));
+            m_writer->setTitle(QString::fromStdString(m_title));
         m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
         m_writer->setPageSize(pageSize(page));
         m_painter = std::make_unique<QPainter>();
@@ -118,7 +116,7 @@ Result<void> writePdfFile(const std::string& path, const std::string& title,
     // Written under a temporary name beside the file and renamed when complete (and on disk), so
     // that the file never exists half written: a process killed meanwhile leaves no PDF behind,
     // only the temporary file.
-    QSaveFile file(fromUtf8(path));
+    QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly))
         return makeError("output", "cannot write the PDF file", path);
     Result<void> drawn;
@@ -170,7 +168,7 @@ Result<void> writePng(const PreparedReport& report, const std::string& path, int
             renderer.render(painter, i, dotsPerMm);
         }
         const std::string file = pngPagePath(path, i);
-        if (!image.save(fromUtf8(file), "PNG"))
+        if (!image.save(QString::fromStdString(file), "PNG"))
             return makeError("output", "cannot write the image file", file);
     }
     return {};
