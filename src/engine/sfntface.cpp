@@ -176,7 +176,6 @@ bool SfntFace::load(int faceIndex)
         }
     }
     if (const QByteArray os2 = table(sfntTag("OS/2")); os2.size() >= 68) {
-        m_weightClass = u16(os2, 4);
         m_bold = m_bold || (u16(os2, 62) & 0x20);
         m_italic = m_italic || (u16(os2, 62) & 0x1);
         if (u16(os2, 0) >= 2 && os2.size() >= 90)

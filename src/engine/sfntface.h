@@ -41,7 +41,6 @@ public:
     int ascender() const { return m_ascender; }
     int descender() const { return m_descender; }
     int capHeight() const { return m_capHeight; }
-    int weightClass() const { return m_weightClass; }
     bool bold() const { return m_bold; }
     bool italic() const { return m_italic; }
     double italicAngle() const { return m_italicAngle; }
@@ -70,7 +69,6 @@ private:
     int m_ascender = 0;
     int m_descender = 0;
     int m_capHeight = 0;
-    int m_weightClass = 400;
     bool m_hasKerning = false;
     bool m_bold = false;
     bool m_italic = false;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <regex>
+#include <tuple>
 
 using namespace tarnvel;
 using namespace tarnvel::engine;
@@ -98,14 +99,12 @@ Report everythingPage()
     rule.kind = ObjectKind::Line;
     rule.frame.widthMm = 0.5;
     objects.push_back(rule);
-    ReportObject logo = text("", 20, 56, 20, 20);
-    logo.kind = ObjectKind::Image;
-    logo.image = "badge";
-    objects.push_back(logo);
-    ReportObject picture = text("", 45, 56, 40, 20);
-    picture.kind = ObjectKind::Image;
-    picture.image = "photo";
-    objects.push_back(picture);
+    for (const auto& [id, x, w] : { std::tuple { "badge", 20.0, 20.0 }, std::tuple { "photo", 45.0, 40.0 } }) {
+        ReportObject image = text("", x, 56, w, 20);
+        image.kind = ObjectKind::Image;
+        image.image = id;
+        objects.push_back(image);
+    }
     r.bands.push_back(band(BandKind::ReportTitle, 80, objects));
     return r;
 }
