@@ -13,6 +13,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <map>
 
 namespace tarnvel::designer {
 
@@ -208,7 +209,18 @@ void DesignerView::paste()
     if (!target)
         return;
     placeWithoutCovering(clip->objects, m_document->band(target)->objects);
+    // The pictures of copied image objects come along: embedded here under their own id, the id
+    // of the same picture already here, or a free variant where the id names another picture.
+    m_document->beginMacro(QStringLiteral("粘贴"));
+    std::map<std::string, std::string> imageIds;
+    for (const engine::EmbeddedImage& image : clip->images)
+        if (Result<std::string> id = m_document->addImage(image.id, image.data))
+            imageIds[image.id] = *id;
+    for (ReportObject& o : clip->objects)
+        if (const auto it = imageIds.find(o.image); it != imageIds.end())
+            o.image = it->second;
     (void)m_document->addObjects(target, std::move(clip->objects));
+    m_document->endMacro();
 }
 
 void DesignerView::duplicate()

@@ -4,6 +4,7 @@
 #include "engine/templatedocument.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -350,6 +351,56 @@ TEST(DesignerView, CopyAndPasteBetweenTwoDocumentsThroughTheClipboard)
     EXPECT_EQ(first.document.undoStack()->count(), steps + 1);
     first.view.paste();
     EXPECT_EQ(first.bandNamed("明细").objects.size(), 2u);
+}
+
+// An image object pasted into another template brings its picture: under its own id, under the
+// id of the same picture already there, or a free variant where its id names another picture
+// there; object and picture go in one step.
+TEST(DesignerView, PastedImageObjectsBringTheirPictures)
+{
+    const auto png = [](QColor colour) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    };
+    const auto imageObject = [](const char* name, const char* id) {
+        engine::ReportObject o = text(name, 10, 0, 20, 6);
+        o.kind = engine::ObjectKind::Image;
+        o.image = id;
+        return o;
+    };
+    engine::Report source = sampleReport();
+    source.images = { { "logo", png(Qt::red) }, { "logo2", png(Qt::green) } };
+    source.bands[2].objects = { imageObject("红标", "logo"), imageObject("绿标", "logo2") };
+    Canvas first(source);
+    engine::Report other;
+    other.images = { { "logo", png(Qt::blue) }, { "绿", png(Qt::green) } };
+    other.bands.push_back(band("数据", engine::BandKind::MasterData, 10));
+    Canvas second(other);
+
+    first.view.setSelection({ first.objectNamed("红标"), first.objectNamed("绿标") });
+    first.view.copy();
+    const int steps = second.document.undoStack()->count();
+    second.view.paste();
+    EXPECT_EQ(second.document.undoStack()->count(), steps + 1);
+    const auto pictureOf = [&](const char* name) {
+        for (const engine::EmbeddedImage& image : second.document.report().images)
+            if (image.id == second.obj(name).image)
+                return image.data;
+        return std::vector<std::uint8_t> {};
+    };
+    EXPECT_EQ(pictureOf("红标"), png(Qt::red));
+    EXPECT_EQ(second.obj("绿标").image, "绿") << "the same picture is not embedded twice";
+    ASSERT_EQ(second.document.report().images.size(), 3u);
+    EXPECT_EQ(second.document.report().images[0].data, png(Qt::blue)) << "the template's own logo stays";
+
+    second.document.undoStack()->undo();
+    EXPECT_EQ(second.document.report().images.size(), 2u);
+    EXPECT_TRUE(second.document.report().bands.front().objects.empty());
 }
 
 TEST(DesignerView, DuplicateDeleteAndZOrder)
