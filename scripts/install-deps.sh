@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-zenhei fonts-noto-cjk
     cups cups-bsd cups-client printer-driver-cups-pdf libcups2-dev
-    poppler-utils zbar-tools xvfb xauth x11-apps netpbm openssl xdotool
+    poppler-utils ghostscript zbar-tools xvfb xauth x11-apps netpbm openssl xdotool
     locales
 )
 

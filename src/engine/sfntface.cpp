@@ -86,6 +86,48 @@ template <typename Visit> void forEachComponent(const QByteArray& glyph, Visit v
     }
 }
 
+constexpr std::uint16_t HasInstructions = 0x0100;
+
+// A glyph without its hinting instructions. Hinting made for screens turns the glyphs of some CJK
+// fonts into broken strokes when a printer's driver rasterises them at 100 to 200 dpi; without
+// it the outline is scan-converted as it stands (as in the PDF files Qt writes).
+QByteArray withoutInstructions(const QByteArray& glyph)
+{
+    if (glyph.size() < 10)
+        return glyph;
+    const std::int16_t contours = s16(glyph, 0);
+    if (contours >= 0) {
+        const qsizetype lengthAt = 10 + 2LL * contours;
+        if (lengthAt + 2 > glyph.size())
+            return glyph;
+        const qsizetype length = u16(glyph, lengthAt);
+        if (length == 0 || lengthAt + 2 + length > glyph.size())
+            return glyph;
+        QByteArray out = glyph.left(lengthAt + 2);
+        put16(out, lengthAt, 0);
+        out.append(glyph.mid(lengthAt + 2 + length));
+        return out;
+    }
+    qsizetype end = 10;
+    qsizetype lastFlags = -1;
+    forEachComponent(glyph, [&](qsizetype at) {
+        lastFlags = at - 2;
+        const std::uint16_t flags = u16(glyph, lastFlags);
+        end = at + 2 + ((flags & ArgsAreWords) ? 4 : 2);
+        if (flags & HasScale)
+            end += 2;
+        else if (flags & HasXYScale)
+            end += 4;
+        else if (flags & HasTwoByTwo)
+            end += 8;
+    });
+    if (lastFlags < 0 || end > glyph.size())
+        return glyph;
+    QByteArray out = glyph.left(end);
+    put16(out, lastFlags, u16(glyph, lastFlags) & ~HasInstructions);
+    return out;
+}
+
 } // namespace
 
 std::unique_ptr<SfntFace> SfntFace::open(const std::string& path, int faceIndex)
@@ -358,7 +400,7 @@ QByteArray FontSubset::build()
     // (the list grows while it is walked).
     std::vector<QByteArray> outlines;
     for (std::size_t i = 0; i < m_glyphs.size(); ++i) {
-        QByteArray outline = m_face.glyph(m_glyphs[i]);
+        QByteArray outline = withoutInstructions(m_face.glyph(m_glyphs[i]));
         forEachComponent(outline, [&](qsizetype at) {
             const std::uint16_t number = add(u16(outline, at));
             put16(outline, at, number);
@@ -392,10 +434,19 @@ QByteArray FontSubset::build()
     }
     append32(loca, static_cast<std::uint32_t>(glyf.size()));
 
-    put32(head, 8, 0);  // checksum adjustment, set below
+    put32(head, 8, 0); // checksum adjustment, set below
+    // No instructions are kept: the flags about them go, and so do the limits of the hinting
+    // machine. A rasteriser that sees hinting limits hints the glyphs, and hinting without the
+    // font's programs drops the strokes thinner than a pixel that dropout control would keep.
+    put16(head, 16, u16(head, 16) & 0x0003);
     put16(head, 50, 1); // long glyph offsets
     put16(hhea, 34, glyphCount);
     put16(maxp, 4, glyphCount);
+    if (maxp.size() >= 32) {
+        put16(maxp, 14, 1); // zones: the glyph zone alone
+        for (qsizetype at = 16; at <= 26; at += 2)
+            put16(maxp, at, 0); // twilight points, storage, functions, instruction definitions, stack, instructions
+    }
     QByteArray post = m_face.table(sfntTag("post")).left(32);
     if (post.size() == 32)
         put32(post, 0, 0x00030000); // no glyph names
@@ -403,11 +454,10 @@ QByteArray FontSubset::build()
     std::map<std::uint32_t, QByteArray> tables {
         { sfntTag("glyf"), glyf }, { sfntTag("head"), head }, { sfntTag("hhea"), hhea },
         { sfntTag("hmtx"), hmtx }, { sfntTag("loca"), loca }, { sfntTag("maxp"), maxp } };
-    for (const std::string_view hinting : { "cvt ", "fpgm", "prep" })
-        if (QByteArray data = m_face.table(sfntTag(hinting)); !data.isEmpty())
-            tables.emplace(sfntTag(hinting), std::move(data));
     if (post.size() == 32)
         tables.emplace(sfntTag("post"), post);
+    if (QByteArray os2 = m_face.table(sfntTag("OS/2")); !os2.isEmpty())
+        tables.emplace(sfntTag("OS/2"), std::move(os2));
 
     const auto tableCount = static_cast<std::uint16_t>(tables.size());
     std::uint16_t power = 1;

@@ -255,6 +255,27 @@ TEST(PdfDocumentTest, PagesComeOutAsQtsPdfDeviceDrawsThem)
             }
     EXPECT_LT(worst, 40) << "a square differs by " << worst << " of 255 on average";
 
+    // As a receipt or dot-matrix printer's driver rasterises it (Ghostscript, 100 dpi, one bit):
+    // the four lines of text come out as from Qt's file. Strokes thinner than a pixel must stay
+    // (a font that looks hinted without its hinting programs loses them).
+    const auto mono = [](const std::string& pdf) {
+        const std::string png = pdf + "-mono.png";
+        runTool("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pngmono -r100 -sOutputFile=" + shellQuoted(png) + " " + shellQuoted(pdf));
+        return QImage(QString::fromStdString(png));
+    };
+    const QImage ma = mono(ours);
+    const QImage mb = mono(qt);
+    ASSERT_EQ(ma.size(), mb.size());
+    long black = 0;
+    long differing = 0;
+    for (int y = 0; y < std::min(ma.height(), 155); ++y) // down to 39 mm
+        for (int x = 0; x < ma.width(); ++x) {
+            black += qGray(mb.pixel(x, y)) < 128;
+            differing += (qGray(ma.pixel(x, y)) < 128) != (qGray(mb.pixel(x, y)) < 128);
+        }
+    ASSERT_GT(black, 1000);
+    EXPECT_LT(differing, black / 20) << differing << " pixels differ, of " << black << " black";
+
     const std::string fonts = runTool("pdffonts " + shellQuoted(ours));
     EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << fonts;
 }
