@@ -65,7 +65,8 @@ constexpr std::uint16_t MoreComponents = 0x0020;
 constexpr std::uint16_t HasXYScale = 0x0040;
 constexpr std::uint16_t HasTwoByTwo = 0x0080;
 
-// Calls `visit(offset of the glyph index)` for every component of a composite glyph.
+// Calls `visit(offset of the glyph index, offset after the component)` for every component of a
+// composite glyph.
 template <typename Visit> void forEachComponent(const QByteArray& glyph, Visit visit)
 {
     if (glyph.size() < 10 || s16(glyph, 0) >= 0)
@@ -73,14 +74,15 @@ template <typename Visit> void forEachComponent(const QByteArray& glyph, Visit v
     qsizetype at = 10;
     for (int guard = 0; guard < 256 && at + 4 <= glyph.size(); ++guard) {
         const std::uint16_t flags = u16(glyph, at);
-        visit(at + 2);
-        at += 4 + ((flags & ArgsAreWords) ? 4 : 2);
+        qsizetype end = at + 4 + ((flags & ArgsAreWords) ? 4 : 2);
         if (flags & HasScale)
-            at += 2;
+            end += 2;
         else if (flags & HasXYScale)
-            at += 4;
+            end += 4;
         else if (flags & HasTwoByTwo)
-            at += 8;
+            end += 8;
+        visit(at + 2, end);
+        at = end;
         if (!(flags & MoreComponents))
             break;
     }
@@ -110,16 +112,9 @@ QByteArray withoutInstructions(const QByteArray& glyph)
     }
     qsizetype end = 10;
     qsizetype lastFlags = -1;
-    forEachComponent(glyph, [&](qsizetype at) {
+    forEachComponent(glyph, [&](qsizetype at, qsizetype after) {
         lastFlags = at - 2;
-        const std::uint16_t flags = u16(glyph, lastFlags);
-        end = at + 2 + ((flags & ArgsAreWords) ? 4 : 2);
-        if (flags & HasScale)
-            end += 2;
-        else if (flags & HasXYScale)
-            end += 4;
-        else if (flags & HasTwoByTwo)
-            end += 8;
+        end = after;
     });
     if (lastFlags < 0 || end > glyph.size())
         return glyph;
@@ -270,7 +265,7 @@ QByteArray SfntFace::glyph(std::uint32_t gid)
 std::vector<std::uint32_t> SfntFace::components(const QByteArray& glyph)
 {
     std::vector<std::uint32_t> out;
-    forEachComponent(glyph, [&](qsizetype at) { out.push_back(u16(glyph, at)); });
+    forEachComponent(glyph, [&](qsizetype at, qsizetype) { out.push_back(u16(glyph, at)); });
     return out;
 }
 
@@ -401,7 +396,7 @@ QByteArray FontSubset::build()
     std::vector<QByteArray> outlines;
     for (std::size_t i = 0; i < m_glyphs.size(); ++i) {
         QByteArray outline = withoutInstructions(m_face.glyph(m_glyphs[i]));
-        forEachComponent(outline, [&](qsizetype at) {
+        forEachComponent(outline, [&](qsizetype at, qsizetype) {
             const std::uint16_t number = add(u16(outline, at));
             put16(outline, at, number);
         });

@@ -4,10 +4,10 @@
 #include "designer/program/designerprogram.h"
 #include "engine/reportengine.h"
 #include "engine/templatedocument.h"
+#include "tests/support/imagebytes.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -29,16 +29,7 @@ namespace {
         return nullptr;
     }
 
-    std::vector<std::uint8_t> logoPng()
-    {
-        QImage image(60, 30, QImage::Format_RGB32);
-        image.fill(QColor(0xc6, 0x28, 0x28));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return { bytes.begin(), bytes.end() };
-    }
+    std::vector<std::uint8_t> logoPng() { return tarnvel::testing::solidPng(QColor(0xc6, 0x28, 0x28), 60, 30); }
 
     // Where a text starts on the first page; -1 when it is not there.
     double textX(const engine::PreparedReport& pages, const std::string& text)

@@ -2,9 +2,9 @@
 #include "designer/designerview.h"
 #include "designer/fielddrag.h"
 #include "engine/templatedocument.h"
+#include "tests/support/imagebytes.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -358,15 +358,7 @@ TEST(DesignerView, CopyAndPasteBetweenTwoDocumentsThroughTheClipboard)
 // there; object and picture go in one step.
 TEST(DesignerView, PastedImageObjectsBringTheirPictures)
 {
-    const auto png = [](QColor colour) {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-    };
+    const auto png = [](QColor colour) { return tarnvel::testing::solidPng(colour, 4, 4); };
     const auto imageObject = [](const char* name, const char* id) {
         engine::ReportObject o = text(name, 10, 0, 20, 6);
         o.kind = engine::ObjectKind::Image;

@@ -7,6 +7,7 @@
 #include "engine/reportengine.h"
 #include "layoutfixture.h"
 #include "rendertools.h"
+#include "tests/support/imagebytes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -44,15 +45,6 @@ bool samePath(const QPainterPath& a, const QPainterPath& b)
     return true;
 }
 
-std::vector<std::uint8_t> imageBytes(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
-
 // One page of everything the writer draws: texts plain, bold and italic that the face does not
 // have (drawn thickened and slanted), underlined, turned; lines, framed and filled cells, a
 // half-transparent fill, a PNG with transparency and a JPEG.
@@ -73,8 +65,8 @@ Report everythingPage()
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x)
             photo.setPixelColor(x, y, QColor(x * 8, 40, 255 - y * 16));
-    r.images.push_back(EmbeddedImage { "badge", imageBytes(badge, "PNG") });
-    r.images.push_back(EmbeddedImage { "photo", imageBytes(photo, "JPG") });
+    r.images.push_back(EmbeddedImage { "badge", tarnvel::testing::imageBytes(badge, "PNG") });
+    r.images.push_back(EmbeddedImage { "photo", tarnvel::testing::imageBytes(photo, "JPG") });
 
     std::vector<ReportObject> objects;
     objects.push_back(text("批发出库单 A26115 合计 1,320.00", 0, 0, 110, 8));

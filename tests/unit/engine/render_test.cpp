@@ -4,9 +4,9 @@
 #include "engine/reportfile.h"
 #include "layoutfixture.h"
 #include "rendertools.h"
+#include "tests/support/imagebytes.h"
 
 #include <QFontDatabase>
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QList>
@@ -263,21 +263,12 @@ TEST(Render, TextScalesWithThePageOnAZoomedDevice)
 // Images from the template and from a blob field must both print, at their frames.
 TEST(Render, EmbeddedAndFieldImagesPrint)
 {
-    auto pngBytes = [](QColor colour) {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-    };
     Report r;
     r.page.paper = "Custom";
     r.page.widthMm = 60;
     r.page.heightMm = 40;
     r.page.margins = { 0, 0, 0, 0 };
-    r.images.push_back(EmbeddedImage { "logo", pngBytes(Qt::red) });
+    r.images.push_back(EmbeddedImage { "logo", tarnvel::testing::solidPng(Qt::red) });
     ReportObject logo = text("", 0, 0, 20, 20);
     logo.kind = ObjectKind::Image;
     logo.image = "logo";
@@ -291,7 +282,7 @@ TEST(Render, EmbeddedAndFieldImagesPrint)
     tables.Tableh.createTable();
     tables.Tableh.open();
     (void)tables.Tableh.append();
-    (void)tables.Tableh.setBlob("图片", pngBytes(Qt::blue));
+    (void)tables.Tableh.setBlob("图片", tarnvel::testing::solidPng(Qt::blue));
     (void)tables.Tableh.post();
     TempFolder folder("tarnvel-image");
     ReportEngine engine(tables, reportFunctions());
