@@ -297,18 +297,20 @@ std::map<std::uint32_t, char32_t> SfntFace::codePointsOf(const std::vector<std::
         else if (u16(cmap, at) == 4)
             format4 = at;
     }
+    // A damaged table must not keep a print job busy: at most every code point once over.
+    long budget = 0x110000;
     if (format12 >= 0) {
-        const std::uint32_t groups = u32(cmap, format12 + 12);
-        for (std::uint32_t g = 0; g < groups; ++g) {
+        const std::uint32_t groups = std::min<std::uint32_t>(u32(cmap, format12 + 12), (cmap.size() - format12) / 12);
+        for (std::uint32_t g = 0; g < groups && budget > 0; ++g) {
             const qsizetype r = format12 + 16 + 12LL * g;
             const std::uint32_t first = u32(cmap, r);
             const std::uint32_t last = std::min<std::uint32_t>(u32(cmap, r + 4), 0x10FFFF);
             const std::uint32_t glyph = u32(cmap, r + 8);
-            for (std::uint32_t c = first; c <= last && c >= first; ++c)
+            for (std::uint32_t c = first; c <= last && budget > 0; ++c, --budget)
                 note(glyph + (c - first), c);
         }
     } else if (format4 >= 0) {
-        const int segments = u16(cmap, format4 + 6) / 2;
+        const int segments = std::min<qsizetype>(u16(cmap, format4 + 6) / 2, (cmap.size() - format4) / 8);
         const qsizetype ends = format4 + 14;
         const qsizetype starts = ends + 2LL * segments + 2;
         const qsizetype deltas = starts + 2LL * segments;
@@ -318,7 +320,7 @@ std::map<std::uint32_t, char32_t> SfntFace::codePointsOf(const std::vector<std::
             const std::uint32_t last = u16(cmap, ends + 2 * s);
             const std::uint16_t delta = u16(cmap, deltas + 2 * s);
             const std::uint16_t range = u16(cmap, ranges + 2 * s);
-            for (std::uint32_t c = first; c <= last && c != 0xFFFF; ++c) {
+            for (std::uint32_t c = first; c <= last && c != 0xFFFF && budget > 0; ++c, --budget) {
                 std::uint32_t gid = 0;
                 if (range == 0) {
                     gid = (c + delta) & 0xFFFF;
