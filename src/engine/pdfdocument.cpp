@@ -124,6 +124,7 @@ struct PdfDocument::Impl {
     struct TextFont {
         QFont font; // at the reference size
         QRawFont raw;
+        Font* embedded = nullptr; // raw's face
         double ascent = 0;   // pixels at the reference size
         double mmPerPixel = 0;
         double sizeMm = 0;
@@ -140,8 +141,7 @@ struct PdfDocument::Impl {
         std::vector<std::uint16_t> glyphs; // subset numbers, or the face's ids when drawn as outlines
         std::vector<double> x;
         std::vector<double> y;
-        bool level = true; // every glyph on the baseline
-        double end = 0;    // where the last glyph ends
+        double end = 0; // where the last glyph ends
     };
     struct KeyHash {
         using is_transparent = void;
@@ -231,7 +231,8 @@ struct PdfDocument::Impl {
     void setAlpha(int fill, int stroke);
     // The stroke's width, cap and join; -1 leaves a style as it is.
     void setLine(double width, int capStyle, int joinStyle);
-    void writeFont(Font& font);
+    // False when the font file could no longer be read.
+    bool writeFont(Font& font);
 };
 
 bool PdfDocument::Impl::prepareFont(std::uint16_t id, const FontSpec& spec)
@@ -242,6 +243,7 @@ bool PdfDocument::Impl::prepareFont(std::uint16_t id, const FontSpec& spec)
     Font* font = fontFor(tf.raw);
     if (!font)
         return false;
+    tf.embedded = font;
     tf.ascent = QFontMetricsF(tf.font).ascent();
     tf.sizeMm = spec.sizePt * 25.4 / 72.0;
     tf.mmPerPixel = tf.sizeMm / ReferencePixels;
@@ -290,7 +292,7 @@ const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const Pre
     for (const QGlyphRun& run : runs) {
         Piece piece;
         piece.raw = run.rawFont();
-        piece.font = fontFor(piece.raw);
+        piece.font = piece.raw == tf.raw ? tf.embedded : fontFor(piece.raw);
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         const QList<QPointF> advances = glyphAdvances(piece.raw, glyphs);
@@ -304,7 +306,6 @@ const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const Pre
             piece.glyphs.push_back(glyph);
             piece.x.push_back(positions[i].x() * tf.mmPerPixel);
             piece.y.push_back((positions[i].y() - tf.ascent) * tf.mmPerPixel);
-            piece.level = piece.level && std::abs(piece.y.back()) < 1e-6;
             piece.end = std::max(piece.end, (positions[i].x() + advances.value(i).x()) * tf.mmPerPixel);
         }
         if (!piece.glyphs.empty())
@@ -449,7 +450,7 @@ void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& 
 }
 
 // The number of components of a JPEG's frame; 0 when it has none.
-int jpegComponents(const std::vector<std::uint8_t>& bytes)
+static int jpegComponents(const std::vector<std::uint8_t>& bytes)
 {
     std::size_t at = 2;
     while (at + 9 < bytes.size() && bytes[at] == 0xFF) {
@@ -532,11 +533,13 @@ void PdfDocument::Impl::drawImage(const PreparedReport& report, const Primitive&
     page += "/Im" + std::to_string(img.object) + " Do\nQ\n";
 }
 
-void PdfDocument::Impl::writeFont(Font& font)
+bool PdfDocument::Impl::writeFont(Font& font)
 {
     SfntFace& face = *font.face;
     const std::vector<std::u16string> texts = font.subset.texts();
     const QByteArray file = font.subset.build();
+    if (file.isEmpty())
+        return false;
     const double unit = 1000.0 / face.unitsPerEm();
 
     // The subset's tag: six capitals from the glyphs it holds.
@@ -605,6 +608,7 @@ void PdfDocument::Impl::writeFont(Font& font)
 
     object(font.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
             + std::to_string(cidObject) + " 0 R] /ToUnicode " + std::to_string(cmapObject) + " 0 R >>");
+    return true;
 }
 
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : m(std::move(impl)) { }
@@ -699,8 +703,8 @@ Result<void> PdfDocument::finish()
     if (d.pageObjects.empty())
         return makeError("output", "the report has no pages");
     for (Impl::Font* font : d.fontOrder)
-        if (font->used)
-            d.writeFont(*font);
+        if (font->used && !d.writeFont(*font))
+            return makeError("output", "cannot embed the font", font->face->postScriptName());
 
     std::string resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font <<";
     for (const Impl::Font* font : d.fontOrder)
