@@ -12,7 +12,7 @@ namespace {
     DesignSession sessionOf(const print::DocumentType& type, std::string caption)
     {
         DesignSession session { &type, std::move(caption), print::templateFileName(type), {} };
-        for (const DesignTable& table : type.design.tables)
+        for (const DesignTable& table : type.designTables().tables)
             session.datasets.push_back(table.dataset);
         return session;
     }
@@ -107,7 +107,7 @@ std::optional<DesignSession> designSession(std::int64_t tag, bool sizeAcross)
 std::optional<DesignSession> designSessionForTemplate(std::string_view fileName)
 {
     const print::DocumentType* type = print::typeForTemplate(fileName);
-    if (!type || type->design.empty())
+    if (!type || type->designTables().empty())
         return std::nullopt;
     return sessionOf(*type, type->caption);
 }
@@ -123,7 +123,8 @@ Result<void> fillDesignTables(
         table->clearIndexDefs();
         table->createTable();
     }
-    for (const DesignTable& design : session.type->design.tables) {
+    const DesignTables built = session.type->designTables();
+    for (const DesignTable& design : built.tables) {
         MemTable* table = tables.byDataset(design.dataset);
         assert(table && "design tables name the datasets A to D");
         if (Result<void> built = build(*table, design, now); !built)

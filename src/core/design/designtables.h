@@ -3,6 +3,7 @@
 #include "core/common/currency.h"
 #include "core/memtable/memtable.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,7 +12,11 @@
 
 // The tables a design session fills, as data: the fields in definition order and sample records,
 // so that the designer offers the field names to bind and its preview shows plausible values.
-// Each catalogue row carries its own (`DocumentType::design`).
+// Each catalogue row names how its own are built (`DocumentType::design`).
+namespace tarnvel::print {
+struct DocumentType;
+}
+
 namespace tarnvel::design {
 
 // "单据号" of a sample header: the prefix, the session's date as "yymmdd", then "00001".
@@ -73,6 +78,20 @@ struct DesignTables {
         }
         return nullptr;
     }
+};
+
+// How a catalogue row builds its design tables: when a design session asks for them, not when the
+// catalogue is made (a service that only prints never needs them). Empty: no design session.
+class TableBuilder {
+public:
+    TableBuilder() = default;
+    template <typename Build>
+    TableBuilder(Build build) : m_build(std::move(build)) { }
+    explicit operator bool() const { return static_cast<bool>(m_build); }
+    DesignTables operator()(const print::DocumentType& type) const { return m_build(type); }
+
+private:
+    std::function<DesignTables(const print::DocumentType&)> m_build;
 };
 
 } // namespace tarnvel::design

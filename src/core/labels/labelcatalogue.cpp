@@ -31,7 +31,7 @@ DocumentType print::labelRow()
     };
     DocumentType row { .progid = labels::LabelProgid, .routine = Routine::Labels, .caption = "商品条码",
         .menu = { 3, 1, "muBarprint" }, .detail = std::move(fields) };
-    row.design = design::labelTables(row.detail);
+    row.design = [](const print::DocumentType& type) { return design::labelTables(type.detail); };
     return row;
 }
 
@@ -61,7 +61,7 @@ DocumentType print::shiftRow()
             amount("小计", "PAYCURR2") },
         .tabled = { text("项目名称", 100, "CGNAME"), amount("支出", "CURR0"), amount("收入", "CURR1"),
             amount("小计", "CURR2") } };
-    row.design = design::shiftTables(row);
+    row.design = [](const print::DocumentType& type) { return design::shiftTables(type); };
     return row;
 }
 

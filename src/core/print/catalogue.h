@@ -87,25 +87,27 @@ struct DocumentType {
     std::int64_t progid = 0;
     Layout layout = Layout::Standard;
     Routine routine = Routine::Document;
-    std::string caption; // the design menu entry's caption
-    MenuPlace menu;
-    std::string headerAction;
-    std::string fieldlist;   // sent exactly as written
+    std::string caption {}; // the design menu entry's caption
+    MenuPlace menu {};
+    std::string headerAction {};
+    std::string fieldlist {}; // sent exactly as written
     bool showbalcurr = false; // header request asks for the balance
     // The tables a job fills: "A" Tableh, "B" Tablem, "C" tablec, "D" tabled.
-    std::vector<FieldSpec> header;
+    std::vector<FieldSpec> header {};
     // Header members read by the further requests without a field of their own.
-    std::vector<std::string> headerKeys;
-    std::vector<Further> further;
-    std::string detailTable; // empty: header only
-    std::vector<FieldSpec> detail;
-    std::vector<FieldSpec> tablec;
-    std::vector<FieldSpec> tabled;
+    std::vector<std::string> headerKeys {};
+    std::vector<Further> further {};
+    std::string detailTable {}; // empty: header only
+    std::vector<FieldSpec> detail {};
+    std::vector<FieldSpec> tablec {};
+    std::vector<FieldSpec> tabled {};
     bool sendsHzfs = true;            // detail pages carry the aggregation choice
     bool printSettingsHouseid = true; // getprintcsx carries the header's HOUSEID
     bool retailWords = false;         // a failed page appends "err4", failed output "err5"
-    // What the template's design session fills: its tables with sample records.
-    design::DesignTables design;
+    // What the template's design session fills: its tables with sample records, built when a
+    // session asks for them (a service that only prints never does). None: no design session.
+    design::TableBuilder design {};
+    design::DesignTables designTables() const { return design ? design(*this) : design::DesignTables {}; }
 
     // The fields a job of this type defines in a dataset ("A" to "D"); nothing for a dataset
     // the job does not fill, whose table keeps whatever an earlier job left in it.

@@ -267,13 +267,14 @@ namespace {
         std::set<Difference> found;
         for (const print::DocumentType& type : print::documentCatalogue()) {
             const std::string file = print::templateFileName(type);
+            const DesignTables design = type.designTables();
             for (const char* dataset : { "A", "B", "C", "D" }) {
                 std::set<std::string> printed;
                 std::set<std::string> designed;
                 if (const auto* fields = type.printFields(dataset))
                     for (const print::FieldSpec& f : *fields)
                         printed.insert(f.name);
-                if (const DesignTable* table = type.design.table(dataset))
+                if (const DesignTable* table = design.table(dataset))
                     for (const FieldDef& f : table->fields)
                         designed.insert(f.name);
                 for (const std::string& name : printed)
@@ -326,17 +327,21 @@ namespace {
     // skipped.
     TEST(DesignSession, ABrokenSampleTableIsReported)
     {
+        const DesignTable balanceOverAmounts { "A", { { "累计欠款", FieldKind::Number, 0 }, { "上次欠款", FieldKind::Number, 0 } },
+            { { { "累计欠款", Currency::fromInteger(5) },
+                { "上次欠款", AmountSum { { { "累计欠款", 1 }, { "收款金额", 1 } } } } } } };
         print::DocumentType type;
         type.progid = 4242;
-        type.design.tables.push_back(
-            { "A", { { "累计欠款", FieldKind::Number, 0 }, { "上次欠款", FieldKind::Number, 0 } },
-                { { { "累计欠款", Currency::fromInteger(5) },
-                    { "上次欠款", AmountSum { { { "累计欠款", 1 }, { "收款金额", 1 } } } } } } });
+        type.design = [&](const print::DocumentType&) { return DesignTables { { balanceOverAmounts } }; };
         const DesignSession balance { &type, "x", "prt_4242.fr5", { "A" } };
         ReportTables tables;
         EXPECT_FALSE(fillDesignTables(balance, tables, Now).ok());
 
-        type.design.tables.front().records = { { { "收款金额", Currency::fromInteger(5) } } };
+        type.design = [&](const print::DocumentType&) {
+            DesignTable unknownField = balanceOverAmounts;
+            unknownField.records = { { { "收款金额", Currency::fromInteger(5) } } };
+            return DesignTables { { unknownField } };
+        };
         EXPECT_FALSE(fillDesignTables(balance, tables, Now).ok());
     }
 
