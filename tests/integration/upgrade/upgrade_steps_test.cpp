@@ -1,5 +1,7 @@
 #include "tests/integration/upgrade/upgrade_support.h"
 
+#include <QStorageInfo>
+
 #include <atomic>
 #include <thread>
 
@@ -114,6 +116,28 @@ TEST(Upgrade, EveryFailureLeavesTheRunningVersionWhole)
 }
 
 // Catches a cancel that is not heard until the end, and a cancelled download left behind.
+// Catches an update that does not fit on the disk started anyway (and stopped half written, or
+// filling the disk the station prints from): the free space is checked before the first byte.
+TEST(Upgrade, AnUpdateLargerThanTheFreeSpaceIsRefusedBeforeDownloading)
+{
+    UpgradeRig rig;
+    rig.publish("5.0.0.42");
+    upgrade::CheckResult check = upgrade::checkForUpdate(rig.setup());
+    ASSERT_TRUE(check.newer) << check.failure.detail;
+    const QStorageInfo storage(rig.setup().programFolder);
+    ASSERT_TRUE(storage.isValid() && storage.bytesAvailable() > 0);
+    // The announcement as if the program were larger than the disk's free space.
+    check.info.files.front().size = static_cast<std::uint64_t>(storage.bytesAvailable()) + (1ULL << 30);
+    const int requests = rig.host.requests("/telvarix");
+
+    const auto failure = upgrade::downloadUpdate(rig.setup(), check.info);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind, FailureKind::DiskFull) << failure->detail;
+    EXPECT_EQ(rig.host.requests("/telvarix"), requests) << "nothing is fetched";
+    EXPECT_TRUE(rig.leftovers().isEmpty()) << rig.leftovers().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(failure->message().isEmpty());
+}
+
 TEST(Upgrade, CancelStopsASlowDownload)
 {
     UpgradeRig rig;
