@@ -45,10 +45,10 @@ JobEnd PrintJobs::myPrintcalss(std::int64_t id, const std::string& classid)
     });
 }
 
-JobEnd PrintJobs::myPrintNoteh(std::int64_t progid, std::int64_t id, const std::string& idstr,
+JobEnd PrintJobs::note(Layout layout, std::int64_t progid, std::int64_t id, const std::string& idstr,
     const std::string& noteno)
 {
-    const DocumentType* type = findDocumentType(Layout::SizeAcross, progid);
+    const DocumentType* type = findDocumentType(layout, progid);
     if (!type)
         return JobEnd::Handled;
     return job(id, [&] {
@@ -58,17 +58,16 @@ JobEnd PrintJobs::myPrintNoteh(std::int64_t progid, std::int64_t id, const std::
     });
 }
 
+JobEnd PrintJobs::myPrintNoteh(std::int64_t progid, std::int64_t id, const std::string& idstr,
+    const std::string& noteno)
+{
+    return note(Layout::SizeAcross, progid, id, idstr, noteno);
+}
+
 JobEnd PrintJobs::myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
     const std::string& noteno)
 {
-    const DocumentType* type = findDocumentType(Layout::Standard, progid);
-    if (!type)
-        return JobEnd::Handled;
-    return job(id, [&] {
-        if (resendAcknowledgement(m_deps, id, noteno))
-            return JobEnd::Handled;
-        return printDocument(m_deps, *type, id, idstr, noteno);
-    });
+    return note(Layout::Standard, progid, id, idstr, noteno);
 }
 
 } // namespace tarnvel::print

@@ -25,6 +25,8 @@ public:
 private:
     template<typename Run>
     JobEnd job(std::int64_t id, Run run);
+    // A document of the layout's catalogue row for the program id.
+    JobEnd note(Layout layout, std::int64_t progid, std::int64_t id, const std::string& idstr, const std::string& noteno);
 
     JobLog m_jobLog;
     PrinterDeps m_deps; // the given ones, logging through m_jobLog
