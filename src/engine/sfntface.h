@@ -45,7 +45,7 @@ public:
     bool italic() const { return m_italic; }
     double italicAngle() const { return m_italicAngle; }
     const std::array<int, 4>& boundingBox() const { return m_bbox; }
-    // The PostScript name (letters and digits only), or empty.
+    // The PostScript name (letters, digits and hyphens only), or empty.
     const std::string& postScriptName() const { return m_postScriptName; }
     // For each glyph id in `wanted`, the smallest code point the character map gives it.
     std::map<std::uint32_t, char32_t> codePointsOf(const std::vector<std::uint32_t>& wanted);
