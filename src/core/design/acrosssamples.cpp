@@ -85,11 +85,6 @@ namespace {
         return resized(without(customerLines(), "零售价"), "规格", 40);
     }
 
-    DesignTables tables(DesignTable header, DesignTable detail)
-    {
-        return { { std::move(header), std::move(detail) } };
-    }
-
     HeaderField shop()
     {
         return { text("店铺", 100), Shop };
@@ -111,9 +106,9 @@ namespace {
             { text("客户", 100), Customer }, blank(text("地址", 100)), blank(text("电话", 40)),
             delivery ? blank(text("联系人", 20)) : HeaderField { text("联系人", 20), Contact },
             delivery ? blank(text("移动电话", 30)) : HeaderField { text("移动电话", 30), Mobile },
-            blank(text("客户备注", 200)), blank(text("销售部门", 100)),
-            { number("总数量"), amount(4) }, { number("总金额"), amount(2800) },
-            value(number("折让金额"), amount(0)), value(number("结算金额"), amount(2800)),
+            blank(text("客户备注", 200)), blank(text("销售部门", 100)), totalQuantity(4),
+            totalAmount(2800), value(number("折让金额"), amount(0)),
+            value(number("结算金额"), amount(2800)),
             value(number(delivery ? "收款金额" : "退款金额"), amount(1800)),
             value(number("挂账金额"), amount(1000)),
             { number("累计欠款"), amount(delivery ? 3100 : 3450) },
@@ -136,18 +131,14 @@ DesignTables transferTables(bool out)
     std::vector<FieldDef> detail = transferLines();
     if (!out)
         detail = without(std::move(detail), "零售价");
-    return tables(headerTable({ noteno(out ? "DC" : "DR"), noteDate(), handno(),
-                      { text("调出店铺", 100), Shop }, { text("调入店铺", 100), OtherShop },
-                      { number("总数量"), amount(4) }, { number("总金额"), amount(2800) },
-                      summary(), operant() }),
+    return tables(transferHeader(out, 4, 2800),
         detailTable(std::move(detail), lines({ .retailPrice = out })));
 }
 
 DesignTables stockCountTables()
 {
-    return tables(
-        headerTable({ noteno("PD"), noteDate(), handno(), shop(), { number("总数量"), amount(4) },
-            { number("总金额"), amount(2800) }, summary(), operant() }),
+    return tables(headerTable({ noteno("PD"), noteDate(), handno(), shop(), totalQuantity(4),
+                      totalAmount(2800), summary(), operant() }),
         detailTable(without(transferLines(), "零售价"), lines({})));
 }
 
@@ -155,8 +146,8 @@ DesignTables purchaseOrderTables()
 {
     return tables(
         headerTable({ noteno("CO"), noteDate(), handno(), { text("供应商", 100), Supplier },
-            blank(text("地址", 100)), blank(text("电话", 40)), { number("总数量"), amount(4) },
-            { number("总金额"), amount(2800) }, blank(number("上次欠款")), summary(), operant() }),
+            blank(text("地址", 100)), blank(text("电话", 40)), totalQuantity(4), totalAmount(2800),
+            blank(number("上次欠款")), summary(), operant() }),
         detailTable(purchaseOrderLines(), lines({ .typeFirst = false, .typeSecond = false })));
 }
 
@@ -166,10 +157,10 @@ DesignTables purchaseReceiptTables()
     detail = insertedBefore(std::move(detail), "备注", { number("零售价") });
     return tables(
         headerTable({ noteno("CG"), shop(), noteDate(), handno(), { text("供应商", 100), Supplier },
-            { number("总数量"), amount(4) }, { number("总金额"), amount(2800) },
-            { number("折让金额"), amount(0) }, { number("结算金额"), amount(2800) },
-            { number("付款金额"), amount(1300) }, { number("挂账金额"), amount(1500) },
-            { number("累计欠款"), amount(3610) }, { number("上次欠款"), balanceBefore("付款金额") },
+            totalQuantity(4), totalAmount(2800), { number("折让金额"), amount(0) },
+            { number("结算金额"), amount(2800) }, { number("付款金额"), amount(1300) },
+            { number("挂账金额"), amount(1500) }, { number("累计欠款"), amount(3610) },
+            { number("上次欠款"), balanceBefore("付款金额") },
             { text("结算方式", 200), "现金:1300" }, summary(), operant() }),
         detailTable(std::move(detail), lines({})));
 }
@@ -179,10 +170,9 @@ DesignTables purchaseReturnTables()
     std::vector<FieldDef> detail = resized(purchaseOrderLines(), "规格", 20);
     detail = insertedAfter(std::move(detail), "区位", { text("上市日期", 10) });
     detail = insertedBefore(std::move(detail), "备注", { integer("特价") });
-    return tables(
-        headerTable({ noteno("CT"), shop(), noteDate(), handno(), { text("供应商", 100), Supplier },
-            summary(), { number("总数量"), amount(8) }, { number("总金额"), amount(2800) },
-            { number("累计欠款"), amount(3000) }, operant() }),
+    return tables(headerTable({ noteno("CT"), shop(), noteDate(), handno(),
+                      { text("供应商", 100), Supplier }, summary(), totalQuantity(8),
+                      totalAmount(2800), { number("累计欠款"), amount(3000) }, operant() }),
         detailTable(std::move(detail), lines({ .typeSecond = false })));
 }
 
@@ -192,8 +182,7 @@ DesignTables pickingTables()
         headerTable({ noteno("PH"), shop(), noteDate(), handno(), { text("客户", 100), Customer },
             blank(text("地址", 100)), blank(text("电话", 40)), blank(text("联系人", 20)),
             blank(text("移动电话", 30)), blank(text("客户备注", 200)), blank(text("销售部门", 100)),
-            { number("总数量"), amount(4) }, { number("总金额"), amount(2800) }, summary(),
-            operant() }),
+            totalQuantity(4), totalAmount(2800), summary(), operant() }),
         detailTable(pickingLines(), lines({})));
 }
 
@@ -217,8 +206,7 @@ DesignTables customerTables(bool order)
 {
     std::vector<HeaderField> header { noteno("KO"), noteDate(), handno(),
         { text("客户", 100), Customer }, blank(text("地址", 100)), blank(text("电话", 40)),
-        blank(text("客户备注", 200)), { number("总数量"), amount(4) },
-        { number("总金额"), amount(2800) } };
+        blank(text("客户备注", 200)), totalQuantity(4), totalAmount(2800) };
     if (order)
         header.push_back(blank(number("上次欠款")));
     header.insert(header.end(), { summary(), operant() });

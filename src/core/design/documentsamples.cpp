@@ -83,11 +83,6 @@ namespace {
             text("国标码", 20), text("条形码", 20), number("零售价"), text("备注", 100) };
     }
 
-    DesignTables tables(DesignTable header, DesignTable detail)
-    {
-        return { { std::move(header), std::move(detail) } };
-    }
-
     // The customer block of the wholesale and picking documents; the address and telephone are
     // left to the designer.
     std::vector<HeaderField> customerContact()
@@ -120,8 +115,7 @@ DesignTables paymentTables(bool income)
 DesignTables stockCountTables()
 {
     return tables(headerTable({ noteno("KO"), noteDate(), handno(), { text("店铺", 100), Shop },
-                      { number("总数量"), amount(2) }, { number("总金额"), amount(1260) },
-                      summary(), operant() }),
+                      totalQuantity(2), totalAmount(1260), summary(), operant() }),
         detailTable(without(transferLines(), "零售价"), lines({ .barcode = true })));
 }
 
@@ -130,10 +124,7 @@ DesignTables transferTables(bool out)
     std::vector<FieldDef> detail = transferLines();
     if (!out)
         detail = without(std::move(detail), "零售价");
-    return tables(headerTable({ noteno(out ? "DC" : "DR"), noteDate(), handno(),
-                      { text("调出店铺", 100), Shop }, { text("调入店铺", 100), OtherShop },
-                      { number("总数量"), amount(2) }, { number("总金额"), amount(1260) },
-                      summary(), operant() }),
+    return tables(transferHeader(out, 2, 1260),
         detailTable(std::move(detail), lines({ .barcode = true, .retailPrice = out })));
 }
 
@@ -141,9 +132,8 @@ DesignTables purchaseOrderTables()
 {
     return tables(
         headerTable({ noteno("CO"), noteDate(), handno(), { text("供应商", 100), Supplier },
-            { text("地址", 100), Address }, { text("电话", 40), Telephone },
-            { number("总数量"), amount(2) }, { number("总金额"), amount(1260) },
-            { number("上次欠款"), std::nullopt }, summary(), operant() }),
+            { text("地址", 100), Address }, { text("电话", 40), Telephone }, totalQuantity(2),
+            totalAmount(1260), { number("上次欠款"), std::nullopt }, summary(), operant() }),
         detailTable(
             { text("商品名称", 40), text("货号", 10), text("颜色", 10), text("单位", 10),
                 text("尺码", 10), text("品牌", 20), text("类型", 20), text("规格", 20),
@@ -155,13 +145,13 @@ DesignTables purchaseOrderTables()
 
 DesignTables purchaseReceiptTables()
 {
-    return tables(headerTable({ noteno("CG"), { text("店铺", 100), Shop }, noteDate(), handno(),
-                      { text("供应商", 100), Supplier }, { number("总数量"), amount(2) },
-                      { number("总金额"), amount(1260) }, { number("折让金额"), amount(0) },
-                      { number("结算金额"), amount(1260) }, { number("付款金额"), amount(1000) },
-                      { number("挂账金额"), amount(260) }, { number("累计欠款"), amount(3000) },
-                      { number("上次欠款"), balanceBefore("付款金额") },
-                      { text("结算方式", 200), "现金:1000" }, summary(), operant() }),
+    return tables(
+        headerTable({ noteno("CG"), { text("店铺", 100), Shop }, noteDate(), handno(),
+            { text("供应商", 100), Supplier }, totalQuantity(2), totalAmount(1260),
+            { number("折让金额"), amount(0) }, { number("结算金额"), amount(1260) },
+            { number("付款金额"), amount(1000) }, { number("挂账金额"), amount(260) },
+            { number("累计欠款"), amount(3000) }, { number("上次欠款"), balanceBefore("付款金额") },
+            { text("结算方式", 200), "现金:1000" }, summary(), operant() }),
         detailTable(purchaseReceiptLines(), lines({ .green = true })));
 }
 
@@ -170,9 +160,8 @@ DesignTables purchaseReturnTables()
     std::vector<FieldDef> detail = resized(purchaseReceiptLines(), "类型", 40);
     detail = without(insertedAfter(std::move(detail), "尺码", { text("上市日期", 10) }), "零售价");
     return tables(headerTable({ noteno("CT"), { text("店铺", 100), Shop }, noteDate(), handno(),
-                      { text("供应商", 100), Supplier }, { number("总数量"), amount(2) },
-                      { number("总金额"), amount(1260) }, { number("累计欠款"), amount(3000) },
-                      summary(), operant() }),
+                      { text("供应商", 100), Supplier }, totalQuantity(2), totalAmount(1260),
+                      { number("累计欠款"), amount(3000) }, summary(), operant() }),
         detailTable(std::move(detail), lines({ .green = true })));
 }
 
@@ -180,9 +169,8 @@ DesignTables pickingTables()
 {
     return tables(
         headerTable(joined({ noteno("XS"), { text("店铺", 100), Shop }, noteDate(), handno() },
-            joined(customerContact(),
-                { { number("总数量"), amount(2) }, { number("总金额"), amount(1260) }, summary(),
-                    operant() }))),
+            joined(
+                customerContact(), { totalQuantity(2), totalAmount(1260), summary(), operant() }))),
         detailTable(pickingLines(), lines({ .green = true })));
 }
 
@@ -190,14 +178,13 @@ DesignTables deliveryTables()
 {
     const std::vector<HeaderField> head { noteno("XS"), { text("店铺", 100), Shop }, noteDate(),
         handno() };
-    const std::vector<HeaderField> amounts { { number("总数量"), amount(2) },
-        { number("总金额"), amount(1260) }, { number("折让金额"), amount(0) },
-        { number("结算金额"), amount(1260) }, { number("收款金额"), amount(1000) },
-        { number("挂账金额"), amount(260) }, { number("累计欠款"), amount(3000) },
-        { number("上次欠款"), balanceBefore("收款金额") }, { text("结算方式", 200), "现金:1000" },
-        summary(), { text("销售费用", 200), "运费:80" }, { text("销售人", 100), SalesPeople },
-        { text("自定义页眉", 50), std::nullopt }, { text("自定义页脚", 500), std::nullopt },
-        operant() };
+    const std::vector<HeaderField> amounts { totalQuantity(2), totalAmount(1260),
+        { number("折让金额"), amount(0) }, { number("结算金额"), amount(1260) },
+        { number("收款金额"), amount(1000) }, { number("挂账金额"), amount(260) },
+        { number("累计欠款"), amount(3000) }, { number("上次欠款"), balanceBefore("收款金额") },
+        { text("结算方式", 200), "现金:1000" }, summary(), { text("销售费用", 200), "运费:80" },
+        { text("销售人", 100), SalesPeople }, { text("自定义页眉", 50), std::nullopt },
+        { text("自定义页脚", 500), std::nullopt }, operant() };
     return tables(headerTable(joined(joined(head, customerContact()), amounts)),
         detailTable(
             { text("商品名称", 40), text("货号", 10), text("颜色", 10), text("单位", 10),
@@ -216,14 +203,13 @@ DesignTables returnNoteTables()
 {
     const std::vector<HeaderField> head { noteno("XT"), { text("店铺", 100), Shop }, noteDate(),
         handno() };
-    const std::vector<HeaderField> amounts { { number("总数量"), amount(2) },
-        { number("总金额"), amount(1260) }, { number("折让金额"), std::nullopt },
-        { number("结算金额"), std::nullopt }, { number("退款金额"), std::nullopt },
-        { number("挂账金额"), std::nullopt }, { number("累计欠款"), amount(3450) },
-        { number("上次欠款"), std::nullopt }, { text("结算方式", 200), std::nullopt },
-        { text("销售费用", 200), "运费:70" }, summary(), { text("销售人", 100), SalesPerson },
-        { text("自定义页眉", 50), std::nullopt }, { text("自定义页脚", 500), std::nullopt },
-        operant() };
+    const std::vector<HeaderField> amounts { totalQuantity(2), totalAmount(1260),
+        { number("折让金额"), std::nullopt }, { number("结算金额"), std::nullopt },
+        { number("退款金额"), std::nullopt }, { number("挂账金额"), std::nullopt },
+        { number("累计欠款"), amount(3450) }, { number("上次欠款"), std::nullopt },
+        { text("结算方式", 200), std::nullopt }, { text("销售费用", 200), "运费:70" }, summary(),
+        { text("销售人", 100), SalesPerson }, { text("自定义页眉", 50), std::nullopt },
+        { text("自定义页脚", 500), std::nullopt }, operant() };
     std::vector<FieldDef> detail
         = insertedBefore(resized(pickingLines(), "类型", 40), "备注", { integer("特价") });
     return tables(headerTable(joined(joined(head, customerContact()), amounts)),
@@ -234,8 +220,8 @@ DesignTables customerTables(bool order)
 {
     std::vector<HeaderField> header { noteno("KO"), noteDate(), handno(),
         { text("客户", 100), Customer }, { text("地址", 100), Address },
-        { text("电话", 40), Telephone }, { text("客户备注", 200), std::nullopt },
-        { number("总数量"), amount(2) }, { number("总金额"), amount(1260) } };
+        { text("电话", 40), Telephone }, { text("客户备注", 200), std::nullopt }, totalQuantity(2),
+        totalAmount(1260) };
     if (order)
         header.push_back({ number("上次欠款"), std::nullopt });
     header.insert(header.end(), { summary(), operant() });
@@ -254,11 +240,10 @@ DesignTables retailTables(bool mall)
     if (mall)
         header.push_back({ text("销售部门", 100), std::nullopt });
     header.insert(header.end(),
-        { { number("总数量"), amount(2) }, { number("总金额"), amount(1260) },
-            { number("免单金额"), amount(0) }, { number("抵扣金额"), amount(0) },
-            { number("使用积分"), amount(0) }, { number("结算金额"), amount(1260) },
-            { number("收款金额"), amount(1260) }, { number("找零金额"), amount(40) },
-            { text("结算方式", 200), "现金:1300" }, summary(),
+        { totalQuantity(2), totalAmount(1260), { number("免单金额"), amount(0) },
+            { number("抵扣金额"), amount(0) }, { number("使用积分"), amount(0) },
+            { number("结算金额"), amount(1260) }, { number("收款金额"), amount(1260) },
+            { number("找零金额"), amount(40) }, { text("结算方式", 200), "现金:1300" }, summary(),
             { text("销售人", mall ? 300 : 100), SalesPeople },
             { text("自定义页眉", 50), std::nullopt }, { text("自定义页脚", 500), std::nullopt },
             { text("收银", 10), "演示" } });

@@ -17,6 +17,18 @@ namespace {
 
 } // namespace
 
+DesignTables tables(DesignTable header, DesignTable detail)
+{
+    return { { std::move(header), std::move(detail) } };
+}
+
+DesignTable transferHeader(bool out, std::int64_t pieces, std::int64_t yuan)
+{
+    return headerTable({ noteno(out ? "DC" : "DR"), noteDate(), handno(),
+        { text("调出店铺", 100), Shop }, { text("调入店铺", 100), OtherShop },
+        totalQuantity(pieces), totalAmount(yuan), summary(), operant() });
+}
+
 DesignTable headerTable(const std::vector<HeaderField>& fields)
 {
     DesignTable table { "A", {}, { SampleRecord {} } };

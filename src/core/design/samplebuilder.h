@@ -79,6 +79,16 @@ inline HeaderField operant()
     return { text("制单", 10), std::string(Clerk) };
 }
 
+// The totals of a sample header.
+inline HeaderField totalQuantity(std::int64_t pieces)
+{
+    return { number("总数量"), amount(pieces) };
+}
+inline HeaderField totalAmount(std::int64_t yuan)
+{
+    return { number("总金额"), amount(yuan) };
+}
+
 // "上次欠款" as the sessions compute it: the balance after the document plus what was paid on
 // it, less what it settled.
 inline AmountSum balanceBefore(std::string paid)
@@ -91,6 +101,11 @@ DesignTable headerTable(const std::vector<HeaderField>& fields);
 // Dataset "B" with the records; a sample of a field the table does not define is left out, so
 // one set of sample lines serves every type ("where defined").
 DesignTable detailTable(std::vector<FieldDef> fields, const std::vector<SampleRecord>& records);
+
+// A header and a detail table, in that order.
+DesignTables tables(DesignTable header, DesignTable detail);
+// The header of a stock transfer going out ("DC") or coming in ("DR"), with its totals.
+DesignTable transferHeader(bool out, std::int64_t pieces, std::int64_t yuan);
 
 // Field list edits, each asserting that the named field is there.
 std::vector<FieldDef> without(std::vector<FieldDef> fields, std::string_view name);
