@@ -10,6 +10,7 @@
 #include "engine/reportfile.h"
 #include "engine/templatedocument.h"
 #include "sandboxwindow.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -253,11 +254,7 @@ TEST(DesignSessionTest, SizeAcrossSessionsWriteTheirOwnTemplate)
     auto& w = s.window();
     w.show();
     const QString standardPath = s.harness.runPath + QStringLiteral("prt_1403.fr5");
-    {
-        QFile standard(standardPath);
-        ASSERT_TRUE(standard.open(QIODevice::WriteOnly));
-        standard.write("{\"kept\": true}");
-    }
+    ASSERT_TRUE(tarnvel::testing::writeFile(standardPath, "{\"kept\": true}"));
     w.optionsBar()->RzCheckBoxSizeprt->setChecked(true);
 
     {
@@ -413,11 +410,7 @@ TEST(DesignSessionTest, UnreadableTemplateIsReportedAndLeftAlone)
     w.show();
     const QString path = s.harness.runPath + QStringLiteral("prt_1308.fr5");
     const QByteArray broken("{ not a template");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(broken);
-    }
+    ASSERT_TRUE(tarnvel::testing::writeFile(path, broken));
     QString told;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {

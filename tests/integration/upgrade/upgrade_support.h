@@ -4,6 +4,7 @@
 #include "platform/upgrade/upgrader.h"
 #include "tools/release/releasekey.h"
 #include "tools/sandbox/upgradehost.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,17 +32,8 @@ inline QByteArray programText(const std::string& version)
     return QByteArray::fromStdString("#!/bin/sh\necho " + version + "\n");
 }
 
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using tarnvel::testing::readFile;
+using tarnvel::testing::writeFile;
 
 // A station on the running version and the sandbox's upgrade host serving a publish folder.
 struct UpgradeRig {

@@ -7,6 +7,7 @@
 #include "engine/reportengine.h"
 #include "layoutfixture.h"
 #include "rendertools.h"
+#include "tests/support/files.h"
 #include "tests/support/imagebytes.h"
 
 #include <QBuffer>
@@ -106,9 +107,7 @@ std::string writePdf(const PreparedReport& report, PdfMaker maker, const std::st
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(drawPdf(report, buffer, "样张", false, maker).ok());
-    QFile file(QString::fromStdString(path));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(buffer.data());
+    EXPECT_TRUE(tarnvel::testing::writeFile(QString::fromStdString(path), buffer.data()));
     return buffer.data().toStdString();
 }
 
