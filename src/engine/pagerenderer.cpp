@@ -12,8 +12,6 @@ namespace tarnvel::engine {
 
 namespace {
 
-constexpr std::size_t MaxShapedTexts = 2048;
-
 QColor toColor(std::uint32_t argb)
 {
     return QColor::fromRgba(argb);
@@ -56,19 +54,11 @@ const PageRenderer::DeviceFont& PageRenderer::deviceFont(QPainter& painter, std:
 const QList<QGlyphRun>& PageRenderer::shaped(QPainter& painter, std::uint32_t stringId, std::uint16_t fontId, const DeviceFont& font)
 {
     const std::string& text = m_report.strings[stringId];
-    m_key.clear();
-    m_key.push_back(static_cast<char>(fontId & 0xFF));
-    m_key.push_back(static_cast<char>(fontId >> 8));
-    m_key += text;
-    auto it = m_texts.find(std::string_view(m_key));
-    if (it != m_texts.end())
-        return it->second;
-    // Bounded: a long document's cell texts are mostly seen once; the ones that repeat are shaped
-    // again after a flush, which costs little.
-    if (m_texts.size() >= MaxShapedTexts)
-        m_texts.clear();
+    const std::string& key = m_texts.key(fontId, text);
+    if (const QList<QGlyphRun>* known = m_texts.find(key))
+        return *known;
     const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return m_texts.emplace(m_key, glyphRuns(string, font.font, font.raw, font.ascent, painter.device())).first->second;
+    return m_texts.add(key, glyphRuns(string, font.font, font.raw, font.ascent, painter.device()));
 }
 
 void PageRenderer::usePen(QPainter& painter, const QPen& pen)

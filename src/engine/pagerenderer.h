@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/pages.h"
+#include "engine/textcache.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -36,10 +37,6 @@ private:
         QRawFont raw; // the font's own face at the device size, for texts it covers alone
         double ascent = 0;
     };
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
-    };
 
     void useDevice(QPainter& painter, double dotsPerMm);
     const DeviceFont& deviceFont(QPainter& painter, std::uint16_t id);
@@ -51,9 +48,8 @@ private:
 
     const PreparedReport& m_report;
     std::unordered_map<std::uint16_t, DeviceFont> m_fonts;
-    std::unordered_map<std::string, QList<QGlyphRun>, KeyHash, std::equal_to<>> m_texts;
+    TextCache<QList<QGlyphRun>> m_texts { 2048 }; // a long document's cell texts are mostly seen once
     std::unordered_map<std::uint32_t, QImage> m_images;
-    std::string m_key;
     const void* m_device = nullptr;
     double m_fontScale = 1;
 };

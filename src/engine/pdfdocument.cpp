@@ -2,6 +2,7 @@
 
 #include "engine/fontfiles.h"
 #include "engine/qtfonts.h"
+#include "engine/textcache.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -143,10 +144,6 @@ struct PdfDocument::Impl {
         std::vector<double> y;
         double end = 0; // where the last glyph ends
     };
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
-    };
 
     QIODevice& device;
     std::string title;
@@ -157,8 +154,7 @@ struct PdfDocument::Impl {
     std::map<const SfntFace*, std::unique_ptr<Font>> fonts;
     std::vector<Font*> fontOrder;
     std::unordered_map<std::uint16_t, TextFont> textFonts;
-    std::unordered_map<std::string, std::vector<Piece>, KeyHash, std::equal_to<>> texts;
-    std::string key;
+    TextCache<std::vector<Piece>> texts { MaxShapedTexts };
     struct Image {
         int object = 0; // 0 for an image that cannot be read
         QSizeF pixels;
@@ -275,14 +271,9 @@ PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
 const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const PreparedReport& report, std::uint32_t stringId, std::uint16_t fontId)
 {
     const std::string& text = report.strings[stringId];
-    key.clear();
-    key.push_back(static_cast<char>(fontId & 0xFF));
-    key.push_back(static_cast<char>(fontId >> 8));
-    key += text;
-    if (auto it = texts.find(std::string_view(key)); it != texts.end())
-        return it->second;
-    if (texts.size() >= MaxShapedTexts)
-        texts.clear();
+    const std::string& key = texts.key(fontId, text);
+    if (const std::vector<Piece>* known = texts.find(key))
+        return *known;
     const TextFont& tf = textFonts.at(fontId);
     const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     // A text drawn from the font's glyphs one per character: each glyph stands for its character.
@@ -311,7 +302,7 @@ const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const Pre
         if (!piece.glyphs.empty())
             pieces.push_back(std::move(piece));
     }
-    return texts.emplace(key, std::move(pieces)).first->second;
+    return texts.add(key, std::move(pieces));
 }
 
 void PdfDocument::Impl::setFill(std::uint32_t argb)

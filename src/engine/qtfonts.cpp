@@ -15,8 +15,6 @@ namespace tarnvel::engine {
 
 namespace {
 
-constexpr std::size_t MaxCachedWidths = 8192;
-
 const char* const CjkFallbacks[] = { "WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Serif CJK SC", "Droid Sans Fallback" };
 
 bool printsAsIs(char16_t c)
@@ -177,13 +175,13 @@ double QtMeasurer::width(std::string_view text, const FontSpec& font)
 {
     if (text.empty())
         return 0;
-    m_key = faceKey(font);
-    m_key += '\0';
-    m_key.append(text);
-    auto it = m_widths.find(m_key);
+    std::string& key = m_widths.key();
+    key = faceKey(font);
+    key += '\0';
+    key.append(text);
     double perEm = 0;
-    if (it != m_widths.end()) {
-        perEm = it->second;
+    if (const double* known = m_widths.find(key)) {
+        perEm = *known;
     } else {
         Reference& ref = reference(font);
         const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -197,11 +195,7 @@ double QtMeasurer::width(std::string_view text, const FontSpec& font)
         } else {
             perEm = ref.metrics.horizontalAdvance(string) / ReferencePixels;
         }
-        // The service runs for weeks and every job brings new document numbers and names:
-        // start the cache afresh rather than let it grow without end.
-        if (m_widths.size() >= MaxCachedWidths)
-            m_widths.clear();
-        m_widths.emplace(m_key, perEm);
+        m_widths.add(key, perEm);
     }
     return perEm * font.sizePt * 25.4 / 72.0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/measurer.h"
+#include "engine/textcache.h"
 
 #include <QFont>
 #include <QGlyphRun>
@@ -62,8 +63,9 @@ private:
     Reference& reference(const FontSpec& font);
 
     std::unordered_map<std::string, std::unique_ptr<Reference>> m_references;
-    std::unordered_map<std::string, double> m_widths; // per em, by face key and text
-    std::string m_key;
+    // Per em, by face key and text. The service runs for weeks and every job brings new document
+    // numbers and names: the cache is bounded.
+    TextCache<double> m_widths { 8192 };
     QList<quint32> m_glyphs;
 };
 

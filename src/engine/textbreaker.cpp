@@ -6,11 +6,6 @@ namespace tarnvel::engine {
 
 namespace {
 
-// Bounds of each cache: the texts that repeat (colours, sizes, captions) are few; most cell texts
-// of a long document (numbers, amounts) come once, and keeping them all would make memory grow
-// with the document. A full cache starts afresh.
-constexpr std::size_t MaxCached = 4096;
-
 std::size_t codePointLength(unsigned char lead)
 {
     if (lead < 0x80)
@@ -45,17 +40,13 @@ void appendKey(std::string& key, int fontId, double extra, bool flag)
 
 double TextBreaker::width(std::string_view text, const FontSpec& font, int fontId)
 {
-    m_key.clear();
-    appendKey(m_key, fontId, 0, false);
-    m_key.append(text);
-    auto it = m_widths.find(std::string_view(m_key));
-    if (it != m_widths.end())
-        return it->second;
-    const double w = m_measurer.width(text, font);
-    if (m_widths.size() >= MaxCached)
-        m_widths.clear();
-    m_widths.emplace(m_key, w);
-    return w;
+    std::string& key = m_widths.key();
+    key.clear();
+    appendKey(key, fontId, 0, false);
+    key.append(text);
+    if (const double* known = m_widths.find(key))
+        return *known;
+    return m_widths.add(key, m_measurer.width(text, font));
 }
 
 FontMetricsMm TextBreaker::metrics(const FontSpec& font, int fontId)
@@ -71,13 +62,12 @@ FontMetricsMm TextBreaker::metrics(const FontSpec& font, int fontId)
 const std::vector<BrokenLine>& TextBreaker::lines(const std::string& text, const FontSpec& font,
     int fontId, double maxWidth, bool wrap)
 {
-    m_key.clear();
-    appendKey(m_key, fontId, wrap ? maxWidth : 0, wrap);
-    m_key.append(text);
-    auto it = m_lines.find(std::string_view(m_key));
-    if (it != m_lines.end())
-        return it->second;
-    std::string key = m_key; // width() below reuses the buffer
+    std::string& key = m_lines.key();
+    key.clear();
+    appendKey(key, fontId, wrap ? maxWidth : 0, wrap);
+    key.append(text);
+    if (const std::vector<BrokenLine>* known = m_lines.find(key))
+        return *known;
 
     std::vector<BrokenLine> out;
     std::size_t start = 0;
@@ -92,9 +82,7 @@ const std::vector<BrokenLine>& TextBreaker::lines(const std::string& text, const
             break;
         start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
-    if (m_lines.size() >= MaxCached)
-        m_lines.clear(); // callers hold no earlier result across calls
-    return m_lines.emplace(std::move(key), std::move(out)).first->second;
+    return m_lines.add(key, std::move(out)); // callers hold no earlier result across calls
 }
 
 void TextBreaker::breakParagraph(std::string_view paragraph, const FontSpec& font, int fontId,

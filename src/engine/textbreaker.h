@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/measurer.h"
+#include "engine/textcache.h"
 
 #include <functional>
 #include <string>
@@ -30,21 +31,16 @@ public:
     FontMetricsMm metrics(const FontSpec& font, int fontId);
 
 private:
+    // The texts that repeat (colours, sizes, captions) are few; a full cache starts afresh.
+    static constexpr std::size_t MaxCached = 4096;
+
     void breakParagraph(std::string_view paragraph, const FontSpec& font, int fontId, double maxWidth,
         std::vector<BrokenLine>& out);
 
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
-    };
-    template<typename T>
-    using Cache = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
-
     TextMeasurer& m_measurer;
-    Cache<std::vector<BrokenLine>> m_lines;
-    Cache<double> m_widths;
+    TextCache<std::vector<BrokenLine>> m_lines { MaxCached };
+    TextCache<double> m_widths { MaxCached };
     std::unordered_map<int, FontMetricsMm> m_metrics;
-    std::string m_key;
 };
 
 } // namespace tarnvel::engine
