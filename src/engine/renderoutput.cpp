@@ -51,12 +51,9 @@ PdfPageWriter::~PdfPageWriter()
 Result<void> PdfPageWriter::add(const PreparedReport& report, std::size_t index)
 {
     const PreparedPage& page = report.pages.at(index);
-    // The writer is chosen once, at the first page.
-    if (!m_chosen) {
-        m_chosen = true;
-        if (m_maker == PdfMaker::Engine)
-            m_document = PdfDocument::create(m_device, report, m_title);
-    }
+    // The writer is chosen once, at the first page: the engine's where it can embed the fonts.
+    if (!m_document && !m_writer && m_maker == PdfMaker::Engine)
+        m_document = PdfDocument::create(m_device, report, m_title);
     if (m_document) {
         Result<void> added = m_document->addPage(report, index, m_atPrintOffset ? report.offsetXMm : 0,
             m_atPrintOffset ? report.offsetYMm : 0);

@@ -42,7 +42,6 @@ private:
     std::string m_title;
     bool m_atPrintOffset;
     PdfMaker m_maker;
-    bool m_chosen = false;
     std::unique_ptr<PdfDocument> m_document;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
