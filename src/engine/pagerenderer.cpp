@@ -57,7 +57,7 @@ const QList<QGlyphRun>& PageRenderer::shaped(QPainter& painter, std::uint32_t st
     const std::string& key = m_texts.key(fontId, text);
     if (const QList<QGlyphRun>* known = m_texts.find(key))
         return *known;
-    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString string = QString::fromStdString(text);
     return m_texts.add(key, glyphRuns(string, font.font, font.raw, font.ascent, painter.device()));
 }
 

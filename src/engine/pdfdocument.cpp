@@ -275,7 +275,7 @@ const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const Pre
     if (const std::vector<Piece>* known = texts.find(key))
         return *known;
     const TextFont& tf = textFonts.at(fontId);
-    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString string = QString::fromStdString(text);
     // A text drawn from the font's glyphs one per character: each glyph stands for its character.
     bool oneToOne = false;
     const QList<QGlyphRun> runs = glyphRuns(string, tf.font, tf.raw, tf.ascent, nullptr, &oneToOne);
