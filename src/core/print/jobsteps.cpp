@@ -207,6 +207,8 @@ std::string outputFailureReason(const Error& error)
         return named(" 打印作业提交失败") + ": " + error.message;
     if (error.code == outputerror::TooManyPages)
         return " 报表页数超出上限";
+    if (error.code == outputerror::DiskFull)
+        return named(" 磁盘空间不足");
     return {};
 }
 

@@ -14,6 +14,7 @@ namespace outputerror {
     inline constexpr std::string_view PrinterRejects = "printer-rejects"; // the queue does not accept jobs
     inline constexpr std::string_view SpoolFailed = "spool-failed"; // the spooler did not take the job
     inline constexpr std::string_view TooManyPages = "too-many-pages"; // a runaway layout, refused
+    inline constexpr std::string_view DiskFull = "disk-full"; // where: the file that could not be written whole
 } // namespace outputerror
 
 // The report engine as the print routines use it. The implementation is bound to the four
