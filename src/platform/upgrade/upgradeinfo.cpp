@@ -16,9 +16,35 @@ namespace {
 constexpr std::string_view FormatLine = "1";
 constexpr std::uint64_t MaxFileSize = 4ULL << 30; // a program file, not a disk image
 
+std::string asciiLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 bool isDigits(std::string_view text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// What follows ".so" in a library's name: nothing, or dot-separated numbers (".6", ".6.4.2").
+bool isLibraryVersion(std::string_view version)
+{
+    std::size_t i = 0;
+    while (i < version.size()) {
+        if (version[i] != '.')
+            return false;
+        const std::size_t digits = ++i;
+        while (i < version.size() && version[i] >= '0' && version[i] <= '9')
+            ++i;
+        if (i == digits)
+            return false;
+    }
+    return true;
 }
 
 bool isSegmentChar(char c)
@@ -110,6 +136,9 @@ Result<UpdateFile> parseFileLine(std::string_view value, const std::string& wher
         return makeError("bad-file", "sha-256 must be 64 lower-case hex digits", where);
     if (isProtectedName(file.installName()))
         return makeError("protected-file", "an update may not replace " + file.installName(), where);
+    if (!isProgramFileName(file.installName()))
+        return makeError("not-program-file",
+            "an update brings only the program's executables and libraries, not " + file.installName(), where);
     return file;
 }
 
@@ -151,10 +180,32 @@ std::string UpdateFile::installName() const
 
 bool isProtectedName(std::string_view name)
 {
-    const auto endsWith = [&](std::string_view tail) {
-        return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
-    };
-    return name == "telvarix.ini" || name == "telvarix.deploy.ini" || endsWith(".fr5") || endsWith(".FR5");
+    const std::string lower = asciiLower(name);
+    const auto endsWith = [&](std::string_view tail) { return std::string_view(lower).ends_with(tail); };
+    // The files the program keeps for itself, with the names of their temporary and side files
+    // ("telvarix.journal.new", "telvarix.history.db-wal", the key's temporary copy).
+    for (const std::string_view kept :
+        { "telvarix.ini", "telvarix.deploy.ini", "telvarix.journal", "telvarix.history.db", "telvarix.key" }) {
+        const bool sideFile = lower.size() > kept.size() && lower.starts_with(kept)
+            && (lower[kept.size()] == '.' || lower[kept.size()] == '-');
+        if (lower == kept || sideFile)
+            return true;
+    }
+    return endsWith(".fr5") || endsWith(".lock") || endsWith(".rmlock");
+}
+
+bool isProgramFileName(std::string_view name)
+{
+    std::string lower = asciiLower(name);
+    if (lower.ends_with(".dll"))
+        return lower.size() > 4;
+    // "libX.so" and the versioned names of the same library, "libX.so.6" or "libX.so.6.4.2".
+    const std::size_t so = lower.rfind(".so");
+    if (so != std::string::npos && so > 0 && isLibraryVersion(std::string_view(lower).substr(so + 3)))
+        return true;
+    if (lower.ends_with(".exe"))
+        lower.resize(lower.size() - 4);
+    return lower == "telvarix" || lower == "telvarix-cli" || lower == "tarnvel-designer";
 }
 
 std::string canonicalForm(const UpgradeInfo& info)

@@ -61,13 +61,20 @@ std::string writeInfoFile(const UpgradeInfo& info, std::string_view signature);
 // Reads an information file. LF or CR LF line ends, blank lines and lines starting with ";" are
 // allowed; every other line is one of the keys above, each once (file at least once), and the
 // values must pass the rules of UpdateFile and Version. A file name the update must never touch
-// (the settings, the deployment configuration, report templates) is refused, so is a name listed
-// twice. Errors name the line.
+// ("protected-file": isProtectedName) or that is not a program file ("not-program-file":
+// isProgramFileName) is refused, so is a name listed twice. Errors name the line.
 Result<SignedInfo> parseInfoFile(std::string_view text);
 
-// True for names an update may not replace: the operator's settings and templates, the
-// deployment configuration (it holds the key that checks the update).
+// True for names an update may not replace: the operator's settings and report templates, the
+// deployment configuration (it holds the key that checks the update), the print journal, the
+// print history database, the password key and lock files, with their temporary and side files.
+// Letter case does not count: on Windows "TELVARIX.INI" is the settings file.
 bool isProtectedName(std::string_view name);
+
+// True for the only names an update may bring: the programs ("telvarix", "telvarix-cli",
+// "tarnvel-designer", each also with ".exe") and libraries ("X.dll", "libX.so", "libX.so.6.4").
+// Letter case does not count. Whatever else a program folder holds is the station's own.
+bool isProgramFileName(std::string_view name);
 
 // Lower-case hexadecimal SHA-256.
 std::string sha256Hex(std::string_view bytes);

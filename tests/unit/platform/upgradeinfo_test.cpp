@@ -124,6 +124,67 @@ TEST(UpgradeInfo, MalformedFilesAreRefused)
     }
 }
 
+// Catches names compared with their letter case ("TELVARIX.INI" and "prt_1302.Fr5" went through,
+// and on Windows they are the settings and a template), files the program keeps for itself
+// (the print journal, the history database, the key and lock files) left open to an update,
+// and anything but the program's executables and libraries being installed.
+TEST(UpgradeInfo, AnUpdateBringsOnlyProgramFiles)
+{
+    const struct {
+        const char* name;
+        const char* code; // "" when the update may bring the file
+    } cases[] = {
+        { "telvarix", "" },
+        { "bin/telvarix-cli", "" },
+        { "TELVARIX-CLI", "" },
+        { "tarnvel-designer", "" },
+        { "Telvarix.EXE", "" },
+        { "libQt6Core.so.6", "" },
+        { "libQt6Core.so.6.4.2", "" },
+        { "libzint.so", "" },
+        { "QT6CORE.DLL", "" },
+        { "telvarix.ini", "protected-file" },
+        { "TELVARIX.INI", "protected-file" },
+        { "Telvarix.Deploy.Ini", "protected-file" },
+        { "prt_1302.Fr5", "protected-file" },
+        { "PRTH_1302.FR5", "protected-file" },
+        { "telvarix.journal", "protected-file" },
+        { "TELVARIX.JOURNAL.NEW", "protected-file" },
+        { "telvarix.history.db", "protected-file" },
+        { "telvarix.history.db-wal", "protected-file" },
+        { "telvarix.history.db-shm", "protected-file" },
+        { "telvarix.history.db-journal", "protected-file" },
+        { "telvarix.key", "protected-file" },
+        { "telvarix.lock", "protected-file" },
+        { "telvarix-root.lock", "protected-file" },
+        { "telvarix.lock.rmlock", "protected-file" },
+        { "readme.txt", "not-program-file" },
+        { "telvarix.inf", "not-program-file" },
+        { "telvarix.bak", "not-program-file" },
+        { "telvarix.upgrade-new", "not-program-file" },
+        { "telvarix-cli.sh", "not-program-file" },
+        { "tarnvel-sandbox", "not-program-file" },
+        { "libzint.so.bak", "not-program-file" },
+        { "libzint.so.5.", "not-program-file" },
+        { "libzint.so.5a", "not-program-file" },
+        { ".so", "not-program-file" },
+        { ".dll", "not-program-file" },
+    };
+    const std::string sha(64, 'a');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = parseInfoFile(
+            "format=1\nversion=5.0.0.42\nnotes=\nfile=" + std::string(c.name) + " 1 " + sha + "\nsignature=" + Signature + "\n");
+        if (*c.code == '\0') {
+            EXPECT_TRUE(parsed.ok()) << parsed.error().text();
+            continue;
+        }
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().code, c.code) << parsed.error().text();
+        EXPECT_EQ(parsed.error().where, "line 4");
+    }
+}
+
 // Catches versions compared as text (5.0.0.100 < 5.0.0.41) and loose version syntax.
 TEST(UpgradeInfo, VersionsCompareByNumber)
 {
