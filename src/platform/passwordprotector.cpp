@@ -39,6 +39,11 @@ Result<QByteArray> decodeBase64(std::string_view stored)
     return *decoded;
 }
 
+bool isClearHash(std::string_view stored)
+{
+    return stored.size() == 32 && stored.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos;
+}
+
 constexpr int KeySize = 32;
 #ifndef _WIN32
 constexpr int NonceSize = 12;
@@ -217,10 +222,10 @@ Result<std::string> PasswordProtector::readStored(std::string_view stored) const
     auto plain = unprotect(stored);
     if (plain)
         return plain;
-    // Only a value of the protected form counts as protected: Base64 of more than a bare tag and
-    // nonce. A hash in the clear (32 hexadecimal digits, 24 bytes as Base64) is not of that form.
-    const auto decoded = decodeBase64(stored);
-    if (!decoded || decoded->size() <= 28)
+    // Only the form of a hash in the clear (32 hexadecimal digits, what older versions stored)
+    // is taken as it is. Anything else is a protected value that does not open, whole or
+    // damaged: sent as the hash, the server would only answer that the password is wrong.
+    if (isClearHash(stored))
         return std::string(stored);
     return makeError("password-unreadable", "stored password does not unprotect: " + plain.error().message,
         m_keyFile.toStdString());

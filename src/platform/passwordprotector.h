@@ -26,10 +26,10 @@ public:
     // The stored value as the hash: unprotected, or the value itself when it does not unprotect
     // (a hash kept in the clear by an older version is read, and protected at the next write).
     std::string unprotectOrSelf(std::string_view stored) const;
-    // The stored value as the hash, telling a hash kept in the clear (taken as it is) from a
-    // protected value that does not open (the key file is missing or damaged, or the value was
-    // protected for another user): the latter is an error, so that nobody sends the protected
-    // text as the hash or stores it again under a new key.
+    // The stored value as the hash, telling a hash kept in the clear (32 hexadecimal digits,
+    // taken as it is) from a value that does not open (the key file is missing or damaged, the
+    // value was protected for another user, or the value itself is damaged): the latter is an
+    // error, so that nobody sends it as the hash or stores it again under a new key.
     Result<std::string> readStored(std::string_view stored) const;
 
     const QString& keyFile() const { return m_keyFile; }

@@ -51,11 +51,12 @@ enum class LoginOutcome {
     NoPortSelected,  // logged in, but no print port is selected ("请选择打印端口！" / "系统未设置打印端口！")
     NetworkFailure,  // "网络连接失败，请检查！": transport failure or a response that does not read
     Running,         // logged in, queue timer started
-    PasswordUnreadable, // "无法读取保存的密码，请重新输入": nothing sent, nothing written
+    PasswordUnreadable, // "保存的密码已损坏，请重新输入": nothing sent, nothing written
 };
 
-// The line of a stored password hash that cannot be unprotected.
-inline constexpr std::string_view PasswordUnreadableLine = "无法读取保存的密码，请重新输入";
+// The line of a stored password hash that cannot be unprotected (a damaged value, a key file
+// that is gone, another user's file).
+inline constexpr std::string_view PasswordUnreadableLine = "保存的密码已损坏，请重新输入";
 
 // What the login tells its owner, on the thread that runs the login. Every call has a default
 // that does nothing except mysaveini, which a settings writer must implement.

@@ -70,4 +70,57 @@ TEST(PasswordProtector, ValuesThatDoNotUnprotectAreTheHashItself)
     EXPECT_FALSE(mine.unprotect(damaged).ok());
 }
 
+// Catches a damaged stored value taken as a hash kept in the clear and sent: the server then
+// answers "密码错误" and the operator is never told that the stored password is what broke. Only
+// the clear form (32 hexadecimal digits) is taken as it is; every other value that does not
+// open is an error, and reading makes no key.
+TEST(PasswordProtector, OnlyAHashInTheClearIsTakenAsItIs)
+{
+    QTemporaryDir dir;
+    const PasswordProtector mine(dir.filePath(QStringLiteral("mine.key")));
+    const PasswordProtector other(dir.filePath(QStringLiteral("other.key")));
+    const auto own = mine.protect(Hash);
+    const auto foreign = other.protect(Hash);
+    ASSERT_TRUE(own.ok() && foreign.ok());
+    std::string flipped = *own;
+    flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
+    std::string badCharacter = *own;
+    badCharacter[5] = '!';
+
+    struct Case {
+        const char* name;
+        std::string stored;
+        bool readable;
+        std::string hash;
+    };
+    const Case cases[] = {
+        { "nothing stored", "", true, "" },
+        { "protected", *own, true, Hash },
+        { "in the clear", Hash, true, Hash },
+        { "in the clear, lower case", "0123456789abcdef0123456789abcdef", true, "0123456789abcdef0123456789abcdef" },
+        { "a byte changed", flipped, false, "" },
+        { "cut to 20 characters", own->substr(0, 20), false, "" },
+        { "cut by four characters", own->substr(0, own->size() - 4), false, "" },
+        { "a character that is not Base64", badCharacter, false, "" },
+        { "a word", "OLD", false, "" },
+        { "31 hexadecimal digits", Hash.substr(1), false, "" },
+        { "33 hexadecimal digits", Hash + "0", false, "" },
+        { "another user's", *foreign, false, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = mine.readStored(c.stored);
+        ASSERT_EQ(read.ok(), c.readable);
+        if (c.readable)
+            EXPECT_EQ(*read, c.hash);
+        else
+            EXPECT_EQ(read.error().code, "password-unreadable");
+    }
+
+    const PasswordProtector keyless(dir.filePath(QStringLiteral("none.key")));
+    EXPECT_FALSE(keyless.readStored(*own).ok());
+    EXPECT_EQ(keyless.readStored(Hash).valueOr("?"), Hash);
+    EXPECT_FALSE(QFileInfo::exists(keyless.keyFile()));
+}
+
 } // namespace

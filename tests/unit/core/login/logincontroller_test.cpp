@@ -297,7 +297,7 @@ TEST(LoginController, AnUnreadableStoredPasswordIsNeitherSentNorStored)
     EXPECT_EQ(rig.login.BitBtnLoginClick(in), LoginOutcome::PasswordUnreadable);
     EXPECT_TRUE(rig.transport.requests.empty());
     EXPECT_TRUE(rig.events.saves.empty());
-    EXPECT_EQ(rig.log.lines, std::vector<std::string> { "无法读取保存的密码，请重新输入" });
+    EXPECT_EQ(rig.log.lines, std::vector<std::string> { "保存的密码已损坏，请重新输入" });
     EXPECT_FALSE(rig.login.viewState().running);
     EXPECT_TRUE(rig.login.viewState().buttonEnabled);
     EXPECT_EQ(rig.login.viewState().buttonCaption, "启动");
