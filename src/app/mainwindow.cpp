@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -36,6 +37,12 @@ namespace {
 QString now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+// "设置无法保存: 磁盘空间不足 <file>" and the like, for a write of the settings that failed.
+QString unsavedText(const Error& error)
+{
+    return QString::fromStdString(settings::unsavedLine(error));
 }
 
 } // namespace
@@ -91,9 +98,13 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
 
     m_preview = new PreviewBridge(this);
     if (!m_setup.service.saveLoginKeys && m_setup.settings) {
-        // Failures to write the settings are not reported, as with every settings write.
-        m_setup.service.saveLoginKeys = [store = m_setup.settings](const settings::LoginKeys& keys) {
-            (void)store->saveLogin(keys);
+        // Runs on the service thread; a write that failed is told in the log on the window's.
+        m_setup.service.saveLoginKeys = [this, store = m_setup.settings](const settings::LoginKeys& keys) {
+            const Result<void> saved = store->saveLogin(keys);
+            if (!saved)
+                QMetaObject::invokeMethod(
+                    this, [this, line = now() + QLatin1Char('-') + unsavedText(saved.error())] { myShowAndSCROLL(line); },
+                    Qt::QueuedConnection);
         };
     }
     m_service = std::make_unique<ServiceThread>(m_setup.service, m_setup.runPath, m_preview->handler());
@@ -391,8 +402,10 @@ void TFormtelvarif::CheckBox1Click()
         return;
     }
     myShowAndSCROLL(now() + (checked ? QStringLiteral("-设置开机启动成功!") : QStringLiteral("-取消开机启动成功!")));
-    if (m_setup.settings)
-        (void)m_setup.settings->saveKjqd(checked);
+    if (!m_setup.settings)
+        return;
+    if (const Result<void> saved = m_setup.settings->saveKjqd(checked); !saved)
+        myShowAndSCROLL(now() + QLatin1Char('-') + unsavedText(saved.error()));
 }
 
 void TFormtelvarif::editPasswordChange()
@@ -444,7 +457,12 @@ void TFormtelvarif::FormClose()
         keys.sizeprt = m_optionsBar->RzCheckBoxSizeprt->isChecked();
         keys.barid = m_optionsBar->RzCheckBoxbarid->isChecked();
         keys.refresh = m_optionsBar->RzSpinner1->value();
-        (void)m_setup.settings->saveClose(keys);
+        // The log goes with the window: the operator is told before the program ends.
+        if (const Result<void> saved = m_setup.settings->saveClose(keys); !saved) {
+            QMessageBox box(QMessageBox::Warning, windowTitle(), unsavedText(saved.error()), QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("settingsUnsaved"));
+            box.exec();
+        }
     }
     // The job in hand is printed and acknowledged before the program ends; no new one starts.
     if (m_service->isFinished()) {

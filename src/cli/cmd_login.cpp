@@ -3,11 +3,14 @@
 // Sets up a print station without a desktop: logs in as the window would and stores the
 // settings the window would store (account, employee, protected password hash, print port,
 // "linkok"), so that `telvarix-cli run` or the desktop program connects with them. The entries
-// pass the window's input rules first, so the stored hash is the one the window computes.
+// pass the window's input rules first, so the stored hash is the one the window computes. A
+// station whose settings could not be saved (a full disk) is not set up: the log says so
+// ("设置无法保存: 磁盘空间不足 ...") and the command fails.
 
 #include "cli/commands.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
+#include "core/settings/settings.h"
 
 #include <iostream>
 #include <optional>
@@ -19,6 +22,26 @@ namespace {
 
 constexpr std::string_view Usage
     = "usage: telvarix-cli login --account A --employee E --password-stdin [--port PRTID] [--dir FOLDER]\n";
+
+// Writes the login keys as the window does at each login step and keeps the first failure.
+class LoginSettingsWriter final : public api::LoginEvents {
+public:
+    explicit LoginSettingsWriter(platform::SettingsFile& file)
+        : m_file(file)
+    {
+    }
+    void mysaveini(const settings::LoginKeys& keys) override
+    {
+        auto written = m_file.saveLogin(keys);
+        if (!written && !m_failure)
+            m_failure = written.error();
+    }
+    const std::optional<Error>& failure() const { return m_failure; }
+
+private:
+    platform::SettingsFile& m_file;
+    std::optional<Error> m_failure;
+};
 
 struct LoginArguments {
     std::string account;
@@ -102,15 +125,15 @@ int runLogin(const CommandContext& context, CommandArgs args)
     }
 
     TimestampLog log(context.out, s.clock);
-    SettingsWriter writer(*s.settingsFile, context.err);
+    LoginSettingsWriter writer(*s.settingsFile);
     api::LoginController login(*s.api, s.sleeper, log, writer);
     const api::LoginOutcome outcome = login.BitBtnLoginClick(input);
+    if (writer.failure())
+        log.myShowAndSCROLL(settings::unsavedLine(*writer.failure()));
     log.flush();
-    if (outcome == api::LoginOutcome::Running)
-        return ExitOk;
     if (outcome == api::LoginOutcome::NoPortSelected)
         listPorts(login.ports(), context.err);
-    return ExitFailed;
+    return outcome == api::LoginOutcome::Running && !writer.failure() ? ExitOk : ExitFailed;
 }
 
 } // namespace tarnvel::cli

@@ -1,8 +1,9 @@
 #include "platform/autostartentry.h"
 
+#include "platform/wholefile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
@@ -116,9 +117,8 @@ Result<void> AutostartEntry::enable(const QString& executablePath) const
                                         "X-GNOME-Autostart-enabled=true\n")
                              .arg(m_name, desktopExec(executablePath));
     // Written aside and renamed over, so a failure never leaves half an entry behind.
-    QSaveFile file(location());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return fileError(file.errorString().toLower(), location());
+    if (const auto failed = replaceWholeFile(location(), text.toUtf8()))
+        return fileError(QString::fromStdString(failed->reason), location());
     return {};
 }
 

@@ -1,11 +1,10 @@
 #include "platform/settingsfile.h"
 
 #include "core/settings/inidocument.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <optional>
@@ -14,14 +13,21 @@ namespace tarnvel::platform {
 
 namespace {
 
+std::string nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path).toStdString();
+}
+
 Result<settings::IniDocument> readDocument(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return settings::IniDocument::parse({});
-    if (!file.open(QIODevice::ReadOnly))
-        return makeError("settings-unreadable", "settings file cannot be read", path.toStdString());
-    const QByteArray text = file.readAll();
+    QByteArray text;
+    if (const auto failed = readWholeFile(path, static_cast<qint64>(settings::MaxFileBytes), text)) {
+        if (failed->fault == FileFault::TooLarge)
+            return makeError(std::string(settings::fileerror::TooLarge), "settings file is larger than 1 MB",
+                nativePath(path));
+        return makeError(std::string(settings::fileerror::Unreadable), "settings file cannot be read: " + failed->reason,
+            nativePath(path));
+    }
     return settings::IniDocument::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
@@ -42,8 +48,12 @@ settings::Settings SettingsFile::load() const
 {
     QMutexLocker lock(&m_mutex);
     const auto doc = readDocument(m_path);
-    if (!doc)
-        return settings::Settings {};
+    if (!doc) {
+        settings::Settings defaults;
+        defaults.trouble = doc.error().code == settings::fileerror::TooLarge ? settings::FileTrouble::TooLarge
+                                                                              : settings::FileTrouble::Unreadable;
+        return defaults;
+    }
     settings::Settings s
         = settings::fromValues([&](std::string_view section, std::string_view key) { return doc->value(section, key); });
     auto hash = m_protector.readStored(s.password);
@@ -55,6 +65,7 @@ settings::Settings SettingsFile::load() const
 Result<void> SettingsFile::write(const std::vector<settings::IniEntry>& entries)
 {
     QMutexLocker lock(&m_mutex);
+    // A file that could not be read is never replaced: the lines it holds would be lost.
     auto doc = readDocument(m_path);
     if (!doc)
         return doc.error();
@@ -62,15 +73,11 @@ Result<void> SettingsFile::write(const std::vector<settings::IniEntry>& entries)
         doc->set(entry.section, entry.key, entry.value);
 
     const std::string text = doc->text();
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return makeError("settings-unwritable", "settings file cannot be written", m_path.toStdString());
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        file.cancelWriting();
-        return makeError("settings-unwritable", "settings file cannot be written", m_path.toStdString());
+    if (const auto failed = replaceWholeFile(m_path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())))) {
+        const bool full = failed->fault == FileFault::DiskFull;
+        return makeError(std::string(full ? settings::fileerror::DiskFull : settings::fileerror::Unwritable),
+            "settings file cannot be written: " + failed->reason, nativePath(m_path));
     }
-    if (!file.commit())
-        return makeError("settings-unwritable", "settings file cannot be replaced", m_path.toStdString());
     return {};
 }
 

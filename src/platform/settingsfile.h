@@ -13,8 +13,10 @@ namespace tarnvel::platform {
 
 // telvarix.ini in the program folder. Every write reads the file, changes its keys and replaces
 // the whole file through a temporary file in the same folder, so that a crash or a kill during
-// a write leaves the old file or the new one, never a part of either. Keys and lines a write
-// does not touch keep their values. Safe to use from several threads, one write at a time.
+// a write leaves the old file or the new one, never a part of either; so does a full disk, and
+// the write then fails (settings::fileerror::DiskFull). Keys and lines a write does not touch
+// keep their values. A file beyond settings::MaxFileBytes is not read: it loads as the defaults
+// and no write replaces it. Safe to use from several threads, one write at a time.
 class SettingsFile {
 public:
     SettingsFile(QString path, const PasswordProtector& protector);
@@ -23,7 +25,8 @@ public:
     static QString pathIn(const QString& programFolder);
     const QString& path() const { return m_path; }
 
-    // A missing file or missing keys give the defaults; the password hash is unprotected.
+    // A missing file or missing keys give the defaults; the password hash is unprotected. A file
+    // that cannot be read, or is too large, gives the defaults with `trouble` saying why.
     settings::Settings load() const;
 
     // mysaveini: "epno", "accname", "password" (protected), "linkok", "hzfs", "printid", "sortfs".

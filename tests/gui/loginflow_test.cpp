@@ -1,15 +1,19 @@
 #include "app/activitylog.h"
+#include "app/filesettingsstore.h"
 #include "app/loginbar.h"
 #include "app/optionsbar.h"
 #include "app/radiorow.h"
 #include "app/servicethread.h"
 #include "app/systemmenu.h"
 #include "sandboxwindow.h"
+#include "tests/support/files.h"
+#include "tests/support/smalldisk.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QMenu>
 #include <QSpinBox>
 
@@ -222,4 +226,59 @@ TEST(LoginFlowTest, SettingsRoundTripThroughTheFile)
     EXPECT_TRUE(again.loginBar()->CheckBoxAutolink->isChecked());
     EXPECT_TRUE(again.optionsBar()->RzCheckBoxbarid->isChecked());
     EXPECT_EQ(again.optionsBar()->RzSpinner1->value(), 120);
+}
+
+// Catches settings writes whose failure nobody hears of: on a full disk the login, the
+// autostart box and the exit each write telvarix.ini, and each must say that the settings could
+// not be saved (the log while the window lives, a message box as it closes) while the file
+// keeps what it held, byte for byte.
+TEST(LoginFlowTest, SettingsThatCannotBeSavedAreTold)
+{
+    tarnvel::testing::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    tarnvel::testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    QTemporaryDir keys;
+    const QString ini = disk.filePath(QStringLiteral("telvarix.ini"));
+    const QByteArray held = QByteArray::fromStdString(
+        "; station 3\n[option]\nhttp=" + cloud.url() + "\nprintid=" + cloud.firstPrintPort() + "\nrefresh=30\n");
+    ASSERT_TRUE(tarnvel::testing::writeFile(ini, held));
+    auto store = std::make_shared<tarnvel::app::FileSettingsStore>(
+        disk.path() + QLatin1Char('/'), keys.filePath(QStringLiteral("telvarix.key")));
+    tarnvel::testsupport::WindowHarness h(store, [&](const QString& runPath) {
+        EXPECT_TRUE(cloud.writeProgramFolder(runPath.toStdString()).ok());
+    });
+    ASSERT_TRUE(disk.fill());
+    const QString unsaved = QStringLiteral("-设置无法保存: 磁盘空间不足 ") + QDir::toNativeSeparators(ini);
+
+    auto& w = *h.window;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.loginBar()->Editaccname->setText(QStringLiteral("DEMO"));
+    w.loginBar()->Editepno->setText(QStringLiteral("001"));
+    w.loginBar()->editPassword->setFocus();
+    w.loginBar()->editPassword->setText(QStringLiteral("123456"));
+    QTest::mouseClick(w.loginBar()->BitBtnLogin, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.loginState().running; }, 15000)) << w.log()->toPlainText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logHas(w, unsaved); }, 5000)) << w.log()->toPlainText().toStdString();
+
+    w.log()->clearLog();
+    QTest::mouseClick(w.loginBar()->CheckBox1, Qt::LeftButton);
+    EXPECT_TRUE(logHas(w, QStringLiteral("-设置开机启动成功!")));
+    EXPECT_TRUE(w.log()->lines().last().endsWith(unsaved)) << w.log()->toPlainText().toStdString();
+
+    QString title;
+    QString text;
+    tarnvel::testsupport::onNextModal([&](QWidget* question) {
+        tarnvel::testsupport::answerNextMessageBox(QMessageBox::Ok, &title, &text);
+        if (auto* box = qobject_cast<QMessageBox*>(question))
+            box->button(QMessageBox::Yes)->click();
+    });
+    w.systemMenu()->N4->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.service()->isFinished(); }, 15000));
+    EXPECT_EQ(title, w.windowTitle());
+    EXPECT_EQ(text, unsaved.mid(1));
+    EXPECT_EQ(tarnvel::testing::readFile(ini), held);
 }

@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 
 namespace tarnvel::api {
 
@@ -185,9 +184,17 @@ Result<DeployConfig> DeployConfig::load(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return makeError("no-file", "cannot read the deployment configuration", path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto config = parse(text.str());
+    // Read in steps up to one byte beyond the bound: neither a huge file nor a device without
+    // end is taken into memory.
+    std::string text;
+    char block[64 * 1024];
+    while (text.size() <= MaxFileBytes && in.read(block, sizeof block).gcount() > 0)
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+    if (in.bad())
+        return makeError("no-file", "cannot read the deployment configuration", path);
+    if (text.size() > MaxFileBytes)
+        return makeError("too-large", "the deployment configuration is larger than 1 MB", path);
+    auto config = parse(text);
     if (!config)
         return makeError(config.error().code, config.error().message, path + ": " + config.error().where);
     return config;

@@ -2,6 +2,7 @@
 
 #include "core/common/result.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,7 @@ struct DeployConfig {
     static constexpr int ProductionPort = 62210;
     static constexpr int TestPort = 62211;
     static constexpr int UpgradePort = 8080;
+    static constexpr std::size_t MaxFileBytes = 1024 * 1024; // a larger file is refused ("too-large")
 
     // Values are taken literally: everything after the first "=" to the end of the line.
     static Result<DeployConfig> parse(std::string_view text);

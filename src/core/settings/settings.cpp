@@ -122,12 +122,28 @@ IniEntry kjqdEntry(bool checked)
 
 std::optional<std::string> unusableLine(const Settings& settings)
 {
+    if (settings.trouble == FileTrouble::Unreadable)
+        return "设置文件无法读取，已改用默认值";
+    if (settings.trouble == FileTrouble::TooLarge)
+        return "设置文件超过 1 MB，未读取，已改用默认值";
     if (settings.unusable.empty())
         return std::nullopt;
     std::string listed;
     for (const std::string& entry : settings.unusable)
         listed += (listed.empty() ? "" : "、") + entry;
     return "设置文件中的 " + listed + " 无法使用，已改用默认值";
+}
+
+std::string unsavedLine(const Error& error)
+{
+    const auto named = [&](std::string_view words) {
+        return "设置无法保存: " + std::string(words) + (error.where.empty() ? std::string() : " " + error.where);
+    };
+    if (error.code == fileerror::DiskFull)
+        return named("磁盘空间不足");
+    if (error.code == fileerror::TooLarge)
+        return named("设置文件超过 1 MB");
+    return "设置无法保存: " + error.text();
 }
 
 std::string serverAddress(const Settings& settings, std::string_view apiHost)

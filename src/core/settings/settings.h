@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/common/result.h"
+
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +17,23 @@ inline constexpr std::string_view TestServerMark = "(测试)";
 inline constexpr int MinRefresh = 1;
 inline constexpr int MaxRefresh = 120;
 inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..2
+// A larger settings file is not read (a damaged file must not take the memory of the station).
+inline constexpr std::size_t MaxFileBytes = 1024 * 1024;
+
+// Codes of the settings file's errors; `where` is the file.
+namespace fileerror {
+    inline constexpr std::string_view Unreadable = "settings-unreadable";
+    inline constexpr std::string_view TooLarge = "settings-too-large";
+    inline constexpr std::string_view DiskFull = "settings-disk-full";
+    inline constexpr std::string_view Unwritable = "settings-unwritable";
+} // namespace fileerror
+
+// Why the file gave no values at all (every value is then the default).
+enum class FileTrouble {
+    None,       // read, or missing (a station that never saved its settings)
+    Unreadable, // it exists and cannot be read
+    TooLarge,   // beyond MaxFileBytes, not read
+};
 
 // Everything telvarix.ini holds, with the defaults of a missing file.
 struct Settings {
@@ -39,6 +59,7 @@ struct Settings {
     // order read: a number that is not one, or a radio group index ("hzfs", "sortfs") outside
     // the group's items. The programs report them once when they start.
     std::vector<std::string> unusable;
+    FileTrouble trouble = FileTrouble::None; // reported once when the programs start, as `unusable`
 
     bool operator==(const Settings&) const = default;
 };
@@ -96,8 +117,13 @@ std::vector<IniEntry> closeEntries(const CloseKeys& keys);
 IniEntry kjqdEntry(bool checked);
 
 // The line that reports the unusable values of the file, or nothing when all were usable:
-// "设置文件中的 hzfs=7 无法使用，已改用默认值".
+// "设置文件中的 hzfs=7 无法使用，已改用默认值"; for a file that was not read at all
+// "设置文件无法读取，已改用默认值" or "设置文件超过 1 MB，未读取，已改用默认值".
 std::optional<std::string> unusableLine(const Settings& settings);
+
+// The line both programs show when a write of the file failed: "设置无法保存: 磁盘空间不足 <file>",
+// "设置无法保存: 设置文件超过 1 MB <file>", or the error's own words after "设置无法保存: ".
+std::string unsavedLine(const Error& error);
 
 // The API server address: the "http" override when not empty, else the test server when "test"
 // is 1, else the production server; scheme, host and port without a trailing slash.

@@ -169,7 +169,7 @@ TEST(ServiceCliHealing, AnUnreadableStoredPasswordIsNeitherSentNorOverwritten)
 
     const auto run = station.run(station.runArgs(true));
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("无法读取保存的密码，请重新输入"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("保存的密码已损坏，请重新输入"), std::string::npos) << run.out;
     EXPECT_TRUE(cloud.journal("employelogin").empty());
     EXPECT_EQ(station.option("password"), stored);
     EXPECT_FALSE(QFile::exists(station.protector().keyFile())) << "no new key for an old value";

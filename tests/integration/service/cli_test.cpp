@@ -1,5 +1,7 @@
 #include "core/api/logincontroller.h"
 #include "tests/integration/service/cli_station.h"
+#include "tests/support/files.h"
+#include "tests/support/smalldisk.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -94,6 +96,34 @@ TEST(ServiceCli, LoginFailuresExitNonZero)
     const auto noStdin = station.run({ QStringLiteral("login"), QStringLiteral("--account"), QStringLiteral("DEMO"),
         QStringLiteral("--employee"), QStringLiteral("001"), QStringLiteral("--password"), QStringLiteral("123456") });
     EXPECT_EQ(noStdin.exitCode, 2);
+}
+
+// Catches a login on a full disk that exited 0 with telvarix.ini cut short (its hand-edited
+// "http=" and "refresh=" gone): the login itself goes through, but a station whose settings
+// were not saved is not set up, so the command says so in its log and fails, and the file keeps
+// what it held.
+TEST(ServiceCli, LoginOnAFullDiskFailsAndKeepsTheSettings)
+{
+    tarnvel::testing::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    Station station(cloud);
+    ASSERT_TRUE(cloud.writeProgramFolder(disk.path().toStdString()).ok());
+    const QString ini = disk.filePath(QStringLiteral("telvarix.ini"));
+    const QByteArray held = tarnvel::testing::readFile(ini) + "refresh=30\r\n";
+    ASSERT_TRUE(tarnvel::testing::writeFile(ini, held));
+    ASSERT_TRUE(disk.fill());
+
+    QStringList args = loginArgs(station, cloud.firstPrintPort());
+    args[args.indexOf(QStringLiteral("--dir")) + 1] = disk.path();
+    const auto login = station.run(args, "123456\n");
+    EXPECT_EQ(login.exitCode, 1) << login.out << login.err;
+    EXPECT_NE(login.out.find(" 登录成功！"), std::string::npos) << login.out;
+    EXPECT_NE(login.out.find(" 设置无法保存: 磁盘空间不足 " + QDir::toNativeSeparators(ini).toStdString()), std::string::npos)
+        << login.out;
+    EXPECT_EQ(tarnvel::testing::readFile(ini), held);
 }
 
 // Catches a runner that gives up when the server cannot be reached at start-up (an unattended

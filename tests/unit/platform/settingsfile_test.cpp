@@ -1,11 +1,16 @@
 #include "platform/settingsfile.h"
 
 #include "core/settings/inidocument.h"
+#include "tests/support/smalldisk.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #ifndef _WIN32
 #include <csignal>
@@ -97,6 +102,105 @@ TEST(SettingsFile, ClearHashIsReadAndProtectedAtTheNextWrite)
 
     ASSERT_TRUE(rig.file.saveLogin({ "001", "DEMO", "", 0, 0, "0", 0 }).ok());
     EXPECT_EQ(rig.raw("option", "password"), "");
+}
+
+// Catches the full disk of the field: QSaveFile took the new text into its buffer, the flush in
+// commit() failed for want of space and the cut file was renamed over telvarix.ini anyway, so a
+// login "succeeded" and the hand-edited "http=" and "refresh=" at the end of the file were gone.
+// The old file must stay byte for byte, no temporary file may remain, and the error must say
+// the disk is full; once there is room again the same write goes through.
+TEST(SettingsFile, AFullDiskKeepsTheOldFileAndFails)
+{
+    tarnvel::testing::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    QTemporaryDir keys;
+    const PasswordProtector protector(keys.filePath(QStringLiteral("telvarix.key")));
+    SettingsFile file(SettingsFile::pathIn(disk.path()), protector);
+    // Over one page, so that the new file needs two pages and a spare page takes only a part.
+    const std::string old = "; " + std::string(5000, '#') + "\n[option]\naccname=OLD\nhttp=http://10.0.0.7:9\nrefresh=30\n";
+    writeAll(file.path(), old);
+    const settings::LoginKeys login { "001", "DEMO", "0123456789ABCDEF0123456789ABCDEF", 1, 0, "17", 0 };
+
+    for (const qint64 spare : { qint64(0), qint64(4096) }) {
+        SCOPED_TRACE(spare);
+        ASSERT_TRUE(disk.fill(spare));
+        const auto saved = file.saveLogin(login);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().code, settings::fileerror::DiskFull) << saved.error().text();
+        EXPECT_EQ(settings::unsavedLine(saved.error()),
+            "设置无法保存: 磁盘空间不足 " + QDir::toNativeSeparators(file.path()).toStdString());
+        EXPECT_EQ(readAll(file.path()), old);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList { QStringLiteral(".filler"), QStringLiteral("telvarix.ini") }));
+        EXPECT_FALSE(file.saveClose({}).ok());
+        EXPECT_EQ(readAll(file.path()), old);
+        ASSERT_TRUE(disk.release());
+    }
+
+    ASSERT_TRUE(file.saveLogin(login).ok());
+    const settings::Settings s = file.load();
+    EXPECT_EQ(s.accname, "DEMO");
+    EXPECT_EQ(s.http, "http://10.0.0.7:9");
+    EXPECT_EQ(s.refresh, 30);
+}
+
+// Catches a settings file read whole whatever its size (300 MB took over a gigabyte) and a file
+// that could not be read being replaced by the next write, losing what it held. Such a file
+// loads as the defaults with a line that says why, and every write fails and leaves it alone.
+TEST(SettingsFile, AFileTooLargeOrUnreadableIsNeitherReadNorReplaced)
+{
+    const std::string exactly = "[option]\naccname=EDGE\n;" + std::string(settings::MaxFileBytes - 24, 'x') + "\n";
+    ASSERT_EQ(exactly.size(), settings::MaxFileBytes);
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        settings::FileTrouble trouble;
+        const char* line;
+        std::string_view writeError;
+    };
+    const Case cases[] = {
+        { "exactly the bound", [&](const QString& path) { writeAll(path, exactly); }, settings::FileTrouble::None, "", "" },
+        { "one byte beyond", [&](const QString& path) { writeAll(path, exactly + "y"); }, settings::FileTrouble::TooLarge,
+            "设置文件超过 1 MB，未读取，已改用默认值", settings::fileerror::TooLarge },
+        { "300 MB", [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(300LL << 20));
+         },
+            settings::FileTrouble::TooLarge, "设置文件超过 1 MB，未读取，已改用默认值", settings::fileerror::TooLarge },
+#ifndef _WIN32
+        { "a device without end", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
+            settings::FileTrouble::TooLarge, "设置文件超过 1 MB，未读取，已改用默认值", settings::fileerror::TooLarge },
+#endif
+        { "a folder in its place", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+            settings::FileTrouble::Unreadable, "设置文件无法读取，已改用默认值", settings::fileerror::Unreadable },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsRig rig;
+        c.make(rig.file.path());
+        const QFileInfo before(rig.file.path());
+
+        const settings::Settings s = rig.file.load();
+        EXPECT_EQ(s.trouble, c.trouble);
+        EXPECT_EQ(settings::unusableLine(s).value_or(""), c.line);
+        if (c.trouble == settings::FileTrouble::None) {
+            EXPECT_EQ(s.accname, "EDGE");
+            EXPECT_TRUE(rig.file.saveKjqd(true).ok());
+            continue;
+        }
+        settings::Settings defaults;
+        defaults.trouble = c.trouble;
+        EXPECT_EQ(s, defaults);
+        const auto saved = rig.file.saveKjqd(true);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().code, c.writeError);
+        const QFileInfo after(rig.file.path());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System),
+            (QStringList { QStringLiteral("telvarix.ini") }));
+    }
 }
 
 #ifndef _WIN32

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace tarnvel::api {
 namespace {
@@ -94,6 +95,43 @@ TEST(DeployConfig, LoadNamesTheFileAndShippedFileParses)
     auto shipped = DeployConfig::load(TARNVEL_SOURCE_DIR "/config/telvarix.deploy.ini");
     ASSERT_TRUE(shipped.ok()) << shipped.error().text();
     EXPECT_EQ(shipped->apiHost, "127.0.0.1");
+}
+
+// Catches a deployment file read whole whatever its size: beyond 1 MB it is refused with a code
+// of its own and the file named, before it takes the memory; a device without end included.
+TEST(DeployConfig, ALargerFileThanTheBoundIsRefused)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("deployconfig-" + std::to_string(std::random_device {}()));
+    std::filesystem::create_directories(folder);
+    const std::string padded = ValidFile + ";" + std::string(DeployConfig::MaxFileBytes - ValidFile.size() - 2, 'x') + "\n";
+    ASSERT_EQ(padded.size(), DeployConfig::MaxFileBytes);
+    const struct {
+        const char* name;
+        std::string text;
+        const char* code; // "" for a file that is read
+    } cases[] = {
+        { "exactly the bound", padded, "" },
+        { "one byte beyond", padded + ";", "too-large" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / c.name).string();
+        std::ofstream(path, std::ios::binary) << c.text;
+        const auto config = DeployConfig::load(path);
+        if (*c.code == '\0') {
+            EXPECT_TRUE(config.ok()) << config.error().text();
+            continue;
+        }
+        ASSERT_FALSE(config.ok());
+        EXPECT_EQ(config.error().code, c.code);
+        EXPECT_EQ(config.error().where, path);
+    }
+#ifndef _WIN32
+    const auto endless = DeployConfig::load("/dev/zero");
+    ASSERT_FALSE(endless.ok());
+    EXPECT_EQ(endless.error().code, "too-large");
+#endif
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DeployConfig, ApiAddress)
