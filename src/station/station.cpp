@@ -74,10 +74,14 @@ Station::Station(Setup setup)
     , m_printer(StationPrinter::Setup { m_api, m_setup.log, m_setup.clock, m_setup.programFolder, m_setup.options,
           m_setup.preview, m_setup.output, m_setup.keepLastPrinted })
 {
+    // The end of the program (a signal, the window's exit) must not wait for a slow answer: the
+    // call in hand fails, and its job stays queued.
+    m_setup.transport.setInterrupt([this] { return endAsked(); });
 }
 
 Station::~Station()
 {
+    m_setup.transport.setInterrupt({});
     // A pause still held elsewhere keeps the gate, not the station.
     m_gate->shutdown();
 }

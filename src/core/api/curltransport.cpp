@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace tarnvel::api {
 
@@ -22,10 +24,43 @@ struct SlistFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+struct Answer {
+    std::string body;
+    bool tooLarge = false;
+    const std::function<bool()>* interrupted = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> interruptSeen;
+    bool wasInterrupted = false;
+};
+
+// A call under way when the interrupt comes, or one begun after it (the acknowledgement of the
+// job in hand), may still end on its own in this time; a slow one is cut off then.
+constexpr auto InterruptGrace = std::chrono::milliseconds(500);
+
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* user)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* answer = static_cast<Answer*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > CurlTransport::MaxAnswerBytes - answer->body.size()) {
+        answer->tooLarge = true;
+        return 0; // fewer bytes taken than given: the transfer fails
+    }
+    answer->body.append(data, bytes);
+    return bytes;
+}
+
+// Called about once a second while nothing moves, more often while bytes flow.
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* answer = static_cast<Answer*>(user);
+    if (!answer->interrupted || !*answer->interrupted || !(*answer->interrupted)())
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (!answer->interruptSeen)
+        answer->interruptSeen = now;
+    if (now - *answer->interruptSeen < InterruptGrace)
+        return 0;
+    answer->wasInterrupted = true;
+    return 1;
 }
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -142,7 +177,8 @@ std::string CurlTransport::post(const std::string& url, const std::vector<FormFi
     std::unique_ptr<curl_slist, SlistFree> headers(rawHeaders);
 
     const std::string body = formEncode(fields);
-    std::string response;
+    Answer response;
+    response.interrupted = &m_interrupted;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -159,15 +195,25 @@ std::string CurlTransport::post(const std::string& url, const std::vector<FormFi
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerBytes));
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &response);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode rc = curl_easy_perform(h);
+    if (response.wasInterrupted)
+        return transportFailure("the call was interrupted: the program is ending");
+    if (response.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        return transportFailure("the answer is larger than " + std::to_string(MaxAnswerBytes / (1024 * 1024)) + " MB");
     if (rc != CURLE_OK)
         return transportFailure(errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(rc));
 
     // The HTTP status is not examined: the API reports failures in the body.
     char* contentType = nullptr;
     curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType);
-    auto decoded = toUtf8(response, contentType ? charsetOf(contentType) : std::string());
+    auto decoded = toUtf8(response.body, contentType ? charsetOf(contentType) : std::string());
     if (!decoded)
         return transportFailure(decoded.error().text());
     return std::move(*decoded);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ class Transport {
 public:
     virtual ~Transport() = default;
     virtual std::string post(const std::string& url, const std::vector<FormField>& fields) = 0;
+    // Asked while a call waits; true ends the call in hand as a failed exchange. Set by the
+    // program that owns the transport before its calls begin; a transport that cannot be
+    // interrupted ignores it.
+    virtual void setInterrupt(std::function<bool()> interrupted) { (void)interrupted; }
 };
 
 } // namespace tarnvel::api

@@ -128,6 +128,39 @@ TEST(CurlTransport, FailuresBecomeTheSyserror1Object)
     release = true;
 }
 
+// An endless answer took gigabytes, and a stop waited for a slow answer until it ended: the
+// answer is cut off at its bound, and the interrupt ends a call that waits.
+TEST(CurlTransport, EndlessAnswersAndInterruptedCallsFail)
+{
+    LoopbackServer loopback;
+    std::atomic<bool> release { false };
+    loopback.server().Post("/endless", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&](std::size_t, httplib::DataSink& sink) {
+            static const std::string chunk(1 << 20, ' ');
+            return !release && sink.write(chunk.data(), chunk.size());
+        });
+    });
+    loopback.server().Post("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 6000 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content("{}", "application/json");
+    });
+
+    CurlTransport transport;
+    EXPECT_NE(failureMessage(transport.post(loopback.url("/endless"), {})).find("larger than 64 MB"), std::string::npos);
+
+    std::atomic<bool> ending { false };
+    transport.setInterrupt([&] { return ending.load(); });
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ending = true;
+    });
+    const std::string reply = transport.post(loopback.url("/slow"), {});
+    stopper.join();
+    EXPECT_NE(failureMessage(reply).find("interrupted"), std::string::npos) << reply;
+    release = true;
+}
+
 TEST(CurlTransport, CharsetParameter)
 {
     const struct {
