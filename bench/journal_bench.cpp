@@ -1,7 +1,7 @@
-// The window the journal of printed jobs leaves: a kill after the printout and before the job is
-// on the disk prints it twice at the next start. That window is one recordPrinted (the whole file
-// written to a temporary file, fsync, rename, fsync of the folder) in the program folder, with the
-// journal holding 0, 50 and 500 (the most it keeps) jobs awaiting their acknowledgement.
+// What the journal of printed jobs costs a job: two changes before its acknowledgement (recorded
+// as printing before the output, as printed after it), each the whole file written to a
+// temporary file, fsync, rename, fsync of the folder, in the program folder, with the journal
+// holding 0, 50 and 500 (the most it keeps) jobs awaiting their acknowledgement.
 
 #include "core/common/clock.h"
 #include "core/print/printjournal.h"
@@ -22,15 +22,18 @@ void BM_RecordPrinted(benchmark::State& state)
     std::filesystem::create_directories(folder);
     SystemClock clock;
     print::PrintJournal journal(print::PrintJournal::pathIn(folder), clock);
+    const print::JournalOwner owner { "DEMO", "http://127.0.0.1:62211" };
     const auto waiting = state.range(0);
     for (std::int64_t id = 1; id <= waiting; ++id)
-        (void)journal.recordPrinted(id, "PF" + std::to_string(id));
+        (void)journal.recordPrinted(id, "PF" + std::to_string(id), owner);
     std::int64_t id = 1000000;
     for (auto _ : state) {
-        if (!journal.recordPrinted(++id, "XS20261214000123").ok())
+        ++id;
+        if (!journal.recordPrinting(id, "XS20261214000123", owner).ok()
+            || !journal.recordPrinted(id, "XS20261214000123", owner).ok())
             state.SkipWithError("journal not written");
         state.PauseTiming();
-        (void)journal.acknowledged(id);
+        (void)journal.forget(id, owner);
         state.ResumeTiming();
     }
     std::filesystem::remove_all(folder);

@@ -68,7 +68,9 @@ std::filesystem::path RunOutput::nextPdfPath()
     for (;;) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%04d-", ++m_counter);
-        const auto path = *m_pdfFolder / (prefix + (m_templateName.empty() ? std::string("report") : m_templateName) + ".pdf");
+        const std::string tag = m_jobTag.empty() ? std::string() : "-" + m_jobTag;
+        const auto path = *m_pdfFolder
+            / (prefix + (m_templateName.empty() ? std::string("report") : m_templateName) + tag + ".pdf");
         if (!std::filesystem::exists(path, ec))
             return path;
     }
@@ -92,6 +94,29 @@ Result<void> RunOutput::print()
 Result<void> RunOutput::preview()
 {
     return print();
+}
+
+void RunOutput::setJobTag(std::string tag)
+{
+    m_jobTag = tag;
+    m_engine.setJobTag(std::move(tag));
+}
+
+bool RunOutput::outputDone(const std::string& tag)
+{
+    if (!m_pdfFolder)
+        return m_engine.outputDone(tag);
+    if (tag.empty())
+        return false;
+    // Files appear whole (renamed when complete), so a file of the tag is a finished printout.
+    const std::string end = "-" + tag + ".pdf";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(*m_pdfFolder, ec), stop; !ec && it != stop; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (pdfNumber(it->path()) && name.size() > end.size() && name.ends_with(end))
+            return true;
+    }
+    return false;
 }
 
 } // namespace tarnvel::cli

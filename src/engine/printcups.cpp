@@ -71,6 +71,22 @@ namespace {
 
 } // namespace
 
+bool spooledJobNamed(const std::string& nameEnd)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 1, CUPS_WHICHJOBS_ALL);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        const std::string_view title = jobs[i].title ? jobs[i].title : "";
+        // A held job may be one whose document never arrived (Create-Job without Send-Document).
+        const bool whole = jobs[i].state == IPP_JSTATE_PENDING || jobs[i].state == IPP_JSTATE_PROCESSING
+            || jobs[i].state == IPP_JSTATE_STOPPED || jobs[i].state == IPP_JSTATE_COMPLETED;
+        found = whole && title.size() >= nameEnd.size() && title.substr(title.size() - nameEnd.size()) == nameEnd;
+    }
+    cupsFreeJobs(count, jobs);
+    return found;
+}
+
 Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printerName, const std::string& jobName,
     const PageSource& pages)
 {

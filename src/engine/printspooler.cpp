@@ -14,6 +14,13 @@ Result<PrintReceipt> spoolPages(const PreparedReport& report, const std::string&
     });
 }
 
+#ifndef TARNVEL_PRINT_CUPS
+bool spooledJobNamed(const std::string& /*nameEnd*/)
+{
+    return false;
+}
+#endif
+
 Result<PrintReceipt> spoolPageStream(const std::string& printer, const std::string& jobName, const PageSource& pages)
 {
 #ifdef TARNVEL_PRINT_CUPS

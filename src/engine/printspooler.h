@@ -35,6 +35,11 @@ using PageSource = std::function<Result<void>(const PageSink& page)>;
 // ("Default" or empty: the system's default); it is looked up before the first page.
 Result<PrintReceipt> spoolPageStream(const std::string& printer, const std::string& jobName, const PageSource& pages);
 
+// Whether the spooler holds, prints or has printed a job of this user whose name ends in
+// `nameEnd`: a job that was taken whole (pending, processing, stopped or completed). False for
+// held, cancelled and aborted jobs, and where the spooler cannot be asked (Qt's printer path).
+bool spooledJobNamed(const std::string& nameEnd);
+
 // The two ways of spooling; spoolPageStream picks the platform's.
 Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printer, const std::string& jobName,
     const PageSource& pages);

@@ -129,8 +129,9 @@ Result<void> ReportEngine::printTo(const std::string& printer)
         return ok;
     const DateTime now = m_clock ? m_clock->now() : SystemClock().now();
     std::optional<Result<PreparedReport>> laid;
+    const std::string jobName = m_jobTag.empty() ? m_report.name : m_report.name + " " + m_jobTag;
     Result<PrintReceipt> spooled = spoolPageStream(printer.empty() ? m_compiled->model.page.printer : printer,
-        m_report.name, [&](const PageSink& page) -> Result<void> {
+        jobName, [&](const PageSink& page) -> Result<void> {
             laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, page);
             if (!*laid)
                 return laid->error();
@@ -141,6 +142,11 @@ Result<void> ReportEngine::printTo(const std::string& printer)
     if (!spooled)
         return spooled.error();
     return {};
+}
+
+bool ReportEngine::outputDone(const std::string& tag)
+{
+    return !tag.empty() && spooledJobNamed(" " + tag);
 }
 
 Result<void> ReportEngine::preview()

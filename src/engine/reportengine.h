@@ -41,6 +41,10 @@ public:
     Result<void> load(const std::string& path) override;
     Result<void> print() override;
     Result<void> preview() override;
+    // The spooler's job is named after the report and the tag ("批发出库单 job42").
+    void setJobTag(std::string tag) override { m_jobTag = std::move(tag); }
+    // A job of that tag that the spooler took whole; a preview leaves none.
+    bool outputDone(const std::string& tag) override;
 
     const Report& report() const { return m_report; }
     void setReport(Report report);
@@ -81,6 +85,7 @@ private:
     std::string m_path;
     std::shared_ptr<const CompiledReport> m_compiled;
     PreparedReport m_prepared;
+    std::string m_jobTag;
     std::unordered_map<std::string, CachedTemplate> m_templates;
 };
 

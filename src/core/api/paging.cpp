@@ -10,6 +10,8 @@ PagingEnd readPages(const Pager& pager)
             return PagingEnd::Ended;
         if (read->total == 0)
             return PagingEnd::AllRead;
+        if (read->total > MaxListRows)
+            return PagingEnd::TooLong;
         if (!pager.rows(read->answer))
             return PagingEnd::Ended;
         if (pager.pause)

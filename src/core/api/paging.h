@@ -17,6 +17,9 @@ namespace tarnvel::api {
 inline constexpr int PageRows = 10;
 // The pause after each page of the actions that take one (print ports, the queue).
 inline constexpr int PagePauseMs = 500;
+// No list the service reads (a queue, a document's lines, a label job) has more rows than this;
+// a "total" above it is a damaged answer, and paging towards it would not end.
+inline constexpr std::int64_t MaxListRows = 100000;
 
 // One page as its caller read it.
 struct ListPage {
@@ -27,6 +30,7 @@ struct ListPage {
 enum class PagingEnd {
     AllRead, // a page reported total 0, or the page just read reached the total
     Ended,   // the caller ended the loop (a failure, a refusal, a stop) and has said why
+    TooLong, // a page's total was above MaxListRows; nothing of that page was handled
 };
 
 struct Pager {
@@ -40,7 +44,8 @@ struct Pager {
 };
 
 // Pages 1, 2, ... until a page has total 0 or the page just read reaches its total, or until
-// the caller ends the loop. A page with total 0 is neither handled nor followed by a pause.
+// the caller ends the loop. A page with total 0 is neither handled nor followed by a pause; a
+// page whose total is above MaxListRows ends the loop unhandled.
 PagingEnd readPages(const Pager& pager);
 
 } // namespace tarnvel::api

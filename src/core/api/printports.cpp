@@ -87,6 +87,8 @@ Result<void> myLoadprint(ApiClient& api, PrintPortList& ports, std::string_view 
         const auto total = read::total(*response);
         if (!total)
             return noPage(total.error());
+        if (*total > MaxListRows)
+            return noPage(makeError("too-many-rows", "total above " + std::to_string(MaxListRows), "total"));
         return ListPage { std::move(*response), *total };
     };
     pager.rows = [&](const read::Json& answer) {

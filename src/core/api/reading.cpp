@@ -157,10 +157,80 @@ bool nestsTooDeep(std::string_view text)
     return false;
 }
 
+// The length of the UTF-8 sequence at the start of `text`, or 0 when it is not one (overlong
+// forms, surrogates and values above U+10FFFF included).
+std::size_t utf8Sequence(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
 } // namespace
 
-Result<Json> object(std::string_view body)
+std::optional<std::string> repairedUtf8(std::string_view text)
 {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t length = utf8Sequence(text.substr(pos));
+        if (length == 0)
+            break;
+        pos += length;
+    }
+    if (pos == text.size())
+        return std::nullopt;
+    std::string out(text.substr(0, pos));
+    out.reserve(text.size() + 16);
+    while (pos < text.size()) {
+        const std::size_t length = utf8Sequence(text.substr(pos));
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++pos;
+        } else {
+            out.append(text.substr(pos, length));
+            pos += length;
+        }
+    }
+    return out;
+}
+
+Result<Json> object(std::string_view body, bool* repaired)
+{
+    // A text member cut inside a character would make the whole answer unreadable; the
+    // character becomes U+FFFD and the rest of the answer still reads.
+    const std::optional<std::string> repair = repairedUtf8(body);
+    if (repaired)
+        *repaired = repair.has_value();
+    if (repair)
+        body = *repair;
     if (nestsTooDeep(body))
         return makeError("too-deep", "response nests too deeply");
     Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
@@ -185,6 +255,8 @@ Result<std::string> text(const Json& obj, std::string_view key)
     const Json* value = find(obj, key);
     if (!value)
         return missingKey(key);
+    if (value->is_structured())
+        return makeError("not-text", "value is an object or an array", std::string(key));
     return textOf(*value);
 }
 
@@ -193,6 +265,8 @@ Result<Currency> amount(const Json& obj, std::string_view key)
     const Json* value = find(obj, key);
     if (!value)
         return missingKey(key);
+    if (value->is_structured())
+        return makeError("bad-amount", "value is an object or an array", std::string(key));
     return lenientAmount(*value);
 }
 

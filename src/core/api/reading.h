@@ -18,16 +18,22 @@ namespace tarnvel::api::read {
 
 using Json = nlohmann::json;
 
-// The body parsed as one JSON object.
-Result<Json> object(std::string_view body);
+// The body parsed as one JSON object. Bytes that are not UTF-8 (a name cut inside a character)
+// are read as U+FFFD each; `repaired`, when given, tells whether that happened.
+Result<Json> object(std::string_view body, bool* repaired = nullptr);
+// `text` with every byte sequence that is not UTF-8 replaced by U+FFFD; nothing when it is
+// UTF-8 already.
+std::optional<std::string> repairedUtf8(std::string_view text);
 // The text is the local {"syserror1": ...} object of a failed exchange.
 bool isTransportFailure(const Json& response);
 // "syserror" present, whatever its value (empty text and null included).
 bool hasSyserror(const Json& response);
 
-// A string gives its contents; null gives the empty text; anything else its compact JSON text.
+// A string gives its contents; null gives the empty text; a number or true and false its JSON
+// text. An object or an array is an error: its JSON text would print as a document's words.
 Result<std::string> text(const Json& obj, std::string_view key);
-// Lenient: number rounded to four decimals; plain decimal text; true 1, false 0; else 0.
+// Lenient: number rounded to four decimals; plain decimal text; true 1, false 0; other text and
+// null 0. An object or an array is an error.
 Result<Currency> amount(const Json& obj, std::string_view key);
 // A number rounded half to even; whole-number text; true 1, false 0. Anything else (other text,
 // null, an array or object) is an error, never 0: a 0 would pass for a real count or flag.

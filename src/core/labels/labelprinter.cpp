@@ -69,12 +69,12 @@ JobEnd printLabels(PrinterDeps& deps, std::int64_t id, const std::string& epidTe
             if (options.barid)
                 payload.bare("idbj", 1);
             payload.bare("sortfs", options.sortfs);
-            Json answer = callApi(deps.api, "warebarprintlist", payload);
+            Json answer = callApi(deps, "warebarprintlist", payload);
             if (read::hasSyserror(answer)) {
                 deps.log.myShowAndSCROLL(InterfaceFailedLine);
                 return std::nullopt;
             }
-            const std::int64_t total = take(read::total(answer));
+            const std::int64_t total = listTotal(answer);
             return api::ListPage { std::move(answer), total };
         };
         pager.rows = [&](const Json& answer) {
@@ -121,7 +121,7 @@ JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classid
 
         api::PayloadBuilder payload;
         payload.bare("classid", *classid);
-        const Json answer = callApi(deps.api, "houseworktotalx", payload);
+        const Json answer = callApi(deps, "houseworktotalx", payload);
         if (read::hasSyserror(answer)) {
             deps.log.myShowAndSCROLL(InterfaceFailedLine);
             return JobEnd::Handled;

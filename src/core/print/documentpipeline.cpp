@@ -21,7 +21,7 @@ namespace {
         if (type.showbalcurr)
             payload.bare("showbalcurr", 1);
         payload.str("fieldlist", type.fieldlist);
-        const Json answer = callApi(deps.api, type.headerAction, payload);
+        const Json answer = callApi(deps, type.headerAction, payload);
         if (read::hasSyserror(answer)) {
             deps.log.myShowAndSCROLL("err1 ", "+");
             return Step::Ended;
@@ -67,7 +67,7 @@ namespace {
             if (type.layout == Layout::Standard || type.sendsHzfs)
                 payload.bare("hzfs", options.hzfs);
             payload.bare("sortfs", options.sortfs);
-            Json answer = callApi(deps.api, detailAction(type.layout), payload);
+            Json answer = callApi(deps, detailAction(type.layout), payload);
             if (read::hasSyserror(answer)) {
                 if (type.retailWords)
                     deps.log.myShowAndSCROLL("err4", "+");
@@ -75,7 +75,7 @@ namespace {
                     deps.log.myShowAndSCROLL(InterfaceFailedLine);
                 return std::nullopt;
             }
-            const std::int64_t total = take(read::total(answer));
+            const std::int64_t total = listTotal(answer);
             return api::ListPage { std::move(answer), total };
         };
         pager.rows = [&](const Json& answer) {

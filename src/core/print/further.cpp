@@ -31,7 +31,7 @@ namespace {
 
     Json request(PrinterDeps& deps, Further kind, const api::PayloadBuilder& payload)
     {
-        return callApi(deps.api, furtherInfo(kind).action, payload);
+        return callApi(deps, furtherInfo(kind).action, payload);
     }
 
     bool printSettings(PrinterDeps& deps, HeaderWork& work)

@@ -1,6 +1,7 @@
 #include "core/print/jobsteps.h"
 
 #include "core/api/listrow.h"
+#include "core/api/paging.h"
 #include "core/common/currency.h"
 #include "core/print/lastprinted.h"
 #include "core/print/printjournal.h"
@@ -26,20 +27,39 @@ void take(Result<void> result)
         failJob(result.error());
 }
 
-Json callApi(api::ApiClient& api, std::string_view action, const api::PayloadBuilder& payload)
+Json callApi(PrinterDeps& deps, std::string_view action, const api::PayloadBuilder& payload)
 {
-    const Result<std::string> body = api.call(action, payload, api::BlockForm::Session);
+    const Result<std::string> body = deps.api.call(action, payload, api::BlockForm::Session);
     if (!body)
         failJob(body.error());
-    Result<Json> answer = read::object(*body);
+    bool repaired = false;
+    Result<Json> answer = read::object(*body, &repaired);
     if (!answer) {
+        // The transfer itself succeeded (a failed one comes back as the syserror1 object), so
+        // an answer that does not read is this document's; the jobs behind it still print.
         Error error = answer.error();
         error.where = std::string(action);
-        throw JobFailure(JobEnd::TransportFault, std::move(error));
+        failJob(std::move(error));
     }
     if (read::isTransportFailure(*answer))
         throw JobFailure(JobEnd::TransportFault, makeError("transport", "server not reached", std::string(action)));
+    if (repaired && deps.notes)
+        deps.notes->textRepaired = true;
     return std::move(answer).value();
+}
+
+std::int64_t listTotal(const Json& answer)
+{
+    const std::int64_t total = take(read::total(answer));
+    if (total > api::MaxListRows)
+        failJob(makeError("too-many-rows", "total above " + std::to_string(api::MaxListRows), "total"));
+    return total;
+}
+
+JournalOwner journalOwner(const PrinterDeps& deps)
+{
+    const api::Session& session = deps.api.session();
+    return JournalOwner { session.pAccid, session.httphead };
 }
 
 void rebuild(MemTable& table, const std::vector<FieldSpec>& fields)
@@ -212,7 +232,7 @@ std::string outputFailureReason(const Error& error)
     return {};
 }
 
-bool acknowledgeJob(PrinterDeps& deps, std::int64_t id)
+bool acknowledgeJob(PrinterDeps& deps, std::int64_t id, std::optional<Error>* journalError)
 {
     if (!acknowledge(deps.api, id))
         return false;
@@ -220,8 +240,12 @@ bool acknowledgeJob(PrinterDeps& deps, std::int64_t id)
         ++deps.tally->acknowledged;
     if (deps.journal) {
         // A journal that cannot drop the job only costs a resent acknowledgement later.
-        if (const auto cleared = deps.journal->acknowledged(id); !cleared)
-            deps.log.myShowAndSCROLL(std::string(JournalFailedWord) + cleared.error().text(), "+");
+        if (const auto cleared = deps.journal->forget(id, journalOwner(deps)); !cleared) {
+            if (journalError)
+                *journalError = cleared.error();
+            else
+                deps.log.myShowAndSCROLL(std::string(JournalFailedWord) + cleared.error().text(), "+");
+        }
     }
     return true;
 }
@@ -229,8 +253,27 @@ bool acknowledgeJob(PrinterDeps& deps, std::int64_t id)
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
     std::string_view failWord, std::string_view noteno, std::string_view templateFile)
 {
+    const JournalOwner owner = journalOwner(deps);
+    // Durable before anything reaches the printer: a kill from here on leaves an entry that the
+    // next offer of the job checks against the output, so nothing prints twice; a journal that
+    // cannot be written fails the job instead of printing it without a record.
+    if (deps.journal) {
+        if (const Result<void> recorded = deps.journal->recordPrinting(id, noteno, owner); !recorded) {
+            const std::string reason = outputFailureReason(recorded.error());
+            deps.log.myShowAndSCROLL(std::string(failWord)
+                    + (reason.empty() ? std::string(JournalFailedWord) + recorded.error().text() : reason),
+                "+");
+            return JobEnd::Handled;
+        }
+    }
+    deps.output.setJobTag(outputTag(id));
     const Result<void> shown = options.preview ? deps.output.preview() : deps.output.print();
+    deps.output.setJobTag({});
     if (!shown) {
+        // Nothing reached the printer. Should the entry stay (the disk is full), the next offer
+        // finds no output of the job and prints it.
+        if (deps.journal)
+            (void)deps.journal->forget(id, owner);
         deps.log.myShowAndSCROLL(std::string(failWord) + outputFailureReason(shown.error()), "+");
         return JobEnd::Handled;
     }
@@ -238,14 +281,20 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
         ++deps.tally->printed;
     if (deps.lastPrinted)
         deps.lastPrinted->keep(templateFile, deps.tables, noteno);
-    // Durable before the server hears of it: a kill from here on cannot make a second printout.
-    Result<void> recorded;
-    if (deps.journal)
-        recorded = deps.journal->recordPrinted(id, noteno);
-    const bool told = acknowledgeJob(deps, id);
+    // A journal that cannot be written now still holds the job as printing, which the output's
+    // trace settles after a kill; it is told once, whichever write failed.
+    std::optional<Error> journalError;
+    if (deps.journal) {
+        if (Result<void> printed = deps.journal->recordPrinted(id, noteno, owner); !printed)
+            journalError = printed.error();
+    }
+    std::optional<Error> clearError;
+    const bool told = acknowledgeJob(deps, id, &clearError);
+    if (!journalError)
+        journalError = std::move(clearError);
     deps.log.myShowAndSCROLL("ok", "+");
-    if (!recorded)
-        deps.log.myShowAndSCROLL(std::string(JournalFailedWord) + recorded.error().text(), "+");
+    if (journalError)
+        deps.log.myShowAndSCROLL(std::string(JournalFailedWord) + journalError->text(), "+");
     if (!told)
         deps.log.myShowAndSCROLL(AckFailedWord, "+");
     return JobEnd::Handled;
@@ -274,6 +323,10 @@ std::string faultText(const Error& error)
             return "字段 " + w + " 不是列表";
         if (is({ "too-deep" }))
             return "字段 " + w + " 嵌套过深";
+        if (is({ "not-text" }))
+            return "字段 " + w + " 不是文字";
+        if (is({ "too-many-rows" }))
+            return "字段 " + w + " 超出上限 " + std::to_string(api::MaxListRows);
         if (is({ "not-json", "not-object" }))
             return w + " 的回答不是 JSON 对象";
     }

@@ -27,6 +27,12 @@ using Json = api::read::Json;
 
 class LastPrinted;
 class PrintJournal;
+struct JournalOwner;
+
+// What the steps of one job noticed on the way that is not a failure; reset for every job.
+struct JobNotes {
+    bool textRepaired = false; // an answer carried bytes that are not UTF-8, read as U+FFFD
+};
 
 // What every print routine works with.
 struct PrinterDeps {
@@ -44,6 +50,8 @@ struct PrinterDeps {
     JobTally* tally = nullptr;
     // The last document of each template, for the design sessions' preview; may be none.
     LastPrinted* lastPrinted = nullptr;
+    // What the job in hand noticed; may be none.
+    JobNotes* notes = nullptr;
 };
 
 // A failure that ends a job early. Thrown by the steps below and caught once, by the routine,
@@ -73,10 +81,18 @@ T take(Result<T> result)
 }
 void take(Result<void> result);
 
-// Sends one API call with a session-form block and returns the answer as a JSON object. A payload
-// the builder refused is a data fault; an exchange that failed or an answer that is not a JSON
-// object means the server cannot be reached properly.
-Json callApi(api::ApiClient& api, std::string_view action, const api::PayloadBuilder& payload);
+// Sends one API call with a session-form block and returns the answer as a JSON object. Only an
+// exchange that failed means the server cannot be reached; a payload the builder refused and an
+// answer that is not a JSON object (cut off, damaged) are faults of this job's data. Bytes that
+// are not UTF-8 are read as U+FFFD and noted in the job's notes.
+Json callApi(PrinterDeps& deps, std::string_view action, const api::PayloadBuilder& payload);
+
+// The "total" of a list page, which must be a whole number no larger than any list can be
+// (api::MaxListRows); anything else is a fault of this job's data.
+std::int64_t listTotal(const Json& answer);
+
+// The owner of this station's journal entries: the session's account and server.
+JournalOwner journalOwner(const PrinterDeps& deps);
 
 // close, clear field definitions, add each field, clear index definitions, create, open.
 void rebuild(MemTable& table, const std::vector<FieldSpec>& fields);
@@ -112,23 +128,27 @@ std::optional<JobEnd> loadTemplate(PrinterDeps& deps, const std::string& path);
 
 // Sends overbackprint for the queue entry. False when the server was not told.
 bool acknowledge(api::ApiClient& api, std::int64_t id);
-// acknowledge(), counted in the tally, and the job cleared from the journal once the server took it.
-bool acknowledgeJob(PrinterDeps& deps, std::int64_t id);
+// acknowledge(), counted in the tally, and the job cleared from the journal once the server took
+// it. A journal that could not be written is logged on the job's line, or, when `journalError`
+// is given, left there for the caller to tell once.
+bool acknowledgeJob(PrinterDeps& deps, std::int64_t id, std::optional<Error>* journalError = nullptr);
 
 // The reason appended after the failure word when the output failed: which printer is missing
 // or refuses jobs, or what the spooler said; empty for other failures.
 std::string outputFailureReason(const Error& error);
 
-// Preview or print, record the job in the journal, then acknowledge and append "ok"; a failing
-// output appends `failWord` and the reason, and leaves the job unacknowledged. An
-// acknowledgement that did not reach the server is shown after the "ok": the job was printed and
-// stays in the journal, so that the server's next offer is acknowledged without a second
-// printout. `noteno` names the job in the journal (label and shift jobs: their NOTEID); what was
-// printed is kept as the last document of `templateFile`.
+// Records the job as printing in the journal, previews or prints it under the job's output tag,
+// records it as printed, then acknowledges and appends "ok". A journal that cannot record the
+// job before its output (a full disk) fails the job unprinted; a failing output appends
+// `failWord` and the reason; both leave the job unacknowledged. An acknowledgement that did not
+// reach the server is shown after the "ok": the job was printed and stays in the journal, so
+// that the server's next offer is acknowledged without a second printout. `noteno` names the job
+// in the journal (label and shift jobs: their NOTEID); what was printed is kept as the last
+// document of `templateFile`.
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
     std::string_view failWord, std::string_view noteno, std::string_view templateFile);
 
-// Appended to "ok" when the job could not be recorded in the journal before its acknowledgement.
+// Appended, once a job, when the journal could not be written after the printout.
 inline constexpr std::string_view JournalFailedWord = " 打印记录无法写入: ";
 
 // Appended to "ok" when the acknowledgement did not reach the server.

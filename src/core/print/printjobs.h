@@ -4,11 +4,15 @@
 #include "core/print/jobsteps.h"
 #include "core/queue/printroutines.h"
 
+#include <set>
+#include <string_view>
+
 namespace tarnvel::print {
 
 // The four print routines the queue check dispatches to, over one set of tables, one report
 // output and one API client. A job found in the journal (printed, acknowledgement lost) is
-// acknowledged again instead of printed. A data fault is logged once per job and run (JobLog).
+// acknowledged again instead of printed. A data fault is logged once per job and run (JobLog),
+// and so is the warning that a job's answers carried text that is not UTF-8.
 class PrintJobs final : public PrintRoutines {
 public:
     explicit PrintJobs(PrinterDeps deps);
@@ -23,13 +27,19 @@ public:
         const std::string& noteno) override;
 
 private:
+    // Runs one job; `name` names it in a warning line (the document number).
     template<typename Run>
-    JobEnd job(std::int64_t id, Run run);
+    JobEnd job(std::int64_t id, std::string_view name, Run run);
     // A document of the layout's catalogue row for the program id.
     JobEnd note(Layout layout, std::int64_t progid, std::int64_t id, const std::string& idstr, const std::string& noteno);
 
     JobLog m_jobLog;
-    PrinterDeps m_deps; // the given ones, logging through m_jobLog
+    JobNotes m_notes;
+    PrinterDeps m_deps; // the given ones, logging through m_jobLog, noting in m_notes
+    std::set<std::int64_t> m_warnedText; // queue ids whose damaged text was told in this run
 };
+
+// The warning line of a job whose answers carried bytes that are not UTF-8.
+std::string damagedTextLine(std::string_view name);
 
 } // namespace tarnvel::print

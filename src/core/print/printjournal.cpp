@@ -1,6 +1,7 @@
 #include "core/print/printjournal.h"
 
 #include "core/print/jobsteps.h"
+#include "core/print/reportoutput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -22,47 +23,52 @@ namespace tarnvel::print {
 namespace {
 
     constexpr std::string_view FileName = "telvarix.journal";
+    constexpr std::string_view PrintingWord = "printing";
+    constexpr std::string_view PrintedWord = "printed";
+
+    std::vector<std::string_view> splitTabs(std::string_view line)
+    {
+        std::vector<std::string_view> parts;
+        for (;;) {
+            const std::size_t tab = line.find('\t');
+            parts.push_back(line.substr(0, tab));
+            if (tab == std::string_view::npos)
+                return parts;
+            line.remove_prefix(tab + 1);
+        }
+    }
 
     std::optional<JournalEntry> parseLine(std::string_view line)
     {
-        const std::size_t tab1 = line.find('\t');
-        if (tab1 == std::string_view::npos)
-            return std::nullopt;
-        const std::size_t tab2 = line.find('\t', tab1 + 1);
-        if (tab2 == std::string_view::npos)
+        const std::vector<std::string_view> parts = splitTabs(line);
+        if (parts.size() != 6)
             return std::nullopt;
         JournalEntry entry;
-        const std::string_view id = line.substr(0, tab1);
+        const std::string_view id = parts[0];
         const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), entry.id);
         if (ec != std::errc() || end != id.data() + id.size())
             return std::nullopt;
-        entry.noteno = std::string(line.substr(tab1 + 1, tab2 - tab1 - 1));
-        entry.printedAt = std::string(line.substr(tab2 + 1));
+        if (parts[3] == PrintingWord)
+            entry.state = JournalState::Printing;
+        else if (parts[3] == PrintedWord)
+            entry.state = JournalState::Printed;
+        else
+            return std::nullopt;
+        entry.noteno = std::string(parts[1]);
+        entry.printedAt = std::string(parts[2]);
+        entry.owner = JournalOwner { std::string(parts[4]), std::string(parts[5]) };
         return entry;
     }
 
-    Error fileError(const std::filesystem::path& path, std::string_view what)
+    Error fileError(const std::filesystem::path& path, std::string_view what, int error)
     {
-        return makeError("journal-unwritable", std::string(what) + ": " + std::strerror(errno), path.string());
-    }
-
-    // Writes `text` to `path` and forces it to the disk before returning.
-    Result<void> writeDurably(const std::filesystem::path& path, const std::string& text)
-    {
-        std::FILE* file = std::fopen(path.string().c_str(), "wb");
-        if (!file)
-            return fileError(path, "journal cannot be written");
-        bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-#ifdef _WIN32
-        ok = ok && _commit(_fileno(file)) == 0;
-#else
-        ok = ok && ::fsync(::fileno(file)) == 0;
+        if (error == ENOSPC
+#ifdef EDQUOT
+            || error == EDQUOT
 #endif
-        const Error error = fileError(path, "journal cannot be written");
-        ok = std::fclose(file) == 0 && ok;
-        if (!ok)
-            return error;
-        return {};
+        )
+            return makeError(std::string(outputerror::DiskFull), "no space left on the disk", path.string());
+        return makeError("journal-unwritable", std::string(what) + ": " + std::strerror(error), path.string());
     }
 
     // The rename itself is made durable by flushing the folder (no such step on Windows).
@@ -78,6 +84,52 @@ namespace {
     }
 
 } // namespace
+
+Result<void> writeFileDurably(const std::filesystem::path& path, std::string_view text)
+{
+    const auto failed = [&](int error) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        return fileError(path, "cannot be written", error);
+    };
+#ifdef _WIN32
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (!file)
+        return fileError(path, "cannot be created", errno);
+    errno = 0;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0
+        && _commit(_fileno(file)) == 0;
+    const int error = errno;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok)
+        return failed(error != 0 ? error : EIO);
+#else
+    const int fd = ::open(path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fileError(path, "cannot be created", errno);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            return failed(error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // Space a file system only claims when the data goes to the disk fails here, not at write.
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failed(error);
+    }
+    if (::close(fd) != 0)
+        return failed(errno);
+#endif
+    return {};
+}
 
 std::string journalText(std::string_view noteno)
 {
@@ -107,26 +159,46 @@ Result<void> PrintJournal::load()
     std::ifstream in(m_file, std::ios::binary);
     if (!in)
         return makeError("journal-unreadable", "journal cannot be read", m_file.string());
-    std::string line;
-    while (std::getline(in, line)) {
+    const std::uintmax_t size = std::filesystem::file_size(m_file, ec);
+    const bool cut = !ec && size > MaxFileBytes;
+    if (cut)
+        in.seekg(static_cast<std::streamoff>(size - MaxFileBytes));
+    std::string text(cut ? MaxFileBytes : (ec ? 0 : size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::string_view rest = text;
+    if (cut) {
+        // The first line read is most likely the end of a longer one.
+        const std::size_t newline = rest.find('\n');
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+    }
+    while (!rest.empty()) {
+        const std::size_t newline = rest.find('\n');
+        std::string_view line = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         if (auto entry = parseLine(line))
             m_entries.push_back(std::move(*entry));
     }
     while (m_entries.size() > m_maxEntries)
         m_entries.pop_front();
+    if (cut)
+        return makeError("journal-too-large", "journal is larger than 1 MB; only its end was read", m_file.string());
     return {};
 }
 
 Result<void> PrintJournal::save() const
 {
     std::string text;
-    for (const JournalEntry& entry : m_entries)
-        text += std::to_string(entry.id) + '\t' + entry.noteno + '\t' + entry.printedAt + '\n';
+    for (const JournalEntry& entry : m_entries) {
+        text += std::to_string(entry.id) + '\t' + entry.noteno + '\t' + entry.printedAt + '\t'
+            + std::string(entry.state == JournalState::Printing ? PrintingWord : PrintedWord) + '\t'
+            + journalText(entry.owner.account) + '\t' + journalText(entry.owner.host) + '\n';
+    }
     std::filesystem::path temp = m_file;
     temp += ".new";
-    if (auto written = writeDurably(temp, text); !written)
+    if (auto written = writeFileDurably(temp, text); !written)
         return written;
     std::error_code ec;
     std::filesystem::rename(temp, m_file, ec);
@@ -138,28 +210,43 @@ Result<void> PrintJournal::save() const
     return {};
 }
 
-Result<void> PrintJournal::recordPrinted(std::int64_t id, std::string_view noteno)
+Result<void> PrintJournal::record(std::int64_t id, std::string_view noteno, const JournalOwner& owner,
+    JournalState state)
 {
-    std::erase_if(m_entries, [id](const JournalEntry& e) { return e.id == id; });
-    m_entries.push_back(JournalEntry { id, journalText(noteno), m_clock.now().toString() });
+    const JournalOwner kept { journalText(owner.account), journalText(owner.host) };
+    std::erase_if(m_entries, [&](const JournalEntry& e) { return e.id == id && e.owner == kept; });
+    m_entries.push_back(JournalEntry { id, journalText(noteno), m_clock.now().toString(), state, kept });
     while (m_entries.size() > m_maxEntries)
         m_entries.pop_front();
     return save();
 }
 
-Result<void> PrintJournal::acknowledged(std::int64_t id)
+Result<void> PrintJournal::recordPrinting(std::int64_t id, std::string_view noteno, const JournalOwner& owner)
 {
-    const std::size_t removed = std::erase_if(m_entries, [id](const JournalEntry& e) { return e.id == id; });
+    return record(id, noteno, owner, JournalState::Printing);
+}
+
+Result<void> PrintJournal::recordPrinted(std::int64_t id, std::string_view noteno, const JournalOwner& owner)
+{
+    return record(id, noteno, owner, JournalState::Printed);
+}
+
+Result<void> PrintJournal::forget(std::int64_t id, const JournalOwner& owner)
+{
+    const JournalOwner kept { journalText(owner.account), journalText(owner.host) };
+    const std::size_t removed
+        = std::erase_if(m_entries, [&](const JournalEntry& e) { return e.id == id && e.owner == kept; });
     if (removed == 0)
         return {};
     return save();
 }
 
-std::optional<JournalEntry> PrintJournal::find(std::int64_t id, std::string_view noteno) const
+std::optional<JournalEntry> PrintJournal::find(std::int64_t id, std::string_view noteno, const JournalOwner& owner) const
 {
     const std::string key = journalText(noteno);
+    const JournalOwner kept { journalText(owner.account), journalText(owner.host) };
     for (const JournalEntry& entry : m_entries) {
-        if (entry.id == id && entry.noteno == key)
+        if (entry.id == id && entry.noteno == key && entry.owner == kept)
             return entry;
     }
     return std::nullopt;
@@ -169,16 +256,23 @@ bool resendAcknowledgement(PrinterDeps& deps, std::int64_t id, std::string_view 
 {
     if (!deps.journal)
         return false;
-    const std::optional<JournalEntry> entry = deps.journal->find(id, noteno);
+    const std::optional<JournalEntry> entry = deps.journal->find(id, noteno, journalOwner(deps));
     if (!entry)
+        return false;
+    // Left as printing: the program ended during the output. Only an output that is known to
+    // have been completed (its file is there, the spooler has the job) spares a second printout.
+    if (entry->state == JournalState::Printing && !deps.output.outputDone(outputTag(id)))
         return false;
     deps.log.myShowAndSCROLL("补发回执 " + std::string(noteno) + " (已于 " + entry->printedAt + " 打印) ... ");
     if (deps.tally)
         ++deps.tally->resent;
-    const bool told = acknowledgeJob(deps, id);
+    std::optional<Error> journalError;
+    const bool told = acknowledgeJob(deps, id, &journalError);
     deps.log.myShowAndSCROLL("ok", "+");
     if (!told)
         deps.log.myShowAndSCROLL(AckFailedWord, "+");
+    if (journalError)
+        deps.log.myShowAndSCROLL(std::string(JournalFailedWord) + journalError->text(), "+");
     return true;
 }
 

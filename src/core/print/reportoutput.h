@@ -2,6 +2,7 @@
 
 #include "core/common/result.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ namespace outputerror {
     inline constexpr std::string_view DiskFull = "disk-full"; // where: the file that could not be written whole
 } // namespace outputerror
 
+// The name the output of a queue job carries ("job" + the queue id): the PDF file's name ends in
+// it and the spooler's job is called by it, so that after a kill the output can be found again.
+inline std::string outputTag(std::int64_t queueId) { return "job" + std::to_string(queueId); }
+
 // The report engine as the print routines use it. The implementation is bound to the four
 // ReportTables and reaches them by dataset name ("A".."D") and field name.
 class ReportOutput {
@@ -31,6 +36,14 @@ public:
     virtual Result<void> print() = 0;
     // Prepares and shows the preview; returns when the operator has closed it.
     virtual Result<void> preview() = 0;
+
+    // Names the outputs that follow after a queue job (outputTag); empty: no job. An output
+    // that keeps no trace ignores it.
+    virtual void setJobTag(std::string tag) { (void)tag; }
+    // Whether an output named `tag` was completed, in this run or an earlier one: its file is
+    // there, or the spooler holds or has printed a job of that name. False when unknown (a
+    // preview keeps no trace): the job is then printed again.
+    virtual bool outputDone(const std::string& tag) { (void)tag; return false; }
 };
 
 } // namespace tarnvel

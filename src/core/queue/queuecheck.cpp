@@ -5,6 +5,7 @@
 #include "core/api/paging.h"
 #include "core/api/reading.h"
 #include "core/print/catalogue.h"
+#include "core/print/jobsteps.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,13 @@ namespace read = api::read;
 namespace {
 
 constexpr std::string_view NetworkFailureLine = "网络异常,请检查...";
+
+// Only an exchange that failed is the network's; a queue page that came and does not read says
+// what is wrong with it.
+std::string unreadableQueueLine(const Error& error)
+{
+    return "打印队列无法读取: " + print::faultText(error);
+}
 
 // The members of one queue row that the dispatch needs, or the key that did not read.
 struct QueueJob {
@@ -156,19 +164,29 @@ CheckReport QueueCheck::run()
         if (!body)
             return noPage(CheckEnd::NetworkFailed, NetworkFailureLine);
         auto response = read::object(*body);
-        if (!response)
+        if (!response) {
+            Error error = response.error();
+            error.where = "backprintlist";
+            return noPage(CheckEnd::NetworkFailed, unreadableQueueLine(error));
+        }
+        if (read::isTransportFailure(*response))
             return noPage(CheckEnd::NetworkFailed, NetworkFailureLine);
         if (read::hasSyserror(*response))
             return noPage(CheckEnd::InterfaceFailed, "接口调用失败！");
         const auto total = read::strictTotal(*response);
         if (!total)
-            return noPage(CheckEnd::NetworkFailed, NetworkFailureLine);
+            return noPage(CheckEnd::NetworkFailed, unreadableQueueLine(total.error()));
+        // Paging towards an absurd total would never end: the check ends here and says why.
+        if (*total > api::MaxListRows)
+            return noPage(CheckEnd::NetworkFailed,
+                "打印队列的任务总数 " + std::to_string(*total) + " 超出上限 " + std::to_string(api::MaxListRows)
+                    + "，本次检查结束");
         return api::ListPage { std::move(*response), *total };
     };
     pager.rows = [&](const read::Json& answer) {
         const auto rows = read::list(answer, "rows");
         if (!rows) {
-            endWith(CheckEnd::NetworkFailed, NetworkFailureLine);
+            endWith(CheckEnd::NetworkFailed, unreadableQueueLine(rows.error()));
             return false;
         }
         for (const auto& element : *rows) {
@@ -191,8 +209,8 @@ CheckReport QueueCheck::run()
         }
         return true;
     };
-    if (api::readPages(pager) == api::PagingEnd::Ended) {
-        report.end = *ended;
+    if (api::readPages(pager) != api::PagingEnd::AllRead) {
+        report.end = ended.value_or(CheckEnd::NetworkFailed);
         return report;
     }
 

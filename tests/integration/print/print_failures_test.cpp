@@ -1,4 +1,6 @@
+#include "core/queue/queuecheck.h"
 #include "tests/integration/print/print_support.h"
+#include "tests/unit/core/login/scriptedtransport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,14 @@ namespace {
         f.kind = FaultKind::WrongType;
         f.member = std::move(member);
         f.value = std::move(value);
+        return f;
+    }
+    Fault notJson(std::string action, std::string body)
+    {
+        Fault f;
+        f.action = std::move(action);
+        f.kind = FaultKind::NotJson;
+        f.body = std::move(body);
         return f;
     }
     Fault missing(std::string action, std::string member)
@@ -89,6 +99,7 @@ namespace {
         bool acknowledged;
         JobEnd end;
         bool outputFails = false;
+        std::optional<Error> outputError = std::nullopt;
     };
 
     void expectLog(const std::vector<std::string>& actual, std::vector<std::string> expected, const std::string& noteno)
@@ -170,8 +181,26 @@ namespace {
             { "size-across output fails", 1303, true, {}, { line + "err4" }, false, JobEnd::Handled, true },
             { "connection dropped", 1302, false, { syserror("loadprintnotenox", FaultKind::Drop) }, { line }, false,
                 JobEnd::TransportFault },
-            { "not json", 1101, false, { syserror("getprovorderhbyidx", FaultKind::NotJson) }, { line }, false,
-                JobEnd::TransportFault },
+            // Only a transfer that failed is the network's; an answer that does not read is this
+            // document's, and the jobs behind it still print.
+            { "not json", 1101, false, { syserror("getprovorderhbyidx", FaultKind::NotJson) },
+                { line + " 数据错误: getprovorderhbyidx 的回答不是 JSON 对象" }, false, JobEnd::JobFault },
+            { "answer cut off", 1302, false, { notJson("loadprintnotenox", R"({"total":3,"rows":[{"NOTENO":"X)") },
+                { line + " 数据错误: loadprintnotenox 的回答不是 JSON 对象" }, false, JobEnd::JobFault },
+            { "object where a text belongs", 1302, false,
+                { replace("loadprintnotenox", "REMARK0", Json { { "wrong", "type" } }) },
+                { line + " 数据错误: 字段 REMARK0 不是文字" }, false, JobEnd::JobFault },
+            { "array where an amount belongs", 1302, false, { replace("getwareouthbyidx", "TOTALCURR", Json::array()) },
+                { line + " 数据错误: 字段 TOTALCURR 不是数字" }, false, JobEnd::JobFault },
+            { "detail total beyond any document", 1302, false,
+                { replace("loadprintnotenox", "total", std::int64_t { 1 } << 62) },
+                { line + " 数据错误: 字段 total 超出上限 100000" }, false, JobEnd::JobFault },
+            { "label total beyond any job", 1015, false, { replace("warebarprintlist", "total", 9223372036854775807LL) },
+                { "正在打印 商品条码 {E} ... " + std::string(" 数据错误: 字段 total 超出上限 100000") }, false,
+                JobEnd::JobFault },
+            { "disk full", 1302, false, {}, { line + "err4 磁盘空间不足 /pdf/0001-prt_1302-job1.pdf" }, false,
+                JobEnd::Handled, false,
+                makeError(std::string(outputerror::DiskFull), "no space left", "/pdf/0001-prt_1302-job1.pdf") },
             { "acknowledgement refused", 1501, false, { syserror("overbackprint") }, { line + "ok 回执失败" }, false,
                 JobEnd::Handled },
             { "acknowledgement lost", 1210, false, { syserror("overbackprint", FaultKind::Drop) },
@@ -183,8 +212,17 @@ namespace {
             for (const Fault& f : c.faults)
                 h.cloud.addFault(f);
             h.output.fail = c.outputFails;
-            EXPECT_EQ(run(c.across), c.end);
-            expectLog(h.log.lines, c.log, job.noteno);
+            h.output.failure = c.outputError;
+            if (c.progid == 1015)
+                EXPECT_EQ(h.jobs.myPrintbar(job.id, job.noteid, job.houseid), c.end);
+            else
+                EXPECT_EQ(run(c.across), c.end);
+            std::vector<std::string> expected = c.log;
+            for (std::string& e : expected) {
+                for (std::size_t at; (at = e.find("{E}")) != std::string::npos;)
+                    e.replace(at, 3, job.noteid);
+            }
+            expectLog(h.log.lines, expected, job.noteno);
             EXPECT_EQ(!stillQueued(), c.acknowledged);
             const bool printed = c.log.back().find("ok") != std::string::npos;
             EXPECT_EQ(h.output.shown.size(), printed ? 1u : 0u);
@@ -254,6 +292,82 @@ namespace {
             EXPECT_EQ(last.find("no find"), std::string::npos) << last;
             h.cloud.clearFaults();
         }
+    }
+
+    struct IdleTimer final : QueueTimer {
+        void setEnabled(bool) override { }
+    };
+
+    // One answer that does not read used to end every check at its job, so that nothing queued
+    // behind it ever printed: a document's answer cut off, a name cut inside a Chinese character.
+    // A queue row whose number is an object printed "{...}" as the number and was acknowledged.
+    // Each now stays with its own job; the check goes on and the others print.
+    TEST_F(PrintJobRun, OneBadAnswerHoldsUpNoOtherJob)
+    {
+        queue(1302);
+        const sandbox::QueuedJob first = job;
+        std::vector<sandbox::QueuedJob> jobs { first };
+        for (int i = 0; i < 3; ++i)
+            jobs.push_back(*h.cloud.enqueue(jobRequest(1302)));
+        // The header answer again, with a Chinese name cut after the first byte of its last character.
+        Json header = headerObject(false);
+        std::string cut;
+        for (auto& [key, value] : header.items()) {
+            if (!value.is_string())
+                continue;
+            const std::string name = value.get<std::string>();
+            const auto lead = std::find_if(name.rbegin(), name.rend(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
+            if (lead != name.rend()) {
+                cut = name.substr(0, static_cast<std::size_t>(name.rend() - lead)); // up to the lead byte
+                value = "@CUT@";
+                break;
+            }
+        }
+        ASSERT_FALSE(cut.empty()) << "no Chinese text in the header";
+        std::string damaged = Json { { "total", 1 }, { "rows", Json::array({ header }) } }.dump();
+        damaged.replace(damaged.find("@CUT@"), 5, cut);
+
+        Fault cutOff = notJson("getwareouthbyidx", R"({"total":1,"rows":[{"NOTENO":")");
+        cutOff.firstCall = 2;
+        cutOff.calls = 1;
+        Fault badText = notJson("getwareouthbyidx", damaged);
+        badText.firstCall = 3;
+        badText.calls = 1;
+        Fault objectNumber = replace("backprintlist", "NOTENO", Json { { "wrong", "type" } });
+        objectNumber.row = 3;
+        for (const Fault& f : { cutOff, badText, objectNumber })
+            h.cloud.addFault(f);
+
+        fakes::RecordingSleeper sleeper;
+        IdleTimer timer;
+        QueueCheck check(QueueCheck::Deps { h.api, h.jobs, h.log, h.clock, sleeper, timer, [] { return false; }, {} });
+        const CheckReport report = check.Timer1Timer();
+        EXPECT_EQ(report.end, CheckEnd::Completed) << ::testing::PrintToString(h.log.lines);
+        EXPECT_EQ(report.handled, 3);
+        EXPECT_EQ(report.unreadable, 1);
+        EXPECT_EQ(h.output.shown.size(), 2u);
+        const auto lines = h.log.lines;
+        const auto has = [&](const std::string& text) {
+            return std::count(lines.begin(), lines.end(), text);
+        };
+        EXPECT_EQ(has("正在打印 " + first.noteno + " ... ok"), 2) << ::testing::PrintToString(lines);
+        EXPECT_EQ(has("正在打印 " + first.noteno + " ...  数据错误: getwareouthbyidx 的回答不是 JSON 对象"), 1);
+        EXPECT_EQ(has(print::damagedTextLine(first.noteno)), 1) << "told once";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("打印任务无效(NOTENO) "); }), 1);
+        std::vector<std::int64_t> left;
+        for (const auto& q : h.cloud.queue())
+            left.push_back(q.id);
+        EXPECT_EQ(left, (std::vector<std::int64_t> { jobs[1].id, jobs[3].id }));
+
+        // A queue whose total no queue can have ends the check at once instead of paging for ever.
+        h.cloud.clearFaults();
+        h.cloud.clearJournal();
+        h.log.lines.clear();
+        h.cloud.addFault(replace("backprintlist", "total", 9223372036854775807LL));
+        EXPECT_EQ(check.Timer1Timer().end, CheckEnd::NetworkFailed);
+        EXPECT_EQ(h.actions(), std::vector<std::string> { "backprintlist" });
+        ASSERT_EQ(h.log.lines.size(), 3u);
+        EXPECT_EQ(h.log.lines[2], "打印队列的任务总数 9223372036854775807 超出上限 100000，本次检查结束");
     }
 
     // Catches requests sent for a job that cannot be printed: no template, an unknown type, a

@@ -81,6 +81,44 @@ namespace {
         }
     }
 
+    // A program killed during a printout leaves its job as printing. When the job is offered
+    // again, the output decides: a printout it completed (the file is there, the spooler has the
+    // job) is acknowledged without a second one; one it has no trace of is printed. Entries of
+    // another account never acknowledge anything.
+    TEST(PrintJournal, AJobLeftAsPrintingIsSettledByTheOutput)
+    {
+        JournalRig rig;
+        ASSERT_TRUE(rig.h.cloud.ok()) << rig.h.cloud.error();
+        const print::JournalOwner owner { rig.h.session.pAccid, rig.h.session.httphead };
+        const struct {
+            const char* what;
+            print::JournalOwner owner;
+            bool outputDone;
+            bool printed;
+        } cases[] = {
+            { "the printout was completed", owner, true, false },
+            { "the printout never came out", owner, false, true },
+            { "another account's entry", { "OTHER", owner.host }, true, true },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const auto job = rig.h.cloud.enqueue(jobRequest(1302));
+            ASSERT_TRUE(job.ok());
+            ASSERT_TRUE(rig.journal.recordPrinting(job->id, job->noteno, c.owner).ok());
+            rig.h.output.shown.clear();
+            rig.h.output.tags.clear();
+            rig.h.output.doneTags = c.outputDone ? std::vector<std::string> { outputTag(job->id) } : std::vector<std::string> {};
+            EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+            EXPECT_EQ(rig.h.output.shown.size(), c.printed ? 1u : 0u);
+            if (c.printed)
+                EXPECT_EQ(rig.h.output.tags, std::vector<std::string> { "job" + std::to_string(job->id) });
+            else
+                EXPECT_TRUE(rig.h.log.lines.back().starts_with("补发回执 " + job->noteno)) << rig.h.log.lines.back();
+            EXPECT_FALSE(queued(rig.h.cloud, job->id));
+            EXPECT_FALSE(rig.journal.find(job->id, job->noteno, owner).has_value());
+        }
+    }
+
     // The journal holds a job only between its printout and the server's answer: an ordinary
     // job leaves nothing behind, and a job whose acknowledgement is lost twice is still not
     // printed a second time.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -44,16 +45,29 @@ public:
     Result<void> print() override { return show(false); }
     Result<void> preview() override { return show(true); }
 
+    void setJobTag(std::string tag) override { jobTag = std::move(tag); }
+    bool outputDone(const std::string& tag) override
+    {
+        return std::find(doneTags.begin(), doneTags.end(), tag) != doneTags.end();
+    }
+
     std::vector<std::string> loads;
     std::vector<Shown> shown;
     bool fail = false; // the printer or the preview fails
+    std::optional<Error> failure; // ... with this error
+    std::string jobTag; // as the routine set it, while it prints
+    std::vector<std::string> tags; // of the outputs, in order
+    std::vector<std::string> doneTags; // the outputs a killed program completed
 
 private:
     Result<void> show(bool preview)
     {
+        if (failure)
+            return *failure;
         if (fail)
             return makeError("printer", "printer refused the job");
         shown.push_back({ preview, loads.empty() ? std::string() : loads.back(), m_tables });
+        tags.push_back(jobTag);
         return {};
     }
 
@@ -210,7 +224,9 @@ protected:
         h.cloud.clearJournal();
         h.log.lines.clear();
         h.output.shown.clear();
+        h.output.tags.clear();
         h.output.fail = false;
+        h.output.failure.reset();
     }
 
     // The job was not acknowledged: the server still offers it.

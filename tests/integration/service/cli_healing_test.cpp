@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -80,6 +82,7 @@ TEST(ServiceCliHealing, AKillBetweenPrintAndAcknowledgementPrintsNothingTwice)
     EXPECT_EQ(station.pdfCount(), 1);
     EXPECT_TRUE(station.journal().starts_with(std::to_string(job->id) + "\t" + job->noteno + "\t"))
         << station.journal();
+    EXPECT_NE(station.journal().find("\tprinted\t"), std::string::npos) << station.journal();
     cloud.clearFaults();
     ASSERT_EQ(cloud.queue().size(), 1u) << "the server never took the acknowledgement";
 
@@ -90,6 +93,89 @@ TEST(ServiceCliHealing, AKillBetweenPrintAndAcknowledgementPrintsNothingTwice)
     EXPECT_EQ(station.pdfCount(), 1) << "printed twice";
     EXPECT_TRUE(cloud.queue().empty());
     EXPECT_EQ(station.journal(), "");
+}
+
+// Catches a second printout after a kill right after the printout, before the journal knew it
+// was complete: the runner is killed the moment each PDF appears, twenty times over. A job left
+// as printing is acknowledged without a printout when its file is there, printed when not;
+// every job ends up printed exactly once (its queue id is in its file's name), none queued.
+TEST(ServiceCliHealing, KillsRightAfterPrintoutsPrintNothingTwice)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    std::set<std::int64_t> queued;
+    for (int i = 0; i < 20; ++i) {
+        const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+        ASSERT_TRUE(job.ok());
+        queued.insert(job->id);
+    }
+
+    const auto printouts = [&] {
+        std::map<std::int64_t, int> byJob;
+        const QRegularExpression named(QStringLiteral("^\\d{4}-prt_1302-job(\\d+)\\.pdf$"));
+        for (const QString& file : QDir(station.pdfs()).entryList({ QStringLiteral("*.pdf") }, QDir::Files)) {
+            const auto match = named.match(file);
+            EXPECT_TRUE(match.hasMatch()) << file.toStdString();
+            ++byJob[match.captured(1).toLongLong()];
+        }
+        return byJob;
+    };
+    int kills = 0;
+    for (int round = 0; round < 40 && kills < 20 && !cloud.queue().empty(); ++round) {
+        const int before = station.pdfCount();
+        QProcess process;
+        station.start(process, station.runArgs(false));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (station.pdfCount() == before && process.state() == QProcess::Running
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        process.kill();
+        ASSERT_TRUE(process.waitForFinished(10000));
+        if (station.pdfCount() > before)
+            ++kills;
+    }
+    EXPECT_EQ(kills, 20);
+    for (int round = 0; round < 3 && !cloud.queue().empty(); ++round)
+        (void)station.run(station.runArgs(true));
+
+    EXPECT_TRUE(cloud.queue().empty());
+    std::set<std::int64_t> printed;
+    for (const auto& [id, times] : printouts()) {
+        EXPECT_EQ(times, 1) << "job " << id << " printed " << times << " times";
+        printed.insert(id);
+    }
+    EXPECT_EQ(printed, queued);
+}
+
+// Catches a stop that waited for the answer in hand (a slow or trickling server kept SIGTERM
+// waiting until systemd killed the service): the call is interrupted, the runner ends at once,
+// and the job it was printing stays queued.
+TEST(ServiceCliHealing, AStopInterruptsTheCallInHand)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
+    sandbox::Fault slow;
+    slow.action = "getwareouthbyidx";
+    slow.kind = sandbox::FaultKind::Delay;
+    slow.delayMs = 120000;
+    cloud.addFault(slow);
+
+    QProcess process;
+    station.start(process, station.runArgs(false));
+    // The header request has reached the cloud, which holds its answer back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cloud.journal("getwareouthbyidx").empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(cloud.journal("getwareouthbyidx").empty()) << process.readAllStandardOutput().toStdString();
+    process.terminate();
+    // Far less than the answer's delay, and than the 30 s a silent answer is given.
+    ASSERT_TRUE(process.waitForFinished(10000)) << "the stop waited for the answer";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cloud.queue().size(), 1u);
+    EXPECT_EQ(station.pdfCount(), 0);
 }
 
 // Catches "run --once" reporting success for jobs that stayed in the queue: a job without its

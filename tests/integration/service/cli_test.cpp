@@ -55,7 +55,8 @@ TEST(ServiceCli, LoginThenRunOnceToPdf)
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(jobLine); }))
         << run.out;
     const QStringList written = QDir(pdfs).entryList({ QStringLiteral("*.pdf") }, QDir::Files);
-    ASSERT_EQ(written, QStringList { QStringLiteral("0001-prt_1302.pdf") }) << run.out;
+    // The queue job is named in the file, so that a printout is found again after a kill.
+    ASSERT_EQ(written, QStringList { QStringLiteral("0001-prt_1302-job%1.pdf").arg(job->id) }) << run.out;
     QFile pdf(QDir(pdfs).filePath(written.first()));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
@@ -66,13 +67,14 @@ TEST(ServiceCli, LoginThenRunOnceToPdf)
     std::ofstream(QDir(pdfs).filePath(QStringLiteral("0041-prt_1607.pdf")).toStdString()) << "%PDF-";
     std::ofstream(QDir(pdfs).filePath(QStringLiteral("9999.pdf")).toStdString()) << "%PDF-";
     std::ofstream(QDir(pdfs).filePath(QStringLiteral("7000-notes.txt")).toStdString()) << "";
-    ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
+    const auto second = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+    ASSERT_TRUE(second.ok());
     const auto again = station.run({ QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--pdf-dir"), pdfs,
         QStringLiteral("--dir"), station.folder() });
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
     EXPECT_EQ(QDir(pdfs).entryList({ QStringLiteral("*.pdf") }, QDir::Files, QDir::Name),
-        (QStringList { QStringLiteral("0001-prt_1302.pdf"), QStringLiteral("0041-prt_1607.pdf"),
-            QStringLiteral("0042-prt_1302.pdf"), QStringLiteral("9999.pdf") }))
+        (QStringList { written.first(), QStringLiteral("0041-prt_1607.pdf"),
+            QStringLiteral("0042-prt_1302-job%1.pdf").arg(second->id), QStringLiteral("9999.pdf") }))
         << again.out;
 }
 

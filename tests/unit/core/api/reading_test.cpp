@@ -12,7 +12,8 @@ namespace {
 Json parsed(std::string_view text) { return object(text).value(); }
 
 // Catches "null" printed into a customer field, numbers and booleans not given as their JSON
-// text, and a missing key read as empty instead of failing.
+// text, an object or array printed as its JSON text, and a missing key read as empty instead of
+// failing.
 TEST(Reading, TextConversions)
 {
     const Json row = parsed(R"({"S":"客户 A","N":12,"F":2.5,"T":true,"Z":null,"A":[1,"x"],"O":{"b":1},"E":""})");
@@ -21,21 +22,24 @@ TEST(Reading, TextConversions)
         std::string expected;
     } cases[] = {
         { "S", "客户 A" }, { "N", "12" }, { "F", "2.5" }, { "T", "true" }, { "Z", "" },
-        { "A", R"([1,"x"])" }, { "O", R"({"b":1})" }, { "E", "" },
+        { "A", "<error>" }, { "O", "<error>" }, { "E", "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(text(row, c.key).valueOr("<error>"), c.expected);
     }
+    EXPECT_EQ(text(row, "O").error().code, "not-text");
     auto missing = text(row, "NOTENO");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().where, "NOTENO");
 }
 
 // Catches amounts that go through a double's binary rounding, text amounts with "," or
-// exponents accepted, and values that should fall back to 0 failing instead.
+// exponents accepted, values that should fall back to 0 failing instead, and an object or an
+// array printed as 0 (the server sent something else than an amount).
 TEST(Reading, AmountIsLenientFourDecimalFixedPoint)
 {
+    constexpr std::int64_t Fails = std::numeric_limits<std::int64_t>::min();
     const Json row = parsed(R"({"a":12.34565,"b":"-0.00005","c":"3","d":true,"e":false,"f":null,"g":"1,5",
         "h":[1],"i":{"x":1},"j":"1e3","k":1.00005,"l":-2.5,"m":123456789012,"n":"abc","o":1e300})");
     const struct {
@@ -43,14 +47,13 @@ TEST(Reading, AmountIsLenientFourDecimalFixedPoint)
         std::int64_t units;
     } cases[] = {
         { "a", 123457 }, { "b", -1 }, { "c", 30000 }, { "d", 10000 }, { "e", 0 }, { "f", 0 }, { "g", 0 },
-        { "h", 0 }, { "i", 0 }, { "j", 0 }, { "k", 10001 }, { "l", -25000 }, { "m", 1234567890120000 },
+        { "h", Fails }, { "i", Fails }, { "j", 0 }, { "k", 10001 }, { "l", -25000 }, { "m", 1234567890120000 },
         { "n", 0 }, { "o", std::numeric_limits<std::int64_t>::max() },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         auto value = amount(row, c.key);
-        ASSERT_TRUE(value.ok());
-        EXPECT_EQ(value->units(), c.units);
+        EXPECT_EQ(value.ok() ? value->units() : Fails, c.units);
     }
     EXPECT_FALSE(amount(row, "missing").ok());
 }
@@ -194,6 +197,35 @@ TEST(Reading, ResponseShapes)
     for (const char* bad : { "", "[1]", "\"x\"", "{", "<html>500</html>" }) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(object(bad).ok());
+    }
+}
+
+// Catches one name cut inside a Chinese character making a whole answer unreadable (and with
+// it the job, or the queue), and bytes that are not UTF-8 passed on to the tables.
+TEST(Reading, BytesThatAreNotUtf8AreReadAsReplacementCharacters)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::string name;     // the bytes of a JSON string's contents
+        std::string expected; // as read
+    } cases[] = {
+        { "valid text is left alone", "客户 A", "客户 A" },
+        { "a character cut after its first byte", "客户\xE5", "客户" + fffd },
+        { "a character cut after two of three bytes", "客\xE6\x88", "客" + fffd + fffd },
+        { "a lone continuation byte", "A\x80" "B", "A" + fffd + "B" },
+        { "an overlong slash", "\xC0\xAF", fffd + fffd },
+        { "an encoded surrogate", "\xED\xA0\x80", fffd + fffd + fffd },
+        { "beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd },
+        { "four-byte characters stay", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool repaired = true;
+        const auto answer = object(R"({"total":1,"NAME":")" + c.name + R"("})", &repaired);
+        ASSERT_TRUE(answer.ok());
+        EXPECT_EQ(text(*answer, "NAME").value(), c.expected);
+        EXPECT_EQ(repaired, c.name != c.expected);
     }
 }
 

@@ -4,17 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include "core/print/reportoutput.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace tarnvel;
 using print::JournalEntry;
+using print::JournalOwner;
+using print::JournalState;
 using print::PrintJournal;
+
+const JournalOwner Demo { "DEMO", "http://127.0.0.1:62211" };
 
 class PrintJournalTest : public ::testing::Test {
 protected:
@@ -56,31 +63,57 @@ TEST_F(PrintJournalTest, RecordedJobsSurviveARestartUntilAcknowledged)
     ASSERT_TRUE(journal.load().ok()); // no file yet: empty
     EXPECT_EQ(journal.size(), 0u);
 
-    ASSERT_TRUE(journal.recordPrinted(700001, "PF0001").ok());
-    ASSERT_TRUE(journal.recordPrinted(700002, "商品条码\t10011").ok());
-    EXPECT_EQ(text(), "700001\tPF0001\t2026-03-05 09:07:03\n700002\t商品条码 10011\t2026-03-05 09:07:03\n");
+    ASSERT_TRUE(journal.recordPrinting(700001, "PF0001", Demo).ok());
+    ASSERT_TRUE(journal.recordPrinted(700001, "PF0001", Demo).ok());
+    ASSERT_TRUE(journal.recordPrinting(700002, "商品条码\t10011", Demo).ok());
+    EXPECT_EQ(text(),
+        "700001\tPF0001\t2026-03-05 09:07:03\tprinted\tDEMO\thttp://127.0.0.1:62211\n"
+        "700002\t商品条码 10011\t2026-03-05 09:07:03\tprinting\tDEMO\thttp://127.0.0.1:62211\n");
 
     PrintJournal after = reopened();
-    EXPECT_EQ(after.find(700001, "PF0001"), (JournalEntry { 700001, "PF0001", "2026-03-05 09:07:03" }));
-    EXPECT_TRUE(after.find(700002, "商品条码\t10011").has_value()) << "looked up as it was recorded";
-    EXPECT_FALSE(after.find(700001, "PF0002").has_value()) << "same queue id, another document";
-    EXPECT_FALSE(after.find(700003, "PF0001").has_value());
+    EXPECT_EQ(after.find(700001, "PF0001", Demo),
+        (JournalEntry { 700001, "PF0001", "2026-03-05 09:07:03", JournalState::Printed, Demo }));
+    EXPECT_EQ(after.find(700002, "商品条码\t10011", Demo)->state, JournalState::Printing) << "looked up as it was recorded";
+    EXPECT_FALSE(after.find(700001, "PF0002", Demo).has_value()) << "same queue id, another document";
+    EXPECT_FALSE(after.find(700003, "PF0001", Demo).has_value());
 
-    ASSERT_TRUE(after.acknowledged(700001).ok());
-    ASSERT_TRUE(after.acknowledged(700009).ok()); // never recorded: nothing to do
+    ASSERT_TRUE(after.forget(700001, Demo).ok());
+    ASSERT_TRUE(after.forget(700009, Demo).ok()); // never recorded: nothing to do
     EXPECT_EQ(reopened().size(), 1u);
-    ASSERT_TRUE(after.acknowledged(700002).ok());
+    ASSERT_TRUE(after.forget(700002, Demo).ok());
     EXPECT_EQ(text(), "");
     EXPECT_FALSE(std::filesystem::exists(folder / "telvarix.journal.new")) << "the temporary file is renamed";
+}
+
+// Queue ids are only unique on one server for one account: an entry of another account or
+// server must neither match nor be dropped by that one's acknowledgement.
+TEST_F(PrintJournalTest, EntriesBelongToOneAccountOnOneServer)
+{
+    PrintJournal journal(file(), clock);
+    ASSERT_TRUE(journal.recordPrinted(42, "PF0042", Demo).ok());
+    const struct {
+        const char* what;
+        JournalOwner owner;
+    } others[] = {
+        { "another account", { "SHOP2", Demo.host } },
+        { "another server", { Demo.account, "http://127.0.0.1:62210" } },
+        { "no account (a line of the older form)", { "", "" } },
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        EXPECT_FALSE(reopened().find(42, "PF0042", other.owner).has_value());
+        ASSERT_TRUE(journal.forget(42, other.owner).ok());
+        EXPECT_TRUE(reopened().find(42, "PF0042", Demo).has_value());
+    }
 }
 
 // A printed job recorded again (offered, printed, lost again) is one entry with the new time.
 TEST_F(PrintJournalTest, RecordingAJobAgainKeepsOneEntry)
 {
     PrintJournal journal(file(), clock);
-    ASSERT_TRUE(journal.recordPrinted(5, "A").ok());
+    ASSERT_TRUE(journal.recordPrinted(5, "A", Demo).ok());
     clock.time.minute = 30;
-    ASSERT_TRUE(journal.recordPrinted(5, "A").ok());
+    ASSERT_TRUE(journal.recordPrinted(5, "A", Demo).ok());
     ASSERT_EQ(reopened().size(), 1u);
     EXPECT_EQ(reopened().entries().front().printedAt, "2026-03-05 09:30:03");
 }
@@ -90,44 +123,87 @@ TEST_F(PrintJournalTest, HoldsAtMostMaxEntriesDroppingTheOldest)
 {
     PrintJournal journal(file(), clock, 5);
     for (std::int64_t id = 1; id <= 8; ++id)
-        ASSERT_TRUE(journal.recordPrinted(id, "N" + std::to_string(id)).ok());
+        ASSERT_TRUE(journal.recordPrinted(id, "N" + std::to_string(id), Demo).ok());
     EXPECT_EQ(journal.size(), 5u);
     EXPECT_EQ(reopened().size(), 5u);
-    EXPECT_FALSE(reopened().find(3, "N3").has_value());
-    EXPECT_TRUE(reopened().find(4, "N4").has_value());
-    EXPECT_TRUE(reopened().find(8, "N8").has_value());
+    EXPECT_FALSE(reopened().find(3, "N3", Demo).has_value());
+    EXPECT_TRUE(reopened().find(4, "N4", Demo).has_value());
+    EXPECT_TRUE(reopened().find(8, "N8", Demo).has_value());
 
     // A file longer than the bound (written by hand, or by a build with a larger one) is cut on
     // reading.
     PrintJournal small(file(), clock, 2);
     ASSERT_TRUE(small.load().ok());
     EXPECT_EQ(small.size(), 2u);
-    EXPECT_TRUE(small.find(8, "N8").has_value());
+    EXPECT_TRUE(small.find(8, "N8", Demo).has_value());
+}
+
+// A huge file (a line of hundreds of megabytes) must not be read into memory whole: its end is
+// read, where the newest entries are, and the load says so.
+TEST_F(PrintJournalTest, OfAFileLargerThanTheBoundOnlyTheEndIsRead)
+{
+    {
+        std::ofstream out(file(), std::ios::binary);
+        out << std::string(PrintJournal::MaxFileBytes + 4096, 'x') << "\n"
+            << "77\tPF77\t2026-01-01 00:00:00\tprinted\tDEMO\thttp://127.0.0.1:62211\n";
+    }
+    PrintJournal journal(file(), clock);
+    const auto loaded = journal.load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().code, "journal-too-large");
+    EXPECT_EQ(journal.size(), 1u);
+    EXPECT_TRUE(journal.find(77, "PF77", Demo).has_value());
 }
 
 // A damaged file (a line cut by a full disk, hand edits) loses only its bad lines.
 TEST_F(PrintJournalTest, LinesThatDoNotReadAreSkipped)
 {
-    std::ofstream(file(), std::ios::binary) << "12\tA\t2026-01-01 00:00:00\r\n"
-                                                "x\tB\tt\n"
+    std::ofstream(file(), std::ios::binary) << "12\tA\t2026-01-01 00:00:00\tprinted\tDEMO\th\r\n"
+                                                "x\tB\tt\tprinted\tDEMO\th\n"
                                                 "13 C\n"
                                                 "\n"
-                                                "14\tD\t2026-01-01 00:00:01\n"
+                                                "14\tD\t2026-01-01 00:00:01\tprinting\tDEMO\th\n"
+                                                "16\tF\t2026-01-01 00:00:01\tdone\tDEMO\th\n"
+                                                "17\tG\t2026-01-01 00:00:01\n"
                                                 "15\tE";
     const PrintJournal after = reopened();
+    const JournalOwner owner { "DEMO", "h" };
     ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(after.entries().front(), (JournalEntry { 12, "A", "2026-01-01 00:00:00" }));
-    EXPECT_TRUE(after.find(14, "D").has_value());
+    EXPECT_EQ(after.entries().front(), (JournalEntry { 12, "A", "2026-01-01 00:00:00", JournalState::Printed, owner }));
+    EXPECT_TRUE(after.find(14, "D", owner).has_value());
 }
 
-// A journal that cannot be written says so; the caller acknowledges anyway (a job printed and
-// never acknowledged would be printed again at every check).
-TEST_F(PrintJournalTest, AnUnwritableFolderIsAnError)
+// A journal that cannot be written says so, and a full disk says it in its own words; the old
+// file stays whole and no temporary file is left behind.
+TEST_F(PrintJournalTest, AJournalThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)
 {
-    PrintJournal journal(folder / "missing" / "telvarix.journal", clock);
-    const auto recorded = journal.recordPrinted(1, "A");
+    PrintJournal missing(folder / "missing" / "telvarix.journal", clock);
+    const auto recorded = missing.recordPrinting(1, "A", Demo);
     ASSERT_FALSE(recorded.ok());
     EXPECT_EQ(recorded.error().code, "journal-unwritable");
+
+    const auto disk = folder / "disk";
+    std::filesystem::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "a small tmpfs needs root here";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount { disk };
+    PrintJournal journal(PrintJournal::pathIn(disk), clock);
+    ASSERT_TRUE(journal.recordPrinted(1, "PF0001", Demo).ok());
+    const std::string before = [&] {
+        std::ifstream in(journal.file(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    // The rest of the disk taken by another file, as a full disk is.
+    std::ofstream(disk / "filler", std::ios::binary) << std::string(64 * 1024, 'f');
+    const auto full = journal.recordPrinting(2, std::string(8 * 1024, 'N'), Demo);
+    ASSERT_FALSE(full.ok());
+    EXPECT_EQ(full.error().code, outputerror::DiskFull);
+    std::ifstream in(journal.file(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_FALSE(std::filesystem::exists(disk / "telvarix.journal.new"));
 }
 
 } // namespace

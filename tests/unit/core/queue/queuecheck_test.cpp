@@ -169,7 +169,7 @@ TEST(QueueCheck, DispatchTable)
 
 // Catches the failure paths: a "syserror" page, an unreachable server, a page that does not read
 // and a routine that lost the server end the check without a closing line, and the timer is on
-// again afterwards.
+// again afterwards; only the unreachable server is called a network failure.
 TEST(QueueCheck, FailuresEndTheCheck)
 {
     struct Case {
@@ -182,9 +182,11 @@ TEST(QueueCheck, FailuresEndTheCheck)
     const Case cases[] = {
         { "syserror", R"({"syserror":""})", CheckEnd::InterfaceFailed, "接口调用失败！", 0 },
         { "network down", R"({"syserror1":"Couldn't connect to server"})", CheckEnd::NetworkFailed, "网络异常,请检查...", 0 },
-        { "not json", "<html>", CheckEnd::NetworkFailed, "网络异常,请检查...", 0 },
-        { "total not an integer", R"({"total":"1.0","rows":[]})", CheckEnd::NetworkFailed, "网络异常,请检查...", 0 },
-        { "rows missing", R"({"total":"1"})", CheckEnd::NetworkFailed, "网络异常,请检查...", 0 },
+        // A page that came and does not read is no network failure: the line says what is wrong.
+        { "not json", "<html>", CheckEnd::NetworkFailed, "打印队列无法读取: backprintlist 的回答不是 JSON 对象", 0 },
+        { "total not an integer", R"({"total":"1.0","rows":[]})", CheckEnd::NetworkFailed,
+            "打印队列无法读取: 字段 total 不是整数", 0 },
+        { "rows missing", R"({"total":"1"})", CheckEnd::NetworkFailed, "打印队列无法读取: 缺少字段 rows", 0 },
         { "routine lost the server", queuePage(3, { row(1, "1302"), row(99, "1302"), row(3, "1302") }),
             CheckEnd::NetworkFailed, "网络异常,请检查...", 2 },
     };
