@@ -2,6 +2,8 @@
 
 #include "engine/functions.h"
 
+#include <algorithm>
+
 namespace tarnvel::engine {
 
 int Symbols::fieldSlot(const std::string& dataset, const std::string& field)
@@ -135,13 +137,26 @@ private:
         }
     }
 
-    static Node binary(Op op, Node a, Node b)
+    Node binary(Op op, Node a, Node b)
     {
         Node n;
         n.kind = Node::Kind::Binary;
         n.op = op;
         n.args.push_back(std::move(a));
         n.args.push_back(std::move(b));
+        return bounded(std::move(n));
+    }
+
+    // Sets the height of a node from its arguments. Left-associative chains ("1+1+...") grow
+    // the tree in a loop, not by recursion, so the parser's own depth check does not see them.
+    Node bounded(Node n)
+    {
+        int below = 0;
+        for (const Node& a : n.args)
+            below = std::max(below, a.height);
+        n.height = below + 1;
+        if (n.height > MaxExpressionHeight)
+            failHere("expression too deep (more than " + std::to_string(MaxExpressionHeight) + " levels of operations)");
         return n;
     }
 
@@ -182,7 +197,7 @@ private:
             n.kind = Node::Kind::Unary;
             n.op = Op::Not;
             n.args.push_back(parseNot());
-            return n;
+            return bounded(std::move(n));
         }
         return parseComparison();
     }
@@ -237,7 +252,7 @@ private:
             n.kind = Node::Kind::Unary;
             n.op = Op::Neg;
             n.args.push_back(parseUnary());
-            return n;
+            return bounded(std::move(n));
         }
         if (accept("+"))
             return parseUnary();
@@ -383,7 +398,7 @@ private:
             n.args = parseArguments();
             if (static_cast<int>(n.args.size()) < info.minArgs || static_cast<int>(n.args.size()) > info.maxArgs)
                 failHere(name + ": wrong number of arguments");
-            return n;
+            return bounded(std::move(n));
         }
         const UserFunction* user = m_symbols.functions ? m_symbols.functions->find(name) : nullptr;
         if (!user)
@@ -394,7 +409,7 @@ private:
         n.args = parseArguments();
         if (static_cast<int>(n.args.size()) < user->minArgs || static_cast<int>(n.args.size()) > user->maxArgs)
             failHere(name + ": wrong number of arguments");
-        return n;
+        return bounded(std::move(n));
     }
 
     std::string_view m_text;

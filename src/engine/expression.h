@@ -32,7 +32,14 @@ struct Node {
     Builtin builtin = Builtin::Iif;
     const UserFunction* user = nullptr;
     std::vector<Node> args;
+    int height = 1; // this node and the longest path below it; parseExpression bounds it
 };
+
+// The deepest tree parseExpression builds (MaxExpressionHeight nodes from the root to a leaf).
+// Evaluating, copying and destroying a tree recurse once per level, so a template must not be
+// able to choose the depth: `1+1+...+1` with 50 000 terms overflowed the stack. A chain of 200
+// terms, longer than any form needs, fits well.
+inline constexpr int MaxExpressionHeight = 1000;
 
 struct FieldSlot {
     std::string dataset;
@@ -58,6 +65,8 @@ struct Symbols {
 // Parses one expression: field references A."单据号", <A."单据号"> or A.单据号; numbers with
 // "."; texts in '…' or "…"; + - * / div mod; = <> < > <= >=; and or not; calls of built-in,
 // aggregate and registered functions; Page#, TotalPages#, Line#. Names are case-insensitive.
+// An expression whose tree would be higher than MaxExpressionHeight, or nested deeper than the
+// parser goes, is an error.
 Result<Node> parseExpression(std::string_view text, Symbols& symbols);
 
 class EvalContext {

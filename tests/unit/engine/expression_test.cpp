@@ -1,6 +1,7 @@
 #include "engine/expression.h"
 #include "engine/functions.h"
 #include "engine/textexpr.h"
+#include "layoutfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,55 @@ TEST(Expression, ParseErrorsAreReported)
         Fixture f;
         EXPECT_EQ(f.text(source).rfind("ERROR: ", 0), 0u) << f.text(source);
     }
+}
+
+// Trees are walked by recursion (evaluated, copied, destroyed), so their height is bounded when
+// they are parsed: a text of 50 000 additions overflowed the stack on every job of its type.
+// Chains up to the bound, nesting included, evaluate; beyond it every kind of chain is an error,
+// and a template holding one fails to compile naming its object.
+TEST(Expression, ChainsEvaluateUpToTheBoundAndAreRefusedBeyondIt)
+{
+    const auto chain = [](int terms, const std::string& op) {
+        std::string s = "1";
+        for (int i = 1; i < terms; ++i)
+            s += op + "1";
+        return s;
+    };
+    struct Case {
+        std::string what;
+        std::string source;
+        const char* expected; // nullptr: refused as too deep
+    };
+    const Case cases[] = {
+        { "200 additions", "[" + chain(200, "+") + "]", "200" },
+        { "additions up to the bound", "[" + chain(MaxExpressionHeight, "+") + "]", "1000" },
+        { "products up to the bound", "[" + chain(MaxExpressionHeight, "*") + "]", "1" },
+        { "a chain at the bound inside a call", "[IIF(1 = 1, " + chain(MaxExpressionHeight - 1, "-") + ", 0)]", "-997" },
+        { "a chain past the bound inside a call", "[IIF(1 = 1, " + chain(MaxExpressionHeight, "-") + ", 0)]", nullptr },
+        { "50 000 additions", "[" + chain(50'000, "+") + "]", nullptr },
+        { "50 000 divisions", "[" + chain(50'000, " div ") + "]", nullptr },
+        { "50 000 ands", "[" + chain(50'000, " and ") + "]", nullptr },
+        { "50 000 ors", "[" + chain(50'000, " or ") + "]", nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const std::string printed = f.text(c.source);
+        if (c.expected)
+            EXPECT_EQ(printed, c.expected);
+        else
+            EXPECT_EQ(printed.rfind("ERROR: expression too deep", 0), 0u) << printed.substr(0, 80);
+    }
+
+    using namespace tarnvel::engine::testing;
+    Report report;
+    report.bands.push_back(band(BandKind::ReportTitle, 10, { text("ok", 0, 0, 50, 5), text("[" + chain(50'000, "+") + "]", 0, 5, 50, 5) }));
+    report.bands[0].name = "标题";
+    report.bands[0].objects[1].name = "Memo2";
+    const auto compiled = compileReport(report, reportFunctions());
+    ASSERT_FALSE(compiled.ok());
+    EXPECT_EQ(compiled.error().where, "bands[0] \"标题\" objects[1] \"Memo2\".text");
+    EXPECT_NE(compiled.error().message.find("too deep"), std::string::npos) << compiled.error().message;
 }
 
 // SUMTOSTR is registered once under its declaration; the name is case-insensitive and a
