@@ -1,5 +1,6 @@
 #include "designer/previewwindow.h"
 
+#include "designer/filefailure.h"
 #include "designer/pageview.h"
 #include "designer/previewdocument.h"
 
@@ -279,7 +280,7 @@ void PreviewWindow::exportWithDialog()
         return;
     const Result<void> done = exportPdf(path);
     if (!done)
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("导出失败：") + QString::fromStdString(done.error().text()));
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("导出失败：") + fileFailureCause(done.error()));
 }
 
 void PreviewWindow::pageSetup()

@@ -1,5 +1,6 @@
 #include "engine/renderoutput.h"
 
+#include "engine/atomicfile.h"
 #include "engine/pagerenderer.h"
 #include "engine/pdfdocument.h"
 #include "engine/printspooler.h"
@@ -8,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace tarnvel::engine {
 
@@ -116,24 +116,20 @@ Result<void> writePdfFile(const std::string& path, const std::string& title,
 {
     // Written under a temporary name beside the file and renamed when complete (and on disk), so
     // that the file never exists half written: a process killed meanwhile leaves no PDF behind,
-    // only the temporary file.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return makeError("output", "cannot write the PDF file", path);
+    // only the temporary file, and a full disk leaves the old file of that name as it was.
+    AtomicFile file(path, "output", "the PDF file");
+    if (Result<void> opened = file.open(); !opened)
+        return opened;
     Result<void> drawn;
     {
-        PdfPageWriter pdf(file, title, false);
+        PdfPageWriter pdf(file.device(), title, false);
         drawn = produce(pdf);
         if (drawn)
             drawn = pdf.finish();
     }
-    if (!drawn) {
-        file.cancelWriting();
-        return makeError(drawn.error().code, drawn.error().message, path);
-    }
-    if (!file.commit())
-        return makeError("output", "cannot write the PDF file", path);
-    return {};
+    if (!drawn)
+        return file.abandon(makeError(drawn.error().code, drawn.error().message, path));
+    return file.commit();
 }
 
 Result<void> writePdf(const PreparedReport& report, const std::string& path, const std::string& title)
@@ -168,9 +164,14 @@ Result<void> writePng(const PreparedReport& report, const std::string& path, int
             QPainter painter(&image);
             renderer.render(painter, i, dotsPerMm);
         }
-        const std::string file = pngPagePath(path, i);
-        if (!image.save(QString::fromStdString(file), "PNG"))
-            return makeError("output", "cannot write the image file", file);
+        // Each page file appears whole or not at all, as the PDF does.
+        AtomicFile file(pngPagePath(path, i), "output", "the image file");
+        if (Result<void> opened = file.open(); !opened)
+            return opened;
+        if (!image.save(&file.device(), "PNG"))
+            return file.abandon(makeError("output", "cannot write the image file", pngPagePath(path, i)));
+        if (Result<void> committed = file.commit(); !committed)
+            return committed;
     }
     return {};
 }

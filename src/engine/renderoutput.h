@@ -52,7 +52,9 @@ private:
 };
 
 // Writes the PDF file `path` from the pages that `produce` adds. The file appears only when it is
-// complete: it is written under a temporary name beside it and renamed at the end.
+// complete: it is written under a temporary name beside it and renamed at the end. When anything
+// fails an existing file of that name stays as it was; a disk or quota that runs out is
+// outputerror::DiskFull (where: the path).
 Result<void> writePdfFile(const std::string& path, const std::string& title,
     const std::function<Result<void>(PdfPageWriter& pdf)>& produce);
 
@@ -69,6 +71,7 @@ Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std:
 QPageSize pageSize(const PreparedPage& page);
 
 // PNG images: the first page to `path`, further pages beside it as name-2.png, name-3.png...
+// Each file appears whole or not at all, as the PDF; pages before a failed one stay written.
 Result<void> writePng(const PreparedReport& report, const std::string& path, int dotsPerInch = 200);
 
 // Prints without a dialog and returns when the spooler has taken the job (spoolPages). `printer`

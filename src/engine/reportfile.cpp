@@ -1,5 +1,6 @@
 #include "engine/reportfile.h"
 
+#include "engine/atomicfile.h"
 #include "engine/base64.h"
 #include "engine/properties.h"
 
@@ -389,26 +390,14 @@ Result<Report> loadReportFile(const std::string& path)
 
 Result<void> saveReportFile(const Report& report, const std::string& path)
 {
-    const std::filesystem::path file = std::filesystem::u8path(path);
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return makeError("template", "cannot write the template file", path);
-        out << serializeReport(report);
-        out.close();
-        if (!out)
-            return makeError("template", "cannot write the template file", path);
-    }
-    // Replace in one step, so a failed save never leaves half a template behind.
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return makeError("template", "cannot replace the template file", path);
-    }
-    return {};
+    // Replaced in one step: a failed save (a full disk included) leaves the old template as it was
+    // and no temporary file beside it.
+    AtomicFile file(path, "template", "the template file");
+    if (Result<void> opened = file.open(); !opened)
+        return opened;
+    if (Result<void> written = file.write(serializeReport(report)); !written)
+        return file.abandon(written.error());
+    return file.commit();
 }
 
 } // namespace tarnvel::engine

@@ -15,6 +15,8 @@ std::string serializeReport(const Report& report);
 // An absent file gives an empty report, as callers load a type's template whether or not the
 // operator designed one; a file that cannot be read or parsed is an error.
 Result<Report> loadReportFile(const std::string& path);
+// Replaces the file in one step (see AtomicFile): on any failure the old file stays as it was,
+// and a full disk is outputerror::DiskFull.
 Result<void> saveReportFile(const Report& report, const std::string& path);
 
 } // namespace tarnvel::engine

@@ -4,11 +4,15 @@
 #include "engine/reportfile.h"
 #include "engine/templatedocument.h"
 #include "tests/designer/designerfixture.h"
+#include "tests/support/files.h"
+#include "tests/support/smalldisk.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 namespace tarnvel::designer {
@@ -87,6 +91,42 @@ namespace {
         EXPECT_TRUE(QFile::exists(other));
         EXPECT_EQ(program.templatePath(), other);
         EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("prt_copy.fr5")));
+    }
+
+    // A save that meets a full disk must leave the template as it was saved before, say so in
+    // the designer's words and keep the edit marked unsaved; catches a template emptied or cut
+    // short by the save, a temporary file left beside it, and an English-only message.
+    TEST(DesignerProgramTest, SaveOnAFullDiskKeepsTheOldTemplateAndSaysSo)
+    {
+        ::tarnvel::testing::SmallDisk disk(256 * 1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.reason();
+        const QString templatePath = disk.filePath(QStringLiteral("prt_test.fr5"));
+        ASSERT_TRUE(engine::saveReportFile(testing::sampleReport(), templatePath.toStdString()).ok());
+        const QByteArray before = ::tarnvel::testing::readFile(templatePath);
+
+        DesignerProgram program;
+        ASSERT_TRUE(program.open({ templatePath, {} }).ok());
+        engine::TemplateDocument& document = *program.document();
+        ASSERT_TRUE(document.setProperty({ testing::objectId(document, "标题") }, "text", std::string("批发出库单")).ok());
+        ASSERT_TRUE(disk.fill());
+        QString shown;
+        testing::answerNextMessageBox(QMessageBox::Ok, &shown);
+        program.window()->findChild<QAction*>(QStringLiteral("fileSave"))->trigger();
+
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("保存失败：磁盘空间不足"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("原来的模板没有改动"))) << shown.toStdString();
+        EXPECT_TRUE(document.isModified());
+        EXPECT_EQ(::tarnvel::testing::readFile(templatePath), before);
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList({ QStringLiteral(".filler"), QStringLiteral("prt_test.fr5") }));
+
+        ASSERT_TRUE(disk.release());
+        program.window()->findChild<QAction*>(QStringLiteral("fileSave"))->trigger();
+        EXPECT_FALSE(document.isModified());
+        const Result<engine::Report> saved = engine::loadReportFile(templatePath.toStdString());
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(*saved, document.report());
     }
 
     // Catches the design session's sample tables missing when no tables file is given (fields

@@ -3,6 +3,7 @@
 #include "core/common/clock.h"
 #include "core/design/designsession.h"
 #include "designer/designerwindow.h"
+#include "designer/filefailure.h"
 #include "engine/tablesjson.h"
 #include "engine/templatedocument.h"
 
@@ -112,8 +113,7 @@ bool DesignerProgram::saveTo(engine::TemplateDocument& document, bool saveAs)
             return false;
     }
     if (const Result<void> saved = document.save(path.toStdString()); !saved) {
-        QMessageBox::warning(m_window.get(), QStringLiteral("报表设计"),
-            QStringLiteral("保存失败：") + QString::fromStdString(saved.error().text()));
+        QMessageBox::warning(m_window.get(), QStringLiteral("报表设计"), saveFailedText(saved.error()));
         return false;
     }
     // From now on this is the file being designed.

@@ -1,6 +1,7 @@
 #include "engine/reportengine.h"
 #include "engine/reportfile.h"
 #include "unit/engine/layoutfixture.h"
+#include "support/smalldisk.h"
 #include "unit/engine/rendertools.h"
 
 #include <chrono>
@@ -140,5 +141,19 @@ TEST(EngineOutput, CommandLineRender)
         const std::string command = cli + f.arguments;
         EXPECT_EQ(exitCode(command), f.exit);
         EXPECT_NE(runTool(command + " 2>&1").find(f.message), std::string::npos);
+    }
+
+    // A full disk: render exited 0 and left an empty PDF there.
+    tarnvel::testing::SmallDisk disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    ASSERT_TRUE(disk.fill());
+    for (const char* name : { "out.pdf", "out.png" }) {
+        SCOPED_TRACE(name);
+        const std::string out = disk.filePath(QString::fromUtf8(name)).toStdString();
+        const std::string command = cli + tpl + data + " -o " + shellQuoted(out);
+        EXPECT_EQ(exitCode(command), 1);
+        EXPECT_NE(runTool(command + " 2>&1").find("render: the disk is full: cannot write"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(out));
     }
 }

@@ -1,19 +1,26 @@
+#include "core/print/reportoutput.h"
+#include "engine/atomicfile.h"
 #include "engine/pagerenderer.h"
 #include "engine/qtfonts.h"
 #include "engine/reportengine.h"
+#include "engine/renderoutput.h"
 #include "engine/reportfile.h"
 #include "layoutfixture.h"
 #include "rendertools.h"
+#include "tests/support/files.h"
 #include "tests/support/imagebytes.h"
+#include "tests/support/smalldisk.h"
 
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QList>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace tarnvel;
 using namespace tarnvel::engine;
@@ -293,4 +300,130 @@ TEST(Render, EmbeddedAndFieldImagesPrint)
     EXPECT_EQ(out.pixelColor(static_cast<int>(10 * dpm), static_cast<int>(10 * dpm)), QColor(Qt::red));
     EXPECT_EQ(out.pixelColor(static_cast<int>(40 * dpm), static_cast<int>(10 * dpm)), QColor(Qt::blue));
     EXPECT_EQ(out.pixelColor(static_cast<int>(25 * dpm), static_cast<int>(10 * dpm)), QColor(Qt::white));
+}
+
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A full disk fails the write as such and leaves what was there. Catches the PDF published as an
+// empty file after its last flush failed (QSaveFile renamed it all the same), a PNG or template
+// cut short, a failure told as some other fault, and temporary files left beside the file.
+// Qt's PDF device ignores what its writes return, so it is covered on its own. Each write
+// succeeds once the disk has room again: the failure was the disk's.
+TEST(Render, AFullDiskLeavesTheOldFileAndNoTemporaryOne)
+{
+    tarnvel::testing::SmallDisk disk(1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    TempFolder folder("tarnvel-full-disk");
+    prepareFile(folder, wholesaleNote());
+    ReportTables tables;
+    fillTables(tables, numberedRows(60));
+    ReportEngine engine(tables, reportFunctions());
+    ASSERT_TRUE(engine.load(folder.file("prt_1302.fr5")).ok());
+    ASSERT_TRUE(engine.prepare().ok());
+    const PreparedReport pages = engine.prepared();
+
+    struct Case {
+        const char* what;
+        const char* name;
+        qint64 spare; // bytes left free: none, or less than the file needs (a short write first)
+        std::function<Result<void>(const std::string& path)> write;
+    };
+    const Case cases[] = {
+        { "pdf", "note.pdf", 8192, [&](const std::string& path) { return engine.exportPdf(path); } },
+        { "pdf, no room at all", "note.pdf", 0, [&](const std::string& path) { return engine.exportPdf(path); } },
+        { "png", "note.png", 8192, [&](const std::string& path) { return engine.exportPng(path, 100); } },
+        { "template", "prt_1302.fr5", 0, [&](const std::string& path) { return saveReportFile(wholesaleNote(), path); } },
+        { "pdf through Qt's device", "qt.pdf", 8192, [&](const std::string& path) -> Result<void> {
+             AtomicFile file(path, "output", "the PDF file");
+             if (Result<void> opened = file.open(); !opened)
+                 return opened;
+             if (Result<void> drawn = drawPdf(pages, file.device(), "样张", false, PdfMaker::QtDevice); !drawn)
+                 return file.abandon(drawn.error());
+             return file.commit();
+         } },
+    };
+    for (const Case& c : cases) {
+        for (const bool oldFile : { true, false }) {
+            SCOPED_TRACE(std::string(c.what) + (oldFile ? ", over an old file" : ", a new file"));
+            const std::string path = disk.filePath(QString::fromUtf8(c.name)).toStdString();
+            if (oldFile) {
+                ASSERT_TRUE(tarnvel::testing::writeFile(QString::fromStdString(path), "old"));
+            }
+            ASSERT_TRUE(disk.fill(c.spare));
+
+            const Result<void> written = c.write(path);
+            ASSERT_FALSE(written.ok());
+            EXPECT_EQ(written.error().code, outputerror::DiskFull) << written.error().text();
+            EXPECT_EQ(written.error().where, path);
+            EXPECT_EQ(tarnvel::testing::readFile(QString::fromStdString(path)), oldFile ? "old" : "<missing>");
+            std::vector<std::string> expected { ".filler" };
+            if (oldFile)
+                expected.push_back(c.name);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(namesIn(disk.path().toStdString()), expected);
+
+            ASSERT_TRUE(disk.release());
+            const Result<void> again = c.write(path);
+            EXPECT_TRUE(again.ok()) << again.error().text();
+            EXPECT_GT(std::filesystem::file_size(path), 3u);
+            for (const std::string& name : namesIn(disk.path().toStdString()))
+                std::filesystem::remove(disk.filePath(QString::fromStdString(name)).toStdString());
+        }
+    }
+}
+
+// Failures that are not for want of space keep their own code, name the file and leave the old
+// one: a folder that is not there, and a writer that gives up half way.
+TEST(Render, OtherWriteFailuresKeepTheirCodeAndTheOldFile)
+{
+    TempFolder folder("tarnvel-write-failures");
+    ReportTables tables;
+    fillTables(tables, numberedRows(3));
+    ReportEngine engine(tables, reportFunctions());
+    prepareFile(folder, wholesaleNote());
+    ASSERT_TRUE(engine.load(folder.file("prt_1302.fr5")).ok());
+
+    const std::string missing = folder.file("absent") + "/note";
+    struct Case {
+        const char* what;
+        Result<void> written;
+        const char* code;
+        std::string where;
+    };
+    const Case cases[] = {
+        { "pdf", engine.exportPdf(missing + ".pdf"), "output", missing + ".pdf" },
+        { "png", engine.exportPng(missing + ".png", 72), "output", missing + ".png" },
+        { "template", saveReportFile(wholesaleNote(), missing + ".fr5"), "template", missing + ".fr5" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.written.ok());
+        EXPECT_EQ(c.written.error().code, c.code);
+        EXPECT_EQ(c.written.error().where, c.where);
+    }
+
+    ASSERT_TRUE(engine.prepare().ok());
+    const std::string pdf = folder.file("note.pdf");
+    ASSERT_TRUE(tarnvel::testing::writeFile(QString::fromStdString(pdf), "old"));
+    const Result<void> stopped = writePdfFile(pdf, "t", [&](PdfPageWriter& writer) -> Result<void> {
+        EXPECT_TRUE(writer.add(engine.prepared(), 0).ok());
+        return makeError("output", "laid out no further");
+    });
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().message, "laid out no further");
+    EXPECT_EQ(tarnvel::testing::readFile(QString::fromStdString(pdf)), "old");
+    EXPECT_EQ(namesIn(folder.path.string()), (std::vector<std::string> { "note.pdf", "prt_1302.fr5" }));
 }

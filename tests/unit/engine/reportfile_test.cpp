@@ -122,7 +122,8 @@ TEST(ReportFile, AbsentFileIsEmptyReportAndSaveReplacesWhole)
     Result<Report> back = loadReportFile(path);
     ASSERT_TRUE(back.ok()) << back.error().text();
     EXPECT_EQ(*back, sampleReport());
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
+        << "a temporary file was left beside the template";
 
     std::ofstream(path) << "{\"format\":\"tarnvel-report\",\"version\":1,\"page\":[]}";
     Result<Report> broken = loadReportFile(path);

@@ -1,0 +1,19 @@
+#include "designer/filefailure.h"
+
+#include "core/print/reportoutput.h"
+
+namespace tarnvel::designer {
+
+QString fileFailureCause(const Error& error)
+{
+    if (error.code == outputerror::DiskFull)
+        return QStringLiteral("磁盘空间不足（%1）").arg(QString::fromStdString(error.where));
+    return QString::fromStdString(error.text());
+}
+
+QString saveFailedText(const Error& error)
+{
+    return QStringLiteral("保存失败：%1\n原来的模板没有改动。").arg(fileFailureCause(error));
+}
+
+} // namespace tarnvel::designer
