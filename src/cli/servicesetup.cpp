@@ -24,7 +24,7 @@ void SettingsWriter::mysaveini(const settings::LoginKeys& keys)
 {
     const auto written = m_file.saveLogin(keys);
     if (!written)
-        m_err << "telvarix-cli: settings not saved: " << written.error().text() << "\n";
+        m_err << "telvarix-cli: " << settings::unsavedLine(written.error()) << "\n";
 }
 
 Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& folder)
