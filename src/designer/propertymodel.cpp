@@ -17,6 +17,9 @@ using engine::PropertyValue;
 
 namespace {
 
+// A picture embedded in a template: its Base64 text stays well within the template's size bound.
+constexpr qint64 MaxEmbeddedImageBytes = qint64(16) << 20;
+
 QString number(double value)
 {
     return QString::number(value, 'g', 10);
@@ -360,7 +363,10 @@ bool PropertyModel::embedImageFile(const QString& path)
     QFile file(path);
     if (ids.empty() || !file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("无法读取图片 ") + path);
-    const QByteArray bytes = file.readAll();
+    // Embedded as Base64, a larger picture would make a template the engine refuses to load.
+    if (file.size() > MaxEmbeddedImageBytes)
+        return refuse(QStringLiteral("图片太大（超过 %1 MB）：").arg(MaxEmbeddedImageBytes >> 20) + path);
+    const QByteArray bytes = file.read(MaxEmbeddedImageBytes);
     m_document->beginMacro(QStringLiteral("插入图片"));
     const Result<std::string> id
         = m_document->addImage(QFileInfo(path).completeBaseName().toStdString(), { bytes.begin(), bytes.end() });

@@ -3,16 +3,15 @@
 #include "engine/atomicfile.h"
 #include "engine/base64.h"
 #include "engine/properties.h"
+#include "engine/wholefile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 
 namespace tarnvel::engine {
 
@@ -293,10 +292,50 @@ Json writePage(const PageSettings& p)
     return writeProperties(p, pageProperties());
 }
 
+// Counts the values of a JSON text without keeping them, and stops past `limit`: the document
+// tree takes some 70 bytes a value and the report some 400 an object, so 64 MB of "{}," would
+// take gigabytes before any other check could refuse them.
+class ValueCounter {
+public:
+    explicit ValueCounter(std::size_t limit) : m_left(limit) { }
+    bool over() const { return m_over; }
+
+    bool null() { return count(); }
+    bool boolean(bool) { return count(); }
+    bool number_integer(Json::number_integer_t) { return count(); }
+    bool number_unsigned(Json::number_unsigned_t) { return count(); }
+    bool number_float(Json::number_float_t, const std::string&) { return count(); }
+    bool string(std::string&) { return count(); }
+    bool binary(Json::binary_t&) { return count(); }
+    bool start_object(std::size_t) { return count(); }
+    bool start_array(std::size_t) { return count(); }
+    bool key(std::string&) { return true; }
+    bool end_object() { return true; }
+    bool end_array() { return true; }
+    bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+private:
+    bool count()
+    {
+        if (m_left == 0) {
+            m_over = true;
+            return false;
+        }
+        --m_left;
+        return true;
+    }
+    std::size_t m_left;
+    bool m_over = false;
+};
+
 } // namespace
 
 Result<Report> parseReport(const std::string& text)
 {
+    ValueCounter counter(MaxTemplateValues);
+    if (!Json::sax_parse(text, &counter) && counter.over())
+        return makeError("template", "the template is too large: more than " + std::to_string(MaxTemplateValues) + " values",
+            "file");
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded())
         return makeError("template", "not a valid JSON text", "file");
@@ -377,12 +416,10 @@ Result<Report> loadReportFile(const std::string& path)
     const std::filesystem::path file = std::filesystem::u8path(path);
     if (!std::filesystem::exists(file, ec))
         return Report {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return makeError("template", "cannot open the template file", path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    Result<Report> report = parseReport(text.str());
+    Result<std::string> text = readWholeFile(path, MaxTemplateBytes, "template", "the template file");
+    if (!text)
+        return text.error();
+    Result<Report> report = parseReport(*text);
     if (!report)
         return makeError(report.error().code, report.error().message, path + ": " + report.error().where);
     return report;
@@ -390,12 +427,26 @@ Result<Report> loadReportFile(const std::string& path)
 
 Result<void> saveReportFile(const Report& report, const std::string& path)
 {
-    // Replaced in one step: a failed save (a full disk included) leaves the old template as it was
-    // and no temporary file beside it.
+    // A template that could not be loaded again is not written at all. The file is replaced in
+    // one step: a failed save (a full disk included) leaves the old template as it was and no
+    // temporary file beside it.
+    const auto tooLarge = [&] {
+        return makeError("template", "the template would be larger than " + std::to_string(MaxTemplateBytes >> 20) + " MB", path);
+    };
+    std::uintmax_t pictures = 0; // as Base64, before the text is made
+    for (const EmbeddedImage& image : report.images)
+        pictures += (image.data.size() + 2) / 3 * 4;
+    if (pictures > MaxTemplateBytes)
+        return tooLarge();
+    const std::string text = serializeReport(report);
+    if (text.size() > MaxTemplateBytes)
+        return tooLarge();
+    if (ValueCounter counter(MaxTemplateValues); !Json::sax_parse(text, &counter) && counter.over())
+        return makeError("template", "the template would have more than " + std::to_string(MaxTemplateValues) + " values", path);
     AtomicFile file(path, "template", "the template file");
     if (Result<void> opened = file.open(); !opened)
         return opened;
-    if (Result<void> written = file.write(serializeReport(report)); !written)
+    if (Result<void> written = file.write(text); !written)
         return file.abandon(written.error());
     return file.commit();
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,7 +111,8 @@ namespace {
         EXPECT_EQ(f.document.band(data)->objects.size(), 3u);
     }
 
-    // Catches an out-of-range value reaching the document, and a grid that offers a band's
+    // Catches an out-of-range value reaching the document, a picture embedded that would make
+    // the template too large to load (read whole first), and a grid that offers a band's
     // properties under an object's name or the other way round.
     TEST(DesignerWindowTest, GridRefusesValuesOutOfRangeAndShowsBandProperties)
     {
@@ -129,6 +131,17 @@ namespace {
         EXPECT_EQ(f.document.band(data)->rowsPerPage, 8);
         EXPECT_TRUE(grid->setData(grid->indexOfKey("canGrow"), Qt::Checked, Qt::CheckStateRole));
         EXPECT_TRUE(f.document.band(data)->canGrow);
+
+        QTemporaryDir dir;
+        QFile picture(dir.filePath(QStringLiteral("huge.png")));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly) && picture.resize((qint64(16) << 20) + 1)); // sparse
+        picture.close();
+        f.window->setSelection({ objectId(f.document, "货号") });
+        const int withPicture = f.document.undoStack()->count();
+        EXPECT_FALSE(grid->embedImageFile(picture.fileName()));
+        EXPECT_TRUE(grid->lastError().startsWith(QStringLiteral("图片太大"))) << grid->lastError().toStdString();
+        EXPECT_EQ(f.document.undoStack()->count(), withPicture);
+        EXPECT_TRUE(f.document.report().images.empty());
 
         // Nothing selected: the page.
         f.window->setSelection({});

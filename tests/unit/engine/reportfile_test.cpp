@@ -132,6 +132,45 @@ TEST(ReportFile, AbsentFileIsEmptyReportAndSaveReplacesWhole)
     std::filesystem::remove_all(dir);
 }
 
+// Templates are read whole and built as a document tree: a file far larger than any template,
+// or a text of millions of tiny values (64 MB of "{}," took 1.5 GB as a tree, and more as report
+// objects), is refused before either is built; and the designer cannot save one.
+TEST(ReportFile, OversizedTemplatesAreRefusedBeforeTheyAreBuilt)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("tarnvel-rf-big-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "prt_1302.fr5").string();
+    std::ofstream(path) << "{}";
+    std::filesystem::resize_file(path, MaxTemplateBytes + 1); // sparse: nothing is written
+    const Result<Report> large = loadReportFile(path);
+    ASSERT_FALSE(large.ok());
+    EXPECT_EQ(large.error().message, "the template file is larger than 64 MB");
+    EXPECT_EQ(large.error().where, path);
+    std::filesystem::remove(path);
+
+    // Nor is a template written that could not be read back: two pictures of 25 MB are more
+    // than 64 MB as text.
+    Report pictured = sampleReport();
+    for (const char* id : { "大图", "另一张" })
+        pictured.images.push_back(EmbeddedImage { id, std::vector<std::uint8_t>(25u << 20, 0x89) });
+    const Result<void> saved = saveReportFile(pictured, path);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().message, "the template would be larger than 64 MB");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::filesystem::remove_all(dir);
+
+    const auto objects = [](std::size_t count) {
+        std::string text = R"({"format":"tarnvel-report","version":1,"bands":[{"kind":"masterData","height":5,"objects":[)";
+        for (std::size_t i = 0; i < count; ++i)
+            text += i ? ",{}" : "{}";
+        return text + "]}]}";
+    };
+    EXPECT_TRUE(parseReport(objects(1000)).ok());
+    const Result<Report> many = parseReport(objects(MaxTemplateValues));
+    ASSERT_FALSE(many.ok());
+    EXPECT_NE(many.error().message.find("too large"), std::string::npos) << many.error().message;
+}
+
 // Embedded pictures may be wrapped or indented and may lack their padding when a template is edited
 // by hand; a decoder that only takes the canonical form would refuse such files, one that takes
 // anything would load a damaged picture.
