@@ -5,6 +5,8 @@ find_package(CURL REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
+# The print history (telvarix.history.db), through SQLite's C library.
+find_package(SQLite3 REQUIRED)
 # Tells where font files are, so that PDF files embed fonts through the engine's own writer.
 if(NOT WIN32)
     find_package(Fontconfig REQUIRED)

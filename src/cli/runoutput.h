@@ -26,6 +26,7 @@ public:
     void setJobTag(std::string tag) override;
     // With a PDF folder: a file of that tag is there. Else the engine's spooler is asked.
     bool outputDone(const std::string& tag) override;
+    OutputFacts lastOutput() const override { return m_engine.lastOutput(); }
 
     // The PDF files written so far.
     const std::vector<std::filesystem::path>& written() const { return m_written; }

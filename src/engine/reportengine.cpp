@@ -125,6 +125,7 @@ Result<void> ReportEngine::print()
 Result<void> ReportEngine::printTo(const std::string& printer)
 {
     m_prepared = PreparedReport {};
+    m_lastOutput = OutputFacts {};
     if (Result<void> ok = ensureCompiled(); !ok)
         return ok;
     const DateTime now = m_clock ? m_clock->now() : SystemClock().now();
@@ -139,6 +140,8 @@ Result<void> ReportEngine::printTo(const std::string& printer)
         });
     if (laid && *laid)
         m_prepared = std::move(**laid);
+    m_lastOutput = OutputFacts { spooled ? spooled->printer : (printer.empty() ? m_compiled->model.page.printer : printer),
+        static_cast<int>(m_prepared.pages.size()), m_prepared.copies };
     if (!spooled)
         return spooled.error();
     return {};
@@ -153,8 +156,10 @@ Result<void> ReportEngine::preview()
 {
     if (!m_preview)
         return makeError("preview", "no preview window is available here");
+    m_lastOutput = OutputFacts {};
     if (Result<void> ok = prepare(); !ok)
         return ok;
+    m_lastOutput = OutputFacts { "预览", static_cast<int>(m_prepared.pages.size()), m_prepared.copies };
     return m_preview(m_prepared, title());
 }
 
@@ -176,6 +181,7 @@ Result<void> ReportEngine::exportPdf(const std::string& path)
     });
     if (laid && *laid)
         m_prepared = std::move(**laid);
+    m_lastOutput = OutputFacts { path, static_cast<int>(m_prepared.pages.size()), m_prepared.copies };
     return written;
 }
 

@@ -45,6 +45,9 @@ public:
     void setJobTag(std::string tag) override { m_jobTag = std::move(tag); }
     // A job of that tag that the spooler took whole; a preview leaves none.
     bool outputDone(const std::string& tag) override;
+    // The printer (the spooler's name for it), the PDF file or "预览" of the last output, with
+    // its pages and copies.
+    OutputFacts lastOutput() const override { return m_lastOutput; }
 
     const Report& report() const { return m_report; }
     void setReport(Report report);
@@ -86,6 +89,7 @@ private:
     std::shared_ptr<const CompiledReport> m_compiled;
     PreparedReport m_prepared;
     std::string m_jobTag;
+    OutputFacts m_lastOutput;
     std::unordered_map<std::string, CachedTemplate> m_templates;
 };
 

@@ -72,7 +72,7 @@ Station::Station(Setup setup)
     , m_login(m_api, m_setup.sleeper, m_setup.log, *m_relay)
     , m_recovery(m_login, m_setup.clock, m_setup.log)
     , m_printer(StationPrinter::Setup { m_api, m_setup.log, m_setup.clock, m_setup.programFolder, m_setup.options,
-          m_setup.preview, m_setup.output, m_setup.keepLastPrinted })
+          m_setup.preview, m_setup.output, m_setup.keepLastPrinted, m_setup.history })
 {
     // The end of the program (a signal, the window's exit) must not wait for a slow answer: the
     // call in hand fails, and its job stays queued.

@@ -57,6 +57,8 @@ public:
         // Keep a copy of the last document printed with each template (lastPrinted()): only a
         // program with design sessions needs it.
         bool keepLastPrinted = false;
+        // How much print history to keep ([history] of the settings); opened with the journal.
+        HistoryLimits history {};
     };
 
     // The longest the wait between checks sleeps before it looks for commands and pauses again.

@@ -15,13 +15,16 @@ engine::FunctionRegistry reportFunctions()
 
 StationPrinter::StationPrinter(Setup setup)
     : m_log(setup.log)
+    , m_clock(setup.clock)
+    , m_programFolder(setup.programFolder)
+    , m_historyLimits(setup.history)
     , m_functions(reportFunctions())
     , m_engine(m_tables, m_functions, std::move(setup.preview), &setup.clock)
     , m_chosenOutput(setup.output ? setup.output(m_engine) : nullptr)
     , m_journal(print::PrintJournal::pathIn(setup.programFolder), setup.clock)
     , m_jobs(print::PrinterDeps { setup.api, m_tables, m_chosenOutput ? *m_chosenOutput : m_engine, setup.log,
           std::move(setup.options), setup.programFolder, &m_journal, &m_tally,
-          setup.keepLastPrinted ? &m_lastPrinted : nullptr })
+          setup.keepLastPrinted ? &m_lastPrinted : nullptr, nullptr, &m_historyRelay })
 {
 }
 
@@ -29,6 +32,24 @@ void StationPrinter::openJournal()
 {
     if (const auto loaded = m_journal.load(); !loaded)
         m_log.myShowAndSCROLL("打印记录无法读取: " + loaded.error().text());
+    if (!m_history)
+        m_history = HistoryStore::openForService(m_programFolder, m_historyLimits, m_clock, m_log);
+}
+
+std::string StationPrinter::HistoryRelay::now() const
+{
+    return m_printer.m_history ? m_printer.m_history->now() : std::string();
+}
+
+std::int64_t StationPrinter::HistoryRelay::record(const print::HistoryEntry& entry, const ReportTables* tables)
+{
+    return m_printer.m_history ? m_printer.m_history->record(entry, tables) : 0;
+}
+
+void StationPrinter::HistoryRelay::acknowledged(std::int64_t row)
+{
+    if (m_printer.m_history)
+        m_printer.m_history->acknowledged(row);
 }
 
 } // namespace tarnvel::station

@@ -11,6 +11,7 @@
 #include "core/print/reportoutput.h"
 #include "engine/functions.h"
 #include "engine/reportengine.h"
+#include "station/historystore.h"
 
 #include <functional>
 #include <memory>
@@ -37,12 +38,15 @@ public:
         engine::PreviewHandler preview;        // shows a preview; empty where there is no desktop
         OutputFactory output;
         bool keepLastPrinted = false; // for design sessions; copying every job's tables costs
+        HistoryLimits history {};     // [history] of the settings
     };
 
     explicit StationPrinter(Setup setup);
 
     // Reads the journal of printed, unacknowledged jobs; a journal that does not read is told in
     // the log ("打印记录无法读取: ...") and the station prints on with an empty one.
+    // Then opens the print history (telvarix.history.db), which the jobs record into from then
+    // on; its trouble is told in the log and the station prints on without it.
     void openJournal();
 
     PrintRoutines& routines() { return m_jobs; }
@@ -53,8 +57,31 @@ public:
     // Thread-safe. Empty unless the set-up asked to keep the last documents.
     const print::LastPrinted& lastPrinted() const { return m_lastPrinted; }
 
+    // Null until openJournal(), and when no history is kept.
+    HistoryStore* history() const { return m_history.get(); }
+
 private:
+    // What the print routines record into: the history once it is open, nothing before.
+    class HistoryRelay final : public print::PrintHistory {
+    public:
+        explicit HistoryRelay(const StationPrinter& printer)
+            : m_printer(printer)
+        {
+        }
+        std::string now() const override;
+        std::int64_t record(const print::HistoryEntry& entry, const ReportTables* tables) override;
+        void acknowledged(std::int64_t row) override;
+
+    private:
+        const StationPrinter& m_printer;
+    };
+
     LogSink& m_log;
+    const Clock& m_clock;
+    std::string m_programFolder;
+    HistoryLimits m_historyLimits;
+    std::unique_ptr<HistoryStore> m_history;
+    HistoryRelay m_historyRelay { *this };
     ReportTables m_tables;
     engine::FunctionRegistry m_functions;
     engine::ReportEngine m_engine;

@@ -96,7 +96,8 @@ JobEnd printLabels(PrinterDeps& deps, std::int64_t id, const std::string& epidTe
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    return outputAndAcknowledge(deps, options, id, "err4", epidText, templateFile(LabelProgid));
+    return outputAndAcknowledge(deps, options, id, "err4", epidText, templateFile(LabelProgid),
+        print::HistoryDocument { LabelProgid, labelType().caption });
 }
 
 JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classidText)
@@ -152,7 +153,8 @@ JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classid
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    return outputAndAcknowledge(deps, options, id, "err4", classidText, templateFile(ShiftProgid));
+    return outputAndAcknowledge(deps, options, id, "err4", classidText, templateFile(ShiftProgid),
+        print::HistoryDocument { ShiftProgid, shiftType().caption });
 }
 
 } // namespace tarnvel::labels

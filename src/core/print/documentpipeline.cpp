@@ -113,7 +113,8 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4", noteno, templateFile);
+    return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4", noteno, templateFile,
+        HistoryDocument { type.progid, type.caption });
 }
 
 } // namespace tarnvel::print

@@ -250,10 +250,32 @@ bool acknowledgeJob(PrinterDeps& deps, std::int64_t id, std::optional<Error>* jo
     return true;
 }
 
+void recordFailure(PrinterDeps& deps, HistoryEntry entry, const Error& error)
+{
+    if (!deps.history)
+        return;
+    entry.ended = deps.history->now();
+    entry.result = HistoryResult::Failed;
+    entry.errorCode = error.code;
+    const std::string reason = outputFailureReason(error);
+    entry.errorText = reason.empty() ? error.text() : reason.substr(1);
+    (void)deps.history->record(entry, nullptr);
+}
+
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
-    std::string_view failWord, std::string_view noteno, std::string_view templateFile)
+    std::string_view failWord, std::string_view noteno, std::string_view templateFile,
+    const HistoryDocument& document)
 {
     const JournalOwner owner = journalOwner(deps);
+    HistoryEntry attempt;
+    if (deps.history) {
+        attempt.queueId = id;
+        attempt.progid = document.progid;
+        attempt.noteno = std::string(noteno);
+        attempt.caption = std::string(document.caption);
+        attempt.templateFile = std::string(templateFile);
+        attempt.started = deps.history->now();
+    }
     // Durable before anything reaches the printer: a kill from here on leaves an entry that the
     // next offer of the job checks against the output, so nothing prints twice; a journal that
     // cannot be written fails the job instead of printing it without a record.
@@ -263,6 +285,7 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
             deps.log.myShowAndSCROLL(std::string(failWord)
                     + (reason.empty() ? std::string(JournalFailedWord) + recorded.error().text() : reason),
                 "+");
+            recordFailure(deps, std::move(attempt), recorded.error());
             return JobEnd::Handled;
         }
     }
@@ -275,12 +298,29 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
         if (deps.journal)
             (void)deps.journal->forget(id, owner);
         deps.log.myShowAndSCROLL(std::string(failWord) + outputFailureReason(shown.error()), "+");
+        if (deps.history) {
+            const OutputFacts facts = deps.output.lastOutput();
+            attempt.printer = facts.printer;
+            recordFailure(deps, std::move(attempt), shown.error());
+        }
         return JobEnd::Handled;
     }
     if (deps.tally)
         ++deps.tally->printed;
     if (deps.lastPrinted)
         deps.lastPrinted->keep(templateFile, deps.tables, noteno);
+    // On the disk before the acknowledgement goes out: an acknowledged job is always in the
+    // history, whenever the program is killed.
+    std::int64_t historyRow = 0;
+    if (deps.history) {
+        const OutputFacts facts = deps.output.lastOutput();
+        attempt.printer = facts.printer;
+        attempt.pages = facts.pages;
+        attempt.copies = facts.copies;
+        attempt.ended = deps.history->now();
+        attempt.result = HistoryResult::Printed;
+        historyRow = deps.history->record(attempt, &deps.tables);
+    }
     // A journal that cannot be written now still holds the job as printing, which the output's
     // trace settles after a kill; it is told once, whichever write failed.
     std::optional<Error> journalError;
@@ -290,6 +330,8 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
     }
     std::optional<Error> clearError;
     const bool told = acknowledgeJob(deps, id, &clearError);
+    if (told && historyRow != 0)
+        deps.history->acknowledged(historyRow);
     if (!journalError)
         journalError = std::move(clearError);
     deps.log.myShowAndSCROLL("ok", "+");

@@ -6,6 +6,7 @@
 #include "core/common/result.h"
 #include "core/memtable/memtable.h"
 #include "core/print/catalogue.h"
+#include "core/print/printhistory.h"
 #include "core/print/printoptions.h"
 #include "core/print/reportoutput.h"
 #include "core/queue/printroutines.h"
@@ -52,6 +53,8 @@ struct PrinterDeps {
     LastPrinted* lastPrinted = nullptr;
     // What the job in hand noticed; may be none.
     JobNotes* notes = nullptr;
+    // Every attempt's outcome, and the tables of each printed document; may be none.
+    PrintHistory* history = nullptr;
 };
 
 // A failure that ends a job early. Thrown by the steps below and caught once, by the routine,
@@ -133,6 +136,9 @@ bool acknowledge(api::ApiClient& api, std::int64_t id);
 // is given, left there for the caller to tell once.
 bool acknowledgeJob(PrinterDeps& deps, std::int64_t id, std::optional<Error>* journalError = nullptr);
 
+// The history's row of a job that reached no printer: its code and text come from `error`.
+void recordFailure(PrinterDeps& deps, HistoryEntry entry, const Error& error);
+
 // The reason appended after the failure word when the output failed: which printer is missing
 // or refuses jobs, or what the spooler said; empty for other failures.
 std::string outputFailureReason(const Error& error);
@@ -144,9 +150,11 @@ std::string outputFailureReason(const Error& error);
 // reach the server is shown after the "ok": the job was printed and stays in the journal, so
 // that the server's next offer is acknowledged without a second printout. `noteno` names the job
 // in the journal (label and shift jobs: their NOTEID); what was printed is kept as the last
-// document of `templateFile`.
+// document of `templateFile`. The attempt goes into the history, a printed document with its
+// tables and before its acknowledgement is sent.
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
-    std::string_view failWord, std::string_view noteno, std::string_view templateFile);
+    std::string_view failWord, std::string_view noteno, std::string_view templateFile,
+    const HistoryDocument& document);
 
 // Appended, once a job, when the journal could not be written after the printout.
 inline constexpr std::string_view JournalFailedWord = " 打印记录无法写入: ";

@@ -21,7 +21,7 @@ std::string damagedTextLine(std::string_view name)
 PrintJobs::PrintJobs(PrinterDeps deps)
     : m_jobLog(deps.log)
     , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
-        deps.journal, deps.tally, deps.lastPrinted, &m_notes }
+        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history }
 {
 }
 

@@ -268,6 +268,15 @@ bool resendAcknowledgement(PrinterDeps& deps, std::int64_t id, std::string_view 
         ++deps.tally->resent;
     std::optional<Error> journalError;
     const bool told = acknowledgeJob(deps, id, &journalError);
+    if (told && deps.history) {
+        HistoryEntry resent;
+        resent.queueId = id;
+        resent.noteno = std::string(noteno);
+        resent.started = entry->printedAt;
+        resent.ended = deps.history->now();
+        resent.result = HistoryResult::Resent;
+        (void)deps.history->record(resent, nullptr);
+    }
     deps.log.myShowAndSCROLL("ok", "+");
     if (!told)
         deps.log.myShowAndSCROLL(AckFailedWord, "+");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/result.h"
+#include "core/common/wholefile.h"
 
 #include <cstdint>
 #include <string>
@@ -15,12 +16,19 @@ namespace outputerror {
     inline constexpr std::string_view PrinterRejects = "printer-rejects"; // the queue does not accept jobs
     inline constexpr std::string_view SpoolFailed = "spool-failed"; // the spooler did not take the job
     inline constexpr std::string_view TooManyPages = "too-many-pages"; // a runaway layout, refused
-    inline constexpr std::string_view DiskFull = "disk-full"; // where: the file that could not be written whole
+    inline constexpr std::string_view DiskFull = fileerror::DiskFull; // where: the file that could not be written whole
 } // namespace outputerror
 
 // The name the output of a queue job carries ("job" + the queue id): the PDF file's name ends in
 // it and the spooler's job is called by it, so that after a kill the output can be found again.
 inline std::string outputTag(std::int64_t queueId) { return "job" + std::to_string(queueId); }
+
+// Where the last output went, for the print history.
+struct OutputFacts {
+    std::string printer; // the printer's queue, the PDF file, or "预览"
+    int pages = 0;
+    int copies = 0;
+};
 
 // The report engine as the print routines use it. The implementation is bound to the four
 // ReportTables and reaches them by dataset name ("A".."D") and field name.
@@ -44,6 +52,8 @@ public:
     // there, or the spooler holds or has printed a job of that name. False when unknown (a
     // preview keeps no trace): the job is then printed again.
     virtual bool outputDone(const std::string& tag) { (void)tag; return false; }
+    // Where the last print() or preview() went and how many pages it had; empty when unknown.
+    virtual OutputFacts lastOutput() const { return {}; }
 };
 
 } // namespace tarnvel

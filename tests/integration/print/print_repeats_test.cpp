@@ -178,3 +178,110 @@ namespace {
 
 } // namespace
 } // namespace tarnvel::testsupport
+
+namespace tarnvel::testsupport {
+namespace {
+
+    // The history as the routines see it: every call in order, and whether the cloud had been
+    // told about the job when its row was written.
+    class RecordingHistory final : public print::PrintHistory {
+    public:
+        explicit RecordingHistory(const SandboxFixture& cloud)
+            : m_cloud(cloud)
+        {
+        }
+        std::string now() const override { return "2026-12-15 08:00:00"; }
+        std::int64_t record(const print::HistoryEntry& entry, const ReportTables* tables) override
+        {
+            rows.push_back(entry);
+            keptTables.push_back(tables ? tables->Tableh.recordCount() + tables->Tablem.recordCount() : 0);
+            acknowledgedBefore.push_back(!m_cloud.journal("overbackprint").empty());
+            return static_cast<std::int64_t>(rows.size());
+        }
+        void acknowledged(std::int64_t row) override { acknowledgedRows.push_back(row); }
+
+        std::vector<print::HistoryEntry> rows;
+        std::vector<std::size_t> keptTables;
+        std::vector<bool> acknowledgedBefore;
+        std::vector<std::int64_t> acknowledgedRows;
+
+    private:
+        const SandboxFixture& m_cloud;
+    };
+
+    struct HistoryRig {
+        PrintHarness h;
+        print::PrintJournal journal { print::PrintJournal::pathIn(h.folder), h.clock };
+        RecordingHistory history { h.cloud };
+        print::PrintJobs jobs { print::PrinterDeps { h.api, h.tables, h.output, h.log, [this] { return h.options; },
+            h.folder.string(), &journal, nullptr, nullptr, nullptr, &history } };
+    };
+
+    // Catches a printed row written after the acknowledgement (a kill in between loses the row
+    // of an acknowledged job), a row without the tables to print it again, and a printout
+    // whose acknowledgement is not marked on its own row.
+    TEST(PrintHistory, APrintedJobIsRecordedWithItsTablesBeforeItIsAcknowledged)
+    {
+        for (const std::int64_t progid : { 1302, 1015, 1208 }) {
+            SCOPED_TRACE(progid);
+            HistoryRig rig;
+            ASSERT_TRUE(rig.h.cloud.ok()) << rig.h.cloud.error();
+            const auto job = rig.h.cloud.enqueue(jobRequest(progid));
+            ASSERT_TRUE(job.ok());
+            EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+
+            ASSERT_EQ(rig.history.rows.size(), 1u);
+            const print::HistoryEntry& row = rig.history.rows[0];
+            EXPECT_EQ(row.result, print::HistoryResult::Printed);
+            EXPECT_EQ(row.queueId, job->id);
+            EXPECT_EQ(row.progid, progid);
+            EXPECT_EQ(row.noteno, progid == 1015 || progid == 1208 ? job->noteid : job->noteno);
+            EXPECT_FALSE(row.caption.empty());
+            EXPECT_EQ(row.templateFile, "prt_" + std::to_string(progid) + ".fr5");
+            EXPECT_FALSE(row.started.empty());
+            EXPECT_GT(rig.history.keptTables[0], 0u) << "no tables to print it again from";
+            EXPECT_FALSE(rig.history.acknowledgedBefore[0]) << "recorded after the acknowledgement";
+            EXPECT_EQ(rig.history.acknowledgedRows, std::vector<std::int64_t> { 1 });
+        }
+    }
+
+    // Catches a failed output left out of the history or recorded with the tables of a printed
+    // one, an acknowledgement that did not arrive marked as arrived, and a job acknowledged
+    // again from the journal that leaves no row.
+    TEST(PrintHistory, FailuresAndResentAcknowledgementsHaveTheirOwnRows)
+    {
+        HistoryRig rig;
+        ASSERT_TRUE(rig.h.cloud.ok()) << rig.h.cloud.error();
+        const auto job = rig.h.cloud.enqueue(jobRequest(1302));
+        ASSERT_TRUE(job.ok());
+
+        rig.h.output.failure = makeError(std::string(outputerror::PrinterRejects), "queue rejects jobs", "Counter1");
+        EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+        ASSERT_EQ(rig.history.rows.size(), 1u);
+        EXPECT_EQ(rig.history.rows[0].result, print::HistoryResult::Failed);
+        EXPECT_EQ(rig.history.rows[0].errorCode, outputerror::PrinterRejects);
+        EXPECT_EQ(rig.history.rows[0].errorText, "打印机拒绝接收作业 Counter1");
+        EXPECT_EQ(rig.history.keptTables[0], 0u);
+
+        // Printed, but the acknowledgement is lost: the row stays printed.
+        rig.h.output.failure.reset();
+        sandbox::Fault drop;
+        drop.action = "overbackprint";
+        drop.kind = sandbox::FaultKind::Drop;
+        drop.calls = 1;
+        rig.h.cloud.addFault(drop);
+        EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+        ASSERT_EQ(rig.history.rows.size(), 2u);
+        EXPECT_EQ(rig.history.rows[1].result, print::HistoryResult::Printed);
+        EXPECT_TRUE(rig.history.acknowledgedRows.empty());
+
+        // Offered again: acknowledged from the journal, recorded as such, not printed.
+        EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+        ASSERT_EQ(rig.history.rows.size(), 3u);
+        EXPECT_EQ(rig.history.rows[2].result, print::HistoryResult::Resent);
+        EXPECT_EQ(rig.history.rows[2].noteno, job->noteno);
+        EXPECT_EQ(rig.h.output.shown.size(), 1u);
+    }
+
+} // namespace
+} // namespace tarnvel::testsupport

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/common/clock.h"
+#include "core/common/logsink.h"
+#include "core/common/result.h"
+#include "core/memtable/memtable.h"
+#include "core/print/printhistory.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace tarnvel::station {
+
+// How much history a station keeps ([history] in telvarix.ini).
+struct HistoryLimits {
+    int days = 30;    // rows older than this are pruned; 0 keeps no history at all
+    int maxMb = 200;  // beyond this the oldest rows are pruned
+};
+
+// Which rows a listing shows; empty members do not filter.
+struct HistoryFilter {
+    std::string noteno;                       // the document number, exactly
+    std::string caption;                      // the document type's caption, exactly
+    std::string since;                        // "yyyy-mm-dd": started on or after that day
+    std::string until;                        // "yyyy-mm-dd": started on or before that day
+    std::optional<print::HistoryResult> result;
+    std::int64_t beforeRow = 0;               // only rows older than this one (the next page)
+    std::size_t limit = 0;                    // 0: all
+};
+
+// The print history, "telvarix.history.db" in the program folder: an SQLite database in WAL mode
+// with one row per job and attempt, and for each printed document its four tables (compressed
+// tables JSON), so that it can be printed again exactly.
+//
+// It is best effort: no method throws, and a write that fails is told once in the log ("打印历史
+// 无法写入: ...", again only after a write succeeded) while the job goes on. A printed row is
+// committed with a flush to the disk (synchronous=FULL) before the caller acknowledges the job;
+// the other rows are written without one. The print journal stays the record that keeps a job
+// from printing twice; the history never decides anything about a job.
+class HistoryStore final : public print::PrintHistory {
+public:
+    ~HistoryStore() override;
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // `folder` / "telvarix.history.db"
+    static std::filesystem::path pathIn(const std::filesystem::path& folder);
+
+    // The service's store. A file that cannot be opened, is locked by another program or fails
+    // PRAGMA quick_check is moved aside as "telvarix.history.db.damaged-<yyyymmddhhmmss>" and a
+    // new one started, with one line in the log; then rows beyond `limits` are pruned. Nothing
+    // when `limits.days` is 0, or when not even a new file can be made (told in the log).
+    static std::unique_ptr<HistoryStore> openForService(
+        const std::filesystem::path& folder, const HistoryLimits& limits, const Clock& clock, LogSink& log);
+    // An existing store, for listing and reprinting; an error when it is missing or does not read.
+    // Nothing is moved aside.
+    static Result<std::unique_ptr<HistoryStore>> openExisting(
+        const std::filesystem::path& folder, const Clock& clock, LogSink& log);
+
+    std::string now() const override;
+    std::int64_t record(const print::HistoryEntry& entry, const ReportTables* tables) override;
+    void acknowledged(std::int64_t row) override;
+
+    // Newest first; without the tables.
+    Result<std::vector<print::HistoryEntry>> list(const HistoryFilter& filter) const;
+    // The newest row of `noteno` whose tables are kept.
+    Result<std::optional<print::HistoryEntry>> latestPrinted(const std::string& noteno) const;
+    // The tables row `row` was printed from, into `tables` (emptied first).
+    Result<void> loadTables(std::int64_t row, ReportTables& tables) const;
+    // The captions of the document types in the history, for a filter's choices.
+    Result<std::vector<std::string>> captions() const;
+
+    // Drops rows older than the limit's days, then the oldest rows while the file holds more
+    // than its size limit, and gives the space back. Done at the start and once a day.
+    void prune();
+    // The bytes the rows take (the file without its free pages).
+    std::uint64_t usedBytes() const;
+
+private:
+    HistoryStore(sqlite3* db, std::filesystem::path file, HistoryLimits limits, const Clock& clock, LogSink& log);
+    static Result<sqlite3*> openFile(const std::filesystem::path& file, bool create);
+    void tellWriteFailure(const std::string& what);
+    bool exec(const char* sql) const;
+
+    sqlite3* m_db;
+    std::filesystem::path m_file;
+    HistoryLimits m_limits;
+    const Clock& m_clock;
+    LogSink& m_log;
+    bool m_writeFailureTold = false;
+    std::optional<std::chrono::sys_seconds> m_lastPrune;
+    int m_recordsSinceSizeCheck = 0;
+};
+
+// A local time stamp "yyyy-mm-dd hh:mm:ss" moved by whole days (negative: back).
+std::string shiftDays(const DateTime& at, int days);
+
+} // namespace tarnvel::station

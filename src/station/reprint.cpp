@@ -1,0 +1,93 @@
+#include "station/reprint.h"
+
+#include "core/print/jobsteps.h"
+
+#include <system_error>
+
+namespace tarnvel::station {
+
+namespace {
+
+engine::FunctionRegistry reportFunctions()
+{
+    engine::FunctionRegistry functions;
+    (void)engine::registerReportFunctions(functions);
+    return functions;
+}
+
+} // namespace
+
+std::string samePrinter(const print::HistoryEntry& entry)
+{
+    const std::string& printer = entry.printer;
+    if (printer == "预览" || printer.ends_with(".pdf") || printer.ends_with(".PDF"))
+        return {};
+    return printer;
+}
+
+Reprinter::Reprinter(HistoryStore& store, std::filesystem::path programFolder, LogSink& log,
+    engine::PreviewHandler preview)
+    : m_store(store)
+    , m_folder(std::move(programFolder))
+    , m_log(log)
+    , m_functions(reportFunctions())
+    , m_engine(m_tables, m_functions, std::move(preview))
+{
+}
+
+Result<void> Reprinter::output(const print::HistoryEntry& entry, const ReprintTarget& target)
+{
+    if (Result<void> loaded = m_store.loadTables(entry.row, m_tables); !loaded)
+        return loaded;
+    const std::filesystem::path path = m_folder / entry.templateFile;
+    std::error_code ec;
+    if (entry.templateFile.empty() || !std::filesystem::is_regular_file(path, ec))
+        return makeError("template-missing", "报表格式 " + path.string() + " 文件未找到", path.string());
+    if (Result<void> loaded = m_engine.load(path.string()); !loaded)
+        return loaded;
+    if (target.copies > 0) {
+        engine::Report report = m_engine.report();
+        report.page.copies = target.copies;
+        m_engine.setReport(std::move(report));
+    }
+    switch (target.kind) {
+    case ReprintTarget::Kind::Pdf:
+        return m_engine.exportPdf(target.where);
+    case ReprintTarget::Kind::Preview:
+        return m_engine.preview();
+    case ReprintTarget::Kind::Printer:
+        break;
+    }
+    return m_engine.printTo(target.where.empty() ? samePrinter(entry) : target.where);
+}
+
+Result<void> Reprinter::reprint(const print::HistoryEntry& entry, const ReprintTarget& target)
+{
+    m_log.myShowAndSCROLL(" 重打 " + entry.noteno + " ... ");
+    print::HistoryEntry attempt;
+    attempt.progid = entry.progid;
+    attempt.noteno = entry.noteno;
+    attempt.caption = entry.caption;
+    attempt.templateFile = entry.templateFile;
+    attempt.started = m_store.now();
+    const Result<void> shown = output(entry, target);
+    const OutputFacts facts = m_engine.lastOutput();
+    attempt.printer = facts.printer;
+    attempt.pages = facts.pages;
+    attempt.copies = facts.copies;
+    attempt.ended = m_store.now();
+    if (shown) {
+        attempt.result = print::HistoryResult::Reprinted;
+        m_log.myShowAndSCROLL("ok", "+");
+    } else {
+        attempt.result = print::HistoryResult::Failed;
+        attempt.errorCode = shown.error().code;
+        const std::string reason = print::outputFailureReason(shown.error());
+        attempt.errorText = reason.empty() ? shown.error().text() : reason.substr(1);
+        m_log.myShowAndSCROLL("失败 " + attempt.errorText, "+");
+    }
+    (void)m_store.record(attempt, nullptr);
+    return shown;
+}
+
+} // namespace tarnvel::station

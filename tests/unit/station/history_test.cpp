@@ -1,0 +1,344 @@
+#include "station/historystore.h"
+#include "station/historytables.h"
+#include "support/recordinglog.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace tarnvel::station {
+namespace {
+
+using print::HistoryEntry;
+using print::HistoryResult;
+
+class SetClock final : public Clock {
+public:
+    DateTime now() const override { return at; }
+    DateTime at { 2026, 12, 15, 9, 30, 0, 0 };
+};
+
+class HistoryTest : public ::testing::Test {
+protected:
+    HistoryTest()
+        : folder(std::filesystem::temp_directory_path()
+              / ("tarnvel-history-" + std::to_string(::getpid()) + "-" + std::to_string(++counter)))
+    {
+        std::filesystem::create_directories(folder);
+    }
+    ~HistoryTest() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    std::unique_ptr<HistoryStore> open(HistoryLimits limits = {})
+    {
+        return HistoryStore::openForService(folder, limits, clock, log);
+    }
+
+    static HistoryEntry printed(std::string noteno, std::string started = "2026-12-15 09:00:00")
+    {
+        HistoryEntry e;
+        e.queueId = 42;
+        e.progid = 1302;
+        e.noteno = std::move(noteno);
+        e.caption = "批发出库单";
+        e.templateFile = "prt_1302.fr5";
+        e.printer = "Counter1";
+        e.pages = 2;
+        e.copies = 1;
+        e.started = started;
+        e.ended = started;
+        return e;
+    }
+
+    std::vector<std::string> asideFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("telvarix.history.db.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    static inline int counter = 0;
+    std::filesystem::path folder;
+    SetClock clock;
+    testsupport::RecordingLog log;
+};
+
+// Tables with every kind of field, nulls and text that needs escaping.
+ReportTables sampleTables()
+{
+    ReportTables t;
+    MemTable& a = t.Tableh;
+    a.addFieldDef({ "单据号", FieldKind::Text, 20 });
+    a.addFieldDef({ "单据日期", FieldKind::DateTime, 0 });
+    a.addFieldDef({ "开班日期", FieldKind::Date, 0 });
+    a.addFieldDef({ "总金额", FieldKind::Number, 0 });
+    a.addFieldDef({ "总数量", FieldKind::Integer, 0 });
+    a.addFieldDef({ "图片", FieldKind::Blob, 0 });
+    a.createTable();
+    a.open();
+    EXPECT_TRUE(a.append());
+    EXPECT_TRUE(a.setText("单据号", "PF\"001\"\r\\备注"));
+    EXPECT_TRUE(a.setDateTime("单据日期", DateTime { 2026, 3, 5, 9, 7, 3, 0 }));
+    EXPECT_TRUE(a.setDateTime("开班日期", DateTime { 2026, 3, 5, 0, 0, 0, 0 }));
+    EXPECT_TRUE(a.setNumber("总金额", 1234.5678));
+    EXPECT_TRUE(a.setInteger("总数量", -2147483647));
+    EXPECT_TRUE(a.setBlob("图片", Blob { 0, 1, 0xff, 0x80 }));
+    EXPECT_TRUE(a.post());
+    EXPECT_TRUE(a.append());
+    EXPECT_TRUE(a.post()); // every field null
+    MemTable& b = t.Tablem;
+    b.addFieldDef({ "货号", FieldKind::Text, 8 });
+    b.addFieldDef({ "数量", FieldKind::Number, 0 });
+    b.createTable();
+    b.open();
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_TRUE(b.append());
+        EXPECT_TRUE(b.setText("货号", "A" + std::to_string(i)));
+        EXPECT_TRUE(b.setNumber("数量", 0.1 * i));
+        EXPECT_TRUE(b.post());
+    }
+    return t;
+}
+
+void expectSameTables(const ReportTables& a, const ReportTables& b)
+{
+    for (const char* name : { "A", "B", "C", "D" }) {
+        SCOPED_TRACE(name);
+        const MemTable& x = *a.byDataset(name);
+        const MemTable& y = *b.byDataset(name);
+        EXPECT_EQ(x.fields(), y.fields());
+        ASSERT_EQ(x.recordCount(), y.recordCount());
+        for (std::size_t r = 0; r < x.recordCount(); ++r)
+            EXPECT_EQ(x.record(r), y.record(r)) << "record " << r;
+    }
+}
+
+// Catches a reprint that differs from the first printout: a value of any kind that does not come
+// back exactly (doubles, dates, nulls, bytes, quotes), a field's width or kind lost.
+TEST_F(HistoryTest, APrintedDocumentsTablesComeBackExactly)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    const ReportTables tables = sampleTables();
+    const std::int64_t row = store->record(printed("PF001"), &tables);
+    ASSERT_GT(row, 0);
+
+    ReportTables back;
+    ASSERT_TRUE(store->loadTables(row, back));
+    expectSameTables(tables, back);
+
+    const auto packed = compressText(tablesJson(tables));
+    EXPECT_FALSE(uncompressText(packed.substr(0, packed.size() / 2)).ok()) << "a cut row must not load";
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// Catches listings in the wrong order, filters that leak rows of other numbers, days or
+// results, an acknowledgement marked on the wrong row, and paging that skips or repeats rows.
+TEST_F(HistoryTest, ListsNewestFirstAndFilters)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    const ReportTables tables = sampleTables();
+    const std::int64_t first = store->record(printed("PF001", "2026-12-13 10:00:00"), &tables);
+    HistoryEntry failed = printed("PF002", "2026-12-14 10:00:00");
+    failed.result = HistoryResult::Failed;
+    failed.errorCode = "printer-rejects";
+    failed.errorText = "打印机拒绝接收作业 Counter1";
+    store->record(failed, nullptr);
+    HistoryEntry shift = printed("88", "2026-12-15 10:00:00");
+    shift.caption = "收银交班表";
+    const std::int64_t last = store->record(shift, &tables);
+    store->acknowledged(first);
+
+    const auto numbers = [&](const HistoryFilter& filter) {
+        std::vector<std::string> out;
+        auto listed = store->list(filter);
+        EXPECT_TRUE(listed.ok());
+        if (listed) {
+            for (const HistoryEntry& e : *listed)
+                out.push_back(e.noteno);
+        }
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(numbers({}), (V { "88", "PF002", "PF001" }));
+    EXPECT_EQ(numbers({ .noteno = "PF001" }), V { "PF001" });
+    EXPECT_EQ(numbers({ .caption = "收银交班表" }), V { "88" });
+    EXPECT_EQ(numbers({ .since = "2026-12-14" }), (V { "88", "PF002" }));
+    EXPECT_EQ(numbers({ .until = "2026-12-14" }), (V { "PF002", "PF001" }));
+    EXPECT_EQ(numbers({ .result = HistoryResult::Failed }), V { "PF002" });
+    EXPECT_EQ(numbers({ .limit = 2 }), (V { "88", "PF002" }));
+    EXPECT_EQ(numbers({ .beforeRow = last - 1, .limit = 2 }), V { "PF001" });
+
+    const auto all = store->list({});
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ((*all)[2].result, HistoryResult::Acknowledged);
+    EXPECT_EQ((*all)[1].errorText, "打印机拒绝接收作业 Counter1");
+    EXPECT_FALSE((*all)[1].hasTables);
+    EXPECT_TRUE((*all)[0].hasTables);
+
+    const auto latest = store->latestPrinted("PF002");
+    ASSERT_TRUE(latest.ok());
+    EXPECT_FALSE(latest->has_value()) << "a failed attempt has nothing to print again";
+    const auto kept = store->latestPrinted("88");
+    ASSERT_TRUE(kept.ok() && kept->has_value());
+    EXPECT_EQ((*kept)->row, last);
+}
+
+// Catches a damaged or locked file that stops the history for good (or the printing), a file
+// thrown away instead of kept for a look, and a second line in the log for one damage.
+TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewOneStarted)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> damage;
+    };
+    sqlite3* locker = nullptr;
+    const Case cases[] = {
+        { "random bytes",
+            [](const std::filesystem::path& file) {
+                std::mt19937 random(7);
+                std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                for (int i = 0; i < 64 * 1024; ++i)
+                    out.put(static_cast<char>(random()));
+            } },
+        { "truncated",
+            [](const std::filesystem::path& file) {
+                std::filesystem::resize_file(file, std::filesystem::file_size(file) / 3);
+                std::filesystem::remove(std::filesystem::path(file.string() + "-wal"));
+            } },
+        { "locked by another program",
+            [&locker](const std::filesystem::path& file) {
+                ASSERT_EQ(sqlite3_open(file.string().c_str(), &locker), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                               "INSERT INTO jobs(result) VALUES('printed');",
+                              nullptr, nullptr, nullptr),
+                    SQLITE_OK)
+                    << sqlite3_errmsg(locker);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        log.lines.clear();
+        {
+            auto store = open();
+            ASSERT_TRUE(store);
+            const ReportTables tables = sampleTables();
+            for (int i = 0; i < 200; ++i)
+                store->record(printed("OLD" + std::to_string(i)), &tables);
+        }
+        c.damage(HistoryStore::pathIn(folder));
+
+        auto store = open();
+        ASSERT_TRUE(store);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(log.lines[0].starts_with("打印历史已损坏")) << log.lines[0];
+        EXPECT_NE(log.lines[0].find("telvarix.history.db.damaged-20261215093000"), std::string::npos) << log.lines[0];
+        EXPECT_EQ(asideFiles(), std::vector<std::string> { "telvarix.history.db.damaged-20261215093000" });
+
+        const ReportTables tables = sampleTables();
+        EXPECT_GT(store->record(printed("NEW"), &tables), 0);
+        const auto listed = store->list({});
+        ASSERT_TRUE(listed.ok());
+        ASSERT_EQ(listed->size(), 1u);
+        EXPECT_EQ((*listed)[0].noteno, "NEW");
+        EXPECT_EQ(log.lines.size(), 1u);
+        sqlite3_close(locker);
+        locker = nullptr;
+    }
+}
+
+// Catches a store that keeps rows for ever (days), grows past its size bound, prunes the newest
+// rows instead of the oldest, or is made at all when the history is switched off.
+TEST_F(HistoryTest, PrunesByAgeAndBySize)
+{
+    {
+        auto store = open(HistoryLimits { 30, 200 });
+        ASSERT_TRUE(store);
+        store->record(printed("OLD", "2026-11-01 08:00:00"), nullptr);
+        store->record(printed("KEEP", "2026-11-20 08:00:00"), nullptr);
+    }
+    {
+        auto store = open(HistoryLimits { 30, 200 });
+        ASSERT_TRUE(store);
+        const auto listed = store->list({});
+        ASSERT_TRUE(listed.ok());
+        ASSERT_EQ(listed->size(), 1u) << "a row older than 30 days stayed";
+        EXPECT_EQ((*listed)[0].noteno, "KEEP");
+
+        // A day later the prune runs again at the next record.
+        clock.at = DateTime { 2026, 12, 21, 9, 0, 0, 0 };
+        store->record(printed("NEXT", "2026-12-21 09:00:00"), nullptr);
+        const auto after = store->list({});
+        ASSERT_TRUE(after.ok());
+        ASSERT_EQ(after->size(), 1u);
+        EXPECT_EQ((*after)[0].noteno, "NEXT");
+    }
+
+    // Tables that do not compress (random text), about 40 KB a row, against a bound of 1 MB.
+    ReportTables big;
+    big.Tablem.addFieldDef({ "text", FieldKind::Text, 100000 });
+    big.Tablem.createTable();
+    big.Tablem.open();
+    std::mt19937 random(3);
+    std::string noise;
+    for (int i = 0; i < 40000; ++i)
+        noise += static_cast<char>('a' + random() % 26);
+    ASSERT_TRUE(big.Tablem.append());
+    ASSERT_TRUE(big.Tablem.setText("text", noise));
+    ASSERT_TRUE(big.Tablem.post());
+    {
+        auto store = open(HistoryLimits { 30, 1 });
+        ASSERT_TRUE(store);
+        for (int i = 0; i < 60; ++i)
+            store->record(printed("BIG" + std::to_string(i), "2026-12-21 09:00:00"), &big);
+        store->prune();
+        EXPECT_LE(store->usedBytes(), 1u << 20);
+        const auto listed = store->list({});
+        ASSERT_TRUE(listed.ok());
+        ASSERT_FALSE(listed->empty());
+        EXPECT_EQ(listed->front().noteno, "BIG59");
+        EXPECT_LT(listed->size(), 60u);
+    }
+    EXPECT_LE(std::filesystem::file_size(HistoryStore::pathIn(folder)), 2u << 20) << "freed pages kept";
+
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    EXPECT_FALSE(open(HistoryLimits { 0, 200 }));
+    EXPECT_FALSE(std::filesystem::exists(HistoryStore::pathIn(folder)));
+}
+
+// Catches a failing history that fails the job's caller (it returns 0 and goes on) or floods
+// the log with a line per job.
+TEST_F(HistoryTest, AWriteThatFailsIsToldOnce)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(HistoryStore::pathIn(folder).string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE jobs", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    const ReportTables tables = sampleTables();
+    EXPECT_EQ(store->record(printed("PF001"), &tables), 0);
+    EXPECT_EQ(store->record(printed("PF002"), &tables), 0);
+    store->acknowledged(1);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].starts_with("打印历史无法写入: ")) << log.lines[0];
+}
+
+} // namespace
+} // namespace tarnvel::station
