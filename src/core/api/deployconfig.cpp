@@ -2,8 +2,9 @@
 
 #include "core/api/envelope.h"
 #include "core/common/textlines.h"
+#include "core/common/wholefile.h"
 
-#include <fstream>
+#include <filesystem>
 #include <map>
 
 namespace tarnvel::api {
@@ -181,20 +182,12 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
 
 Result<DeployConfig> DeployConfig::load(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return makeError("no-file", "cannot read the deployment configuration", path);
-    // Read in steps up to one byte beyond the bound: neither a huge file nor a device without
-    // end is taken into memory.
-    std::string text;
-    char block[64 * 1024];
-    while (text.size() <= MaxFileBytes && in.read(block, sizeof block).gcount() > 0)
-        text.append(block, static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
-        return makeError("no-file", "cannot read the deployment configuration", path);
-    if (text.size() > MaxFileBytes)
+    const Result<std::string> text = readWholeFile(std::filesystem::u8path(path), MaxFileBytes);
+    if (!text && text.error().code == fileerror::TooLarge)
         return makeError("too-large", "the deployment configuration is larger than 1 MB", path);
-    auto config = parse(text);
+    if (!text)
+        return makeError("no-file", "cannot read the deployment configuration", path);
+    auto config = parse(*text);
     if (!config)
         return makeError(config.error().code, config.error().message, path + ": " + config.error().where);
     return config;

@@ -1,22 +1,12 @@
 #include "core/print/printjournal.h"
 
+#include "core/common/wholefile.h"
 #include "core/print/jobsteps.h"
-#include "core/print/reportoutput.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <vector>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace tarnvel::print {
 
@@ -60,76 +50,7 @@ namespace {
         return entry;
     }
 
-    Error fileError(const std::filesystem::path& path, std::string_view what, int error)
-    {
-        if (error == ENOSPC
-#ifdef EDQUOT
-            || error == EDQUOT
-#endif
-        )
-            return makeError(std::string(outputerror::DiskFull), "no space left on the disk", path.string());
-        return makeError("journal-unwritable", std::string(what) + ": " + std::strerror(error), path.string());
-    }
-
-    // The rename itself is made durable by flushing the folder (no such step on Windows).
-    void syncFolder([[maybe_unused]] const std::filesystem::path& folder)
-    {
-#ifndef _WIN32
-        const int fd = ::open(folder.empty() ? "." : folder.string().c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd >= 0) {
-            (void)::fsync(fd);
-            ::close(fd);
-        }
-#endif
-    }
-
 } // namespace
-
-Result<void> writeFileDurably(const std::filesystem::path& path, std::string_view text)
-{
-    const auto failed = [&](int error) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        return fileError(path, "cannot be written", error);
-    };
-#ifdef _WIN32
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (!file)
-        return fileError(path, "cannot be created", errno);
-    errno = 0;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0
-        && _commit(_fileno(file)) == 0;
-    const int error = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok)
-        return failed(error != 0 ? error : EIO);
-#else
-    const int fd = ::open(path.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fileError(path, "cannot be created", errno);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            return failed(error);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    // Space a file system only claims when the data goes to the disk fails here, not at write.
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failed(error);
-    }
-    if (::close(fd) != 0)
-        return failed(errno);
-#endif
-    return {};
-}
 
 std::string journalText(std::string_view noteno)
 {
@@ -196,18 +117,7 @@ Result<void> PrintJournal::save() const
             + std::string(entry.state == JournalState::Printing ? PrintingWord : PrintedWord) + '\t'
             + journalText(entry.owner.account) + '\t' + journalText(entry.owner.host) + '\n';
     }
-    std::filesystem::path temp = m_file;
-    temp += ".new";
-    if (auto written = writeFileDurably(temp, text); !written)
-        return written;
-    std::error_code ec;
-    std::filesystem::rename(temp, m_file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return makeError("journal-unwritable", "journal cannot be replaced", m_file.string());
-    }
-    syncFolder(m_file.parent_path());
-    return {};
+    return replaceFileDurably(m_file, text);
 }
 
 Result<void> PrintJournal::record(std::int64_t id, std::string_view noteno, const JournalOwner& owner,

@@ -99,10 +99,6 @@ private:
 // A document number as the journal keeps it: one line, no tabs.
 std::string journalText(std::string_view noteno);
 
-// Writes `text` to `path` whole and forces it to the disk; on any failure the file is removed
-// and the error returned (a full disk as outputerror::DiskFull). For files replaced by rename.
-Result<void> writeFileDurably(const std::filesystem::path& path, std::string_view text);
-
 // When the job offered by the queue is in the journal and its printout is known to have been
 // completed: sends the acknowledgement again instead of printing, logs "补发回执 " + number +
 // " (已于 " + time + " 打印) ... ok" (with " 回执失败" after "ok" when the server was not told

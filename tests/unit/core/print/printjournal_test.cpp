@@ -180,7 +180,7 @@ TEST_F(PrintJournalTest, AJournalThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)
     PrintJournal missing(folder / "missing" / "telvarix.journal", clock);
     const auto recorded = missing.recordPrinting(1, "A", Demo);
     ASSERT_FALSE(recorded.ok());
-    EXPECT_EQ(recorded.error().code, "journal-unwritable");
+    EXPECT_EQ(recorded.error().code, fileerror::Unwritable);
 
     const auto disk = folder / "disk";
     std::filesystem::create_directories(disk);
