@@ -2,6 +2,7 @@
 
 #include "core/design/designsession.h"
 #include "designer/designerwindow.h"
+#include "designer/filefailure.h"
 #include "engine/templatedocument.h"
 
 #include <QFileInfo>
@@ -93,7 +94,7 @@ bool DesignSessions::saveTo(engine::TemplateDocument& document)
     document.setFileName(pBBFileNamecaption);
     if (!saved) {
         QMessageBox::warning(m_designer ? static_cast<QWidget*>(m_designer) : m_window, QStringLiteral("打印设计"),
-            QStringLiteral("保存失败：") + QString::fromStdString(saved.error().text()));
+            designer::saveFailedText(saved.error()));
         return false;
     }
     return true;
