@@ -37,6 +37,8 @@ int runLogin(const CommandContext& context, CommandArgs args);
 int runRun(const CommandContext& context, CommandArgs args);
 int runRender(const CommandContext& context, CommandArgs args);
 int runUpgrade(const CommandContext& context, CommandArgs args);
+int runHistory(const CommandContext& context, CommandArgs args);
+int runReprint(const CommandContext& context, CommandArgs args);
 
 // The folder of the running executable.
 std::filesystem::path programFolder(const char* argv0);

@@ -23,6 +23,11 @@ constexpr std::array Commands {
     Command { "upgrade", "[--check] [--dir FOLDER]",
         "check the upgrade host for a newer signed version and install it (exit 0 installed, 3 none newer)",
         runUpgrade },
+    Command { "history", "[--number N] [--since YYYY-MM-DD] [--failed] [--json] [--dir FOLDER]",
+        "list the print history, newest first", runHistory },
+    Command { "reprint", "NUMBER [--printer P | --pdf FILE] [--copies N] [--dir FOLDER]",
+        "print a document of the history again, never acknowledged (exit 0 printed, 1 failed, 3 not in the history)",
+        runReprint },
 };
 
 void printUsage(std::ostream& out)

@@ -172,7 +172,7 @@ HistoryStore::HistoryStore(sqlite3* db, std::filesystem::path file, HistoryLimit
 
 HistoryStore::~HistoryStore() { sqlite3_close_v2(m_db); }
 
-Result<sqlite3*> HistoryStore::openFile(const std::filesystem::path& file, bool create)
+Result<sqlite3*> HistoryStore::openFile(const std::filesystem::path& file, bool create, bool check)
 {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
@@ -193,13 +193,13 @@ Result<sqlite3*> HistoryStore::openFile(const std::filesystem::path& file, bool 
         if (!mode.ok() || mode.step() != SQLITE_ROW || mode.text(0) != "wal")
             return fail(mode.ok() ? "cannot switch to WAL" : mode.error());
     }
-    {
-        Statement check(db, "PRAGMA quick_check");
-        if (!check.ok())
-            return fail(check.error());
-        const int stepped = check.step();
-        if (stepped != SQLITE_ROW || check.text(0) != "ok")
-            return fail(stepped == SQLITE_ROW ? "damaged: " + check.text(0) : sqlite3_errmsg(db));
+    if (check) {
+        Statement checked(db, "PRAGMA quick_check");
+        if (!checked.ok())
+            return fail(checked.error());
+        const int stepped = checked.step();
+        if (stepped != SQLITE_ROW || checked.text(0) != "ok")
+            return fail(stepped == SQLITE_ROW ? "damaged: " + checked.text(0) : sqlite3_errmsg(db));
     }
     if (!run("PRAGMA synchronous=NORMAL") || !run(Schema))
         return fail(sqlite3_errmsg(db));
@@ -212,7 +212,7 @@ std::unique_ptr<HistoryStore> HistoryStore::openForService(
     if (limits.days <= 0)
         return nullptr;
     const std::filesystem::path file = pathIn(folder);
-    Result<sqlite3*> db = openFile(file, true);
+    Result<sqlite3*> db = openFile(file, true, true);
     if (!db) {
         std::filesystem::path aside = file;
         aside += ".damaged-" + compactStamp(clock.now());
@@ -222,7 +222,7 @@ std::unique_ptr<HistoryStore> HistoryStore::openForService(
         }
         log.myShowAndSCROLL("打印历史已损坏 (" + db.error().message + ")，已移至 " + aside.filename().string()
             + "，重新开始记录");
-        db = openFile(file, true);
+        db = openFile(file, true, true);
         if (!db) {
             log.myShowAndSCROLL("打印历史无法使用: " + db.error().text());
             return nullptr;
@@ -240,7 +240,7 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::openExisting(
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         return makeError("history-missing", "no print history", file.string());
-    Result<sqlite3*> db = openFile(file, false);
+    Result<sqlite3*> db = openFile(file, false, false);
     if (!db)
         return db.error();
     return std::unique_ptr<HistoryStore>(new HistoryStore(*db, file, HistoryLimits {}, clock, log));

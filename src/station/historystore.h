@@ -61,7 +61,8 @@ public:
     static std::unique_ptr<HistoryStore> openForService(
         const std::filesystem::path& folder, const HistoryLimits& limits, const Clock& clock, LogSink& log);
     // An existing store, for listing and reprinting; an error when it is missing or does not read.
-    // Nothing is moved aside.
+    // Nothing is moved aside, and the file is not checked through (the service does that at its
+    // start), so that a long history opens at once.
     static Result<std::unique_ptr<HistoryStore>> openExisting(
         const std::filesystem::path& folder, const Clock& clock, LogSink& log);
 
@@ -86,7 +87,7 @@ public:
 
 private:
     HistoryStore(sqlite3* db, std::filesystem::path file, HistoryLimits limits, const Clock& clock, LogSink& log);
-    static Result<sqlite3*> openFile(const std::filesystem::path& file, bool create);
+    static Result<sqlite3*> openFile(const std::filesystem::path& file, bool create, bool check);
     void tellWriteFailure(const std::string& what);
     bool exec(const char* sql) const;
 

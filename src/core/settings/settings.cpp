@@ -85,6 +85,19 @@ Settings fromValues(const ValueLookup& lookup)
     s.linkok = readInt(option("linkok"), 0);
     s.test = readInt(option("test"), 0);
     s.http = option("http").value_or(std::string());
+    const auto history = [&](std::string_view key, int fallback, int low, int high) {
+        const auto raw = lookup(HistorySection, key);
+        if (!raw)
+            return fallback;
+        const auto value = parseIniInteger(*raw);
+        if (!value) {
+            s.unusable.push_back(std::string(key) + "=" + *raw);
+            return fallback;
+        }
+        return static_cast<int>(std::clamp<long long>(*value, low, high));
+    };
+    s.historyDays = history("days", DefaultHistoryDays, 0, MaxHistoryDays);
+    s.historyMaxMb = history("max_mb", DefaultHistoryMaxMb, 1, MaxHistoryMb);
     return s;
 }
 

@@ -1,6 +1,9 @@
 #include "core/api/logincontroller.h"
 #include "core/print/printjournal.h"
 #include "tests/integration/service/cli_station.h"
+#include "tests/support/smalldisk.h"
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -85,6 +88,11 @@ TEST(ServiceCliHealing, AKillBetweenPrintAndAcknowledgementPrintsNothingTwice)
     EXPECT_NE(station.journal().find("\tprinted\t"), std::string::npos) << station.journal();
     cloud.clearFaults();
     ASSERT_EQ(cloud.queue().size(), 1u) << "the server never took the acknowledgement";
+    // The row of a job whose acknowledgement was under way is on the disk.
+    const auto history = station.run({ QStringLiteral("history"), QStringLiteral("--json"), QStringLiteral("--dir"), station.folder() });
+    EXPECT_EQ(history.exitCode, 0) << history.err;
+    EXPECT_EQ(count(history.out, "\"number\": \"" + job->noteno + "\""), 1) << history.out;
+    EXPECT_EQ(count(history.out, "\"result\": \"printed\""), 1) << history.out;
 
     const auto again = station.run(station.runArgs(true));
     EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
@@ -146,6 +154,36 @@ TEST(ServiceCliHealing, KillsRightAfterPrintoutsPrintNothingTwice)
         printed.insert(id);
     }
     EXPECT_EQ(printed, queued);
+}
+
+// Catches documents acknowledged as empty files: with the PDF folder on a full disk the runner
+// wrote 0-byte PDFs and acknowledged them. The job now fails unprinted and stays queued, and
+// prints once the disk has room again.
+TEST(ServiceCliHealing, AFullDiskLeavesTheJobQueuedAndNoFile)
+{
+    tarnvel::testing::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+    ASSERT_TRUE(job.ok());
+    ASSERT_TRUE(disk.fill());
+    const QStringList args { QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--pdf-dir"), disk.path(),
+        QStringLiteral("--dir"), station.folder() };
+
+    const auto full = station.run(args);
+    EXPECT_EQ(full.exitCode, 3) << full.out << full.err;
+    EXPECT_NE(full.out.find("正在打印 " + job->noteno + " ... err4 磁盘空间不足 "), std::string::npos) << full.out;
+    EXPECT_TRUE(QDir(disk.path()).entryList({ QStringLiteral("*.pdf*") }, QDir::Files).isEmpty());
+    EXPECT_EQ(cloud.queue().size(), 1u) << "acknowledged without a printout";
+
+    ASSERT_TRUE(disk.release());
+    const auto room = station.run(args);
+    EXPECT_EQ(room.exitCode, 0) << room.out << room.err;
+    EXPECT_EQ(QDir(disk.path()).entryList({ QStringLiteral("*.pdf") }, QDir::Files).size(), 1);
+    EXPECT_TRUE(cloud.queue().empty());
 }
 
 // Catches a stop that waited for the answer in hand (a slow or trickling server kept SIGTERM
@@ -293,3 +331,107 @@ TEST(ServiceCliHealing, CallReadsThePayloadFromStandardInputAndMasksAccessKeys)
 }
 
 } // namespace
+
+namespace {
+
+// The text of a PDF file, page by page (pdftotext marks page ends with a form feed).
+std::string pdfText(const QString& file)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), file, QStringLiteral("-") });
+    if (!process.waitForFinished(30000))
+        return "<pdftotext failed>";
+    return process.readAllStandardOutput().toStdString();
+}
+
+QStringList historyArgs(const LoggedInStation& station, QStringList more)
+{
+    return QStringList { QStringLiteral("history") } + more + QStringList { QStringLiteral("--dir"), station.folder() };
+}
+
+} // namespace
+
+// Catches a printout missing from the history or listed without its printer and pages, a
+// reprint whose pages differ from the first printout, a reprint that tells the cloud, and the
+// exit codes of the two commands.
+TEST(ServiceCliHistory, ListsWhatWasPrintedAndReprintsItToPdf)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+    ASSERT_TRUE(job.ok());
+    const auto ran = station.run(station.runArgs(true));
+    ASSERT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+    ASSERT_EQ(station.pdfCount(), 1);
+    const QString first = QDir(station.pdfs()).filePath(QDir(station.pdfs()).entryList({ QStringLiteral("*.pdf") })[0]);
+
+    const auto listed = station.run(historyArgs(station, { QStringLiteral("--json") }));
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto rows = nlohmann::json::parse(listed.out);
+    ASSERT_EQ(rows.size(), 1u) << listed.out;
+    EXPECT_EQ(rows[0]["number"], job->noteno);
+    EXPECT_EQ(rows[0]["type"], "批发出库单");
+    EXPECT_EQ(rows[0]["result"], "acknowledged");
+    EXPECT_EQ(rows[0]["printer"], first.toStdString());
+    EXPECT_EQ(rows[0]["pages"], 1);
+    EXPECT_TRUE(rows[0]["reprintable"].get<bool>());
+
+    const QString again = QDir(station.folder()).filePath(QStringLiteral("again.pdf"));
+    const auto reprinted = station.run({ QStringLiteral("reprint"), QString::fromStdString(job->noteno),
+        QStringLiteral("--pdf"), again, QStringLiteral("--dir"), station.folder() });
+    ASSERT_EQ(reprinted.exitCode, 0) << reprinted.out << reprinted.err;
+    EXPECT_NE(reprinted.out.find(" 重打 " + job->noteno + " ... ok"), std::string::npos) << reprinted.out;
+    EXPECT_EQ(pdfText(again), pdfText(first));
+    EXPECT_EQ(cloud.journal("overbackprint").size(), 1u) << "a reprint was acknowledged";
+
+    const auto both = station.run(historyArgs(station, { QStringLiteral("--number"), QString::fromStdString(job->noteno) }));
+    EXPECT_EQ(count(both.out, job->noteno), 2) << both.out;
+    EXPECT_EQ(count(both.out, "reprinted"), 1) << both.out;
+    const auto failed = station.run(historyArgs(station, { QStringLiteral("--failed") }));
+    EXPECT_EQ(failed.exitCode, 0);
+    EXPECT_EQ(failed.out, "");
+
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        { { QStringLiteral("reprint"), QStringLiteral("NOSUCH"), QStringLiteral("--dir"), station.folder() }, 3 },
+        { { QStringLiteral("reprint"), QStringLiteral("--dir"), station.folder() }, 2 },
+        { { QStringLiteral("reprint"), QStringLiteral("X"), QStringLiteral("--copies"), QStringLiteral("0") }, 2 },
+        { { QStringLiteral("reprint"), QStringLiteral("X"), QStringLiteral("--pdf"), QStringLiteral("a.pdf"),
+              QStringLiteral("--printer"), QStringLiteral("P") },
+            2 },
+        { historyArgs(station, { QStringLiteral("--since"), QStringLiteral("15.12.2026") }), 2 },
+        { historyArgs(station, { QStringLiteral("--since"), QStringLiteral("2000-01-01") }), 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(station.run(c.args).exitCode, c.exitCode);
+    }
+}
+
+// Catches a damaged history that stops printing, or after which nothing more is recorded.
+TEST(ServiceCliHistory, ADamagedHistoryNeverStopsPrinting)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    {
+        std::ofstream damaged(station.path("telvarix.history.db").toStdString(), std::ios::binary);
+        for (int i = 0; i < 10000; ++i)
+            damaged.put(static_cast<char>((i * 7919) % 251));
+    }
+    const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+    ASSERT_TRUE(job.ok());
+    const auto ran = station.run(station.runArgs(true));
+    EXPECT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+    EXPECT_EQ(count(ran.out, "打印历史已损坏"), 1) << ran.out;
+    EXPECT_EQ(station.pdfCount(), 1);
+    EXPECT_TRUE(cloud.queue().empty());
+    const QStringList aside = QDir(station.folder()).entryList({ QStringLiteral("telvarix.history.db.damaged-*") });
+    EXPECT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+
+    const auto listed = station.run(historyArgs(station, {}));
+    EXPECT_EQ(count(listed.out, job->noteno), 1) << listed.out;
+}

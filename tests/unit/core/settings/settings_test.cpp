@@ -88,6 +88,33 @@ TEST(Settings, UnusableValuesGiveTheDefaultAndAreReported)
         "设置文件中的 hzfs=7、sortfs=-1 无法使用，已改用默认值");
 }
 
+// Catches the history's limits read from [option], a negative day count taken as "keep for
+// ever", and a size bound of 0 (every record would be pruned at once).
+TEST(Settings, HistoryLimitsAreClampedInTheirOwnSection)
+{
+    struct Case {
+        const char* text;
+        int days;
+        int maxMb;
+        std::vector<std::string> unusable;
+    };
+    const Case cases[] = {
+        { "", 30, 200, {} },
+        { "[history]\ndays=0\nmax_mb=5\n", 0, 5, {} },
+        { "[history]\ndays=-3\nmax_mb=0\n", 0, 1, {} },
+        { "[history]\ndays=99999\nmax_mb=99999999\n", 3650, 100000, {} },
+        { "[history]\ndays=7d\n", 30, 200, { "days=7d" } },
+        { "[option]\ndays=7\nmax_mb=9\n", 30, 200, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Settings s = fromText(c.text);
+        EXPECT_EQ(s.historyDays, c.days);
+        EXPECT_EQ(s.historyMaxMb, c.maxMb);
+        EXPECT_EQ(s.unusable, c.unusable);
+    }
+}
+
 // Catches "kjqd" read from the wrong section and keys of one section leaking into another.
 TEST(Settings, AutostartLivesInTheWindowSection)
 {

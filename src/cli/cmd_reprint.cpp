@@ -1,0 +1,122 @@
+// telvarix-cli reprint NUMBER [--printer P | --pdf FILE] [--copies N] [--dir FOLDER]
+//
+// Prints the newest printed document of that number in the print history again, from the
+// tables it was printed from and with its template as it is now: to the printer it went to the
+// first time, another printer, or a PDF file. The activity line (" 重打 NUMBER ... ok") goes to
+// standard output. Nothing is told to the cloud. Exit status: 0 printed, 1 failed, 2 usage,
+// 3 no such document in the history.
+
+#include "cli/commands.h"
+#include "cli/servicesetup.h"
+#include "cli/timestamplog.h"
+#include "station/historystore.h"
+#include "station/reprint.h"
+
+#include <QGuiApplication>
+
+#include <charconv>
+#include <ostream>
+
+namespace tarnvel::cli {
+
+namespace {
+
+constexpr std::string_view ReprintUsage
+    = "usage: telvarix-cli reprint NUMBER [--printer P | --pdf FILE] [--copies N] [--dir FOLDER]\n";
+constexpr int ExitNoSuchDocument = 3;
+constexpr int MaxCopies = 999;
+
+struct ReprintArguments {
+    std::string number;
+    station::ReprintTarget target;
+    bool printerGiven = false;
+    std::optional<std::filesystem::path> folder;
+};
+
+std::optional<std::string> parseArguments(CommandArgs args, ReprintArguments& out)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--printer" || a == "--pdf") {
+            if (!hasValue)
+                return a + " needs a value";
+            if (out.printerGiven)
+                return std::string("give --printer or --pdf, not both");
+            out.printerGiven = true;
+            out.target.kind = a == "--pdf" ? station::ReprintTarget::Kind::Pdf : station::ReprintTarget::Kind::Printer;
+            out.target.where = args[++i];
+        } else if (a == "--copies") {
+            if (!hasValue)
+                return "--copies needs a number";
+            const std::string& text = args[++i];
+            int copies = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), copies);
+            if (ec != std::errc() || end != text.data() + text.size() || copies < 1 || copies > MaxCopies)
+                return "--copies must be 1 to " + std::to_string(MaxCopies);
+            out.target.copies = copies;
+        } else if (a == "--dir") {
+            if (!hasValue)
+                return "--dir needs a folder";
+            out.folder = args[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            return "unknown option " + a;
+        } else if (out.number.empty()) {
+            out.number = a;
+        } else {
+            return "unexpected argument " + a;
+        }
+    }
+    if (out.number.empty())
+        return std::string("no document number given");
+    return std::nullopt;
+}
+
+} // namespace
+
+int runReprint(const CommandContext& context, CommandArgs args)
+{
+    ReprintArguments arguments;
+    if (auto problem = parseArguments(args, arguments)) {
+        context.err << "telvarix-cli reprint: " << *problem << "\n" << ReprintUsage;
+        return ExitUsage;
+    }
+    const std::filesystem::path folder = arguments.folder.value_or(context.programFolder);
+    SystemClock clock;
+    TimestampLog log(context.out, clock);
+    if (!std::filesystem::exists(station::HistoryStore::pathIn(folder))) {
+        context.err << "telvarix-cli reprint: no print history in " << folder.string() << "\n";
+        return ExitNoSuchDocument;
+    }
+    auto store = station::HistoryStore::openExisting(folder, clock, log);
+    if (!store) {
+        context.err << "telvarix-cli reprint: " << store.error().text() << "\n";
+        return ExitFailed;
+    }
+    const auto found = (*store)->latestPrinted(arguments.number);
+    if (!found) {
+        context.err << "telvarix-cli reprint: " << found.error().text() << "\n";
+        return ExitFailed;
+    }
+    if (!*found) {
+        context.err << "telvarix-cli reprint: " << arguments.number << " is not in the print history\n";
+        return ExitNoSuchDocument;
+    }
+
+    selectOffscreenPlatform();
+    int qtArgc = 1;
+    char qtName[] = "telvarix-cli";
+    char* qtArgv[] = { qtName, nullptr };
+    QGuiApplication qt(qtArgc, qtArgv); // fonts, painting and printers
+
+    station::Reprinter reprinter(**store, folder, log);
+    const Result<void> printed = reprinter.reprint(**found, arguments.target);
+    log.flush();
+    if (!printed) {
+        context.err << "telvarix-cli reprint: " << printed.error().text() << "\n";
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+} // namespace tarnvel::cli
