@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "platform/programfolder.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -18,8 +19,14 @@ int main(int argc, char* argv[])
     if (!tarnvel::app::claimSingleInstance(instance, title))
         return 0;
 
-    const QString runPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    tarnvel::app::TFormtelvarif window(tarnvel::app::programSetup(runPath, executable));
+    // Beside the executable for a portable folder; the user's data folder for an installed package,
+    // whose shipped templates are brought there at every start.
+    const tarnvel::platform::ProgramFolder folder
+        = tarnvel::platform::locateProgramFolder(QCoreApplication::applicationDirPath());
+    const auto templates = tarnvel::platform::prepareProgramFolder(folder);
+    if (!templates)
+        qWarning("telvarix: %s", templates.error().text().c_str());
+    tarnvel::app::TFormtelvarif window(tarnvel::app::programSetup(folder, executable));
     QObject::connect(&window, &tarnvel::app::TFormtelvarif::programEnded, &application, &QCoreApplication::quit);
     window.show();
     const int code = QApplication::exec();

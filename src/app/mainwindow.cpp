@@ -9,6 +9,7 @@
 #include "app/programicon.h"
 #include "app/radiorow.h"
 #include "app/servicethread.h"
+#include "app/settingsmenu.h"
 #include "app/settingsstore.h"
 #include "app/systemmenu.h"
 #include "app/trayicon.h"
@@ -56,6 +57,7 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     setWindowIcon(programIcon());
 
     m_menu = new SystemMenu(menuBar());
+    addSettingsMenu(menuBar(), m_setup.runPath);
     m_loginBar = new LoginBar(this);
     m_optionsBar = new OptionsBar(this);
     Memo1 = new ActivityLog(this);

@@ -4,6 +4,7 @@
 #include "app/filesettingsstore.h"
 #include "core/api/deployconfig.h"
 #include "platform/autostartentry.h"
+#include "platform/programfolder.h"
 #include "platform/singleinstance.h"
 #include "platform/upgrade/programversion.h"
 
@@ -29,16 +30,23 @@ bool claimSingleInstance(platform::SingleInstance& lock, const QString& title)
 
 WindowSetup programSetup(const QString& runPath, const QString& executablePath, const ProgramPlaces& places)
 {
+    return programSetup(platform::ProgramFolder { runPath, runPath, false, {} }, executablePath, places);
+}
+
+WindowSetup programSetup(const platform::ProgramFolder& folder, const QString& executablePath, const ProgramPlaces& places)
+{
+    const QString& runPath = folder.path;
     WindowSetup setup;
     setup.runPath = runPath;
-    setup.upgrade.programFolder = runPath;
+    setup.upgrade.programFolder = folder.executableFolder;
+    setup.upgrade.managedBySystem = folder.installed;
     setup.upgrade.running
         = ::tarnvel::upgrade::Version::parse(::tarnvel::upgrade::programVersion()).value_or(::tarnvel::upgrade::Version {});
     setup.executablePath = executablePath;
     setup.autostart = std::make_shared<platform::AutostartEntry>(QStringLiteral("telvarix"), places.autostartFolder);
     setup.settings = std::make_shared<FileSettingsStore>(runPath, places.keyFile);
 
-    const QString deployPath = runPath + QStringLiteral("telvarix.deploy.ini");
+    const QString deployPath = platform::deployFilePath(folder);
     const Result<api::DeployConfig> deploy = api::DeployConfig::load(deployPath.toStdString());
     if (deploy) {
         setup.apiHost = QString::fromStdString(deploy->apiHost);

@@ -6,6 +6,7 @@
 
 namespace tarnvel::platform {
 class SingleInstance;
+struct ProgramFolder;
 }
 
 namespace tarnvel::app {
@@ -24,7 +25,10 @@ struct ProgramPlaces {
     QString keyFile;         // the key that protects the stored password hash
 };
 
-// What the window needs for a program folder: telvarix.deploy.ini and telvarix.ini in `runPath`.
+// What the window needs for a program folder: its telvarix.ini, the deployment file it reads
+// (platform::deployFilePath) and, for an installed package, an online upgrade that is refused.
+WindowSetup programSetup(const platform::ProgramFolder& folder, const QString& executablePath, const ProgramPlaces& places = {});
+// The same for a portable program folder `runPath`, where the deployment file is too.
 WindowSetup programSetup(const QString& runPath, const QString& executablePath, const ProgramPlaces& places = {});
 
 } // namespace tarnvel::app

@@ -47,7 +47,7 @@ UpgradeFlow::~UpgradeFlow() = default;
 void UpgradeFlow::checkAtStart()
 {
     const upgrade::UpgradeSetup& setup = m_controller->setup();
-    if (setup.hostUrl.empty() || setup.publicKey.empty())
+    if (setup.hostUrl.empty() || setup.publicKey.empty() || setup.managedBySystem)
         return;
     m_controller->check();
 }

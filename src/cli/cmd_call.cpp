@@ -8,6 +8,7 @@
 // "***" unless --show-secrets is given.
 
 #include "cli/commands.h"
+#include "cli/programfolder.h"
 #include "core/api/apiclient.h"
 #include "core/api/curltransport.h"
 #include "core/api/deployconfig.h"
@@ -139,7 +140,7 @@ int runCall(const CommandContext& context, CommandArgs args)
     if (call.payload == "-")
         call.payload = readPayload(std::cin);
 
-    const auto deploy = api::DeployConfig::load((folder / "telvarix.deploy.ini").string());
+    const auto deploy = api::DeployConfig::load(deployFile(folder).string());
     if (!deploy) {
         context.err << "telvarix-cli call: " << deploy.error().text() << "\n";
         return ExitFailed;

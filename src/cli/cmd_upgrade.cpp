@@ -7,10 +7,14 @@
 // kept as NAME.bak). The running process goes on with the old program: the service manager's
 // restart of the runner starts the new one.
 //
+// An installed package is refused at once: its files belong to the package manager, and the
+// system's software updates bring its new versions.
+//
 // Exit status: 0 installed (with --check: a newer version is available), 3 no newer version,
 // 1 refused or failed (the program folder unchanged), 2 usage.
 
 #include "cli/commands.h"
+#include "cli/programfolder.h"
 #include "core/api/deployconfig.h"
 #include "platform/upgrade/programversion.h"
 #include "platform/upgrade/upgrader.h"
@@ -62,7 +66,11 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
         }
     }
 
-    const auto deploy = api::DeployConfig::load((folder / "telvarix.deploy.ini").string());
+    const QString executables = QString::fromStdWString(executableFolder().wstring());
+    if (platform::locateProgramFolder(executables).installed)
+        return refused(context, upgrade::Failure { upgrade::FailureKind::ManagedBySystem, executables.toStdString() });
+
+    const auto deploy = api::DeployConfig::load(deployFile(folder).string());
     if (!deploy) {
         context.err << "telvarix-cli upgrade: " << deploy.error().text() << "\n";
         return ExitFailed;

@@ -1,4 +1,8 @@
+#include "cli/programfolder.h"
+
 #include "cli/commands.h"
+
+#include <iostream>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -6,7 +10,16 @@
 
 namespace tarnvel::cli {
 
-std::filesystem::path programFolder(const char* argv0)
+namespace {
+
+QString qtPath(const std::filesystem::path& path)
+{
+    return QString::fromStdWString(path.wstring());
+}
+
+} // namespace
+
+std::filesystem::path executableFolder(const char* argv0)
 {
     std::error_code ec;
 #ifdef _WIN32
@@ -22,6 +35,27 @@ std::filesystem::path programFolder(const char* argv0)
     // Without a way to ask the system, the folder the program was started from.
     const auto fromArgv = std::filesystem::absolute(std::filesystem::path(argv0 ? argv0 : ""), ec);
     return ec ? std::filesystem::current_path(ec) : fromArgv.parent_path();
+}
+
+platform::ProgramFolder locateProgramFolder(const char* argv0, std::ostream& err)
+{
+    const platform::ProgramFolder folder = platform::locateProgramFolder(qtPath(executableFolder(argv0)));
+    if (const auto prepared = platform::prepareProgramFolder(folder); !prepared)
+        err << "telvarix-cli: " << prepared.error().text() << "\n";
+    return folder;
+}
+
+std::filesystem::path programFolder(const char* argv0)
+{
+    return std::filesystem::path(locateProgramFolder(argv0, std::cerr).path.toStdWString());
+}
+
+std::filesystem::path deployFile(const std::filesystem::path& folder)
+{
+    const QString executable = qtPath(executableFolder());
+    const platform::ProgramFolder chosen { qtPath(folder) + QLatin1Char('/'), executable + QLatin1Char('/'), false,
+        platform::systemPlaces(executable) };
+    return std::filesystem::path(platform::deployFilePath(chosen).toStdWString());
 }
 
 } // namespace tarnvel::cli

@@ -1,5 +1,7 @@
 #include "cli/servicesetup.h"
 
+#include "cli/programfolder.h"
+
 #include <QString>
 
 #include <cerrno>
@@ -30,7 +32,7 @@ void SettingsWriter::mysaveini(const settings::LoginKeys& keys)
 Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& folder)
 {
     auto service = std::make_unique<Service>();
-    auto deploy = api::DeployConfig::load((folder / "telvarix.deploy.ini").string());
+    auto deploy = api::DeployConfig::load(deployFile(folder).string());
     if (!deploy)
         return deploy.error();
     service->deploy = std::move(*deploy);

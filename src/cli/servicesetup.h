@@ -41,7 +41,7 @@ struct Service {
     ThreadSleeper sleeper;
     std::unique_ptr<api::ApiClient> api;
 
-    // Reads telvarix.deploy.ini and telvarix.ini of `folder`; the error names the file.
+    // Reads the deployment file of `folder` (cli::deployFile) and its telvarix.ini; the error names the file.
     static Result<std::unique_ptr<Service>> open(const std::filesystem::path& folder);
 };
 

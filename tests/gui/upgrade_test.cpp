@@ -1,10 +1,13 @@
 #include "app/activitylog.h"
 #include "app/upgradedialog.h"
 #include "app/upgradeflow.h"
+#include "platform/programfolder.h"
 #include "platform/upgrade/upgradecontroller.h"
 #include "tests/integration/upgrade/upgrade_support.h"
 #include "windowharness.h"
 
+#include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -102,6 +105,36 @@ TEST(UpgradeWindow, MenuReportsNoUpdateAndFailuresInTheDialog)
     EXPECT_FALSE(w.restartRequested());
     EXPECT_EQ(upgradetest::readFile(h.runPath + QStringLiteral("telvarix")), upgradetest::programText(upgradetest::Running));
     EXPECT_TRUE(w.log()->toPlainText().isEmpty()) << w.log()->toPlainText().toStdString();
+}
+
+// Catches an installed package's window that checks at start or replaces files its package
+// manager owns, a refusal without its reason, and "设置" not naming the program folder in use.
+TEST(UpgradeWindow, AnInstalledPackageLeavesUpgradesToTheSystemsUpdates)
+{
+    UpgradeRig rig;
+    rig.publish("5.0.0.42");
+    QTemporaryDir data;
+    const QString dataPath = data.path() + QLatin1Char('/');
+    stationFor(rig)(dataPath);
+    const platform::ProgramFolder folder { dataPath, dataPath, true, {} };
+    app::WindowSetup setup = app::programSetup(folder, dataPath + QStringLiteral("telvarix"),
+        { dataPath + QStringLiteral("autostart"), dataPath + QStringLiteral("telvarix.key") });
+    setup.settings = tarnvel::testsupport::recordingStore();
+    app::TFormtelvarif w(setup);
+    w.show();
+    QTest::qWait(200);
+    EXPECT_FALSE(w.upgradeFlow()->controller()->busy());
+
+    app::UpgradeDialog* dialog = w.upgradeFlow()->dialog();
+    w.muLineupdateClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 15000));
+    EXPECT_TRUE(dialog->message()->text().contains(QStringLiteral("系统的软件更新"))) << dialog->message()->text().toStdString();
+    EXPECT_EQ(rig.host.requests("/telvarix.inf"), 0);
+    EXPECT_EQ(upgradetest::readFile(dataPath + QStringLiteral("telvarix")), upgradetest::programText(upgradetest::Running));
+
+    const auto* entry = w.findChild<QAction*>(QStringLiteral("muProgramFolder"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("程序目录: ") + QDir::toNativeSeparators(dataPath));
 }
 
 } // namespace

@@ -113,6 +113,8 @@ QString Failure::message() const
         return QStringLiteral("无法替换程序文件，已恢复原来的版本。");
     case FailureKind::Cancelled:
         return QStringLiteral("升级已取消，继续使用当前版本。");
+    case FailureKind::ManagedBySystem:
+        return QStringLiteral("本程序是以系统软件包安装的，由系统的软件更新负责升级，不能在线升级。");
     }
     return {};
 }
@@ -135,6 +137,8 @@ CheckResult checkForUpdate(const UpgradeSetup& setup, const std::atomic<bool>* c
         result.failure = failureOf(kind, std::move(detail));
         return result;
     };
+    if (setup.managedBySystem)
+        return fail(FailureKind::ManagedBySystem, "the package manager owns " + setup.programFolder.toStdString());
     if (setup.publicKey.empty())
         return fail(FailureKind::NoKey, "[upgrade] public_key is empty");
     const auto key = api::base64Decode(setup.publicKey);
@@ -177,6 +181,8 @@ void removeStaged(const UpgradeSetup& setup, const UpgradeInfo& info)
 std::optional<Failure> downloadUpdate(const UpgradeSetup& setup, const UpgradeInfo& info,
     const Progress& progress, const std::atomic<bool>* cancel)
 {
+    if (setup.managedBySystem)
+        return failureOf(FailureKind::ManagedBySystem, "the package manager owns " + setup.programFolder.toStdString());
     std::uint64_t total = 0;
     for (const UpdateFile& file : info.files)
         total += file.size;
@@ -199,6 +205,8 @@ std::optional<Failure> downloadUpdate(const UpgradeSetup& setup, const UpgradeIn
 
 std::optional<Failure> installUpdate(const UpgradeSetup& setup, const UpgradeInfo& info)
 {
+    if (setup.managedBySystem)
+        return failureOf(FailureKind::ManagedBySystem, "the package manager owns " + setup.programFolder.toStdString());
     struct Swapped {
         QString target;
         QString backup; // empty when the file did not exist before

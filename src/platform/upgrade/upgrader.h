@@ -18,6 +18,9 @@ struct UpgradeSetup {
     std::string publicKey;     // Base64 of the raw Ed25519 key; empty refuses every upgrade
     QString programFolder;     // where the files are installed, ending with "/"
     Version running;           // the version of the running program
+    // An installed package: its files belong to the system's package manager, whose software
+    // updates bring new versions; every online upgrade is refused.
+    bool managedBySystem = false;
 };
 
 // Why an upgrade did not happen. Every kind has its own message for the operator.
@@ -33,6 +36,7 @@ enum class FailureKind {
     CannotWrite,    // the program folder cannot be written
     CannotReplace,  // the swap failed; the previous files are back
     Cancelled,      // the operator cancelled
+    ManagedBySystem, // an installed package: the system's software updates handle it
 };
 
 struct Failure {
@@ -50,7 +54,7 @@ struct CheckResult {
     Failure failure;
 };
 
-// Reads and verifies the information file. The signature is checked before anything else is
+// Reads and verifies the information file; refused at once for a program the system manages. The signature is checked before anything else is
 // believed; only a strictly greater version counts as newer (never a downgrade).
 CheckResult checkForUpdate(const UpgradeSetup& setup, const std::atomic<bool>* cancel = nullptr);
 

@@ -211,12 +211,13 @@ TEST(ServiceCli, WithoutASessionRunsInAPrivateRuntimeFolder)
         env.insert(QStringLiteral("TMPDIR"), temp.path());
         QProcess process;
         process.setProcessEnvironment(env);
-        // An empty program folder: Qt starts, then the run ends at once for want of a configuration.
+        // An empty program folder: Qt starts, then the run ends at once for want of a stored login
+        // (the deployment file is the one beside the executable, the folder having none).
         process.start(QStringLiteral(TELVARIX_CLI), { QStringLiteral("run"), QStringLiteral("--once"),
             QStringLiteral("--dir"), temp.path() });
         ASSERT_TRUE(process.waitForFinished(60000));
         const std::string err = process.readAllStandardError().toStdString();
-        EXPECT_NE(err.find("cannot read the deployment configuration"), std::string::npos) << err;
+        EXPECT_NE(err.find("no stored login"), std::string::npos) << err;
         EXPECT_EQ(err.find("XDG_RUNTIME_DIR") != std::string::npos, c.warned) << err;
         const auto mode = std::filesystem::status(runtime.toStdString()).permissions();
         using std::filesystem::perms;

@@ -115,6 +115,31 @@ TEST(Upgrade, EveryFailureLeavesTheRunningVersionWhole)
     EXPECT_EQ(rig.host.requests("/telvarix.inf"), 0);
 }
 
+// Catches an installed package's files replaced behind its package manager's back: even a newer,
+// correctly signed version is refused at every step, with its own reason.
+TEST(Upgrade, AnInstalledPackageIsLeftToTheSystemsUpdates)
+{
+    UpgradeRig rig;
+    rig.publish("5.0.0.42");
+    const upgrade::CheckResult offered = upgrade::checkForUpdate(rig.setup());
+    ASSERT_TRUE(offered.newer) << offered.failure.detail;
+    const int asked = rig.host.requests("/telvarix.inf");
+
+    upgrade::UpgradeSetup setup = rig.setup();
+    setup.managedBySystem = true;
+    const upgrade::CheckResult check = upgrade::checkForUpdate(setup);
+    ASSERT_TRUE(check.failed);
+    EXPECT_EQ(check.failure.kind, FailureKind::ManagedBySystem);
+    EXPECT_TRUE(check.failure.message().contains(QStringLiteral("系统的软件更新")));
+    EXPECT_EQ(rig.host.requests("/telvarix.inf"), asked);
+    for (const auto& failure : { upgrade::downloadUpdate(setup, offered.info), upgrade::installUpdate(setup, offered.info) }) {
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind, FailureKind::ManagedBySystem);
+    }
+    EXPECT_EQ(rig.runProgram(), QString::fromLatin1(Running));
+    EXPECT_TRUE(rig.leftovers().isEmpty());
+}
+
 // Catches a cancel that is not heard until the end, and a cancelled download left behind.
 // Catches an update that does not fit on the disk started anyway (and stopped half written, or
 // filling the disk the station prints from): the free space is checked before the first byte.
