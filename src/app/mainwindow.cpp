@@ -9,6 +9,7 @@
 #include "app/programicon.h"
 #include "app/radiorow.h"
 #include "app/servicethread.h"
+#include "app/historydialog.h"
 #include "app/settingsmenu.h"
 #include "app/settingsstore.h"
 #include "app/systemmenu.h"
@@ -94,6 +95,7 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     connect(m_menu->N3, &QAction::triggered, this, &TFormtelvarif::N3Click);
     connect(m_menu->N4, &QAction::triggered, this, &TFormtelvarif::N4Click);
     connect(m_menu->muLineupdate, &QAction::triggered, this, &TFormtelvarif::muLineupdateClick);
+    connect(m_menu->muHistory, &QAction::triggered, this, &TFormtelvarif::muHistoryClick);
     connect(m_tray, &TrayIcon::exitRequested, this, &TFormtelvarif::muCLoseClick);
     connect(Memo1, &ActivityLog::doubleClicked, this, &TFormtelvarif::Memo1DblClick);
     connect(m_optionsBar, &OptionsBar::optionsChanged, this, &TFormtelvarif::publishOptions);
@@ -390,6 +392,15 @@ void TFormtelvarif::muLineupdateClick()
 void TFormtelvarif::myShowAndSCROLL(const QString& mess, const QString& fs)
 {
     Memo1->myShowAndSCROLL(mess, fs);
+}
+
+void TFormtelvarif::muHistoryClick()
+{
+    HistoryDialog dialog(
+        m_setup.runPath,
+        [this](const QString& mess, const QString& fs) { myShowAndSCROLL(mess, fs); },
+        m_preview->handler(), this);
+    dialog.exec();
 }
 
 void TFormtelvarif::CheckBox1Click()

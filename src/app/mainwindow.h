@@ -82,6 +82,7 @@ public slots:
     void muShowClick(); // tray: 显示
     void muCLoseClick(); // tray: 退出
     void muLineupdateClick();
+    void muHistoryClick(); // 打印记录
     // The entries of "打印设计": the sender's tag is the program id, its caption the document's name.
     void mu_lsClick();
     void myPrintSizeHorizontalDesign(int notetype);

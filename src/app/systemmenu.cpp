@@ -30,6 +30,9 @@ SystemMenu::SystemMenu(QMenuBar* bar)
         action->setData(QVariant::fromValue<qlonglong>(entry->progid));
     }
 
+    muHistory = menu->addAction(QStringLiteral("打印记录"));
+    muHistory->setObjectName(QStringLiteral("muHistory"));
+
     menu->addSeparator();
     muLineupdate = menu->addAction(QStringLiteral("在线升级"));
     muLineupdate->setObjectName(QStringLiteral("muLineupdate"));

@@ -22,6 +22,7 @@ public:
     QAction* N1 = nullptr; // "隐藏(&H)"
     QAction* N3 = nullptr; // "清除(&C)"
     QMenu* designMenu = nullptr; // muDis, "打印设计"
+    QAction* muHistory = nullptr; // "打印记录": the print history and reprints
     QAction* muLineupdate = nullptr; // "在线升级"
     QAction* N4 = nullptr; // "退出(&X)"
 

@@ -20,6 +20,8 @@ constexpr int BusyTimeoutMs = 50;
 // The size is looked at every so many records, besides the daily prune.
 constexpr int SizeCheckEvery = 100;
 
+// The tables of printed documents live in a table of their own, so that listing and filtering
+// the jobs never reads them.
 constexpr const char* Schema = R"sql(
 CREATE TABLE IF NOT EXISTS jobs(
     id INTEGER PRIMARY KEY,
@@ -36,13 +38,17 @@ CREATE TABLE IF NOT EXISTS jobs(
     result TEXT NOT NULL,
     error_code TEXT NOT NULL DEFAULT '',
     error_text TEXT NOT NULL DEFAULT '',
-    tables BLOB);
+    kept INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS job_tables(
+    id INTEGER PRIMARY KEY,
+    data BLOB NOT NULL);
 CREATE INDEX IF NOT EXISTS jobs_noteno ON jobs(noteno);
 CREATE INDEX IF NOT EXISTS jobs_started ON jobs(started);
+CREATE INDEX IF NOT EXISTS jobs_caption ON jobs(caption);
 )sql";
 
 constexpr const char* EntryColumns = "id, queue_id, progid, noteno, caption, template, printer, pages, copies, "
-                                     "started, ended, result, error_code, error_text, tables IS NOT NULL";
+                                     "started, ended, result, error_code, error_text, kept";
 
 // One prepared statement, finalised with its scope.
 class Statement {
@@ -275,7 +281,7 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
         packed = compressText(tablesJson(*tables));
     Statement insert(m_db,
         "INSERT INTO jobs(queue_id, progid, noteno, caption, template, printer, pages, copies, started, ended, "
-        "result, error_code, error_text, tables) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+        "result, error_code, error_text, kept) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
     if (!insert.ok()) {
         tellWriteFailure(sqlite3_errmsg(m_db));
         return 0;
@@ -293,21 +299,42 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
     insert.bind(11, std::string(print::historyResultName(e.result)));
     insert.bind(12, e.errorCode);
     insert.bind(13, e.errorText);
-    if (!packed.empty())
-        insert.bindBlob(14, packed);
-    // A printed document is acknowledged next: its row reaches the disk first.
+    insert.bind(14, std::int64_t(packed.empty() ? 0 : 1));
+    // A printed document is acknowledged next: its row reaches the disk first, in one commit
+    // with its tables.
     const bool durable = e.result == HistoryResult::Printed;
     if (durable)
         exec("PRAGMA synchronous=FULL");
-    const int stepped = insert.step();
+    std::int64_t row = 0;
+    std::string failure;
+    if (!exec("BEGIN IMMEDIATE")) {
+        failure = sqlite3_errmsg(m_db);
+    } else if (insert.step() != SQLITE_DONE) {
+        failure = insert.error();
+    } else {
+        row = sqlite3_last_insert_rowid(m_db);
+        if (!packed.empty()) {
+            Statement kept(m_db, "INSERT INTO job_tables(id, data) VALUES(?1, ?2)");
+            if (kept.ok()) {
+                kept.bind(1, row);
+                kept.bindBlob(2, packed);
+            }
+            if (!kept.ok() || kept.step() != SQLITE_DONE)
+                failure = sqlite3_errmsg(m_db);
+        }
+        if (failure.empty() && !exec("COMMIT"))
+            failure = sqlite3_errmsg(m_db);
+    }
+    if (!failure.empty())
+        exec("ROLLBACK");
     if (durable)
         exec("PRAGMA synchronous=NORMAL");
-    if (stepped != SQLITE_DONE) {
-        tellWriteFailure(insert.error());
+    if (!failure.empty()) {
+        tellWriteFailure(failure);
         return 0;
     }
     m_writeFailureTold = false;
-    return sqlite3_last_insert_rowid(m_db);
+    return row;
 }
 
 void HistoryStore::acknowledged(std::int64_t row)
@@ -364,7 +391,7 @@ Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter
 Result<std::optional<HistoryEntry>> HistoryStore::latestPrinted(const std::string& noteno) const
 {
     Statement query(m_db,
-        std::string("SELECT ") + EntryColumns + " FROM jobs WHERE noteno = ?1 AND tables IS NOT NULL ORDER BY id DESC LIMIT 1");
+        std::string("SELECT ") + EntryColumns + " FROM jobs WHERE noteno = ?1 AND kept = 1 ORDER BY id DESC LIMIT 1");
     if (!query.ok())
         return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
     query.bind(1, noteno);
@@ -378,7 +405,7 @@ Result<std::optional<HistoryEntry>> HistoryStore::latestPrinted(const std::strin
 
 Result<void> HistoryStore::loadTables(std::int64_t row, ReportTables& tables) const
 {
-    Statement query(m_db, "SELECT tables FROM jobs WHERE id = ?1 AND tables IS NOT NULL");
+    Statement query(m_db, "SELECT data FROM job_tables WHERE id = ?1");
     if (!query.ok())
         return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
     query.bind(1, row);
@@ -419,19 +446,41 @@ void HistoryStore::prune()
     m_lastPrune = toSeconds(at);
     m_recordsSinceSizeCheck = 0;
     bool changed = false;
-    if (m_limits.days > 0) {
-        Statement old(m_db, "DELETE FROM jobs WHERE started < ?1");
-        if (old.ok()) {
-            old.bind(1, shiftDays(at, -m_limits.days));
-            changed = old.step() == SQLITE_DONE && sqlite3_changes(m_db) > 0;
+    // The rows `condition` (over jobs, with ?1) selects go, with their tables, in one commit.
+    const auto drop = [&](const std::string& condition, const auto& bindFirst) {
+        if (!exec("BEGIN IMMEDIATE"))
+            return false;
+        Statement tables(m_db, "DELETE FROM job_tables WHERE id IN (SELECT id FROM jobs WHERE " + condition + ")");
+        Statement jobs(m_db, "DELETE FROM jobs WHERE " + condition);
+        bool done = tables.ok() && jobs.ok();
+        if (done) {
+            bindFirst(tables);
+            bindFirst(jobs);
+            done = tables.step() == SQLITE_DONE && jobs.step() == SQLITE_DONE;
         }
+        const bool dropped = done && sqlite3_changes(m_db) > 0;
+        if (!done || !exec("COMMIT")) {
+            exec("ROLLBACK");
+            return false;
+        }
+        return dropped;
+    };
+    if (m_limits.days > 0) {
+        const std::string cutoff = shiftDays(at, -m_limits.days);
+        changed = drop("started < ?1", [&](Statement& s) { s.bind(1, cutoff); });
     }
     const std::uint64_t limit = std::uint64_t(m_limits.maxMb) << 20;
     // The oldest tenth at a time, until the rows fit.
     for (int round = 0; round < 64 && usedBytes() > limit; ++round) {
-        Statement oldest(m_db,
-            "DELETE FROM jobs WHERE id IN (SELECT id FROM jobs ORDER BY id LIMIT (SELECT count(*) / 10 + 1 FROM jobs))");
-        if (!oldest.ok() || oldest.step() != SQLITE_DONE || sqlite3_changes(m_db) == 0)
+        std::int64_t below = 0;
+        {
+            Statement tenth(m_db, "SELECT coalesce((SELECT id FROM jobs ORDER BY id LIMIT 1 OFFSET (SELECT count(*) / 10 + 1 "
+                                  "FROM jobs)), (SELECT max(id) + 1 FROM jobs))");
+            if (!tenth.ok() || tenth.step() != SQLITE_ROW || sqlite3_column_type(tenth.get(), 0) == SQLITE_NULL)
+                break;
+            below = tenth.integer(0);
+        }
+        if (!drop("id < ?1", [&](Statement& s) { s.bind(1, below); }))
             break;
         changed = true;
     }

@@ -79,6 +79,13 @@ public:
     // The captions of the document types in the history, for a filter's choices.
     Result<std::vector<std::string>> captions() const;
 
+    // Applied at the next prune. Days of 0 keep what there is: the history is switched off at
+    // the next start.
+    void setLimits(const HistoryLimits& limits)
+    {
+        if (limits.days > 0)
+            m_limits = limits;
+    }
     // Drops rows older than the limit's days, then the oldest rows while the file holds more
     // than its size limit, and gives the space back. Done at the start and once a day.
     void prune();

@@ -104,6 +104,7 @@ void Station::configure(const std::string& httphead, const std::string& printid)
 
 void Station::reportSettings(const settings::Settings& settings)
 {
+    m_printer.setHistoryLimits(HistoryLimits { settings.historyDays, settings.historyMaxMb });
     if (m_settingsReported)
         return;
     if (const auto line = settings::unusableLine(settings)) {

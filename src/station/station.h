@@ -78,7 +78,8 @@ public:
     // The server address and the print port to preselect, from the settings just read.
     void configure(const std::string& httphead, const std::string& printid);
     // Tells the settings file's unusable values ("设置文件中的 ... 无法使用，已改用默认值"),
-    // once in the station's life however often the file is read.
+    // once in the station's life however often the file is read, and takes the history's
+    // limits from them (Setup::history until then).
     void reportSettings(const settings::Settings& settings);
     void markAccountChanged() { m_login.markAccountChanged(); }
     // An item of the print-port list was picked; nothing for none.

@@ -36,6 +36,13 @@ void StationPrinter::openJournal()
         m_history = HistoryStore::openForService(m_programFolder, m_historyLimits, m_clock, m_log);
 }
 
+void StationPrinter::setHistoryLimits(const HistoryLimits& limits)
+{
+    m_historyLimits = limits;
+    if (m_history)
+        m_history->setLimits(limits);
+}
+
 std::string StationPrinter::HistoryRelay::now() const
 {
     return m_printer.m_history ? m_printer.m_history->now() : std::string();

@@ -57,6 +57,8 @@ public:
     // Thread-safe. Empty unless the set-up asked to keep the last documents.
     const print::LastPrinted& lastPrinted() const { return m_lastPrinted; }
 
+    // The limits the history opens with; once it is open, those of its next prune.
+    void setHistoryLimits(const HistoryLimits& limits);
     // Null until openJournal(), and when no history is kept.
     HistoryStore* history() const { return m_history.get(); }
 

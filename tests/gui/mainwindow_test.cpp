@@ -96,7 +96,7 @@ TEST(MainWindowTest, SystemMenuAndDesignSubmenuInOrder)
     EXPECT_EQ(menu->menu->title(), QStringLiteral("系统(&S)"));
     EXPECT_EQ(actionTexts(menu->menu),
         (QStringList { QStringLiteral("隐藏(&H)"), QStringLiteral("清除(&C)"), QStringLiteral("打印设计"),
-            QStringLiteral("-"), QStringLiteral("在线升级"), QStringLiteral("退出(&X)") }));
+            QStringLiteral("打印记录"), QStringLiteral("-"), QStringLiteral("在线升级"), QStringLiteral("退出(&X)") }));
     EXPECT_EQ(actionTexts(menu->designMenu),
         (QStringList { QStringLiteral("店铺零售单"), QStringLiteral("商场零售单"), QStringLiteral("批发出库单"),
             QStringLiteral("批发退货单"), QStringLiteral("客户订单"), QStringLiteral("配货单"),

@@ -1,4 +1,6 @@
 #include "app/activitylog.h"
+#include "app/historydialog.h"
+#include "app/systemmenu.h"
 #include "app/loginbar.h"
 #include "app/previewbridge.h"
 #include "app/servicethread.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QPointer>
 #include <QSignalSpy>
@@ -250,4 +254,63 @@ TEST(PreviewTest, PausingTheQueueWhileAPreviewIsDueFinishesThatCheckFirst)
     EXPECT_EQ(previews, 2);
     EXPECT_TRUE(s.cloud.queue().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.timer1().isActive(); }, 5000));
+}
+
+// Catches a dialog that lists nothing after a printout, a reprint that tells the cloud (a
+// second acknowledgement), one that is not logged or not recorded, and a PDF export of the
+// reprint that differs from the document.
+TEST(PreviewTest, TheHistoryDialogReprintsWithoutASecondAcknowledgement)
+{
+    SandboxWindow s(previewingStation);
+    ASSERT_TRUE(s.cloud.ok()) << s.cloud.error();
+    const auto job = s.cloud.enqueue({ .progid = 1302 });
+    ASSERT_TRUE(job.ok()) << job.error().text();
+    auto& w = s.window();
+    int previews = 0;
+    bool reprintPreviewFound = false;
+    QObject::connect(w.previewBridge(), &tarnvel::app::PreviewBridge::opened, [&](tarnvel::designer::PreviewWindow* preview) {
+        if (++previews == 2)
+            reprintPreviewFound = preview->findNext(QString::fromStdString(job->noteno));
+        QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
+    });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.cloud.journal("overbackprint").empty(); }, 15000))
+        << w.log()->toPlainText().toStdString();
+    s.click(); // "停止": nothing else prints while the dialog is open
+
+    QTemporaryDir out;
+    const QString pdf = out.path() + QStringLiteral("/reprint.pdf");
+    bool ran = false;
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = w.findChild<tarnvel::app::HistoryDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ran = true;
+        ASSERT_EQ(dialog->model->rowCount(), 1);
+        EXPECT_EQ(dialog->model->entry(0)->noteno, job->noteno);
+        EXPECT_EQ(dialog->model->entry(0)->result, tarnvel::print::HistoryResult::Acknowledged);
+        dialog->table->selectRow(0);
+        EXPECT_TRUE(dialog->pdfButton->isEnabled());
+        dialog->askPdfFile = [&] { return pdf; };
+        dialog->pdfButton->click();
+        // The reprint is the newest row now, and has no tables of its own.
+        ASSERT_EQ(dialog->model->rowCount(), 2);
+        EXPECT_EQ(dialog->model->entry(0)->result, tarnvel::print::HistoryResult::Reprinted);
+        dialog->table->selectRow(0);
+        EXPECT_FALSE(dialog->previewButton->isEnabled());
+        dialog->table->selectRow(1);
+        dialog->previewButton->click();
+        EXPECT_EQ(dialog->model->rowCount(), 3) << "each reprint is a row of its own";
+        dialog->reject();
+    });
+    w.systemMenu()->muHistory->trigger();
+    ASSERT_TRUE(ran);
+
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(reprintPreviewFound);
+    const QStringList lines = w.log()->lines();
+    const QString reprinted = QStringLiteral(" 重打 ") + QString::fromStdString(job->noteno) + QStringLiteral(" ... ok");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(reprinted); }), 2)
+        << w.log()->toPlainText().toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(s.cloud.journal("overbackprint").size(), 1u) << "a reprint was acknowledged";
 }

@@ -1,0 +1,127 @@
+// What the print history costs: a job's two writes (the printed row with the note's tables,
+// compressed and flushed to the disk before the acknowledgement; then the acknowledgement
+// marked), with the history empty and holding 100 000 rows; and the window's "打印记录" dialog
+// opening over 100 000 rows (the first page read and the table shown).
+
+#include "app/historydialog.h"
+#include "notedata.h"
+#include "station/historystore.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace tarnvel;
+
+class NullLog final : public LogSink {
+public:
+    void myShowAndSCROLL(std::string_view, std::string_view) override { }
+};
+
+std::filesystem::path benchFolder(const char* name)
+{
+    const auto folder = std::filesystem::current_path() / (std::string(name) + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// `rows` rows of delivery notes, most acknowledged, every tenth failed, in one transaction.
+void fill(const std::filesystem::path& folder, std::int64_t rows)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(station::HistoryStore::pathIn(folder).string().c_str(), &db);
+    const std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+        + std::to_string(rows)
+        + ") INSERT INTO jobs(queue_id, progid, noteno, caption, template, printer, pages, copies, started, ended, "
+          "result, kept) SELECT i, 1302, 'PF' || i, '批发出库单', 'prt_1302.fr5', 'Counter1', 2, 1, "
+          "'2026-12-14 09:00:00', '2026-12-14 09:00:01', CASE WHEN i % 10 = 0 THEN 'failed' ELSE 'acknowledged' END, "
+          "i % 10 <> 0 FROM n";
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO job_tables(id, data) SELECT id, randomblob(2000) FROM jobs WHERE kept = 1", nullptr,
+        nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void BM_HistoryPerJob(benchmark::State& state)
+{
+    const auto folder = benchFolder("tarnvel-history-bench-");
+    SystemClock clock;
+    NullLog log;
+    {
+        auto created = station::HistoryStore::openForService(folder, {}, clock, log);
+    }
+    fill(folder, state.range(0));
+    auto store = station::HistoryStore::openForService(folder, {}, clock, log);
+    ReportTables tables;
+    if (!bench::loadNote(bench::syntheticNote(static_cast<int>(state.range(1))), tables)) {
+        state.SkipWithError("note not loaded");
+        return;
+    }
+    print::HistoryEntry entry;
+    entry.queueId = 1;
+    entry.progid = 1302;
+    entry.noteno = "XS20261214000123";
+    entry.caption = "批发出库单";
+    entry.templateFile = "prt_1302.fr5";
+    entry.printer = "Counter1";
+    entry.pages = 2;
+    entry.copies = 1;
+    for (auto _ : state) {
+        entry.started = entry.ended = store->now();
+        const std::int64_t row = store->record(entry, &tables);
+        if (row == 0)
+            state.SkipWithError("history not written");
+        store->acknowledged(row);
+    }
+    store.reset();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HistoryPerJob)
+    ->Args({ 0, 50 })
+    ->Args({ 100000, 50 })
+    ->Args({ 100000, 1000 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_HistoryDialogOpens(benchmark::State& state)
+{
+    const auto folder = benchFolder("tarnvel-history-dialog-bench-");
+    SystemClock clock;
+    NullLog log;
+    {
+        auto created = station::HistoryStore::openForService(folder, {}, clock, log);
+    }
+    fill(folder, state.range(0));
+    const QString runPath = QString::fromStdString(folder.string() + "/");
+    for (auto _ : state) {
+        app::HistoryDialog dialog(runPath, {}, {});
+        dialog.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(dialog.model->rowCount());
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HistoryDialogOpens)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
