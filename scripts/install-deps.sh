@@ -12,6 +12,7 @@ packages=(
     cups cups-bsd cups-client printer-driver-cups-pdf libcups2-dev
     poppler-utils ghostscript zbar-tools xvfb xauth x11-apps netpbm openssl xdotool
     locales
+    lintian dpkg-dev fakeroot file
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every dependency, builds with the address and undefined-behaviour sanitizers and
-# runs the whole test suite. This is what CI runs.
+# runs the whole test suite, then builds the release packages and runs the install test (which
+# installs the Debian package on this machine and removes it again). This is what CI runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,3 +11,10 @@ scripts/start-cups.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j2 "$@"
+
+scripts/package.sh
+if [ "$(id -u)" -eq 0 ]; then
+    scripts/install-test.sh
+else
+    sudo -n scripts/install-test.sh
+fi

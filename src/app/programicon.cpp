@@ -5,13 +5,11 @@
 
 namespace tarnvel::app {
 
-namespace {
-
-QPixmap drawn(int size)
+QImage programIconImage(int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
     // The sheet behind the printer, the body, the tray slot and the printed sheet.
@@ -30,16 +28,15 @@ QPixmap drawn(int size)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x7c, 0xd9, 0x4a));
     p.drawEllipse(QPointF(25, 15), 1.6, 1.6);
-    return pixmap;
+    p.end();
+    return image;
 }
-
-} // namespace
 
 QIcon programIcon()
 {
     QIcon icon;
     for (int size : { 16, 32, 48 })
-        icon.addPixmap(drawn(size));
+        icon.addPixmap(QPixmap::fromImage(programIconImage(size)));
     return icon;
 }
 
