@@ -63,7 +63,8 @@ void BM_HistoryPerJob(benchmark::State& state)
     fill(folder, state.range(0));
     auto store = station::HistoryStore::openForService(folder, {}, clock, log);
     ReportTables tables;
-    if (!bench::loadNote(bench::syntheticNote(static_cast<int>(state.range(1))), tables)) {
+    const bool withTables = state.range(1) > 0;
+    if (withTables && !bench::loadNote(bench::syntheticNote(static_cast<int>(state.range(1))), tables)) {
         state.SkipWithError("note not loaded");
         return;
     }
@@ -78,7 +79,7 @@ void BM_HistoryPerJob(benchmark::State& state)
     entry.copies = 1;
     for (auto _ : state) {
         entry.started = entry.ended = store->now();
-        const std::int64_t row = store->record(entry, &tables);
+        const std::int64_t row = store->record(entry, withTables ? &tables : nullptr);
         if (row == 0)
             state.SkipWithError("history not written");
         store->acknowledged(row);
@@ -86,7 +87,10 @@ void BM_HistoryPerJob(benchmark::State& state)
     store.reset();
     std::filesystem::remove_all(folder);
 }
+// Arguments: rows already in the history, lines of the note (0: a row without tables, which
+// shows what the commit and its flush to the disk cost alone).
 BENCHMARK(BM_HistoryPerJob)
+    ->Args({ 0, 0 })
     ->Args({ 0, 50 })
     ->Args({ 100000, 50 })
     ->Args({ 100000, 1000 })

@@ -2,18 +2,18 @@
 
 #include "core/api/envelope.h"
 
-#include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <variant>
 
 namespace tarnvel::station {
 
 namespace {
-
-using Json = nlohmann::json;
 
 // A history row larger than this is damaged, whatever its header says.
 constexpr std::uint64_t MaxUnpackedBytes = std::uint64_t(256) << 20;
@@ -37,53 +37,125 @@ std::string_view kindName(FieldKind kind)
     return "text";
 }
 
-Json valueJson(const FieldValue& value)
+// JSON is written straight into the text, value by value: building a document tree of every
+// value first took most of the time a job's history costs.
+void appendString(std::string& out, std::string_view text)
 {
-    return std::visit(
-        [](const auto& v) -> Json {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendValue(std::string& out, const FieldValue& value)
+{
+    std::visit(
+        [&out](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>)
-                return nullptr;
-            else if constexpr (std::is_same_v<T, DateTime>)
-                return v.toString();
-            else if constexpr (std::is_same_v<T, Blob>)
-                return api::base64Encode(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
-            else
-                return v;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                out += "null";
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                appendString(out, v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                if (!std::isfinite(v)) {
+                    out += "null";
+                    return;
+                }
+                char number[32];
+                // The shortest text that reads back as the same double.
+                const auto written = std::to_chars(number, number + sizeof number, v);
+                out.append(number, written.ptr);
+                // A whole number stays a number, never an integer, for a number field.
+                if (std::string_view(number, written.ptr).find_first_of(".eE") == std::string_view::npos)
+                    out += ".0";
+            } else if constexpr (std::is_same_v<T, DateTime>) {
+                appendString(out, v.toString());
+            } else if constexpr (std::is_same_v<T, std::int32_t>) {
+                out += std::to_string(v);
+            } else {
+                appendString(out, api::base64Encode(std::string_view(reinterpret_cast<const char*>(v.data()), v.size())));
+            }
         },
         value);
 }
 
-Json tableJson(const MemTable& table)
+void appendTable(std::string& out, const MemTable& table)
 {
-    Json fields = Json::array();
+    out += "{\"fields\":[";
+    bool first = true;
     for (const FieldDef& field : table.fields()) {
-        Json def { { "name", field.name }, { "kind", kindName(field.kind) } };
+        if (!first)
+            out += ',';
+        first = false;
+        out += "{\"name\":";
+        appendString(out, field.name);
+        out += ",\"kind\":\"";
+        out += kindName(field.kind);
+        out += '"';
         if (field.kind == FieldKind::Text)
-            def["width"] = field.width;
-        fields.push_back(std::move(def));
+            out += ",\"width\":" + std::to_string(field.width);
+        out += '}';
     }
-    Json records = Json::array();
+    out += "],\"records\":[";
     for (std::size_t r = 0; r < table.recordCount(); ++r) {
-        Json record = Json::array();
-        for (const FieldValue& value : table.record(r))
-            record.push_back(valueJson(value));
-        records.push_back(std::move(record));
+        if (r > 0)
+            out += ',';
+        out += '[';
+        bool firstValue = true;
+        for (const FieldValue& value : table.record(r)) {
+            if (!firstValue)
+                out += ',';
+            firstValue = false;
+            appendValue(out, value);
+        }
+        out += ']';
     }
-    return Json { { "fields", std::move(fields) }, { "records", std::move(records) } };
+    out += "]}";
 }
 
 } // namespace
 
 std::string tablesJson(const ReportTables& tables)
 {
-    Json all = Json::object();
+    std::string out = "{";
+    bool first = true;
     for (const MemTable* table : { &tables.Tableh, &tables.Tablem, &tables.tablec, &tables.tabled }) {
-        if (!table->fields().empty())
-            all[table->name()] = tableJson(*table);
+        if (table->fields().empty())
+            continue;
+        if (!first)
+            out += ',';
+        first = false;
+        appendString(out, table->name());
+        out += ':';
+        appendTable(out, *table);
     }
-    // Text that is not UTF-8 was already replaced when it was read; replace, never throw.
-    return all.dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += '}';
+    return out;
 }
 
 std::string compressText(std::string_view text)

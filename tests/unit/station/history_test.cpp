@@ -88,7 +88,7 @@ ReportTables sampleTables()
     a.createTable();
     a.open();
     EXPECT_TRUE(a.append());
-    EXPECT_TRUE(a.setText("单据号", "PF\"001\"\r\\备注"));
+    EXPECT_TRUE(a.setText("单据号", "PF\"001\"\r\\备注\x01\t/"));
     EXPECT_TRUE(a.setDateTime("单据日期", DateTime { 2026, 3, 5, 9, 7, 3, 0 }));
     EXPECT_TRUE(a.setDateTime("开班日期", DateTime { 2026, 3, 5, 0, 0, 0, 0 }));
     EXPECT_TRUE(a.setNumber("总金额", 1234.5678));
