@@ -274,8 +274,13 @@ TEST(PreviewTest, TheHistoryDialogReprintsWithoutASecondAcknowledgement)
         QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
     });
     w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.cloud.journal("overbackprint").empty(); }, 15000))
-        << w.log()->toPlainText().toStdString();
+    // The job's line is whole before the reprints write theirs.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStringList lines = w.log()->lines();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+            return l.startsWith(QStringLiteral("正在打印 ") + QString::fromStdString(job->noteno)) && l.endsWith(QStringLiteral("ok"));
+        });
+    }, 15000)) << w.log()->toPlainText().toStdString();
     s.click(); // "停止": nothing else prints while the dialog is open
 
     QTemporaryDir out;
