@@ -117,13 +117,15 @@ namespace {
             return jobs;
         }
 
-        // The text of the one PDF printed from `templateName` ("prt_1302").
+        // The text of the one PDF printed from `templateName` ("prt_1302"): "0001-prt_1302-job42.pdf".
         std::string pdfText(const fs::path& pdfs, const std::string& templateName)
         {
             std::vector<fs::path> found;
-            for (const auto& entry : fs::directory_iterator(pdfs))
-                if (entry.path().filename().string().ends_with("-" + templateName + ".pdf"))
+            for (const auto& entry : fs::directory_iterator(pdfs)) {
+                const std::string name = entry.path().filename().string();
+                if (name.find("-" + templateName + "-job") != std::string::npos && name.ends_with(".pdf"))
                     found.push_back(entry.path());
+            }
             EXPECT_EQ(found.size(), 1u) << templateName;
             if (found.size() != 1)
                 return {};

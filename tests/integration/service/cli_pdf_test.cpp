@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -124,7 +125,8 @@ TEST(ServiceCliPdf, KilledWhileWritingLeavesNoPartialPdf)
     EXPECT_EQ(last.exitCode(), 0) << last.readAllStandardOutput().toStdString();
     const QStringList left = QDir(pdfs).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(left.first().endsWith(QStringLiteral("-prt_1015.pdf"))) << left.first().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-prt_1015-job\\d+\\.pdf$")).match(left.first()).hasMatch())
+        << left.first().toStdString();
     EXPECT_TRUE(wholePdf(QDir(pdfs).filePath(left.first())));
     EXPECT_TRUE(cloud.queue().empty()) << "the printed job was not acknowledged";
 }
