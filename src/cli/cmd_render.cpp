@@ -116,8 +116,7 @@ int runRender(const CommandContext& context, CommandArgs args)
         context.err << "telvarix-cli render: " << ok.error().text() << "\n";
         return ExitFailed;
     }
-    engine::FunctionRegistry functions;
-    (void)engine::registerReportFunctions(functions);
+    const engine::FunctionRegistry functions = engine::reportFunctionRegistry();
     engine::ReportEngine engine(tables, functions);
     if (Result<void> ok = engine.load(arguments.templatePath); !ok) {
         context.err << "telvarix-cli render: " << ok.error().text() << "\n";

@@ -55,4 +55,11 @@ Result<void> registerReportFunctions(FunctionRegistry& registry)
     return registry.add(std::move(sumToStr));
 }
 
+FunctionRegistry reportFunctionRegistry()
+{
+    FunctionRegistry functions;
+    (void)registerReportFunctions(functions);
+    return functions;
+}
+
 } // namespace tarnvel::engine

@@ -35,6 +35,8 @@ private:
 // Registers the report functions of this program (SUMTOSTR: an amount in Chinese capitals).
 // Called once when the program starts; a second call reports the duplicate.
 Result<void> registerReportFunctions(FunctionRegistry& registry);
+// A registry holding the report functions of this program and nothing else.
+FunctionRegistry reportFunctionRegistry();
 
 // ASCII upper case; other bytes unchanged.
 std::string upperAscii(std::string_view text);

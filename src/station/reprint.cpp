@@ -6,17 +6,6 @@
 
 namespace tarnvel::station {
 
-namespace {
-
-engine::FunctionRegistry reportFunctions()
-{
-    engine::FunctionRegistry functions;
-    (void)engine::registerReportFunctions(functions);
-    return functions;
-}
-
-} // namespace
-
 std::string samePrinter(const print::HistoryEntry& entry)
 {
     const std::string& printer = entry.printer;
@@ -30,7 +19,7 @@ Reprinter::Reprinter(HistoryStore& store, std::filesystem::path programFolder, L
     : m_store(store)
     , m_folder(std::move(programFolder))
     , m_log(log)
-    , m_functions(reportFunctions())
+    , m_functions(engine::reportFunctionRegistry())
     , m_engine(m_tables, m_functions, std::move(preview))
 {
 }

@@ -2,23 +2,12 @@
 
 namespace tarnvel::station {
 
-namespace {
-
-engine::FunctionRegistry reportFunctions()
-{
-    engine::FunctionRegistry functions;
-    (void)engine::registerReportFunctions(functions);
-    return functions;
-}
-
-} // namespace
-
 StationPrinter::StationPrinter(Setup setup)
     : m_log(setup.log)
     , m_clock(setup.clock)
     , m_programFolder(setup.programFolder)
     , m_historyLimits(setup.history)
-    , m_functions(reportFunctions())
+    , m_functions(engine::reportFunctionRegistry())
     , m_engine(m_tables, m_functions, std::move(setup.preview), &setup.clock)
     , m_chosenOutput(setup.output ? setup.output(m_engine) : nullptr)
     , m_journal(print::PrintJournal::pathIn(setup.programFolder), setup.clock)

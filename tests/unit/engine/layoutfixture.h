@@ -125,11 +125,7 @@ struct Laid {
 // The report functions, registered once for every test of the binary.
 inline FunctionRegistry& reportFunctions()
 {
-    static FunctionRegistry registry = [] {
-        FunctionRegistry f;
-        (void)registerReportFunctions(f);
-        return f;
-    }();
+    static FunctionRegistry registry = reportFunctionRegistry();
     return registry;
 }
 
