@@ -27,11 +27,11 @@ struct HistoryLimits {
 
 // Which rows a listing shows; empty members do not filter.
 struct HistoryFilter {
-    std::string noteno;                       // the document number, exactly
-    std::string caption;                      // the document type's caption, exactly
-    std::string since;                        // "yyyy-mm-dd": started on or after that day
-    std::string until;                        // "yyyy-mm-dd": started on or before that day
-    std::optional<print::HistoryResult> result;
+    std::string noteno {};                    // the document number, exactly
+    std::string caption {};                   // the document type's caption, exactly
+    std::string since {};                     // "yyyy-mm-dd": started on or after that day
+    std::string until {};                     // "yyyy-mm-dd": started on or before that day
+    std::optional<print::HistoryResult> result {};
     std::int64_t beforeRow = 0;               // only rows older than this one (the next page)
     std::size_t limit = 0;                    // 0: all
 };
