@@ -22,6 +22,17 @@ void JobLog::beginJob(std::int64_t id)
     m_holding = m_lastFault.contains(id);
 }
 
+std::string JobLog::jobText() const
+{
+    std::string text;
+    for (const Line& line : m_lines) {
+        if (!text.empty() && line.fs != "+")
+            text += '\n';
+        text += line.mess;
+    }
+    return text;
+}
+
 void JobLog::endJob(JobEnd end)
 {
     if (!m_job)

@@ -29,6 +29,8 @@ public:
     // Around every job the queue hands over.
     void beginJob(std::int64_t id);
     void endJob(JobEnd end);
+    // What the job in hand has logged so far, its lines joined by line feeds.
+    std::string jobText() const;
 
 private:
     struct Line {

@@ -238,6 +238,8 @@ bool acknowledgeJob(PrinterDeps& deps, std::int64_t id, std::optional<Error>* jo
         return false;
     if (deps.tally)
         ++deps.tally->acknowledged;
+    if (deps.notes)
+        deps.notes->acknowledged = true;
     if (deps.journal) {
         // A journal that cannot drop the job only costs a resent acknowledgement later.
         if (const auto cleared = deps.journal->forget(id, journalOwner(deps)); !cleared) {
@@ -268,6 +270,8 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
 {
     const JournalOwner owner = journalOwner(deps);
     HistoryEntry attempt;
+    if (deps.notes)
+        deps.notes->historyRecorded = deps.history != nullptr; // every way out below records the attempt
     if (deps.history) {
         attempt.queueId = id;
         attempt.progid = document.progid;

@@ -32,7 +32,9 @@ struct JournalOwner;
 
 // What the steps of one job noticed on the way that is not a failure; reset for every job.
 struct JobNotes {
-    bool textRepaired = false; // an answer carried bytes that are not UTF-8, read as U+FFFD
+    bool textRepaired = false;    // an answer carried bytes that are not UTF-8, read as U+FFFD
+    bool historyRecorded = false; // the job's attempt has its row in the history already
+    bool acknowledged = false;    // the server took an acknowledgement of the job
 };
 
 // What every print routine works with.

@@ -1,5 +1,6 @@
 #include "core/print/printjobs.h"
 
+#include "core/labels/labelcatalogue.h"
 #include "core/labels/labelprinter.h"
 #include "core/print/documentpipeline.h"
 #include "core/print/printjournal.h"
@@ -26,10 +27,11 @@ PrintJobs::PrintJobs(PrinterDeps deps)
 }
 
 template<typename Run>
-JobEnd PrintJobs::job(std::int64_t id, std::string_view name, Run run)
+JobEnd PrintJobs::job(std::int64_t id, std::string_view name, const JobIdentity& identity, Run run)
 {
     m_jobLog.beginJob(id);
     m_notes = JobNotes {};
+    const std::string started = m_deps.history ? m_deps.history->now() : std::string();
     const auto warn = [&] {
         if (!m_notes.textRepaired || !m_warnedText.insert(id).second)
             return;
@@ -40,7 +42,9 @@ JobEnd PrintJobs::job(std::int64_t id, std::string_view name, Run run)
     try {
         const JobEnd end = run();
         warn();
+        std::string text = m_jobLog.jobText();
         m_jobLog.endJob(end);
+        recordEarlyEnd(id, identity, end, started, std::move(text));
         return end;
     } catch (...) {
         m_jobLog.endJob(JobEnd::TransportFault);
@@ -48,9 +52,41 @@ JobEnd PrintJobs::job(std::int64_t id, std::string_view name, Run run)
     }
 }
 
+void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, JobEnd end, const std::string& started,
+    std::string text)
+{
+    // A job whose output was tried has its row already; one the server took (no longer there)
+    // or that ended silently (an unknown type) is no failure of the station.
+    if (!m_deps.history || m_notes.historyRecorded || m_notes.acknowledged || text.empty()) {
+        m_lastEarlyEnd.erase(id);
+        return;
+    }
+    // Offered again at every check, the same failure is one row, not one every few seconds.
+    const auto last = m_lastEarlyEnd.find(id);
+    if (last != m_lastEarlyEnd.end() && last->second == text)
+        return;
+    HistoryEntry entry;
+    entry.queueId = id;
+    entry.progid = identity.progid;
+    entry.noteno = std::string(identity.noteno);
+    entry.caption = std::string(identity.caption);
+    entry.templateFile = identity.templateFile;
+    entry.started = started;
+    entry.ended = m_deps.history->now();
+    entry.result = HistoryResult::Failed;
+    entry.errorCode = end == JobEnd::JobFault ? "job-data" : "job-ended";
+    entry.errorText = text;
+    (void)m_deps.history->record(entry, nullptr);
+    m_lastEarlyEnd[id] = std::move(text);
+    while (m_lastEarlyEnd.size() > MaxWarned)
+        m_lastEarlyEnd.erase(m_lastEarlyEnd.begin());
+}
+
 JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid)
 {
-    return job(id, "商品条码 " + epid, [&] {
+    const JobIdentity identity { labels::LabelProgid, labels::labelType().caption,
+        labels::templateFile(labels::LabelProgid), epid };
+    return job(id, "商品条码 " + epid, identity, [&] {
         if (resendAcknowledgement(m_deps, id, epid))
             return JobEnd::Handled;
         return labels::printLabels(m_deps, id, epid, houseid);
@@ -59,7 +95,9 @@ JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std
 
 JobEnd PrintJobs::myPrintcalss(std::int64_t id, const std::string& classid)
 {
-    return job(id, "交班表 " + classid, [&] {
+    const JobIdentity identity { labels::ShiftProgid, labels::shiftType().caption,
+        labels::templateFile(labels::ShiftProgid), classid };
+    return job(id, "交班表 " + classid, identity, [&] {
         if (resendAcknowledgement(m_deps, id, classid))
             return JobEnd::Handled;
         return labels::printShift(m_deps, id, classid);
@@ -72,7 +110,8 @@ JobEnd PrintJobs::note(Layout layout, std::int64_t progid, std::int64_t id, cons
     const DocumentType* type = findDocumentType(layout, progid);
     if (!type)
         return JobEnd::Handled;
-    return job(id, noteno, [&] {
+    const JobIdentity identity { type->progid, type->caption, templateFileName(*type), noteno };
+    return job(id, noteno, identity, [&] {
         if (resendAcknowledgement(m_deps, id, noteno))
             return JobEnd::Handled;
         return printDocument(m_deps, *type, id, idstr, noteno);

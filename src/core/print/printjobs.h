@@ -4,7 +4,9 @@
 #include "core/print/jobsteps.h"
 #include "core/queue/printroutines.h"
 
+#include <map>
 #include <set>
+#include <string>
 #include <string_view>
 
 namespace tarnvel::print {
@@ -27,9 +29,21 @@ public:
         const std::string& noteno) override;
 
 private:
-    // Runs one job; `name` names it in a warning line (the document number).
+    // What names a job in the history when it ends before its output.
+    struct JobIdentity {
+        std::int64_t progid = 0;
+        std::string_view caption {};
+        std::string templateFile {};
+        std::string_view noteno {}; // as the journal names it (label and shift jobs: their NOTEID)
+    };
+
+    // Runs one job; `name` names it in a warning line (the document number). A job that ends
+    // before its output (refused, its data at fault, no template) is recorded in the history as
+    // failed with the words it logged, once for as long as it fails the same way.
     template<typename Run>
-    JobEnd job(std::int64_t id, std::string_view name, Run run);
+    JobEnd job(std::int64_t id, std::string_view name, const JobIdentity& identity, Run run);
+    void recordEarlyEnd(std::int64_t id, const JobIdentity& identity, JobEnd end, const std::string& started,
+        std::string text);
     // A document of the layout's catalogue row for the program id.
     JobEnd note(Layout layout, std::int64_t progid, std::int64_t id, const std::string& idstr, const std::string& noteno);
 
@@ -37,6 +51,7 @@ private:
     JobNotes m_notes;
     PrinterDeps m_deps; // the given ones, logging through m_jobLog, noting in m_notes
     std::set<std::int64_t> m_warnedText; // queue ids whose damaged text was told in this run
+    std::map<std::int64_t, std::string> m_lastEarlyEnd; // by queue id: the words last recorded
 };
 
 // The warning line of a job whose answers carried bytes that are not UTF-8.

@@ -186,6 +186,8 @@ bool resendAcknowledgement(PrinterDeps& deps, std::int64_t id, std::string_view 
         resent.ended = deps.history->now();
         resent.result = HistoryResult::Resent;
         (void)deps.history->record(resent, nullptr);
+        if (deps.notes)
+            deps.notes->historyRecorded = true;
     }
     deps.log.myShowAndSCROLL("ok", "+");
     if (!told)

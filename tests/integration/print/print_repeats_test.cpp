@@ -283,5 +283,58 @@ namespace {
         EXPECT_EQ(rig.h.output.shown.size(), 1u);
     }
 
+    // Catches a job that fails before its output (its data at fault, refused by the server, no
+    // template) missing from the history, where a shop looks for why a document did not print,
+    // and one offered at every check filling the history with the same row.
+    TEST(PrintHistory, AJobThatEndsBeforeItsOutputIsRecordedOncePerFailure)
+    {
+        HistoryRig rig;
+        ASSERT_TRUE(rig.h.cloud.ok()) << rig.h.cloud.error();
+        const auto job = rig.h.cloud.enqueue(jobRequest(1302));
+        ASSERT_TRUE(job.ok());
+        sandbox::Fault damaged;
+        damaged.action = "loadprintnotenox";
+        damaged.kind = sandbox::FaultKind::WrongType;
+        damaged.member = "total";
+        damaged.value = "25x";
+        rig.h.cloud.addFault(damaged);
+
+        for (int offer = 0; offer < 3; ++offer)
+            EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::JobFault);
+        ASSERT_EQ(rig.history.rows.size(), 1u) << "one row for the same failure";
+        const print::HistoryEntry& fault = rig.history.rows[0];
+        EXPECT_EQ(fault.result, print::HistoryResult::Failed);
+        EXPECT_EQ(fault.queueId, job->id);
+        EXPECT_EQ(fault.progid, 1302);
+        EXPECT_EQ(fault.noteno, job->noteno);
+        EXPECT_EQ(fault.caption, "批发出库单");
+        EXPECT_EQ(fault.templateFile, "prt_1302.fr5");
+        EXPECT_EQ(fault.errorText, "正在打印 " + job->noteno + " ...  数据错误: 字段 total 不是整数");
+
+        // Another failure is another row; the job printing at last is recorded as printed only.
+        rig.h.cloud.clearFaults();
+        sandbox::Fault refused;
+        refused.action = "getwareouthbyidx";
+        refused.kind = sandbox::FaultKind::Syserror;
+        rig.h.cloud.addFault(refused);
+        EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+        ASSERT_EQ(rig.history.rows.size(), 2u);
+        EXPECT_EQ(rig.history.rows[1].errorText, "正在打印 " + job->noteno + " ... err1 ");
+        rig.h.cloud.clearFaults();
+        EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+        ASSERT_EQ(rig.history.rows.size(), 3u);
+        EXPECT_EQ(rig.history.rows[2].result, print::HistoryResult::Printed);
+
+        // A template that is missing is a failure of the station too.
+        const auto label = rig.h.cloud.enqueue(jobRequest(1015));
+        ASSERT_TRUE(label.ok());
+        std::filesystem::remove(rig.h.folder / "prt_1015.fr5");
+        EXPECT_EQ(dispatch(rig.jobs, *label), JobEnd::Handled);
+        ASSERT_EQ(rig.history.rows.size(), 4u);
+        EXPECT_EQ(rig.history.rows[3].progid, 1015);
+        EXPECT_EQ(rig.history.rows[3].noteno, label->noteid);
+        EXPECT_NE(rig.history.rows[3].errorText.find("文件未找到！"), std::string::npos) << rig.history.rows[3].errorText;
+    }
+
 } // namespace
 } // namespace tarnvel::testsupport
