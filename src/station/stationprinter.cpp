@@ -19,8 +19,12 @@ StationPrinter::StationPrinter(Setup setup)
 
 void StationPrinter::openJournal()
 {
-    if (const auto loaded = m_journal.load(); !loaded)
-        m_log.myShowAndSCROLL("打印记录无法读取: " + loaded.error().text());
+    if (const auto loaded = m_journal.load(); !loaded) {
+        if (loaded.error().code == print::PrintJournal::TooLargeCode)
+            m_log.myShowAndSCROLL("打印记录文件超过 1 MB，只读取了它最后的 1 MB: " + loaded.error().where);
+        else
+            m_log.myShowAndSCROLL("打印记录无法读取: " + loaded.error().text());
+    }
     if (!m_history)
         m_history = HistoryStore::openForService(m_programFolder, m_historyLimits, m_clock, m_log);
 }

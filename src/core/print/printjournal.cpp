@@ -105,7 +105,7 @@ Result<void> PrintJournal::load()
     while (m_entries.size() > m_maxEntries)
         m_entries.pop_front();
     if (cut)
-        return makeError("journal-too-large", "journal is larger than 1 MB; only its end was read", m_file.string());
+        return makeError(std::string(TooLargeCode), "journal is larger than 1 MB; only its end was read", m_file.string());
     return {};
 }
 

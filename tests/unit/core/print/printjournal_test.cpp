@@ -150,7 +150,7 @@ TEST_F(PrintJournalTest, OfAFileLargerThanTheBoundOnlyTheEndIsRead)
     PrintJournal journal(file(), clock);
     const auto loaded = journal.load();
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error().code, "journal-too-large");
+    EXPECT_EQ(loaded.error().code, PrintJournal::TooLargeCode);
     EXPECT_EQ(journal.size(), 1u);
     EXPECT_TRUE(journal.find(77, "PF77", Demo).has_value());
 }
