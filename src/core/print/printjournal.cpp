@@ -59,6 +59,16 @@ std::string journalText(std::string_view noteno)
     return out;
 }
 
+namespace {
+
+    // An owner as the journal keeps it: each part one line without tabs, like the number.
+    JournalOwner keptOwner(const JournalOwner& owner)
+    {
+        return JournalOwner { journalText(owner.account), journalText(owner.host) };
+    }
+
+} // namespace
+
 PrintJournal::PrintJournal(std::filesystem::path file, const Clock& clock, std::size_t maxEntries)
     : m_file(std::move(file))
     , m_clock(clock)
@@ -115,7 +125,7 @@ Result<void> PrintJournal::save() const
     for (const JournalEntry& entry : m_entries) {
         text += std::to_string(entry.id) + '\t' + entry.noteno + '\t' + entry.printedAt + '\t'
             + std::string(entry.state == JournalState::Printing ? PrintingWord : PrintedWord) + '\t'
-            + journalText(entry.owner.account) + '\t' + journalText(entry.owner.host) + '\n';
+            + entry.owner.account + '\t' + entry.owner.host + '\n';
     }
     return replaceFileDurably(m_file, text);
 }
@@ -123,7 +133,7 @@ Result<void> PrintJournal::save() const
 Result<void> PrintJournal::record(std::int64_t id, std::string_view noteno, const JournalOwner& owner,
     JournalState state)
 {
-    const JournalOwner kept { journalText(owner.account), journalText(owner.host) };
+    const JournalOwner kept = keptOwner(owner);
     std::erase_if(m_entries, [&](const JournalEntry& e) { return e.id == id && e.owner == kept; });
     m_entries.push_back(JournalEntry { id, journalText(noteno), m_clock.now().toString(), state, kept });
     while (m_entries.size() > m_maxEntries)
@@ -143,7 +153,7 @@ Result<void> PrintJournal::recordPrinted(std::int64_t id, std::string_view noten
 
 Result<void> PrintJournal::forget(std::int64_t id, const JournalOwner& owner)
 {
-    const JournalOwner kept { journalText(owner.account), journalText(owner.host) };
+    const JournalOwner kept = keptOwner(owner);
     const std::size_t removed
         = std::erase_if(m_entries, [&](const JournalEntry& e) { return e.id == id && e.owner == kept; });
     if (removed == 0)
@@ -154,7 +164,7 @@ Result<void> PrintJournal::forget(std::int64_t id, const JournalOwner& owner)
 std::optional<JournalEntry> PrintJournal::find(std::int64_t id, std::string_view noteno, const JournalOwner& owner) const
 {
     const std::string key = journalText(noteno);
-    const JournalOwner kept { journalText(owner.account), journalText(owner.host) };
+    const JournalOwner kept = keptOwner(owner);
     for (const JournalEntry& entry : m_entries) {
         if (entry.id == id && entry.noteno == key && entry.owner == kept)
             return entry;
