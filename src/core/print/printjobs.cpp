@@ -72,11 +72,7 @@ void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, Job
     entry.caption = std::string(identity.caption);
     entry.templateFile = identity.templateFile;
     entry.started = started;
-    entry.ended = m_deps.history->now();
-    entry.result = HistoryResult::Failed;
-    entry.errorCode = end == JobEnd::JobFault ? "job-data" : "job-ended";
-    entry.errorText = text;
-    (void)m_deps.history->record(entry, nullptr);
+    recordFailure(m_deps, std::move(entry), makeError(end == JobEnd::JobFault ? "job-data" : "job-ended", text));
     m_lastEarlyEnd[id] = std::move(text);
     while (m_lastEarlyEnd.size() > MaxWarned)
         m_lastEarlyEnd.erase(m_lastEarlyEnd.begin());
