@@ -238,6 +238,7 @@ void DesignerWindow::buildActions()
     buildCanvasActions(edit);
     QMenu* bands = menuBar()->addMenu(QStringLiteral("报表带(&B)"));
     buildBandMenu(bands);
+    buildTableMenu();
 }
 
 void DesignerWindow::buildBandMenu(QMenu* menu)

@@ -18,6 +18,7 @@ namespace tarnvel::designer {
 
 class CanvasGestures;
 class Ruler;
+class TableTool;
 
 // The canvas: a view of a TemplateDocument. The page in millimetres with rulers, the bands
 // stacked with their kind and name, one scene item per band and per object holding only the
@@ -45,6 +46,8 @@ public:
     ~DesignerView() override;
 
     engine::TemplateDocument* document() const { return m_document; }
+    // Editing a table by column (off until switched on).
+    TableTool* tableTool() const { return m_table; }
 
     // Selected bands and objects, in the order they were selected. An empty selection stands for
     // the page.
@@ -111,6 +114,9 @@ protected:
 
 private:
     friend class CanvasGestures;
+    friend class TableTool;
+    // The table tool's keys: Delete, Alt+arrows to move and Shift+arrows to resize a column.
+    bool tableKey(QKeyEvent* event, double step);
 
     void rebuild();
     void onChanged(const std::vector<engine::ElementId>& ids);
@@ -147,6 +153,7 @@ private:
     std::optional<engine::ObjectKind> m_insertTool;
     bool m_snapEnabled = true;
     std::unique_ptr<CanvasGestures> m_gestures;
+    TableTool* m_table = nullptr;
     Ruler* m_hRuler = nullptr;
     Ruler* m_vRuler = nullptr;
 };

@@ -118,6 +118,7 @@ private:
     void buildActions();
     void buildBandMenu(QMenu* menu);
     void buildCanvasActions(QMenu* edit);
+    void buildTableMenu();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateCaption();
     void selectionChanged();
