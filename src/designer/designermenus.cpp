@@ -212,7 +212,7 @@ void DesignerWindow::buildActions()
     connect(close, &QAction::triggered, this, &QWidget::close);
     file->addActions({ open, saveAction, saveAs });
     file->addSeparator();
-    file->addActions({ page, previewAction, previewLast });
+    file->addActions({ page, makeFitWidthAction(), previewAction, previewLast });
     file->addSeparator();
     file->addAction(close);
 

@@ -218,7 +218,7 @@ void DesignerWindow::pageSetup()
 {
     PageSetupDialog dialog(m_document->report().page, PageSetupDialog::systemPrinters(), this);
     if (dialog.exec() == QDialog::Accepted)
-        applyPageSettings(dialog.settings());
+        changePage(dialog.settings());
 }
 
 Result<engine::PreparedReport> DesignerWindow::preparePreview(PreviewData data) const

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QEventLoop;
 class QLabel;
 class QTreeView;
@@ -89,6 +90,11 @@ public:
     // The page as the page setup dialog left it, as one undo step.
     void applyPageSettings(const engine::PageSettings& page);
     void pageSetup();
+    // New page settings from the page setup: when the printable width changes, offers to fit
+    // the layout to it; the page and the fit are one undo step.
+    void changePage(const engine::PageSettings& page);
+    // Scales the layout so that its rightmost object ends at the printable width ("适应纸张宽度").
+    void fitToPaperWidth();
 
     // Adds a band of `kind` after the selected band (or where the kind stacks); its id.
     engine::ElementId addBand(engine::BandKind kind);
@@ -119,6 +125,7 @@ private:
     void buildBandMenu(QMenu* menu);
     void buildCanvasActions(QMenu* edit);
     void buildTableMenu();
+    QAction* makeFitWidthAction();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateCaption();
     void selectionChanged();
