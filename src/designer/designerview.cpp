@@ -250,6 +250,12 @@ ElementId DesignerView::bandIdAt(double y) const
 
 double DesignerView::pixelsPerMm() const { return m_zoom * logicalDpiX() / 25.4; }
 
+bool DesignerView::textOverflows(ElementId id) const
+{
+    const auto it = m_objects.find(id);
+    return it != m_objects.end() && it->second->overflows();
+}
+
 QPoint DesignerView::viewPointOf(double xMm, double yMm) const { return mapFromScene(QPointF(xMm, yMm)); }
 
 void DesignerView::applyTransform()
@@ -290,6 +296,15 @@ void DesignerView::fitWidth()
     const int scrollBar = verticalScrollBar()->sizeHint().width();
     setZoom((viewport()->width() - scrollBar) / (area.width() * perMm));
     centerOn(area.center().x(), area.top());
+}
+
+void DesignerView::fitOnOpen()
+{
+    constexpr double SmallPageMm = 150;
+    if (m_layout.paper.width <= SmallPageMm && m_layout.paper.height <= SmallPageMm)
+        fitPage();
+    else
+        fitWidth();
 }
 
 void DesignerView::wheelEvent(QWheelEvent* event)
@@ -406,7 +421,12 @@ void DesignerView::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
-    if (event->matches(QKeySequence::SelectAll))
+    // Zoom keys as people press them: Ctrl with + (with or without Shift), = or - (also on the keypad).
+    if (ctrl && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal))
+        zoomIn();
+    else if (ctrl && (event->key() == Qt::Key_Minus || event->key() == Qt::Key_Underscore))
+        zoomOut();
+    else if (event->matches(QKeySequence::SelectAll))
         selectAll();
     else if (event->matches(QKeySequence::Copy))
         copy();

@@ -63,6 +63,8 @@ public:
     const PageLayout& pageLayout() const { return m_layout; }
     std::optional<Rect> objectPageRect(engine::ElementId id) const;
     QPoint viewPointOf(double xMm, double yMm) const;
+    // Whether the canvas marks this object's text as cut off by its box.
+    bool textOverflows(engine::ElementId id) const;
 
     static constexpr double MinZoom = 0.25;
     static constexpr double MaxZoom = 4.0;
@@ -79,6 +81,9 @@ public slots:
     void zoomOut();
     void fitPage();
     void fitWidth();
+    // How a template opens: a small page (a label, a piece of a roll) whole in the window,
+    // others to the width of the window.
+    void fitOnOpen();
     void setInsertTool(std::optional<engine::ObjectKind> kind);
     void setSnapEnabled(bool enabled);
     void setGridEnabled(bool enabled);

@@ -8,6 +8,7 @@
 #include "engine/pages.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ class TemplateDocument;
 namespace tarnvel::designer {
 
 class DesignerView;
+class InPlaceTextEdit;
 class PreviewWindow;
 class PropertyDelegate;
 class PropertyModel;
@@ -110,6 +112,9 @@ public:
 
     // Opens the expression editor on the text of the selected text or barcode object.
     void editSelectedText();
+    // Edits that text where it stands on the canvas (F2, double click); the editor, or none when
+    // no text is selected.
+    InPlaceTextEdit* editTextInPlace();
 
 signals:
     // A preview window is open (tests drive it from here).
@@ -126,6 +131,10 @@ private:
     void buildCanvasActions(QMenu* edit);
     void buildTableMenu();
     QAction* makeFitWidthAction();
+    void buildZoomStatus();
+    void openExpressionEditor(const std::vector<engine::ElementId>& texts, const QString& text);
+    void setSelectedText(const std::vector<engine::ElementId>& ids, const QString& text);
+    void closeInPlaceEditor();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateCaption();
     void selectionChanged();
@@ -146,6 +155,7 @@ private:
     QEventLoop* m_loop = nullptr;
     bool m_savedOnce = false;
     bool m_shown = false;
+    QPointer<InPlaceTextEdit> m_inPlace;
 };
 
 } // namespace tarnvel::designer
