@@ -208,7 +208,8 @@ void DesignerWindow::buildActions()
     previewLast->setEnabled(m_data.lastPrinted != nullptr);
     QAction* close = makeAction(this, QStringLiteral("fileClose"), QStringLiteral("关闭(&C)"));
     connect(open, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表"), QString(),
+        const QString folder = m_data.openFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_data.openFolder;
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表"), folder,
             QStringLiteral("报表模板 (*.fr5);;所有文件 (*)"));
         if (!path.isEmpty())
             openFile(path);

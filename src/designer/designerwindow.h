@@ -47,6 +47,9 @@ struct DesignerData {
     // the records of `tables`, so that a layout is checked against a real document. None when
     // nothing was printed yet.
     std::shared_ptr<const print::LastPrinted::Document> lastPrinted;
+    // Where the open dialog starts: the program folder, which holds the templates. Empty: the
+    // folder of the running program.
+    QString openFolder {};
 };
 
 // Which records the preview lays the report out over.
