@@ -233,12 +233,16 @@ bool TableTool::move(QMouseEvent* event)
         return false;
     if (m_resizing)
         return true;
-    // Over a column's edge the cursor says that it can be dragged.
+    // Hovering over a column's edge, the cursor says that it can be dragged; elsewhere the
+    // canvas shows its own cursors.
+    if (event->buttons() != Qt::NoButton)
+        return false;
     const QPointF p = m_view.mapToScene(event->position().toPoint());
     const std::optional<Hit> hit = tableAt(p);
-    const bool overEdge = hit && edgeAt(hit->columns, p.x() - hit->bandX) >= 0;
-    m_view.viewport()->setCursor(overEdge ? Qt::SizeHorCursor : Qt::ArrowCursor);
-    return false;
+    if (!hit || edgeAt(hit->columns, p.x() - hit->bandX) < 0)
+        return false;
+    m_view.viewport()->setCursor(Qt::SizeHorCursor);
+    return true;
 }
 
 bool TableTool::release(QMouseEvent* event)

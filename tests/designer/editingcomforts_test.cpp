@@ -1,3 +1,4 @@
+#include "designer/arrange.h"
 #include "designer/designerview.h"
 #include "designer/expressioneditor.h"
 #include "designer/fontfamilybox.h"
@@ -224,6 +225,42 @@ TEST(FontFamilies, TheGridPicksTheFamilyFromTheInstalledFontsAndKeepsOneNotInsta
     EXPECT_EQ(f.document.undoStack()->count(), steps + 1);
     f.document.undoStack()->undo();
     EXPECT_EQ(f.document.object(objectId(f.document, "货号"))->font.family, "宋体");
+}
+
+} // namespace
+} // namespace tarnvel::designer
+
+namespace tarnvel::designer {
+namespace {
+
+TEST(CanvasComforts, SeveralSelectedObjectsResizeTogetherByAHandleOfTheBoxAroundThem)
+{
+    EXPECT_EQ(resizeTogether({ { 0, 0, 30, 5 }, { 30, 0, 20, 5 } }, { 0, 0, 100, 10 }),
+        (std::vector<Rect> { { 0, 0, 60, 10 }, { 60, 0, 40, 10 } }));
+
+    ShownDesigner d;
+    d.view()->setSnapEnabled(false);
+    const ElementId code = objectId(d.document, "货号"); // band x 0..30, page 10..40, y 22..27
+    const ElementId qty = objectId(d.document, "数量");  // band x 30..50
+    d.window->setSelection({ code, qty });
+    const int steps = d.document.undoStack()->count();
+    // The right handle of the box (page x 60, y 24.5) dragged 50 mm to the right.
+    QWidget* vp = d.view()->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, d.view()->viewPointOf(60, 24.5));
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(vp, d.view()->viewPointOf(60 + 10 * i, 24.5));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, d.view()->viewPointOf(110, 24.5));
+    const engine::ReportObject& a = *d.document.object(code);
+    const engine::ReportObject& b = *d.document.object(qty);
+    EXPECT_NEAR(a.x, 0, 0.3);
+    EXPECT_NEAR(a.width, 60, 0.5);
+    EXPECT_NEAR(b.x, 60, 0.5);
+    EXPECT_NEAR(b.width, 40, 0.5);
+    EXPECT_EQ(a.height, 5);
+    EXPECT_EQ(d.document.undoStack()->count(), steps + 1);
+    d.document.undoStack()->undo();
+    EXPECT_EQ(d.document.object(code)->width, 30);
+    EXPECT_EQ(d.document.object(qty)->x, 30);
 }
 
 } // namespace
