@@ -44,8 +44,13 @@ std::optional<TableTool::Current> TableTool::current() const
         if (!bands)
             continue;
         Current out { *bands, TableColumns(tableCells(document.report(), *bands)), -1 };
-        if (!document.isBand(id))
-            out.column = out.columns.columnOf(id);
+        if (document.isBand(id))
+            return out;
+        // A column is selected when everything selected stands in that one column.
+        const int column = out.columns.columnOf(id);
+        const bool whole = std::all_of(m_view.m_selection.begin(), m_view.m_selection.end(),
+            [&](ElementId other) { return out.columns.columnOf(other) == column; });
+        out.column = whole ? column : -1;
         return out;
     }
     return std::nullopt;
