@@ -3,6 +3,7 @@
 #include "designer/pageview.h"
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
+#include "engine/engineerror.h"
 #include "engine/preparedfile.h"
 
 #include <QAction>
@@ -76,7 +77,7 @@ Result<void> PreviewWindow::savePages(const QString& path)
 {
     const engine::PreparedReport* pages = m_document->prepared();
     if (!pages)
-        return makeError("prepared-pages", "these pages cannot be saved", path.toStdString());
+        return makeError(engine::EngineError::PreparedPages, "these pages cannot be saved", path.toStdString());
     return engine::savePreparedPages(*pages, path.toStdString());
 }
 

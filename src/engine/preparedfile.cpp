@@ -1,6 +1,7 @@
 #include "engine/preparedfile.h"
 
 #include "engine/atomicfile.h"
+#include "engine/engineerror.h"
 #include "engine/wholefile.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr char Magic[8] = { 'T', 'V', 'P', 'A', 'G', 'E', 'S', '\0' };
 constexpr std::size_t ItemBytes = 40;
-constexpr const char* Code = "prepared-pages";
+constexpr EngineError Code = EngineError::PreparedPages;
 
 class Writer {
 public:

@@ -28,7 +28,7 @@ inline constexpr std::uint32_t PreparedFileVersion = 1;
 inline constexpr std::uintmax_t MaxPreparedFileBytes = 512ull * 1024 * 1024;
 
 std::string encodePreparedPages(const PreparedReport& report);
-// Error code "prepared-pages"; where: the byte offset at which the file stopped making sense.
+// Error code EngineError::PreparedPages; where: the byte offset at which the file stopped making sense.
 Result<PreparedReport> decodePreparedPages(const std::string& bytes);
 
 // The file as a whole: written whole or not at all, read with the size limit above.
