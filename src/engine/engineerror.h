@@ -18,7 +18,7 @@ enum class EngineError {
     Output, // a PDF or image output
     Function, // registering a report function
     Preview, // no preview here
-    PreparedPages, // a file of prepared pages; where: the file and the byte at which it broke
+    PreparedPages, // a file of prepared pages; where: the byte where it broke, or the file
 };
 
 constexpr std::string_view errorSpelling(EngineError code)

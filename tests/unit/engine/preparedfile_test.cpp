@@ -1,5 +1,5 @@
-#include "engine/engineerror.h"
 #include "engine/preparedfile.h"
+#include "engine/engineerror.h"
 
 #include <QTemporaryDir>
 
@@ -144,7 +144,7 @@ TEST(PreparedFile, ADamagedFileIsRefusedAndSaysWhere)
         c.damage(bytes);
         const Result<PreparedReport> r = decodePreparedPages(bytes);
         ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error().code, ErrorCode(EngineError::PreparedPages));
+        EXPECT_EQ(r.error().code, EngineError::PreparedPages);
         EXPECT_NE(r.error().message.find(c.message), std::string::npos) << r.error().message;
         EXPECT_EQ(r.error().where.rfind("byte ", 0), 0u);
     }
