@@ -1,5 +1,6 @@
 #include "app/designsessions.h"
 
+#include "core/catalogue/labelcatalogue.h"
 #include "core/design/designsession.h"
 #include "designer/designerwindow.h"
 #include "designer/filefailure.h"
@@ -44,12 +45,12 @@ void DesignSessions::myPrintSizeHorizontalDesign(int notetype)
 
 void DesignSessions::muBarprintClick(const QString& caption)
 {
-    mu_lsClick(1015, caption, false);
+    mu_lsClick(labels::LabelProgid, caption, false);
 }
 
 void DesignSessions::mudaycheckClick(const QString& caption)
 {
-    mu_lsClick(1208, caption, false);
+    mu_lsClick(labels::ShiftProgid, caption, false);
 }
 
 void DesignSessions::run(const design::DesignSession& session)
