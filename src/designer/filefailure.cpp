@@ -1,7 +1,6 @@
 #include "designer/filefailure.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/print/reportoutput.h"
 
 namespace tarnvel::designer {

@@ -1,7 +1,6 @@
 #include "engine/reportengine.h"
 
 #include "engine/engineerror.h"
-
 #include "engine/layout.h"
 #include "engine/printspooler.h"
 #include "engine/qtfonts.h"
