@@ -68,8 +68,8 @@ void DesignSessions::run(const design::DesignSession& session)
             return;
         }
     }
-    // The designer shows the document's name, not a path.
-    document.setFileName(pBBFileNamecaption);
+    // The designer shows the document's name and the file it saves into, not a path.
+    document.setFileName(sessionCaption());
 
     if (const Result<void> filled = design::fillDesignTables(session, m_tables, m_setup.clock->now()); !filled) {
         QMessageBox::warning(m_window, QStringLiteral("打印设计"),
@@ -86,12 +86,18 @@ void DesignSessions::run(const design::DesignSession& session)
     m_designer = nullptr;
 }
 
+// "批发出库单 - prt_1302.fr5": whatever file the designer opened, saving writes this one.
+QString DesignSessions::sessionCaption() const
+{
+    return pBBFileNamecaption.trimmed() + QStringLiteral(" - ") + QFileInfo(p_bbpathpname).fileName();
+}
+
 // Save and save as both write the session's template file: whatever the designer holds, also a
 // report opened with its own open command, becomes the template of the type chosen in the menu.
 bool DesignSessions::saveTo(engine::TemplateDocument& document)
 {
     const Result<void> saved = document.save(p_bbpathpname.toStdString());
-    document.setFileName(pBBFileNamecaption);
+    document.setFileName(sessionCaption());
     if (!saved) {
         QMessageBox::warning(m_designer ? static_cast<QWidget*>(m_designer) : m_window, QStringLiteral("打印设计"),
             designer::saveFailedText(saved.error()));

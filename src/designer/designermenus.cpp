@@ -170,7 +170,7 @@ void DesignerWindow::buildCanvasActions(QMenu* edit)
     connect(snap, &QAction::toggled, view, &DesignerView::setSnapEnabled);
     viewMenu->addActions({ grid, snap });
     viewMenu->addSeparator();
-    for (const char* dock : { "dataDock", "propertyDock" })
+    for (const char* dock : { "dataDock", "propertyDock", "checkDock" })
         if (auto* widget = findChild<QDockWidget*>(QString::fromLatin1(dock)))
             viewMenu->addAction(widget->toggleViewAction());
 

@@ -52,6 +52,7 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
     m_view->viewport()->installEventFilter(this);
 
     buildDocks();
+    buildCheckDock();
     buildActions();
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
@@ -148,6 +149,10 @@ ElementId DesignerWindow::currentBand() const
 
 bool DesignerWindow::save(bool saveAs)
 {
+    if (!confirmSaveDespiteErrors()) {
+        m_status->setText(QStringLiteral("未保存"));
+        return false;
+    }
     if (!m_saveHandler || !m_saveHandler(*m_document, saveAs)) {
         m_status->setText(QStringLiteral("未保存"));
         return false;
@@ -182,7 +187,7 @@ bool DesignerWindow::openFile(const QString& path)
     if (path.isEmpty() || !maybeSave())
         return false;
     // The caption is the owner's name for what is designed; a file opened here keeps it, since
-    // saving still writes where the owner says.
+    // saving still writes where the owner says, unless the owner follows the file (fileOpened).
     const QString caption = m_document->fileName();
     if (const Result<void> loaded = m_document->load(path.toStdString()); !loaded) {
         showError(QStringLiteral("打开失败"), loaded.error());
@@ -190,6 +195,7 @@ bool DesignerWindow::openFile(const QString& path)
     }
     m_document->setFileName(caption);
     setSelection({});
+    emit fileOpened(path);
     updateCaption();
     return true;
 }
