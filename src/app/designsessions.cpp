@@ -4,6 +4,7 @@
 #include "designer/designerwindow.h"
 #include "designer/filefailure.h"
 #include "engine/templatedocument.h"
+#include "engine/errorwords.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -64,7 +65,7 @@ void DesignSessions::run(const design::DesignSession& session)
         // A template that cannot be read is not opened empty: its first save would replace it.
         if (const Result<void> loaded = document.load(p_bbpathpname.toStdString()); !loaded) {
             QMessageBox::warning(m_window, QStringLiteral("打印设计"),
-                QStringLiteral("报表格式 %1 无法读取：%2").arg(p_bbpathpname, QString::fromStdString(loaded.error().text())));
+                QStringLiteral("报表格式 %1 无法读取：%2").arg(p_bbpathpname, QString::fromStdString(engine::errorWords(loaded.error()))));
             return;
         }
     }

@@ -2,6 +2,7 @@
 #include "designer/bandediting.h"
 #include "designer/designerview.h"
 #include "designer/designerwindow.h"
+#include "designer/undobuttons.h"
 #include "engine/properties.h"
 #include "engine/templatedocument.h"
 
@@ -233,7 +234,8 @@ void DesignerWindow::buildActions()
     standard->setObjectName(QStringLiteral("standardToolBar"));
     standard->addActions({ open, saveAction, previewAction, page });
     standard->addSeparator();
-    standard->addActions({ undo, redo });
+    standard->addActions({ undoButtonAction(m_document->undoStack(), false, this),
+        undoButtonAction(m_document->undoStack(), true, this) });
 
     buildCanvasActions(edit);
     QMenu* bands = menuBar()->addMenu(QStringLiteral("报表带(&B)"));

@@ -9,6 +9,7 @@
 #include "designer/propertymodel.h"
 #include "engine/reportengine.h"
 #include "engine/templatedocument.h"
+#include "engine/errorwords.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -63,10 +64,20 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
         [this](const std::vector<ElementId>& ids) { setSelection(ids); });
     connect(m_properties, &PropertyModel::editRefused, this,
         [this](const QString& reason) { m_status->setText(QStringLiteral("未修改：") + reason); });
+    clearSavedWordOnEdit();
     updateCaption();
 }
 
 DesignerWindow::~DesignerWindow() = default;
+
+void DesignerWindow::clearSavedWordOnEdit()
+{
+    // "已保存" tells about the file as it is; the next step (an edit, undo or redo) makes it old.
+    connect(m_document->undoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (m_status->text() == QStringLiteral("已保存"))
+            m_status->clear();
+    });
+}
 
 void DesignerWindow::buildDocks()
 {
@@ -202,7 +213,7 @@ bool DesignerWindow::openFile(const QString& path)
 
 void DesignerWindow::showError(const QString& what, const Error& error)
 {
-    QMessageBox::warning(this, windowTitle(), what + QStringLiteral("：") + QString::fromStdString(error.text()));
+    QMessageBox::warning(this, windowTitle(), what + QStringLiteral("：") + QString::fromStdString(engine::errorWords(error)));
 }
 
 void DesignerWindow::applyPageSettings(const engine::PageSettings& page)
@@ -215,7 +226,7 @@ void DesignerWindow::applyPageSettings(const engine::PageSettings& page)
         if (d.get(m_document->report().page) == wanted)
             continue;
         if (const Result<void> done = m_document->setPageProperty(d.key, wanted); !done)
-            m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(done.error().message));
+            m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(engine::errorWords(done.error().message)));
     }
     m_document->endMacro();
 }
@@ -267,7 +278,7 @@ void DesignerWindow::editSelectedText()
     if (editor.exec() != QDialog::Accepted)
         return;
     if (const Result<void> done = m_document->setProperty(texts, "text", editor.text().toStdString()); !done)
-        m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(done.error().message));
+        m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(engine::errorWords(done.error().message)));
 }
 
 void DesignerWindow::showEvent(QShowEvent* event)

@@ -125,6 +125,7 @@ protected:
 private:
     void buildDocks();
     void buildCheckDock();
+    void clearSavedWordOnEdit();
     // Before a save: true when the check finds no error or the operator saves all the same;
     // otherwise the first error is selected.
     bool confirmSaveDespiteErrors();

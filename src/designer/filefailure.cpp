@@ -1,6 +1,7 @@
 #include "designer/filefailure.h"
 
 #include "core/print/reportoutput.h"
+#include "engine/errorwords.h"
 
 namespace tarnvel::designer {
 
@@ -8,7 +9,7 @@ QString fileFailureCause(const Error& error)
 {
     if (error.code == outputerror::DiskFull)
         return QStringLiteral("磁盘空间不足（%1）").arg(QString::fromStdString(error.where));
-    return QString::fromStdString(error.text());
+    return QString::fromStdString(engine::errorWords(error));
 }
 
 QString saveFailedText(const Error& error)

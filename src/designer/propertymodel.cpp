@@ -2,6 +2,7 @@
 
 #include "engine/templatecheck.h"
 #include "engine/templatedocument.h"
+#include "engine/errorwords.h"
 
 #include <QColor>
 #include <QFile>
@@ -388,7 +389,7 @@ bool PropertyModel::refuse(const QString& reason)
 
 bool PropertyModel::accepted(const Result<void>& done)
 {
-    return done ? true : refuse(QString::fromStdString(done.error().message));
+    return done ? true : refuse(QString::fromStdString(engine::errorWords(done.error().message)));
 }
 
 QModelIndex PropertyModel::indexOfKey(const std::string& key, int column) const

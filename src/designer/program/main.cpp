@@ -10,6 +10,7 @@
 #include "designer/designerwindow.h"
 #include "designer/program/checkrun.h"
 #include "designer/program/designerprogram.h"
+#include "platform/qttranslations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -47,6 +48,8 @@ int main(int argc, char** argv)
             return check(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarnvel-designer"));
+    if (!tarnvel::platform::installQtTranslations(application))
+        std::fputs("tarnvel-designer: Qt's Chinese translations (qtbase_zh_CN.qm) were not found\n", stderr);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
