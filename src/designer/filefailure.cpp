@@ -1,5 +1,7 @@
 #include "designer/filefailure.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/print/reportoutput.h"
 #include "engine/errorwords.h"
 
@@ -7,7 +9,7 @@ namespace tarnvel::designer {
 
 QString fileFailureCause(const Error& error)
 {
-    if (error.code == outputerror::DiskFull)
+    if (error.code == CoreError::DiskFull)
         return QStringLiteral("磁盘空间不足（%1）").arg(QString::fromStdString(error.where));
     return QString::fromStdString(engine::errorWords(error));
 }
