@@ -1,5 +1,6 @@
 #include "engine/errorwords.h"
 
+#include "engine/engineerror.h"
 #include "engine/expression.h"
 #include "engine/functions.h"
 #include "engine/reportfile.h"
@@ -32,7 +33,7 @@ TEST(ErrorWords, EngineMessagesReadInChinese)
         SCOPED_TRACE(c.english);
         EXPECT_EQ(errorWords(std::string(c.english)), c.chinese);
     }
-    EXPECT_EQ(errorWords(makeError("template", "a second page header", "bands[3] \"页眉2\"")),
+    EXPECT_EQ(errorWords(makeError(EngineError::Template, "a second page header", "bands[3] \"页眉2\"")),
         "有第二个页眉（bands[3] \"页眉2\"）");
 }
 
