@@ -7,9 +7,9 @@
 #include "designer/previewwindow.h"
 #include "designer/propertydelegate.h"
 #include "designer/propertymodel.h"
+#include "engine/errorwords.h"
 #include "engine/reportengine.h"
 #include "engine/templatedocument.h"
-#include "engine/errorwords.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
