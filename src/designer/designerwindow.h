@@ -8,12 +8,14 @@
 #include "engine/pages.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QAction;
 class QEventLoop;
 class QLabel;
 class QTreeView;
@@ -27,6 +29,7 @@ namespace tarnvel::designer {
 
 class CheckPanel;
 class DesignerView;
+class InPlaceTextEdit;
 class PreviewWindow;
 class PropertyDelegate;
 class PropertyModel;
@@ -45,6 +48,9 @@ struct DesignerData {
     // the records of `tables`, so that a layout is checked against a real document. None when
     // nothing was printed yet.
     std::shared_ptr<const print::LastPrinted::Document> lastPrinted;
+    // Where the open dialog starts: the program folder, which holds the templates. Empty: the
+    // folder of the running program.
+    QString openFolder {};
 };
 
 // Which records the preview lays the report out over.
@@ -95,6 +101,11 @@ public:
     // The page as the page setup dialog left it, as one undo step.
     void applyPageSettings(const engine::PageSettings& page);
     void pageSetup();
+    // New page settings from the page setup: when the printable width changes, offers to fit
+    // the layout to it; the page and the fit are one undo step.
+    void changePage(const engine::PageSettings& page);
+    // Scales the layout so that its rightmost object ends at the printable width ("适应纸张宽度").
+    void fitToPaperWidth();
 
     // Adds a band of `kind` after the selected band (or where the kind stacks); its id.
     engine::ElementId addBand(engine::BandKind kind);
@@ -110,6 +121,9 @@ public:
 
     // Opens the expression editor on the text of the selected text or barcode object.
     void editSelectedText();
+    // Edits that text where it stands on the canvas (F2, double click); the editor, or none when
+    // no text is selected.
+    InPlaceTextEdit* editTextInPlace();
 
     // Selects a band or an object and scrolls the canvas to it (0: the page).
     void goToElement(engine::ElementId id);
@@ -135,6 +149,12 @@ private:
     void buildActions();
     void buildBandMenu(QMenu* menu);
     void buildCanvasActions(QMenu* edit);
+    void buildTableMenu();
+    QAction* makeFitWidthAction();
+    void buildZoomStatus();
+    void openExpressionEditor(const std::vector<engine::ElementId>& texts, const QString& text);
+    void setSelectedText(const std::vector<engine::ElementId>& ids, const QString& text);
+    void closeInPlaceEditor();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateCaption();
     void selectionChanged();
@@ -156,6 +176,7 @@ private:
     QEventLoop* m_loop = nullptr;
     bool m_savedOnce = false;
     bool m_shown = false;
+    QPointer<InPlaceTextEdit> m_inPlace;
 };
 
 } // namespace tarnvel::designer

@@ -1,6 +1,6 @@
 #include "designer/program/documenttypechoice.h"
 
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
 
 #include <QInputDialog>
 
