@@ -86,6 +86,12 @@ void CheckPanel::recheck()
     updateMarks();
 }
 
+void CheckPanel::setFields(std::optional<engine::CheckFields> fields)
+{
+    m_fields = std::move(fields);
+    recheck();
+}
+
 const CheckFinding* CheckPanel::firstError() const
 {
     for (const CheckFinding& f : m_findings)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/datatree.h"
 #include "engine/model.h"
 #include "engine/templatecheck.h"
 
@@ -27,6 +28,10 @@ class DesignerView;
 // first within each element's order), kept up to date as the document changes. A click on a
 // row selects its element; the findings' objects and bands are outlined on the canvas, red for
 // errors and orange for warnings.
+// The fields of the datasets the designer offers, as the check takes them; nothing when none
+// has fields.
+std::optional<engine::CheckFields> checkFieldsOf(const std::vector<DesignerDataset>& datasets);
+
 class CheckPanel : public QWidget {
     Q_OBJECT
 
@@ -37,6 +42,8 @@ public:
 
     // Checks now (the panel also does so shortly after every change).
     void recheck();
+    // Other tables: their fields are checked from now on.
+    void setFields(std::optional<engine::CheckFields> fields);
     const std::vector<engine::CheckFinding>& findings() const { return m_findings; }
     bool hasErrors() const { return engine::hasErrors(m_findings); }
     // The first error, if any.

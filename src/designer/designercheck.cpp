@@ -11,11 +11,9 @@
 
 namespace tarnvel::designer {
 
-namespace {
-
 // The fields a template of this session may name; nothing when the owner gave no tables, so
 // that a template is not called wrong for fields nobody listed.
-std::optional<engine::CheckFields> fieldsOf(const std::vector<DesignerDataset>& datasets)
+std::optional<engine::CheckFields> checkFieldsOf(const std::vector<DesignerDataset>& datasets)
 {
     bool any = false;
     engine::CheckFields fields;
@@ -30,11 +28,9 @@ std::optional<engine::CheckFields> fieldsOf(const std::vector<DesignerDataset>& 
     return fields;
 }
 
-} // namespace
-
 void DesignerWindow::buildCheckDock()
 {
-    m_check = new CheckPanel(m_document, m_view, m_functions, fieldsOf(m_datasets), this);
+    m_check = new CheckPanel(m_document, m_view, m_functions, checkFieldsOf(m_datasets), this);
     auto* dock = new QDockWidget(QStringLiteral("检查"), this);
     dock->setObjectName(QStringLiteral("checkDock"));
     dock->setWidget(m_check);

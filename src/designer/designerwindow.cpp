@@ -1,5 +1,6 @@
 #include "designer/designerwindow.h"
 
+#include "designer/checkpanel.h"
 #include "designer/designerview.h"
 #include "designer/expressioneditor.h"
 #include "designer/pagesetupdialog.h"
@@ -7,9 +8,9 @@
 #include "designer/previewwindow.h"
 #include "designer/propertydelegate.h"
 #include "designer/propertymodel.h"
+#include "engine/errorwords.h"
 #include "engine/reportengine.h"
 #include "engine/templatedocument.h"
-#include "engine/errorwords.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -82,6 +83,15 @@ void DesignerWindow::clearSavedWordOnEdit()
         if (m_status->text() == QStringLiteral("已保存"))
             m_status->clear();
     });
+}
+
+void DesignerWindow::setAvailableDatasets(std::vector<std::string> available)
+{
+    m_data.available = std::move(available);
+    m_datasets = m_data.tables ? availableDatasets(*m_data.tables, m_data.available) : std::vector<DesignerDataset> {};
+    m_dataTree->setDatasets(m_datasets);
+    m_delegate->setDatasets(m_datasets);
+    m_check->setFields(checkFieldsOf(m_datasets));
 }
 
 void DesignerWindow::buildDocks()

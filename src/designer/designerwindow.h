@@ -83,6 +83,9 @@ public:
     const std::vector<DesignerDataset>& datasets() const { return m_datasets; }
     // The 检查 dock: the template check's findings, kept up to date.
     CheckPanel* checkPanel() const { return m_check; }
+    // The owner refilled its tables (another template was opened): lists the datasets of
+    // `available` again, with their fields, everywhere the designer offers them.
+    void setAvailableDatasets(std::vector<std::string> available);
 
     // The selection the property grid and the band commands work on (the canvas's).
     std::vector<engine::ElementId> selection() const;

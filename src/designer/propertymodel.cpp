@@ -1,8 +1,8 @@
 #include "designer/propertymodel.h"
 
+#include "engine/errorwords.h"
 #include "engine/templatecheck.h"
 #include "engine/templatedocument.h"
-#include "engine/errorwords.h"
 
 #include <QColor>
 #include <QFile>

@@ -175,8 +175,9 @@ private:
 
     void checkPlace(const Band& band, const ReportObject& o, const std::string& where)
     {
-        // Across: the paper's edge cuts; the margin and the next column are warnings.
-        const double left = m_report.page.margins.left + o.x;
+        // Across: the paper's edge cuts (where the print offset puts the object); the margin and
+        // the next column are warnings.
+        const double left = m_report.page.margins.left + m_report.page.offsetXMm + o.x;
         const double right = left + o.width;
         const bool columns = band.kind == BandKind::MasterData && m_report.page.columns > 1;
         const double area = columns ? m_columnWidth : m_printableWidth;

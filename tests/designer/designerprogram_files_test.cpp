@@ -34,13 +34,13 @@ namespace {
         return path;
     }
 
-    // Catches the title still naming the first file after 打开 and Ctrl+S writing the second
-    // layout over the first file.
+    // Catches the title still naming the first file after 打开, Ctrl+S writing the second
+    // layout over the first file, and the fields offered staying those of the first file.
     TEST(DesignerProgramFilesTest, OpenedFileIsNamedInTheTitleAndSavedIntoItself)
     {
         QTemporaryDir dir;
         const QString first = saveSample(QDir(dir.path()), QStringLiteral("prt_first.fr5"), "第一张");
-        const QString second = saveSample(QDir(dir.path()), QStringLiteral("prt_second.fr5"), "第二张");
+        const QString second = saveSample(QDir(dir.path()), QStringLiteral("prt_1302.fr5"), "第二张");
         const QByteArray firstBytes = readFile(first);
 
         DesignerProgram program;
@@ -48,6 +48,7 @@ namespace {
         ASSERT_TRUE(program.open({ first, {} }).ok());
         DesignerWindow* window = program.window();
         window->show();
+        EXPECT_TRUE(window->datasets().empty());
 
         testing::onNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -57,8 +58,10 @@ namespace {
         });
         window->findChild<QAction*>(QStringLiteral("fileOpen"))->trigger();
         EXPECT_EQ(program.templatePath(), second);
-        EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("prt_second.fr5"))) << window->windowTitle().toStdString();
+        EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("prt_1302.fr5"))) << window->windowTitle().toStdString();
         EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("prt_first")));
+        EXPECT_EQ(window->datasets().size(), 2u);
+        EXPECT_NE(window->dataTree()->fieldItem(QStringLiteral("B"), QStringLiteral("批发价")), nullptr);
 
         engine::TemplateDocument& document = *program.document();
         ASSERT_TRUE(document.setProperty({ testing::objectId(document, "标题") }, "text", std::string("第二张改")).ok());

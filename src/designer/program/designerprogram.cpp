@@ -87,16 +87,13 @@ DesignerProgram::~DesignerProgram()
 Result<void> DesignerProgram::open(const DesignerArguments& arguments)
 {
     m_path = arguments.templatePath;
+    m_dataPath = arguments.dataPath;
     const QString fileName = m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName();
     if (!arguments.dataPath.isEmpty()) {
         if (Result<void> loaded = engine::loadTablesJsonFile(arguments.dataPath.toStdString(), m_tables); !loaded)
             return loaded;
     } else {
-        catalogueTables(m_path, m_tables);
-        // A copy of a template under a name of its own: its fields come from the type it is for.
-        if (!m_path.isEmpty() && !design::designSessionForTemplate(fileName.toStdString()) && m_chooser)
-            if (const auto session = m_chooser(fileName))
-                (void)design::fillDesignTables(*session, m_tables, SystemClock().now());
+        fillTablesFor(m_path);
     }
     QString caption = fileName;
     if (!m_path.isEmpty()) {
@@ -127,6 +124,21 @@ void DesignerProgram::followOpenedFile(const QString& path)
     m_path = path;
     m_unreadPath.clear();
     m_document->setFileName(QFileInfo(path).fileName());
+    // Without a tables file the fields offered are those of the type the new file is for.
+    if (m_dataPath.isEmpty()) {
+        fillTablesFor(path);
+        m_window->setAvailableDatasets(datasetsWithFields(m_tables));
+    }
+}
+
+void DesignerProgram::fillTablesFor(const QString& path)
+{
+    catalogueTables(path, m_tables);
+    // A copy of a template under a name of its own: its fields come from the type it is for.
+    const QString fileName = QFileInfo(path).fileName();
+    if (!path.isEmpty() && !design::designSessionForTemplate(fileName.toStdString()) && m_chooser)
+        if (const auto session = m_chooser(fileName))
+            (void)design::fillDesignTables(*session, m_tables, SystemClock().now());
 }
 
 bool DesignerProgram::saveTo(engine::TemplateDocument& document, bool saveAs)

@@ -69,12 +69,15 @@ public:
 private:
     bool saveTo(engine::TemplateDocument& document, bool saveAs);
     void followOpenedFile(const QString& path);
+    // The sample tables of the design session of this file name, or of the type asked for.
+    void fillTablesFor(const QString& path);
 
     ReportTables m_tables;
     engine::FunctionRegistry m_functions;
     std::unique_ptr<engine::TemplateDocument> m_document;
     std::unique_ptr<DesignerWindow> m_window;
     QString m_path;
+    QString m_dataPath;
     QString m_saveAsPath;
     QString m_unreadPath; // a damaged template given: where save as starts
     QString m_openError;

@@ -111,6 +111,8 @@ TEST(TemplateCheck, FindsWhatWouldPrintWrongElementByElement)
             CheckIssue::InMargin, CheckSeverity::Warning, 6, "明细 · 金额" },
         { "an object left of the paper", [](Report& r) { object(r, 1, 0).x = -15; },
             CheckIssue::OutsidePaper, CheckSeverity::Error, 5, "明细 · 货号" },
+        { "a print offset that pushes the logo off the paper", [](Report& r) { r.page.offsetXMm = 25; },
+            CheckIssue::OutsidePaper, CheckSeverity::Error, 3, "页眉 · 标志" },
         { "a pasted object below its band prints over the next row", [](Report& r) { object(r, 1, 0).y = 30; },
             CheckIssue::OutsideBand, CheckSeverity::Error, 5, "明细 · 货号" },
         { "an object taller than its band", [](Report& r) { object(r, 1, 1).height = 8; },
