@@ -163,6 +163,8 @@ InPlaceTextEdit* DesignerWindow::editTextInPlace()
         // After the key that asked for it has been handled.
         QTimer::singleShot(0, this, [this, texts, text] { openExpressionEditor(texts, text); });
     });
+    // Zooming moves the object away from the editor: the text is kept first.
+    connect(m_view, &DesignerView::zoomChanged, edit, [edit] { edit->clearFocus(); });
     edit->show();
     edit->setFocus();
     return edit;
