@@ -28,6 +28,11 @@ class PageRenderer {
 public:
     explicit PageRenderer(const PreparedReport& report);
 
+    // Which primitives render() draws: a printer raster thresholds text and lines but dithers
+    // pictures, so it draws the two apart.
+    enum class Content { Everything, PicturesOnly, AllButPictures };
+    void setContent(Content content) { m_content = content; }
+
     // Draws a page; `dotsPerMm` is the device resolution, `offsetMm` shifts the whole page.
     void render(QPainter& painter, std::size_t page, double dotsPerMm, double offsetXMm = 0, double offsetYMm = 0);
 
@@ -52,6 +57,7 @@ private:
     std::unordered_map<std::uint32_t, QImage> m_images;
     const void* m_device = nullptr;
     double m_fontScale = 1;
+    Content m_content = Content::Everything;
 };
 
 } // namespace tarnvel::engine

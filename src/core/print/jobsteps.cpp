@@ -229,6 +229,22 @@ std::string outputFailureReason(const Error& error)
         return " 报表页数超出上限";
     if (error.code == outputerror::DiskFull)
         return named(" 磁盘空间不足");
+    if (error.code == outputerror::BadAddress)
+        return named(" 打印机地址无效") + ": " + error.message;
+    if (error.code == outputerror::PaperOut)
+        return named(" 打印机缺纸");
+    if (error.code == outputerror::CoverOpen)
+        return named(" 打印机盖未关");
+    if (error.code == outputerror::PrinterOffline)
+        return named(" 打印机离线");
+    if (error.code == outputerror::PaperJam)
+        return named(" 打印机卡纸");
+    if (error.code == outputerror::RibbonOut)
+        return named(" 打印机碳带用完");
+    if (error.code == outputerror::PrinterFault)
+        return named(" 打印机故障");
+    if (error.code == outputerror::LinkBroken)
+        return named(" 打印机连接中断");
     return {};
 }
 

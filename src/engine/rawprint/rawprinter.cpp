@@ -1,0 +1,177 @@
+#include "engine/rawprint/rawprinter.h"
+
+#include "engine/pagerenderer.h"
+#include "engine/rawprint/monoraster.h"
+#include "engine/rawprint/rawcommands.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <memory>
+
+namespace tarnvel::engine {
+
+namespace {
+
+    constexpr const char* TestLine = "Tarnvel test OK";
+
+    // Sends the pages in the address's language as they come.
+    class RawJobWriter {
+    public:
+        RawJobWriter(const print::PrinterAddress& address, print::RawSession& session)
+            : m_address(address)
+            , m_session(session)
+        {
+        }
+
+        Result<void> page(const PreparedReport& report, std::size_t index)
+        {
+            if (!m_renderer) {
+                m_renderer = std::make_unique<PageRenderer>(report);
+                m_copies = std::max(1, report.copies);
+            }
+            const PreparedPage& page = report.pages[index];
+            const MonoRaster raster = rasterPage(*m_renderer, report, index, m_address.dotsPerMm(),
+                print::printableDots(m_address, page.widthMm));
+            std::string bytes;
+            switch (m_address.language) {
+            case print::RawLanguage::EscPos:
+                if (m_pages == 0)
+                    bytes = escpos::initialise();
+                bytes += escpos::raster(raster);
+                if (m_copies > 1)
+                    m_copy += bytes; // repeated whole for each further copy
+                break;
+            case print::RawLanguage::Tspl:
+                if (m_pages == 0)
+                    bytes = tspl::setup(m_address, page.widthMm, page.heightMm);
+                bytes += tspl::label(raster, m_copies);
+                break;
+            case print::RawLanguage::Zpl:
+                bytes = zpl::label(raster, m_copies);
+                break;
+            }
+            ++m_pages;
+            return m_session.write(bytes);
+        }
+
+        Result<void> end()
+        {
+            if (m_pages == 0)
+                return makeError("print", "the report has no pages");
+            if (m_address.language != print::RawLanguage::EscPos)
+                return {};
+            std::string bytes = escpos::feedAndCut(m_address.cut);
+            for (int copy = 1; copy < m_copies; ++copy)
+                bytes += m_copy + escpos::feedAndCut(m_address.cut);
+            if (m_address.drawer)
+                bytes += escpos::drawerKick();
+            return m_session.write(bytes);
+        }
+
+    private:
+        const print::PrinterAddress& m_address;
+        print::RawSession& m_session;
+        std::unique_ptr<PageRenderer> m_renderer;
+        int m_copies = 1;
+        std::size_t m_pages = 0;
+        std::string m_copy;
+    };
+
+    // A line of text drawn straight onto a label-sized raster, for the test print of a label
+    // printer (ESC/POS prints the text in its own font).
+    MonoRaster testLabel(const print::PrinterAddress& address)
+    {
+        const double widthMm = 40;
+        const double heightMm = 15;
+        const int width = print::printableDots(address, widthMm);
+        const int height = static_cast<int>(heightMm * address.dotsPerMm());
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::TextAntialiasing, false);
+            QFont font;
+            font.setPixelSize(height / 3);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, QString::fromLatin1(TestLine));
+        }
+        MonoRaster raster;
+        raster.width = width;
+        raster.height = height;
+        raster.bits.assign(static_cast<std::size_t>(raster.bytesPerRow() * height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    raster.bits[static_cast<std::size_t>(y * raster.bytesPerRow() + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        return raster;
+    }
+
+} // namespace
+
+Result<PrintReceipt> printRaw(const print::PrinterAddress& address, const std::string& jobName, const PageSource& pages,
+    unsigned processId, const RawLinkLimits& limits)
+{
+    Result<std::unique_ptr<print::RawLink>> link = openRawLink(address, jobName, limits);
+    if (!link)
+        return link.error();
+    print::RawSession session(**link, address, processId);
+    if (Result<void> ready = session.begin(); !ready)
+        return ready.error();
+    RawJobWriter writer(address, session);
+    if (Result<void> drawn = pages([&](const PreparedReport& report, std::size_t index) { return writer.page(report, index); });
+        !drawn)
+        return drawn.error();
+    if (Result<void> ended = writer.end(); !ended)
+        return ended.error();
+    if (Result<void> finished = session.finish(); !finished)
+        return finished.error();
+    return PrintReceipt { address.text, 0 };
+}
+
+Result<print::RawStatus> rawPrinterStatus(const print::PrinterAddress& address, const RawLinkLimits& limits)
+{
+    if (address.link == print::RawLinkKind::CupsQueue)
+        return print::RawStatus {}; // a spooler's queue: no job is opened just to ask
+    Result<std::unique_ptr<print::RawLink>> link = openRawLink(address, {}, limits);
+    if (!link)
+        return link.error();
+    Result<print::RawStatus> status = print::queryStatus(**link, address.language, 1500);
+    if (!status) {
+        Error error = status.error();
+        error.where = address.text;
+        return error;
+    }
+    return status;
+}
+
+Result<print::RawStatus> rawTestPrint(const print::PrinterAddress& address, const RawLinkLimits& limits)
+{
+    Result<std::unique_ptr<print::RawLink>> link = openRawLink(address, "Tarnvel 测试打印", limits);
+    if (!link)
+        return link.error();
+    print::RawSession session(**link, address, 9999);
+    if (Result<void> ready = session.begin(); !ready)
+        return ready.error();
+    std::string bytes;
+    switch (address.language) {
+    case print::RawLanguage::EscPos:
+        bytes = escpos::testPage(TestLine, address.cut);
+        break;
+    case print::RawLanguage::Tspl:
+        bytes = tspl::setup(address, 40, 15) + tspl::label(testLabel(address), 1);
+        break;
+    case print::RawLanguage::Zpl:
+        bytes = zpl::label(testLabel(address), 1);
+        break;
+    }
+    if (Result<void> sent = session.write(bytes); !sent)
+        return sent.error();
+    if (Result<void> finished = session.finish(); !finished)
+        return finished.error();
+    return print::RawStatus { session.answersStatus() ? print::PrinterCondition::Ready : print::PrinterCondition::NoAnswer };
+}
+
+} // namespace tarnvel::engine
