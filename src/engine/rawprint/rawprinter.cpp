@@ -117,7 +117,13 @@ Result<PrintReceipt> printRaw(const print::PrinterAddress& address, const std::s
     Result<std::unique_ptr<print::RawLink>> link = openRawLink(address, jobName, limits);
     if (!link)
         return link.error();
-    print::RawSession session(**link, address, processId);
+    return printRaw(**link, address, pages, processId);
+}
+
+Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress& address, const PageSource& pages,
+    unsigned processId, int statusWaitMs)
+{
+    print::RawSession session(link, address, processId, statusWaitMs);
     if (Result<void> ready = session.begin(); !ready)
         return ready.error();
     RawJobWriter writer(address, session);

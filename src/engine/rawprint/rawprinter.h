@@ -20,6 +20,10 @@ namespace tarnvel::engine {
 Result<PrintReceipt> printRaw(const print::PrinterAddress& address, const std::string& jobName, const PageSource& pages,
     unsigned processId, const RawLinkLimits& limits = {});
 
+// The same over a link that is already open (closed by the session when the job is whole).
+Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress& address, const PageSource& pages,
+    unsigned processId, int statusWaitMs = 1500);
+
 // The printer's status, asked over its link (NoAnswer for a spooler's raw queue, which cannot
 // tell); a printer that cannot be reached is an error (outputerror::PrinterOffline).
 Result<print::RawStatus> rawPrinterStatus(const print::PrinterAddress& address, const RawLinkLimits& limits = {});
