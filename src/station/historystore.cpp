@@ -1,6 +1,7 @@
 #include "station/historystore.h"
 
 #include "engine/tablesjson.h"
+#include "station/historysyncer.h"
 #include "station/historytables.h"
 
 #include <sqlite3.h>
@@ -176,7 +177,11 @@ HistoryStore::HistoryStore(sqlite3* db, std::filesystem::path file, HistoryLimit
 {
 }
 
-HistoryStore::~HistoryStore() { sqlite3_close_v2(m_db); }
+HistoryStore::~HistoryStore()
+{
+    m_syncer.reset(); // its last checkpoint first; the last connection then takes the WAL away
+    sqlite3_close_v2(m_db);
+}
 
 Result<sqlite3*> HistoryStore::openFile(const std::filesystem::path& file, bool create, bool check)
 {
@@ -235,6 +240,10 @@ std::unique_ptr<HistoryStore> HistoryStore::openForService(
         }
     }
     std::unique_ptr<HistoryStore> store(new HistoryStore(*db, file, limits, clock, log));
+    // Checkpoints are the syncer's: one made by a commit would make that job wait for the disk.
+    store->m_syncer = HistorySyncer::open(file);
+    if (store->m_syncer)
+        store->exec("PRAGMA wal_autocheckpoint=0");
     store->prune();
     return store;
 }
@@ -300,9 +309,9 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
     insert.bind(12, e.errorCode);
     insert.bind(13, e.errorText);
     insert.bind(14, std::int64_t(packed.empty() ? 0 : 1));
-    // A printed document is acknowledged next: its row reaches the disk first, in one commit
-    // with its tables.
-    const bool durable = e.result == HistoryResult::Printed;
+    // A printed document is acknowledged next: its row is committed first, in one commit with
+    // its tables, and flushed in that commit where no syncer does it right after.
+    const bool durable = e.result == HistoryResult::Printed && !m_syncer;
     if (durable)
         exec("PRAGMA synchronous=FULL");
     std::int64_t row = 0;
@@ -334,6 +343,8 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
         return 0;
     }
     m_writeFailureTold = false;
+    if (m_syncer)
+        m_syncer->request();
     return row;
 }
 
@@ -348,6 +359,7 @@ void HistoryStore::acknowledged(std::int64_t row)
     update.bind(2, row);
     if (update.step() != SQLITE_DONE)
         tellWriteFailure(update.error());
+    // Left to the next checkpoint: after a power cut the row would only read "printed".
 }
 
 Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter) const
@@ -484,8 +496,11 @@ void HistoryStore::prune()
             break;
         changed = true;
     }
-    if (changed)
+    if (changed) {
         exec("PRAGMA incremental_vacuum");
+        if (m_syncer)
+            m_syncer->request();
+    }
 }
 
 } // namespace tarnvel::station
