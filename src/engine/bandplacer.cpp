@@ -245,8 +245,22 @@ void BandPlacer::placeBarcode(const CompiledObject& object, const std::string& d
     }
     if (m_dotsPerMm > 0)
         snapToDots(*shape, o.width, barsHeight, x, y, m_dotsPerMm, sx, sy, left, top);
-    for (const BarcodeShape::Bar& bar : shape->bars)
+    std::uint32_t mark = 0;
+    // Label printers draw Code 128 and QR themselves, from plain ASCII data.
+    const bool ascii = std::all_of(data.begin(), data.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    if (m_dotsPerMm > 0 && ascii && (o.symbology == Symbology::Code128 || o.symbology == Symbology::QrCode)) {
+        float module = 0;
+        for (const BarcodeShape::Bar& bar : shape->bars)
+            if (bar.width > 0 && (module == 0 || bar.width < module))
+                module = bar.width;
+        m_out.barcodes.push_back(BarcodeMark { o.symbology, data, static_cast<float>(left), static_cast<float>(top),
+            static_cast<float>(shape->width * sx), static_cast<float>(shape->height * sy), static_cast<float>(module * sx) });
+        mark = static_cast<std::uint32_t>(m_out.barcodes.size());
+    }
+    for (const BarcodeShape::Bar& bar : shape->bars) {
         out.push_back(rectPrimitive(left + bar.x * sx, top + bar.y * sy, bar.width * sx, bar.height * sy, object.textColor, 0, 0));
+        out.back().ref = mark;
+    }
     if (o.showText) {
         const double width = m_breaker.width(shape->text, font, object.font);
         Primitive p;

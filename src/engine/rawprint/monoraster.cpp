@@ -53,6 +53,13 @@ namespace {
 
 } // namespace
 
+RasterOrigin rasterOrigin(const PreparedReport& report, std::size_t index, double dotsPerMm, int widthDots)
+{
+    const PreparedPage& page = report.pages.at(index);
+    const double centreDots = std::round((std::max(1, widthDots) - page.widthMm * dotsPerMm) / 2);
+    return RasterOrigin { centreDots + report.offsetXMm * dotsPerMm, report.offsetYMm * dotsPerMm };
+}
+
 MonoRaster rasterPage(PageRenderer& renderer, const PreparedReport& report, std::size_t index, double dotsPerMm,
     int widthDots)
 {
@@ -61,9 +68,9 @@ MonoRaster rasterPage(PageRenderer& renderer, const PreparedReport& report, std:
     raster.width = std::max(1, widthDots);
     raster.height = std::max(1, static_cast<int>(std::ceil(page.heightMm * dotsPerMm - 1e-6)));
     raster.bits.assign(static_cast<std::size_t>(raster.bytesPerRow()) * static_cast<std::size_t>(raster.height), 0);
-    const double centreDots = std::round((raster.width - page.widthMm * dotsPerMm) / 2);
-    const double offsetX = centreDots / dotsPerMm + report.offsetXMm;
-    const double offsetY = report.offsetYMm;
+    const RasterOrigin origin = rasterOrigin(report, index, dotsPerMm, raster.width);
+    const double offsetX = origin.x / dotsPerMm;
+    const double offsetY = origin.y / dotsPerMm;
 
     QImage lines = whitePage(raster.width, raster.height, dotsPerMm);
     {

@@ -29,6 +29,14 @@ struct MonoRaster {
 // Text, lines and frames are drawn without antialiasing and thresholded, so they stay as sharp as
 // the dots allow; pictures alone are dithered (Floyd-Steinberg). The report's print offset
 // applies.
+// Where the page's left edge and top fall on the raster, in dots (whole dots across; the print
+// offset may add fractions).
+struct RasterOrigin {
+    double x = 0;
+    double y = 0;
+};
+RasterOrigin rasterOrigin(const PreparedReport& report, std::size_t index, double dotsPerMm, int widthDots);
+
 MonoRaster rasterPage(PageRenderer& renderer, const PreparedReport& report, std::size_t index, double dotsPerMm,
     int widthDots);
 

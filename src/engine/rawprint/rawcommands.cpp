@@ -84,7 +84,28 @@ namespace tspl {
         return out;
     }
 
-    std::string label(const MonoRaster& page, int copies)
+    // A '"' inside TSPL's quotes is written \["].
+    static std::string quoted(const std::string& data)
+    {
+        std::string out = "\"";
+        for (const char c : data)
+            out += c == '"' ? std::string("\\[\"]") : std::string(1, c);
+        return out + "\"";
+    }
+
+    std::string barcode128(int x, int y, int height, int module, const std::string& data)
+    {
+        return "BARCODE " + std::to_string(x) + "," + std::to_string(y) + ",\"128\"," + std::to_string(height) + ",0,0,"
+            + std::to_string(module) + "," + std::to_string(module) + "," + quoted(data) + "\r\n";
+    }
+
+    std::string qrCode(int x, int y, int cell, const std::string& data)
+    {
+        return "QRCODE " + std::to_string(x) + "," + std::to_string(y) + ",Q," + std::to_string(cell) + ",A,0," + quoted(data)
+            + "\r\n";
+    }
+
+    std::string label(const MonoRaster& page, int copies, const std::string& natives)
     {
         const int rowBytes = page.bytesPerRow();
         std::string out = "CLS\r\nBITMAP 0,0," + std::to_string(rowBytes) + "," + std::to_string(page.height) + ",0,";
@@ -100,7 +121,7 @@ namespace tspl {
                 last = static_cast<char>(static_cast<unsigned char>(last) | mask);
             }
         }
-        out += "\r\nPRINT 1," + std::to_string(std::max(1, copies)) + "\r\n";
+        out += "\r\n" + natives + "PRINT 1," + std::to_string(std::max(1, copies)) + "\r\n";
         return out;
     }
 
@@ -108,7 +129,39 @@ namespace tspl {
 
 namespace zpl {
 
-    std::string label(const MonoRaster& page, int copies)
+    // Field data with ZPL's own characters (^ ~) and the escape character written as _XX hex.
+    static std::string fieldData(const std::string& data)
+    {
+        static constexpr char Hex[] = "0123456789ABCDEF";
+        if (data.find_first_of("^~_") == std::string::npos)
+            return "^FD" + data;
+        std::string out = "^FH_^FD";
+        for (const char c : data) {
+            if (c == '^' || c == '~' || c == '_') {
+                out += '_';
+                out += Hex[static_cast<unsigned char>(c) >> 4];
+                out += Hex[static_cast<unsigned char>(c) & 0xf];
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+
+    std::string barcode128(int x, int y, int height, int module, const std::string& data)
+    {
+        return "^FO" + std::to_string(x) + "," + std::to_string(y) + "^BY" + std::to_string(module) + "^BCN,"
+            + std::to_string(height) + ",N,N,N" + fieldData(data) + "^FS";
+    }
+
+    std::string qrCode(int x, int y, int magnification, const std::string& data)
+    {
+        std::string field = fieldData(data);
+        field.insert(field.find("^FD") + 3, "QA,");
+        return "^FO" + std::to_string(x) + "," + std::to_string(y) + "^BQN,2," + std::to_string(magnification) + field + "^FS";
+    }
+
+    std::string label(const MonoRaster& page, int copies, const std::string& natives)
     {
         static constexpr char Hex[] = "0123456789ABCDEF";
         const std::string total = std::to_string(page.bits.size());
@@ -119,7 +172,7 @@ namespace zpl {
             out += Hex[b >> 4];
             out += Hex[b & 0xf];
         }
-        out += "^FS^PQ" + std::to_string(std::max(1, copies)) + "^XZ\r\n";
+        out += "^FS" + natives + "^PQ" + std::to_string(std::max(1, copies)) + "^XZ\r\n";
         return out;
     }
 

@@ -22,13 +22,19 @@ namespace escpos {
 namespace tspl {
     // SIZE, GAP (BLINE for black-mark paper), DIRECTION, DENSITY and SPEED where set.
     std::string setup(const print::PrinterAddress& address, double widthMm, double heightMm);
-    // CLS, the page as BITMAP (0 bit = dot), PRINT 1,copies.
-    std::string label(const MonoRaster& page, int copies);
+    // CLS, the page as BITMAP (0 bit = dot), the printer's own barcodes (`natives`, commands as
+    // below), PRINT 1,copies.
+    std::string label(const MonoRaster& page, int copies, const std::string& natives = {});
+    // Coordinates and sizes in dots; no human-readable line (the page draws its own).
+    std::string barcode128(int x, int y, int height, int module, const std::string& data);
+    std::string qrCode(int x, int y, int cell, const std::string& data);
 } // namespace tspl
 
 namespace zpl {
     // ^XA ^PW ^LL, the page as ^GFA, ^PQ copies, ^XZ.
-    std::string label(const MonoRaster& page, int copies);
+    std::string label(const MonoRaster& page, int copies, const std::string& natives = {});
+    std::string barcode128(int x, int y, int height, int module, const std::string& data);
+    std::string qrCode(int x, int y, int magnification, const std::string& data);
 } // namespace zpl
 
 } // namespace tarnvel::engine

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace tarnvel::engine {
 
@@ -29,11 +31,13 @@ namespace {
         {
             if (!m_renderer) {
                 m_renderer = std::make_unique<PageRenderer>(report);
+                m_renderer->setSkipMarkedBarcodes(m_address.language != print::RawLanguage::EscPos);
                 m_copies = std::max(1, report.copies);
             }
             const PreparedPage& page = report.pages[index];
-            const MonoRaster raster = rasterPage(*m_renderer, report, index, m_address.dotsPerMm(),
-                print::printableDots(m_address, page.widthMm));
+            const int widthDots = print::printableDots(m_address, page.widthMm);
+            const MonoRaster raster = rasterPage(*m_renderer, report, index, m_address.dotsPerMm(), widthDots);
+            const std::string natives = nativeBarcodes(report, index, widthDots);
             std::string bytes;
             switch (m_address.language) {
             case print::RawLanguage::EscPos:
@@ -46,10 +50,10 @@ namespace {
             case print::RawLanguage::Tspl:
                 if (m_pages == 0)
                     bytes = tspl::setup(m_address, page.widthMm, page.heightMm);
-                bytes += tspl::label(raster, m_copies);
+                bytes += tspl::label(raster, m_copies, natives);
                 break;
             case print::RawLanguage::Zpl:
-                bytes = zpl::label(raster, m_copies);
+                bytes = zpl::label(raster, m_copies, natives);
                 break;
             }
             ++m_pages;
@@ -71,6 +75,34 @@ namespace {
         }
 
     private:
+        // The printer's own commands for the marked barcodes of the page, whose bars the raster
+        // left out: at the bars' corner, one module a whole number of dots as laid out.
+        std::string nativeBarcodes(const PreparedReport& report, std::size_t index, int widthDots) const
+        {
+            if (m_address.language == print::RawLanguage::EscPos)
+                return {};
+            const double dpmm = m_address.dotsPerMm();
+            const RasterOrigin origin = rasterOrigin(report, index, dpmm, widthDots);
+            std::vector<std::uint32_t> marks;
+            for (const Primitive& p : report.pages[index].items)
+                if (p.kind == Primitive::Kind::Rect && p.ref != 0 && (marks.empty() || marks.back() != p.ref))
+                    marks.push_back(p.ref);
+            std::string out;
+            for (const std::uint32_t ref : marks) {
+                const BarcodeMark& mark = report.barcodes.at(ref - 1);
+                const int x = static_cast<int>(std::lround(mark.x * dpmm + origin.x));
+                const int y = static_cast<int>(std::lround(mark.y * dpmm + origin.y));
+                const int module = std::max(1, static_cast<int>(std::lround(mark.moduleMm * dpmm)));
+                const int height = std::max(1, static_cast<int>(std::lround(mark.h * dpmm)));
+                const bool tspl = m_address.language == print::RawLanguage::Tspl;
+                if (mark.symbology == Symbology::QrCode)
+                    out += tspl ? tspl::qrCode(x, y, module, mark.data) : zpl::qrCode(x, y, module, mark.data);
+                else
+                    out += tspl ? tspl::barcode128(x, y, height, module, mark.data) : zpl::barcode128(x, y, height, module, mark.data);
+            }
+            return out;
+        }
+
         const print::PrinterAddress& m_address;
         print::RawSession& m_session;
         std::unique_ptr<PageRenderer> m_renderer;

@@ -1,6 +1,8 @@
 #include "core/print/reportoutput.h"
 #include "engine/reportengine.h"
 #include "layoutfixture.h"
+#include "engine/pagerenderer.h"
+#include "engine/rawprint/monoraster.h"
 #include "engine/rawprint/rawprinter.h"
 #include "rawdecoder.h"
 #include "rendertools.h"
@@ -25,6 +27,15 @@ using namespace tarnvel::engine;
 using namespace tarnvel::engine::testing;
 
 namespace {
+
+int blackDots(const MonoRaster& r, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += r.black(x, y);
+    return n;
+}
 
 // Takes every byte and answers nothing.
 class RecordingLink final : public print::RawLink {
@@ -244,13 +255,14 @@ TEST(RawPrintBarcodes, ModulesAreWholeDotsAndTheLabelScans)
         ASSERT_TRUE(laid);
         const auto& items = laid->pages.at(0).items;
         ASSERT_FALSE(items.empty());
-        double left = 1e9, right = -1e9, narrowest = 1e9;
+        double left = 1e9, right = -1e9, top = 1e9, narrowest = 1e9;
         for (const Primitive& p : items) {
             ASSERT_EQ(p.kind, Primitive::Kind::Rect);
             const double x = p.x * Dpmm, w = p.w * Dpmm;
             ASSERT_NEAR(x, std::round(x), 1e-3);
             ASSERT_NEAR(w, std::round(w), 1e-3);
             left = std::min(left, double(p.x));
+            top = std::min(top, double(p.y));
             right = std::max(right, double(p.x + p.w));
             narrowest = std::min(narrowest, double(p.w));
         }
@@ -258,14 +270,34 @@ TEST(RawPrintBarcodes, ModulesAreWholeDotsAndTheLabelScans)
         if (c.moduleDots > 1) // a symbol wider than its box overflows it evenly
             EXPECT_LT(std::abs((left - 2) - (2 + c.boxWidth - right)), 1 / Dpmm + 1e-3);
 
-        RecordingLink link;
-        Result<print::PrinterAddress> address = print::parsePrinterAddress("tspl://h");
-        ASSERT_TRUE(address);
+        // The page as any raster printer gets it scans; a TSPL or ZPL printer gets the
+        // barcode as its own command at the same place and module instead of the bars.
         const PreparedReport& pages = *laid;
-        ASSERT_TRUE(printRaw(link, *address, [&](const PageSink& sink) { return sink(pages, 0); }, 1));
-        const DecodedJob job = decodeTspl(link.taken);
-        ASSERT_EQ(job.pages.size(), 1u);
-        const MonoRaster& label = job.pages[0];
+        PageRenderer renderer(pages);
+        const MonoRaster label = rasterPage(renderer, pages, 0, Dpmm, 320);
+        const int x = static_cast<int>(std::lround(left * Dpmm)), y = static_cast<int>(std::lround(top * Dpmm));
+        const std::string m = std::to_string(c.moduleDots);
+        for (const char* text : { "tspl://h", "zpl://h" }) {
+            SCOPED_TRACE(text);
+            RecordingLink link;
+            Result<print::PrinterAddress> address = print::parsePrinterAddress(text);
+            ASSERT_TRUE(address);
+            ASSERT_TRUE(printRaw(link, *address, [&](const PageSink& sink) { return sink(pages, 0); }, 1));
+            const bool tspl = address->language == print::RawLanguage::Tspl;
+            const DecodedJob job = tspl ? decodeTspl(link.taken) : decodeZpl(link.taken);
+            ASSERT_EQ(job.pages.size(), 1u);
+            EXPECT_EQ(blackDots(job.pages[0], 0, 0, 320, job.pages[0].height), 0); // no bars in the bitmap
+            const std::string at = std::to_string(x) + "," + std::to_string(y);
+            std::vector<std::string> expected;
+            if (c.symbology == Symbology::QrCode)
+                expected = tspl ? std::vector<std::string> { "QRCODE " + at + ",Q," + m + ",A,0,\"PF001\"" }
+                                : std::vector<std::string> { "^FO" + at, "^BQN,2," + m, "^FDQA,PF001", "^FS" };
+            else
+                expected = tspl ? std::vector<std::string> { "BARCODE " + at + ",\"128\",96,0,0," + m + "," + m + ",\"PF001\"" }
+                                : std::vector<std::string> { "^FO" + at, "^BY" + m, "^BCN,96,N,N,N", "^FDPF001", "^FS" };
+            const auto found = std::search(job.commands.begin(), job.commands.end(), expected.begin(), expected.end());
+            EXPECT_NE(found, job.commands.end()) << ::testing::PrintToString(job.commands);
+        }
         QImage image(label.width, label.height, QImage::Format_Mono);
         image.setColor(0, qRgb(255, 255, 255));
         image.setColor(1, qRgb(0, 0, 0));

@@ -1,6 +1,7 @@
 #include "core/print/reportoutput.h"
 #include "engine/pagerenderer.h"
 #include "engine/rawprint/monoraster.h"
+#include "engine/rawprint/rawcommands.h"
 #include "engine/rawprint/rawprinter.h"
 #include "rawdecoder.h"
 
@@ -205,4 +206,14 @@ TEST(RawPrint, PicturesAloneAreDithered)
     const int black = blackDots(raster, x0 + 2, y0 + 2, x0 + 72, y0 + 72);
     EXPECT_GT(black, area * 4 / 10);
     EXPECT_LT(black, area * 6 / 10);
+}
+
+// Data with the command sets' own characters cannot end or change the command it is in.
+TEST(RawPrint, NativeBarcodeDataIsEscaped)
+{
+    EXPECT_EQ(tspl::barcode128(8, 16, 96, 2, "A\"B"), "BARCODE 8,16,\"128\",96,0,0,2,2,\"A\\[\"]B\"\r\n");
+    EXPECT_EQ(tspl::qrCode(8, 16, 4, "say \"hi\""), "QRCODE 8,16,Q,4,A,0,\"say \\[\"]hi\\[\"]\"\r\n");
+    EXPECT_EQ(zpl::barcode128(8, 16, 96, 2, "PF001"), "^FO8,16^BY2^BCN,96,N,N,N^FDPF001^FS");
+    EXPECT_EQ(zpl::barcode128(8, 16, 96, 2, "A^XZ~J_1"), "^FO8,16^BY2^BCN,96,N,N,N^FH_^FDA_5EXZ_7EJ_5F1^FS");
+    EXPECT_EQ(zpl::qrCode(8, 16, 3, "x^y"), "^FO8,16^BQN,2,3^FH_^FDQA,x_5Ey^FS");
 }
