@@ -222,6 +222,46 @@ Result<PrinterAddress> parsePrinterAddress(std::string_view text)
     return address;
 }
 
+std::string formatPrinterAddress(const PrinterAddress& address)
+{
+    std::string out(languageName(address.language));
+    switch (address.link) {
+    case RawLinkKind::Tcp: {
+        const bool v6 = address.host.find(':') != std::string::npos;
+        out += "://" + (v6 ? "[" + address.host + "]" : address.host);
+        if (address.port != 9100)
+            out += ":" + std::to_string(address.port);
+        break;
+    }
+    case RawLinkKind::Device:
+        out += ":" + address.device;
+        break;
+    case RawLinkKind::CupsQueue:
+        out += "+cups://" + address.queue;
+        break;
+    }
+    const PrinterAddress defaults;
+    std::string query;
+    const auto add = [&](const std::string& setting) { query += (query.empty() ? "?" : "&") + setting; };
+    if (address.dots != defaults.dots)
+        add("dots=" + std::to_string(address.dots));
+    if (address.dpi != defaults.dpi)
+        add("dpi=" + std::to_string(address.dpi));
+    if (address.drawer)
+        add("drawer=1");
+    if (address.cut != defaults.cut)
+        add(address.cut == CutMode::Partial ? "cut=partial" : "cut=none");
+    if (address.blackMark)
+        add("bline=1");
+    if (address.density >= 0)
+        add("density=" + std::to_string(address.density));
+    if (address.speed >= 0)
+        add("speed=" + std::to_string(address.speed));
+    if (address.pidWaitMs != defaults.pidWaitMs)
+        add("pidwait=" + std::to_string(address.pidWaitMs));
+    return out + query;
+}
+
 int printableDots(const PrinterAddress& address, double widthMm)
 {
     if (address.dots > 0)

@@ -52,6 +52,10 @@ bool isRawPrinterAddress(std::string_view printer);
 // outputerror::BadAddress, a lower-case message saying what is wrong and the address as where.
 Result<PrinterAddress> parsePrinterAddress(std::string_view text);
 
+// Writes an address back as text: the link's part, then only the settings that differ from the
+// defaults, in a fixed order. parsePrinterAddress reads it back to the same fields.
+std::string formatPrinterAddress(const PrinterAddress& address);
+
 // The printable width in dots for a page `widthMm` wide: the address's own, else that of the
 // roll (58 mm and narrower: 384 dots; wider: 576) at 203 dpi, scaled to the address's dpi; for
 // labels, the page's width at the printer's dots.

@@ -75,6 +75,12 @@ TEST(PrinterAddress, ReadsEveryFormAndSetting)
         ASSERT_TRUE(read) << read.error().text();
         EXPECT_EQ(*read, c.expected);
         EXPECT_TRUE(isRawPrinterAddress(c.text));
+        // What the page setup writes back reads as the same printer.
+        const Result<PrinterAddress> again = parsePrinterAddress(formatPrinterAddress(*read));
+        ASSERT_TRUE(again) << formatPrinterAddress(*read);
+        PrinterAddress same = *again;
+        same.text = read->text;
+        EXPECT_EQ(same, *read) << formatPrinterAddress(*read);
     }
 }
 
