@@ -174,6 +174,12 @@ Result<void> RawSession::finish()
         if (!code.empty())
             return makeError(std::string(code), std::string(conditionWords(status->condition)), m_address.text);
     }
+    if (!m_answers && m_link.answers()) {
+        // A printer that answers nothing still says when it drops the connection: a job whose
+        // last bytes met a closed connection did not come out whole.
+        if (Result<std::string> closing = m_link.read(100); !closing)
+            return broken(closing.error());
+    }
     if (Result<void> closed = m_link.close(); !closed) {
         Error error = withAddress(closed.error());
         return error;

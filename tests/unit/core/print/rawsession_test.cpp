@@ -22,6 +22,7 @@ public:
     std::optional<std::size_t> breakAfter; // bytes taken before the connection drops
     // The status turns to this after the document's data, as when the paper runs out mid-job.
     std::optional<std::uint8_t> escposPaperAfterData;
+    bool closedAfterData = false; // the connection is found closed once the document went
     std::string taken;
     int statusRequests = 0;
 
@@ -37,6 +38,8 @@ public:
     }
     Result<std::string> read(int) override
     {
+        if (closedAfterData && m_dataSeen)
+            return makeError(std::string(outputerror::LinkBroken), "the printer closed the connection");
         std::string out;
         out.swap(m_pending);
         return out;
@@ -182,6 +185,15 @@ TEST(RawSession, AfterTheDataOnlyWhatCameOutSucceeds)
         printer.answersProcessId = false;
         EXPECT_TRUE(send(printer, address(language), "DOCUMENT"));
         EXPECT_EQ(printer.statusRequests, 1); // not asked again once it stayed silent
+    }
+    {
+        SCOPED_TRACE("silent printer that dropped the connection after the data");
+        FakePrinter printer;
+        printer.answersStatus = false;
+        printer.closedAfterData = true;
+        const Result<void> sent = send(printer, address(RawLanguage::Tspl), "DOCUMENT");
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error().code, outputerror::LinkBroken);
     }
     {
         SCOPED_TRACE("dropped mid-document");
