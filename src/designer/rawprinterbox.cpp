@@ -1,7 +1,7 @@
 #include "designer/rawprinterbox.h"
 
 #include "core/print/rawstatus.h"
-#include "core/print/reportoutput.h"
+#include "core/common/coreerror.h"
 #include "engine/rawprint/rawprinter.h"
 
 #include <QApplication>
@@ -35,11 +35,11 @@ namespace {
         for (const print::PrinterCondition condition :
             { print::PrinterCondition::CoverOpen, print::PrinterCondition::PaperOut, print::PrinterCondition::PaperJam,
                 print::PrinterCondition::RibbonOut, print::PrinterCondition::Offline, print::PrinterCondition::Fault }) {
-            if (error.code == print::conditionErrorCode(condition))
+            if (const std::optional<CoreError> code = print::conditionErrorCode(condition); code && error.code == *code)
                 return QString::fromUtf8(print::conditionWords(condition).data(),
                     static_cast<qsizetype>(print::conditionWords(condition).size()));
         }
-        if (error.code == outputerror::LinkBroken)
+        if (error.code == CoreError::LinkBroken)
             return QStringLiteral("打印机连接中断");
         return QStringLiteral("测试打印失败: ") + QString::fromStdString(error.message);
     }

@@ -1,5 +1,7 @@
 #include "station/historystore.h"
 
+#include "station/stationerror.h"
+
 #include "engine/tablesjson.h"
 #include "station/historysyncer.h"
 #include "station/historytables.h"
@@ -190,7 +192,7 @@ Result<sqlite3*> HistoryStore::openFile(const std::filesystem::path& file, bool 
     const int opened = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
     const auto fail = [&](std::string message) -> Result<sqlite3*> {
         sqlite3_close_v2(db);
-        return makeError("history-unusable", std::move(message), file.string());
+        return makeError(StationError::HistoryUnusable, std::move(message), file.string());
     };
     if (opened != SQLITE_OK)
         return fail(db ? sqlite3_errmsg(db) : "cannot open");
@@ -254,7 +256,7 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::openExisting(
     const std::filesystem::path file = pathIn(folder);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        return makeError("history-missing", "no print history", file.string());
+        return makeError(StationError::HistoryMissing, "no print history", file.string());
     Result<sqlite3*> db = openFile(file, false, false);
     if (!db)
         return db.error();
@@ -382,7 +384,7 @@ Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter
         sql += " LIMIT ?7";
     Statement query(m_db, sql);
     if (!query.ok())
-        return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
+        return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
     query.bind(1, filter.noteno);
     query.bind(2, filter.caption);
     query.bind(3, filter.since);
@@ -396,7 +398,7 @@ Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter
     while ((stepped = query.step()) == SQLITE_ROW)
         entries.push_back(readEntry(query));
     if (stepped != SQLITE_DONE)
-        return makeError("history-unreadable", query.error(), m_file.string());
+        return makeError(StationError::HistoryUnreadable, query.error(), m_file.string());
     return entries;
 }
 
@@ -405,13 +407,13 @@ Result<std::optional<HistoryEntry>> HistoryStore::latestPrinted(const std::strin
     Statement query(m_db,
         std::string("SELECT ") + EntryColumns + " FROM jobs WHERE noteno = ?1 AND kept = 1 ORDER BY id DESC LIMIT 1");
     if (!query.ok())
-        return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
+        return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
     query.bind(1, noteno);
     const int stepped = query.step();
     if (stepped == SQLITE_ROW)
         return std::optional<HistoryEntry>(readEntry(query));
     if (stepped != SQLITE_DONE)
-        return makeError("history-unreadable", query.error(), m_file.string());
+        return makeError(StationError::HistoryUnreadable, query.error(), m_file.string());
     return std::optional<HistoryEntry>();
 }
 
@@ -419,10 +421,10 @@ Result<void> HistoryStore::loadTables(std::int64_t row, ReportTables& tables) co
 {
     Statement query(m_db, "SELECT data FROM job_tables WHERE id = ?1");
     if (!query.ok())
-        return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
+        return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
     query.bind(1, row);
     if (query.step() != SQLITE_ROW)
-        return makeError("history-no-tables", "no tables kept for row " + std::to_string(row), m_file.string());
+        return makeError(StationError::HistoryNoTables, "no tables kept for row " + std::to_string(row), m_file.string());
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(query.get(), 0));
     const std::string_view packed(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 0)));
     const Result<std::string> text = uncompressText(packed);
@@ -435,7 +437,7 @@ Result<std::vector<std::string>> HistoryStore::captions() const
 {
     Statement query(m_db, "SELECT DISTINCT caption FROM jobs WHERE caption <> '' ORDER BY caption");
     if (!query.ok())
-        return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
+        return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
     std::vector<std::string> out;
     while (query.step() == SQLITE_ROW)
         out.push_back(query.text(0));

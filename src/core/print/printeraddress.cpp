@@ -1,6 +1,6 @@
 #include "core/print/printeraddress.h"
 
-#include "core/print/reportoutput.h"
+#include "core/common/coreerror.h"
 
 #include <algorithm>
 #include <charconv>
@@ -177,7 +177,7 @@ Result<PrinterAddress> parsePrinterAddress(std::string_view text)
 {
     const std::string where(text);
     const auto fail = [&](std::string message) {
-        return makeError(std::string(outputerror::BadAddress), std::move(message), where);
+        return makeError(CoreError::BadPrinterAddress, std::move(message), where);
     };
     const std::optional<Scheme> scheme = schemeOf(text);
     if (!scheme)

@@ -49,7 +49,7 @@ struct PrinterAddress {
 bool isRawPrinterAddress(std::string_view printer);
 
 // Reads an address; an address that does not read is an error with code
-// outputerror::BadAddress, a lower-case message saying what is wrong and the address as where.
+// CoreError::BadPrinterAddress, a lower-case message saying what is wrong and the address as where.
 Result<PrinterAddress> parsePrinterAddress(std::string_view text);
 
 // Writes an address back as text: the link's part, then only the settings that differ from the

@@ -1,6 +1,6 @@
 #include "core/print/rawsession.h"
 
-#include "core/print/reportoutput.h"
+#include "core/common/coreerror.h"
 
 #include <chrono>
 
@@ -121,9 +121,8 @@ Result<void> RawSession::begin()
     if (!status)
         return withAddress(status.error());
     m_answers = status->answered();
-    const std::string_view code = conditionErrorCode(status->condition);
-    if (!code.empty())
-        return makeError(std::string(code), std::string(conditionWords(status->condition)), m_address.text);
+    if (const std::optional<CoreError> code = conditionErrorCode(status->condition))
+        return makeError(*code, std::string(conditionWords(status->condition)), m_address.text);
     return {};
 }
 
@@ -134,7 +133,7 @@ Result<void> RawSession::write(std::string_view bytes)
     for (std::size_t at = 0; at < bytes.size(); at += Piece) {
         if (Result<void> sent = m_link.write(bytes.substr(at, Piece)); !sent) {
             Error error = withAddress(sent.error());
-            error.code = std::string(outputerror::LinkBroken);
+            error.code = CoreError::LinkBroken;
             return error;
         }
     }
@@ -157,7 +156,7 @@ Result<void> RawSession::finish()
 {
     const auto broken = [&](Error error) {
         error = withAddress(std::move(error));
-        error.code = std::string(outputerror::LinkBroken);
+        error.code = CoreError::LinkBroken;
         return error;
     };
     if (m_answers && m_address.language == RawLanguage::EscPos && m_address.pidWaitMs > 0) {
@@ -170,9 +169,8 @@ Result<void> RawSession::finish()
         Result<RawStatus> status = queryStatus(m_link, m_address.language, m_statusWaitMs);
         if (!status)
             return broken(status.error());
-        const std::string_view code = conditionErrorCode(status->condition);
-        if (!code.empty())
-            return makeError(std::string(code), std::string(conditionWords(status->condition)), m_address.text);
+        if (const std::optional<CoreError> code = conditionErrorCode(status->condition))
+            return makeError(*code, std::string(conditionWords(status->condition)), m_address.text);
     }
     if (!m_answers && m_link.answers()) {
         // A printer that answers nothing still says when it drops the connection: a job whose

@@ -15,7 +15,7 @@ namespace tarnvel::print {
 class RawLink {
 public:
     virtual ~RawLink() = default;
-    // Writes every byte, or fails (outputerror::LinkBroken, or PrinterOffline when nothing
+    // Writes every byte, or fails (CoreError::LinkBroken, or PrinterOffline when nothing
     // could be written at all).
     virtual Result<void> write(std::string_view bytes) = 0;
     // What the printer has sent, waiting at most `timeoutMs` for the first byte; empty when it

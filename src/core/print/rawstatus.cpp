@@ -1,6 +1,5 @@
 #include "core/print/rawstatus.h"
 
-#include "core/print/reportoutput.h"
 
 #include <vector>
 
@@ -29,26 +28,26 @@ std::string_view conditionWords(PrinterCondition condition)
     return "打印机故障";
 }
 
-std::string_view conditionErrorCode(PrinterCondition condition)
+std::optional<CoreError> conditionErrorCode(PrinterCondition condition)
 {
     switch (condition) {
     case PrinterCondition::Ready:
     case PrinterCondition::NoAnswer:
-        return {};
+        return std::nullopt;
     case PrinterCondition::CoverOpen:
-        return outputerror::CoverOpen;
+        return CoreError::CoverOpen;
     case PrinterCondition::PaperOut:
-        return outputerror::PaperOut;
+        return CoreError::PaperOut;
     case PrinterCondition::PaperJam:
-        return outputerror::PaperJam;
+        return CoreError::PaperJam;
     case PrinterCondition::RibbonOut:
-        return outputerror::RibbonOut;
+        return CoreError::RibbonOut;
     case PrinterCondition::Offline:
-        return outputerror::PrinterOffline;
+        return CoreError::PrinterOffline;
     case PrinterCondition::Fault:
-        return outputerror::PrinterFault;
+        return CoreError::PrinterFault;
     }
-    return outputerror::PrinterFault;
+    return CoreError::PrinterFault;
 }
 
 PrinterCondition escposCondition(std::uint8_t printer, std::uint8_t offlineCause, std::uint8_t paper)

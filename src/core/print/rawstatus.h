@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/coreerror.h"
 #include "core/print/printeraddress.h"
 
 #include <cstdint>
@@ -25,8 +26,8 @@ enum class PrinterCondition {
 // The words for an operator or support staff ("打印机缺纸").
 std::string_view conditionWords(PrinterCondition condition);
 
-// The output error of a condition that fails a job; empty for Ready and NoAnswer.
-std::string_view conditionErrorCode(PrinterCondition condition);
+// The output error of a condition that fails a job; none for Ready and NoAnswer.
+std::optional<CoreError> conditionErrorCode(PrinterCondition condition);
 
 // ESC/POS real-time status bytes: DLE EOT 1 (printer), 2 (offline cause), 4 (paper sensor).
 PrinterCondition escposCondition(std::uint8_t printer, std::uint8_t offlineCause, std::uint8_t paper);

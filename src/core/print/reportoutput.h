@@ -9,25 +9,9 @@
 
 namespace tarnvel {
 
-// Codes of the output errors that a job's log line explains; any other output error is reported
-// by the failure word alone.
-namespace outputerror {
-    inline constexpr std::string_view PrinterMissing = "printer-missing"; // where: the printer's name
-    inline constexpr std::string_view PrinterRejects = "printer-rejects"; // the queue does not accept jobs
-    inline constexpr std::string_view SpoolFailed = "spool-failed"; // the spooler did not take the job
-    inline constexpr std::string_view TooManyPages = "too-many-pages"; // a runaway layout, refused
-    inline constexpr std::string_view DiskFull = fileerror::DiskFull; // where: the file that could not be written whole
-    // Raw printers (receipt and label printers spoken to in their own command set); where: the
-    // printer's address as the template writes it.
-    inline constexpr std::string_view BadAddress = "printer-address";      // the address does not read
-    inline constexpr std::string_view PaperOut = "printer-paper-out";      // paper end, or stopped by it
-    inline constexpr std::string_view CoverOpen = "printer-cover-open";    // cover or print head open
-    inline constexpr std::string_view PrinterOffline = "printer-offline";  // paused, switched off, not reached
-    inline constexpr std::string_view PaperJam = "printer-paper-jam";      // paper jam or cutter error
-    inline constexpr std::string_view RibbonOut = "printer-ribbon-out";    // labels: the ribbon ran out
-    inline constexpr std::string_view PrinterFault = "printer-fault";      // any other error the printer reports
-    inline constexpr std::string_view LinkBroken = "printer-link-broken";  // the connection broke mid-document
-} // namespace outputerror
+// The output errors a job's log line explains (CoreError: PrinterMissing, where the printer's
+// name; PrinterRejects, SpoolFailed, TooManyPages; DiskFull, where the file that could not be
+// written whole); any other output error is reported by the failure word alone.
 
 // The name the output of a queue job carries ("job" + the queue id): the PDF file's name ends in
 // it and the spooler's job is called by it, so that after a kill the output can be found again.

@@ -1,6 +1,6 @@
 #include "engine/rawprint/rawlinks.h"
 
-#include "core/print/reportoutput.h"
+#include "core/common/coreerror.h"
 
 #include <cerrno>
 #include <chrono>
@@ -24,9 +24,9 @@ namespace {
 
     using print::RawLink;
 
-    Error linkError(std::string_view code, std::string message, const print::PrinterAddress& address)
+    Error linkError(CoreError code, std::string message, const print::PrinterAddress& address)
     {
-        return makeError(std::string(code), std::move(message), address.text);
+        return makeError(code, std::move(message), address.text);
     }
 
 #ifndef _WIN32
@@ -94,7 +94,7 @@ namespace {
     private:
         Error broken(std::string message) const
         {
-            return linkError(outputerror::LinkBroken, std::move(message), m_address);
+            return linkError(CoreError::LinkBroken, std::move(message), m_address);
         }
 
         int m_fd;
@@ -106,7 +106,7 @@ namespace {
     Result<std::unique_ptr<RawLink>> openTcp(const print::PrinterAddress& address, const RawLinkLimits& limits)
     {
         const auto offline = [&](std::string message) {
-            return linkError(outputerror::PrinterOffline, std::move(message), address);
+            return linkError(CoreError::PrinterOffline, std::move(message), address);
         };
         addrinfo hints {};
         hints.ai_family = AF_UNSPEC;
@@ -160,7 +160,7 @@ namespace {
             fd = ::open(address.device.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         }
         if (fd < 0)
-            return linkError(outputerror::PrinterOffline, std::strerror(errno), address);
+            return linkError(CoreError::PrinterOffline, std::strerror(errno), address);
         return std::unique_ptr<RawLink>(std::make_unique<DescriptorLink>(fd, readable, address, limits.writeMs));
     }
 #endif
@@ -187,7 +187,7 @@ namespace {
         Result<void> write(std::string_view bytes) override
         {
             if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
-                return linkError(outputerror::SpoolFailed, lastMessage(), m_address);
+                return linkError(CoreError::SpoolFailed, lastMessage(), m_address);
             return {};
         }
         Result<std::string> read(int) override { return std::string(); }
@@ -196,7 +196,7 @@ namespace {
         {
             m_closed = true;
             if (cupsFinishDocument(CUPS_HTTP_DEFAULT, m_address.queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-                Error error = linkError(outputerror::SpoolFailed, lastMessage(), m_address);
+                Error error = linkError(CoreError::SpoolFailed, lastMessage(), m_address);
                 cupsCancelJob2(CUPS_HTTP_DEFAULT, m_address.queue.c_str(), m_job, 0);
                 return error;
             }
@@ -219,19 +219,19 @@ namespace {
     {
         cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, address.queue.c_str(), nullptr);
         if (!dest)
-            return linkError(outputerror::PrinterMissing, "printer not found", address);
+            return linkError(CoreError::PrinterMissing, "printer not found", address);
         cupsFreeDests(1, dest);
         const std::string title = jobName.empty() ? std::string("Tarnvel") : jobName;
         const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, address.queue.c_str(), title.c_str(), 0, nullptr);
         if (job <= 0) {
-            const std::string_view code = cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS ? outputerror::PrinterRejects
-                                                                                                  : outputerror::SpoolFailed;
+            const CoreError code = cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS ? CoreError::PrinterRejects
+                                                                                                  : CoreError::SpoolFailed;
             return linkError(code, CupsRawLink::lastMessage(), address);
         }
         auto link = std::make_unique<CupsRawLink>(address, job);
         if (cupsStartDocument(CUPS_HTTP_DEFAULT, address.queue.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1)
             != HTTP_STATUS_CONTINUE)
-            return linkError(outputerror::SpoolFailed, CupsRawLink::lastMessage(), address);
+            return linkError(CoreError::SpoolFailed, CupsRawLink::lastMessage(), address);
         return std::unique_ptr<RawLink>(std::move(link));
     }
 #endif
@@ -263,7 +263,7 @@ Result<std::unique_ptr<print::RawLink>> openRawLink(const print::PrinterAddress&
     }
     (void)jobName;
     (void)limits;
-    return linkError(outputerror::PrinterMissing, "this kind of printer link is not available here", address);
+    return linkError(CoreError::PrinterMissing, "this kind of printer link is not available here", address);
 }
 
 } // namespace tarnvel::engine

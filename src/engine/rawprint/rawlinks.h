@@ -18,7 +18,7 @@ struct RawLinkLimits {
 
 // Opens the link an address names: a TCP connection, the device file, or a raw job on the CUPS
 // queue called `jobName` (whose bytes are submitted when the link is closed). A printer that
-// cannot be reached is outputerror::PrinterOffline, a raw queue that does not exist
+// cannot be reached is CoreError::PrinterOffline, a raw queue that does not exist
 // PrinterMissing; where: the address.
 Result<std::unique_ptr<print::RawLink>> openRawLink(const print::PrinterAddress& address, const std::string& jobName,
     const RawLinkLimits& limits = {});

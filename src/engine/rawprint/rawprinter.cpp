@@ -1,5 +1,6 @@
 #include "engine/rawprint/rawprinter.h"
 
+#include "engine/engineerror.h"
 #include "engine/pagerenderer.h"
 #include "engine/rawprint/monoraster.h"
 #include "engine/rawprint/rawcommands.h"
@@ -63,7 +64,7 @@ namespace {
         Result<void> end()
         {
             if (m_pages == 0)
-                return makeError("print", "the report has no pages");
+                return makeError(EngineError::Print, "the report has no pages");
             if (m_address.language != print::RawLanguage::EscPos)
                 return {};
             std::string bytes = escpos::feedAndCut(m_address.cut);

@@ -25,7 +25,7 @@ Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress&
     unsigned processId, int statusWaitMs = 1500);
 
 // The printer's status, asked over its link (NoAnswer for a spooler's raw queue, which cannot
-// tell); a printer that cannot be reached is an error (outputerror::PrinterOffline).
+// tell); a printer that cannot be reached is an error (CoreError::PrinterOffline).
 Result<print::RawStatus> rawPrinterStatus(const print::PrinterAddress& address, const RawLinkLimits& limits = {});
 
 // Prints one line ("Tarnvel test OK") on the printer and returns its status as it was before;

@@ -1,4 +1,4 @@
-#include "core/print/reportoutput.h"
+#include "core/common/coreerror.h"
 #include "engine/reportengine.h"
 #include "layoutfixture.h"
 #include "engine/pagerenderer.h"
@@ -186,7 +186,7 @@ TEST(RawPrintTcp, FaultsFailTheJobBeforeItIsSent)
         engine.setReport(receipt("escpos://127.0.0.1:" + std::to_string(printer.port())));
         const Result<void> printed = engine.print();
         ASSERT_FALSE(printed);
-        EXPECT_EQ(printed.error().code, outputerror::PaperOut);
+        EXPECT_EQ(printed.error().code, CoreError::PaperOut);
         EXPECT_EQ(printer.received().find("\x1b\x40"), std::string::npos);
     }
     {
@@ -200,7 +200,7 @@ TEST(RawPrintTcp, FaultsFailTheJobBeforeItIsSent)
         engine.setReport(receipt("escpos://127.0.0.1:" + std::to_string(port)));
         const Result<void> printed = engine.print();
         ASSERT_FALSE(printed);
-        EXPECT_EQ(printed.error().code, outputerror::PrinterOffline);
+        EXPECT_EQ(printed.error().code, CoreError::PrinterOffline);
     }
     {
         SCOPED_TRACE("bad address");
@@ -208,7 +208,7 @@ TEST(RawPrintTcp, FaultsFailTheJobBeforeItIsSent)
         engine.setReport(receipt("escpos://127.0.0.1:99999"));
         const Result<void> printed = engine.print();
         ASSERT_FALSE(printed);
-        EXPECT_EQ(printed.error().code, outputerror::BadAddress);
+        EXPECT_EQ(printed.error().code, CoreError::BadPrinterAddress);
     }
 }
 

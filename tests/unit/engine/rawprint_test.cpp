@@ -1,4 +1,4 @@
-#include "core/print/reportoutput.h"
+#include "core/common/coreerror.h"
 #include "engine/pagerenderer.h"
 #include "engine/rawprint/monoraster.h"
 #include "engine/rawprint/rawcommands.h"

@@ -1,5 +1,5 @@
 #include "core/print/jobsteps.h"
-#include "core/print/reportoutput.h"
+#include "core/common/coreerror.h"
 
 #include <gtest/gtest.h>
 
@@ -34,21 +34,21 @@ TEST(JobSteps, WholePartTruncatesAndTakesOnlyDecimalText)
 TEST(JobSteps, RawPrinterFaultsAreToldWithTheAddress)
 {
     const struct {
-        std::string_view code;
+        CoreError code;
         const char* reason;
     } cases[] = {
-        { outputerror::PaperOut, " 打印机缺纸 escpos://10.0.0.5" },
-        { outputerror::CoverOpen, " 打印机盖未关 escpos://10.0.0.5" },
-        { outputerror::PrinterOffline, " 打印机离线 escpos://10.0.0.5" },
-        { outputerror::PaperJam, " 打印机卡纸 escpos://10.0.0.5" },
-        { outputerror::RibbonOut, " 打印机碳带用完 escpos://10.0.0.5" },
-        { outputerror::PrinterFault, " 打印机故障 escpos://10.0.0.5" },
-        { outputerror::LinkBroken, " 打印机连接中断 escpos://10.0.0.5" },
-        { outputerror::BadAddress, " 打印机地址无效 escpos://10.0.0.5: bad port" },
+        { CoreError::PaperOut, " 打印机缺纸 escpos://10.0.0.5" },
+        { CoreError::CoverOpen, " 打印机盖未关 escpos://10.0.0.5" },
+        { CoreError::PrinterOffline, " 打印机离线 escpos://10.0.0.5" },
+        { CoreError::PaperJam, " 打印机卡纸 escpos://10.0.0.5" },
+        { CoreError::RibbonOut, " 打印机碳带用完 escpos://10.0.0.5" },
+        { CoreError::PrinterFault, " 打印机故障 escpos://10.0.0.5" },
+        { CoreError::LinkBroken, " 打印机连接中断 escpos://10.0.0.5" },
+        { CoreError::BadPrinterAddress, " 打印机地址无效 escpos://10.0.0.5: bad port" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
-        EXPECT_EQ(outputFailureReason(makeError(std::string(c.code), "bad port", "escpos://10.0.0.5")), c.reason);
+        EXPECT_EQ(outputFailureReason(makeError(c.code, "bad port", "escpos://10.0.0.5")), c.reason);
     }
 }
 

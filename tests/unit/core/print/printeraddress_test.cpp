@@ -1,5 +1,5 @@
 #include "core/print/printeraddress.h"
-#include "core/print/reportoutput.h"
+#include "core/common/coreerror.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST(PrinterAddress, RefusesBadAddressesSayingWhy)
         SCOPED_TRACE(c.text);
         const Result<PrinterAddress> read = parsePrinterAddress(c.text);
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error().code, outputerror::BadAddress);
+        EXPECT_EQ(read.error().code, CoreError::BadPrinterAddress);
         EXPECT_NE(read.error().message.find(c.message), std::string::npos) << read.error().message;
         EXPECT_EQ(read.error().where, c.text);
     }

@@ -1,5 +1,5 @@
 #include "core/print/rawsession.h"
-#include "core/print/reportoutput.h"
+#include "core/common/coreerror.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ public:
     {
         if (breakAfter && taken.size() + bytes.size() > *breakAfter) {
             taken.append(bytes.substr(0, *breakAfter - taken.size()));
-            return makeError(std::string(outputerror::LinkBroken), "the connection broke");
+            return makeError(CoreError::LinkBroken, "the connection broke");
         }
         taken.append(bytes);
         answer(bytes);
@@ -39,7 +39,7 @@ public:
     Result<std::string> read(int) override
     {
         if (closedAfterData && m_dataSeen)
-            return makeError(std::string(outputerror::LinkBroken), "the printer closed the connection");
+            return makeError(CoreError::LinkBroken, "the printer closed the connection");
         std::string out;
         out.swap(m_pending);
         return out;
@@ -106,27 +106,27 @@ TEST(RawSession, StatusBeforeTheDocumentFailsTheJobWithItsReason)
         std::uint8_t escpos[3];
         std::uint8_t tspl;
         std::string zplLine1, zplLine2;
-        std::string_view code;
+        ErrorCode code;
     };
     const std::string ok1 = "030,0,0,0245,000,0,0,0,000,0,0,0", ok2 = "000,0,0,0,0,2,4,0,00000000,1,000";
     const Case cases[] = {
         { "escpos ready", RawLanguage::EscPos, { 0x12, 0x12, 0x12 }, 0, ok1, ok2, {} },
         { "escpos near end prints", RawLanguage::EscPos, { 0x12, 0x12, 0x1e }, 0, ok1, ok2, {} },
-        { "escpos paper end", RawLanguage::EscPos, { 0x1a, 0x32, 0x72 }, 0, ok1, ok2, outputerror::PaperOut },
-        { "escpos cover open", RawLanguage::EscPos, { 0x1a, 0x16, 0x12 }, 0, ok1, ok2, outputerror::CoverOpen },
-        { "escpos offline", RawLanguage::EscPos, { 0x1a, 0x12, 0x12 }, 0, ok1, ok2, outputerror::PrinterOffline },
-        { "escpos jam", RawLanguage::EscPos, { 0x1a, 0x52, 0x12 }, 0, ok1, ok2, outputerror::PaperJam },
+        { "escpos paper end", RawLanguage::EscPos, { 0x1a, 0x32, 0x72 }, 0, ok1, ok2, CoreError::PaperOut },
+        { "escpos cover open", RawLanguage::EscPos, { 0x1a, 0x16, 0x12 }, 0, ok1, ok2, CoreError::CoverOpen },
+        { "escpos offline", RawLanguage::EscPos, { 0x1a, 0x12, 0x12 }, 0, ok1, ok2, CoreError::PrinterOffline },
+        { "escpos jam", RawLanguage::EscPos, { 0x1a, 0x52, 0x12 }, 0, ok1, ok2, CoreError::PaperJam },
         { "tspl ready while printing", RawLanguage::Tspl, {}, 0x20, ok1, ok2, {} },
-        { "tspl cover", RawLanguage::Tspl, {}, 0x01, ok1, ok2, outputerror::CoverOpen },
-        { "tspl jam", RawLanguage::Tspl, {}, 0x02, ok1, ok2, outputerror::PaperJam },
-        { "tspl paper", RawLanguage::Tspl, {}, 0x04, ok1, ok2, outputerror::PaperOut },
-        { "tspl ribbon", RawLanguage::Tspl, {}, 0x08, ok1, ok2, outputerror::RibbonOut },
-        { "tspl pause", RawLanguage::Tspl, {}, 0x10, ok1, ok2, outputerror::PrinterOffline },
-        { "tspl other", RawLanguage::Tspl, {}, 0x80, ok1, ok2, outputerror::PrinterFault },
+        { "tspl cover", RawLanguage::Tspl, {}, 0x01, ok1, ok2, CoreError::CoverOpen },
+        { "tspl jam", RawLanguage::Tspl, {}, 0x02, ok1, ok2, CoreError::PaperJam },
+        { "tspl paper", RawLanguage::Tspl, {}, 0x04, ok1, ok2, CoreError::PaperOut },
+        { "tspl ribbon", RawLanguage::Tspl, {}, 0x08, ok1, ok2, CoreError::RibbonOut },
+        { "tspl pause", RawLanguage::Tspl, {}, 0x10, ok1, ok2, CoreError::PrinterOffline },
+        { "tspl other", RawLanguage::Tspl, {}, 0x80, ok1, ok2, CoreError::PrinterFault },
         { "zpl ready", RawLanguage::Zpl, {}, 0, ok1, ok2, {} },
-        { "zpl paper out", RawLanguage::Zpl, {}, 0, "030,1,0,0245,000,0,0,0,000,0,0,0", ok2, outputerror::PaperOut },
-        { "zpl pause", RawLanguage::Zpl, {}, 0, "030,0,1,0245,000,0,0,0,000,0,0,0", ok2, outputerror::PrinterOffline },
-        { "zpl head up", RawLanguage::Zpl, {}, 0, ok1, "000,0,1,0,0,2,4,0,00000000,1,000", outputerror::CoverOpen },
+        { "zpl paper out", RawLanguage::Zpl, {}, 0, "030,1,0,0245,000,0,0,0,000,0,0,0", ok2, CoreError::PaperOut },
+        { "zpl pause", RawLanguage::Zpl, {}, 0, "030,0,1,0245,000,0,0,0,000,0,0,0", ok2, CoreError::PrinterOffline },
+        { "zpl head up", RawLanguage::Zpl, {}, 0, ok1, "000,0,1,0,0,2,4,0,00000000,1,000", CoreError::CoverOpen },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +169,7 @@ TEST(RawSession, AfterTheDataOnlyWhatCameOutSucceeds)
         printer.escposPaperAfterData = 0x72;
         const Result<void> sent = send(printer, address(RawLanguage::EscPos), "DOCUMENT");
         ASSERT_FALSE(sent);
-        EXPECT_EQ(sent.error().code, outputerror::PaperOut);
+        EXPECT_EQ(sent.error().code, CoreError::PaperOut);
     }
     {
         SCOPED_TRACE("status but no process-ID: the second status decides");
@@ -193,7 +193,7 @@ TEST(RawSession, AfterTheDataOnlyWhatCameOutSucceeds)
         printer.closedAfterData = true;
         const Result<void> sent = send(printer, address(RawLanguage::Tspl), "DOCUMENT");
         ASSERT_FALSE(sent);
-        EXPECT_EQ(sent.error().code, outputerror::LinkBroken);
+        EXPECT_EQ(sent.error().code, CoreError::LinkBroken);
     }
     {
         SCOPED_TRACE("dropped mid-document");
@@ -201,7 +201,7 @@ TEST(RawSession, AfterTheDataOnlyWhatCameOutSucceeds)
         printer.breakAfter = 12;
         const Result<void> sent = send(printer, address(RawLanguage::EscPos), std::string(100, 'x'));
         ASSERT_FALSE(sent);
-        EXPECT_EQ(sent.error().code, outputerror::LinkBroken);
+        EXPECT_EQ(sent.error().code, CoreError::LinkBroken);
         EXPECT_EQ(sent.error().where, address(RawLanguage::EscPos).text);
     }
 }
