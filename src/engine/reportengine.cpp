@@ -10,6 +10,7 @@
 #include "engine/renderoutput.h"
 #include "engine/reportfile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -166,7 +167,12 @@ Result<void> ReportEngine::printTo(const std::string& printer)
             return address.error();
         raw = std::move(*address);
     }
-    const double dotsPerMm = raw ? raw->dotsPerMm() : queueDotsPerMm(target);
+    // A system queue is asked its resolution only where barcodes need it.
+    const bool barcodes = std::any_of(m_compiled->model.bands.begin(), m_compiled->model.bands.end(), [](const Band& band) {
+        return std::any_of(band.objects.begin(), band.objects.end(),
+            [](const ReportObject& o) { return o.kind == ObjectKind::Barcode; });
+    });
+    const double dotsPerMm = raw ? raw->dotsPerMm() : barcodes ? queueDotsPerMm(target) : 0;
     const PageSource source = [&](const PageSink& page) -> Result<void> {
         laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, page, MaxReportPages, dotsPerMm);
         if (!*laid)
