@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -119,8 +120,12 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
             return new ButtonLine(parent, [model](QWidget* owner, const QString& text) {
                 const QString path = QFileDialog::getOpenFileName(owner->window(), QStringLiteral("选择图片"), QString(),
                     QStringLiteral("图片 (*.png *.jpg *.jpeg)"));
-                if (path.isEmpty() || !model || !model->embedImageFile(path))
+                if (path.isEmpty() || !model)
                     return text;
+                if (!model->embedImageFile(path)) {
+                    QMessageBox::warning(owner->window(), QStringLiteral("插入图片"), model->lastError());
+                    return text;
+                }
                 return model->data(model->indexOfKey("image"), Qt::EditRole).toString();
             });
         }
