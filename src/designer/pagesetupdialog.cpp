@@ -38,8 +38,8 @@ QDoubleSpinBox* lengthBox(QWidget* parent, const QString& name, double min, doub
 
 QString paperCaption(const engine::PaperSize& paper)
 {
-    return QStringLiteral("%1 (%2 × %3 mm)")
-        .arg(QString::fromLatin1(paper.name))
+    return QStringLiteral("%1 (%2 × %3 毫米)")
+        .arg(QString::fromUtf8(paper.caption))
         .arg(paper.widthMm)
         .arg(paper.heightMm);
 }

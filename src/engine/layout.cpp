@@ -1,7 +1,6 @@
 #include "engine/layout.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/print/reportoutput.h"
 
 #include "engine/bandplacer.h"
@@ -44,6 +43,7 @@ public:
         m_out.fonts = report.fonts;
         m_out.printer = m_page.printer;
         m_out.copies = m_page.copies;
+        m_out.laidOut = now;
         m_out.offsetXMm = m_page.offsetXMm;
         m_out.offsetYMm = m_page.offsetYMm;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/datetime.h"
 #include "engine/model.h"
 
 #include <cstdint>
@@ -60,6 +61,7 @@ struct PreparedReport {
     int copies = 1;
     double offsetXMm = 0;
     double offsetYMm = 0;
+    DateTime laidOut; // the engine's clock when the pages were laid out; year 0 when unknown
 
     std::uint32_t intern(std::string_view text);
     // Forgets every string: for pages handed over one at a time, once a page is drawn.

@@ -2,7 +2,6 @@
 
 #include "core/print/printeraddress.h"
 #include "engine/engineerror.h"
-
 #include "engine/layout.h"
 #include "engine/printspooler.h"
 #include "engine/qtfonts.h"

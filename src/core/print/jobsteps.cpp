@@ -1,9 +1,8 @@
 #include "core/print/jobsteps.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
+#include "core/common/coreerror.h"
 #include "core/common/currency.h"
 #include "core/print/lastprinted.h"
 #include "core/print/printjournal.h"
