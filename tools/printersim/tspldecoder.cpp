@@ -253,8 +253,8 @@ void TsplDecoder::startBitmap()
     m_line.clear();
     m_bitmapLine = false;
     m_commas = 0;
-    const int rowBytes = parse::integer(p[2], -1);
-    const int rows = parse::integer(p[3], -1);
+    const int rowBytes = p.size() >= 5 ? parse::integer(p[2], -1) : -1;
+    const int rows = p.size() >= 5 ? parse::integer(p[3], -1) : -1;
     if (rowBytes <= 0 || rows <= 0) {
         m_out.push_back(UnknownEvent { "BITMAP with no size" });
         m_overlong = true; // its data cannot be told from commands: skipped to the line's end

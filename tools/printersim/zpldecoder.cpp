@@ -23,7 +23,7 @@ bool isPrefix(std::uint8_t byte)
 // Commands complete with their name: carried out without waiting for the next command.
 bool takesNoParameters(char prefix, const std::string& name)
 {
-    static const std::set<std::string> caret { "XA", "XZ", "FS", "FR", "FH" };
+    static const std::set<std::string> caret { "XA", "XZ", "FS", "FR" };
     static const std::set<std::string> tilde { "HS", "JA", "PS", "HI", "HM", "JR", "HH", "JC",
         "HD", "HB", "JB", "JL", "RO", "WC", "TA" };
     return (prefix == '^' ? caret : tilde).count(name) > 0;
@@ -49,12 +49,12 @@ int hexValue(char c)
     return -1;
 }
 
-// _XX escapes of a field with ^FH.
-std::string hexEscapes(const std::string& data)
+// The escapes of a field with ^FH: the indicator (_ unless ^FH names another) and two hex digits.
+std::string hexEscapes(const std::string& data, char indicator)
 {
     std::string out;
     for (std::size_t i = 0; i < data.size(); ++i) {
-        if (data[i] == '_' && i + 2 < data.size() && hexValue(data[i + 1]) >= 0
+        if (data[i] == indicator && i + 2 < data.size() && hexValue(data[i + 1]) >= 0
             && hexValue(data[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(data[i + 1]) * 16 + hexValue(data[i + 2]));
             i += 2;
@@ -271,6 +271,7 @@ void ZplDecoder::run()
         m_hasFieldData = true;
     } else if (name == "FH") {
         m_hexEscapes = true;
+        m_hexIndicator = parameters.empty() ? '_' : parameters[0];
     } else if (name == "FS") {
         endField();
     } else if (name == "GF") {
@@ -353,7 +354,7 @@ void ZplDecoder::endLabel()
 
 void ZplDecoder::endField()
 {
-    std::string data = m_hexEscapes ? hexEscapes(m_fieldData) : m_fieldData;
+    std::string data = m_hexEscapes ? hexEscapes(m_fieldData, m_hexIndicator) : m_fieldData;
     if (m_fieldKind == FieldKind::Code128 && m_hasFieldData) {
         BarcodeEvent event { "128", code128Content(data), m_fieldX, m_fieldY, m_moduleWidth,
             m_fieldHeight, false };

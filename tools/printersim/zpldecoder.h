@@ -68,6 +68,7 @@ private:
     int m_fieldHeight = 0;
     int m_magnification = 2;
     bool m_hexEscapes = false; // ^FH: _XX in the field data
+    char m_hexIndicator = '_';
     std::string m_fieldData;
     bool m_hasFieldData = false;
     std::vector<Graphic> m_graphics;
