@@ -1,4 +1,7 @@
 #include "core/print/reportoutput.h"
+#include "engine/engineerror.h"
+
+#include "core/common/coreerror.h"
 #include "engine/atomicfile.h"
 #include "engine/pagerenderer.h"
 #include "engine/qtfonts.h"
@@ -347,7 +350,7 @@ TEST(Render, AFullDiskLeavesTheOldFileAndNoTemporaryOne)
         { "png", "note.png", 8192, [&](const std::string& path) { return engine.exportPng(path, 100); } },
         { "template", "prt_1302.fr5", 0, [&](const std::string& path) { return saveReportFile(wholesaleNote(), path); } },
         { "pdf through Qt's device", "qt.pdf", 8192, [&](const std::string& path) -> Result<void> {
-             AtomicFile file(path, "output", "the PDF file");
+             AtomicFile file(path, EngineError::Output, "the PDF file");
              if (Result<void> opened = file.open(); !opened)
                  return opened;
              if (Result<void> drawn = drawPdf(pages, file.device(), "样张", false, PdfMaker::QtDevice); !drawn)
@@ -366,7 +369,7 @@ TEST(Render, AFullDiskLeavesTheOldFileAndNoTemporaryOne)
 
             const Result<void> written = c.write(path);
             ASSERT_FALSE(written.ok());
-            EXPECT_EQ(written.error().code, outputerror::DiskFull) << written.error().text();
+            EXPECT_EQ(written.error().code, CoreError::DiskFull) << written.error().text();
             EXPECT_EQ(written.error().where, path);
             EXPECT_EQ(tarnvel::testing::readFile(QString::fromStdString(path)), oldFile ? "old" : "<missing>");
             std::vector<std::string> expected { ".filler" };
@@ -400,13 +403,13 @@ TEST(Render, OtherWriteFailuresKeepTheirCodeAndTheOldFile)
     struct Case {
         const char* what;
         Result<void> written;
-        const char* code;
+        EngineError code;
         std::string where;
     };
     const Case cases[] = {
-        { "pdf", engine.exportPdf(missing + ".pdf"), "output", missing + ".pdf" },
-        { "png", engine.exportPng(missing + ".png", 72), "output", missing + ".png" },
-        { "template", saveReportFile(wholesaleNote(), missing + ".fr5"), "template", missing + ".fr5" },
+        { "pdf", engine.exportPdf(missing + ".pdf"), EngineError::Output, missing + ".pdf" },
+        { "png", engine.exportPng(missing + ".png", 72), EngineError::Output, missing + ".png" },
+        { "template", saveReportFile(wholesaleNote(), missing + ".fr5"), EngineError::Template, missing + ".fr5" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -420,7 +423,7 @@ TEST(Render, OtherWriteFailuresKeepTheirCodeAndTheOldFile)
     ASSERT_TRUE(tarnvel::testing::writeFile(QString::fromStdString(pdf), "old"));
     const Result<void> stopped = writePdfFile(pdf, "t", [&](PdfPageWriter& writer) -> Result<void> {
         EXPECT_TRUE(writer.add(engine.prepared(), 0).ok());
-        return makeError("output", "laid out no further");
+        return makeError(EngineError::Output, "laid out no further");
     });
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.error().message, "laid out no further");
