@@ -1,6 +1,7 @@
 #include "tools/sandbox/simulatedprinter.h"
 
 #include "tools/printersim/statusanswer.h"
+#include "tools/sandbox/sandboxerror.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -460,18 +461,18 @@ Result<int> SimulatedPrinter::start(int port)
 {
     Impl& impl = *m_impl;
     if (impl.acceptThread.joinable())
-        return makeError("running", "the printer is already running", address());
+        return makeError(SandboxError::Running, "the printer is already running", address());
     if (!impl.options.folder.empty()) {
         std::error_code error;
         fs::create_directories(impl.options.folder, error);
         if (error)
-            return makeError("folder", "cannot create the printer's folder", impl.options.folder);
+            return makeError(SandboxError::Folder, "cannot create the printer's folder", impl.options.folder);
         impl.nextPage = highestPageNumber(impl.options.folder, printersim::protocolName(impl.options.protocol)) + 1;
     }
     int bound = 0;
     impl.listener = listenOn(port, bound);
     if (impl.listener < 0)
-        return makeError("bind", "cannot listen on 127.0.0.1:" + std::to_string(port),
+        return makeError(SandboxError::Bind, "cannot listen on 127.0.0.1:" + std::to_string(port),
             "127.0.0.1:" + std::to_string(port));
     impl.port = bound;
     impl.listening = true;
@@ -528,7 +529,7 @@ Result<void> SimulatedPrinter::setFault(PrinterFault fault)
     for (int waited = 0; waited < 2000 && impl.listening == off; waited += 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (impl.listening == off)
-        return makeError("bind", off ? "the port did not close" : "cannot listen on the port again",
+        return makeError(SandboxError::Bind, off ? "the port did not close" : "cannot listen on the port again",
             "127.0.0.1:" + std::to_string(impl.port));
     return {};
 }
@@ -579,10 +580,10 @@ Json SimulatedPrinter::toJson() const
 Result<PrinterFault> printerFaultFromJson(const Json& j)
 {
     if (!j.is_object())
-        return makeError("fault", "a printer fault is a JSON object");
+        return makeError(SandboxError::Fault, "a printer fault is a JSON object");
     const auto name = j.find("fault");
     if (name == j.end() || !name->is_string() || !faultNames().count(name->get<std::string>()))
-        return makeError("fault", "unknown printer fault", "fault");
+        return makeError(SandboxError::Fault, "unknown printer fault", "fault");
     PrinterFault f;
     f.kind = faultNames().at(name->get<std::string>());
     const auto number = [&j](const char* key, long long low, long long high, auto& out) -> bool {
@@ -595,11 +596,11 @@ Result<PrinterFault> printerFaultFromJson(const Json& j)
         return true;
     };
     if (!number("afterBytes", 0, 1LL << 40, f.afterBytes))
-        return makeError("fault", "afterBytes is 0 to 2^40", "afterBytes");
+        return makeError(SandboxError::Fault, "afterBytes is 0 to 2^40", "afterBytes");
     if (!number("chunkBytes", 1, 65536, f.chunkBytes))
-        return makeError("fault", "chunkBytes is 1 to 65536", "chunkBytes");
+        return makeError(SandboxError::Fault, "chunkBytes is 1 to 65536", "chunkBytes");
     if (!number("delayMs", 0, 10000, f.delayMs))
-        return makeError("fault", "delayMs is 0 to 10000", "delayMs");
+        return makeError(SandboxError::Fault, "delayMs is 0 to 10000", "delayMs");
     return f;
 }
 
