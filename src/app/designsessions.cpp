@@ -77,7 +77,7 @@ void DesignSessions::run(const design::DesignSession& session)
         return;
     }
     designer::DesignerData data { &m_tables, session.datasets,
-        m_setup.lastPrinted ? m_setup.lastPrinted->find(session.templateFile) : nullptr };
+        m_setup.lastPrinted ? m_setup.lastPrinted->find(session.templateFile) : nullptr, m_setup.runPath };
     designer::DesignerWindow designer(&document, std::move(data), m_functions,
         [this](engine::TemplateDocument& edited, bool) { return saveTo(edited); }, m_window);
     m_designer = &designer;

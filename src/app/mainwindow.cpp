@@ -239,7 +239,7 @@ void TFormtelvarif::loadSettings()
     m_optionsBar->RzSpinner1->setValue(settings::clampRefresh(s.refresh));
     m_linkok = s.linkok;
 
-    m_httphead = QString::fromStdString(settings::serverAddress(s, m_setup.apiHost.toStdString()));
+    m_httphead = QString::fromStdString(api::serverAddress(s, m_setup.apiHost.toStdString()));
     const QString base = BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo();
     setWindowTitle(QString::fromStdString(settings::windowCaption(s, base.toStdString())));
     m_service->configure(m_httphead, QString::fromStdString(s.printid));

@@ -1,6 +1,6 @@
 #include "app/systemmenu.h"
 
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
 
 #include <QAction>
 #include <QMenu>

@@ -48,13 +48,14 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
         m_selection = m_view->selection();
         selectionChanged();
     });
-    // A double click on a text opens it in the expression editor, after the view selected it.
+    // A double click on a text edits it in place, after the view selected it.
     m_view->viewport()->installEventFilter(this);
 
     buildDocks();
     buildActions();
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
+    buildZoomStatus();
 
     connect(m_document, &engine::TemplateDocument::modifiedChanged, this, [this] { updateCaption(); });
     connect(m_document, &engine::TemplateDocument::structureChanged, this, [this] { updateCaption(); });
@@ -65,7 +66,11 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
     updateCaption();
 }
 
-DesignerWindow::~DesignerWindow() = default;
+DesignerWindow::~DesignerWindow()
+{
+    // A text still being edited in place is dropped, not saved into a window going away.
+    closeInPlaceEditor();
+}
 
 void DesignerWindow::buildDocks()
 {
@@ -121,7 +126,7 @@ void DesignerWindow::setSelection(const std::vector<ElementId>& ids)
 bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        QTimer::singleShot(0, this, &DesignerWindow::editSelectedText);
+        QTimer::singleShot(0, this, &DesignerWindow::editTextInPlace);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -218,7 +223,7 @@ void DesignerWindow::pageSetup()
 {
     PageSetupDialog dialog(m_document->report().page, PageSetupDialog::systemPrinters(), this);
     if (dialog.exec() == QDialog::Accepted)
-        applyPageSettings(dialog.settings());
+        changePage(dialog.settings());
 }
 
 Result<engine::PreparedReport> DesignerWindow::preparePreview(PreviewData data) const
@@ -247,30 +252,13 @@ void DesignerWindow::preview(PreviewData data)
     window.exec();
 }
 
-void DesignerWindow::editSelectedText()
-{
-    std::vector<ElementId> texts;
-    for (const ElementId id : m_selection)
-        if (const engine::ReportObject* o = m_document->object(id);
-            o && (o->kind == engine::ObjectKind::Text || o->kind == engine::ObjectKind::Barcode))
-            texts.push_back(id);
-    if (texts.empty())
-        return;
-    ExpressionEditor editor(ExpressionEditor::Mode::Text, m_datasets, m_functions, this);
-    editor.setText(QString::fromStdString(m_document->object(texts.front())->text));
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    if (const Result<void> done = m_document->setProperty(texts, "text", editor.text().toStdString()); !done)
-        m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(done.error().message));
-}
-
 void DesignerWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // The whole width of the page in view once the window has its size.
-        QTimer::singleShot(0, m_view, &DesignerView::fitWidth);
+        // The page in view once the window has its size.
+        QTimer::singleShot(0, m_view, &DesignerView::fitOnOpen);
     }
 }
 

@@ -8,12 +8,14 @@
 #include "engine/pages.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QAction;
 class QEventLoop;
 class QLabel;
 class QTreeView;
@@ -26,6 +28,7 @@ class TemplateDocument;
 namespace tarnvel::designer {
 
 class DesignerView;
+class InPlaceTextEdit;
 class PreviewWindow;
 class PropertyDelegate;
 class PropertyModel;
@@ -44,6 +47,9 @@ struct DesignerData {
     // the records of `tables`, so that a layout is checked against a real document. None when
     // nothing was printed yet.
     std::shared_ptr<const print::LastPrinted::Document> lastPrinted;
+    // Where the open dialog starts: the program folder, which holds the templates. Empty: the
+    // folder of the running program.
+    QString openFolder {};
 };
 
 // Which records the preview lays the report out over.
@@ -89,6 +95,11 @@ public:
     // The page as the page setup dialog left it, as one undo step.
     void applyPageSettings(const engine::PageSettings& page);
     void pageSetup();
+    // New page settings from the page setup: when the printable width changes, offers to fit
+    // the layout to it; the page and the fit are one undo step.
+    void changePage(const engine::PageSettings& page);
+    // Scales the layout so that its rightmost object ends at the printable width ("适应纸张宽度").
+    void fitToPaperWidth();
 
     // Adds a band of `kind` after the selected band (or where the kind stacks); its id.
     engine::ElementId addBand(engine::BandKind kind);
@@ -104,6 +115,9 @@ public:
 
     // Opens the expression editor on the text of the selected text or barcode object.
     void editSelectedText();
+    // Edits that text where it stands on the canvas (F2, double click); the editor, or none when
+    // no text is selected.
+    InPlaceTextEdit* editTextInPlace();
 
 signals:
     // A preview window is open (tests drive it from here).
@@ -118,6 +132,12 @@ private:
     void buildActions();
     void buildBandMenu(QMenu* menu);
     void buildCanvasActions(QMenu* edit);
+    void buildTableMenu();
+    QAction* makeFitWidthAction();
+    void buildZoomStatus();
+    void openExpressionEditor(const std::vector<engine::ElementId>& texts, const QString& text);
+    void setSelectedText(const std::vector<engine::ElementId>& ids, const QString& text);
+    void closeInPlaceEditor();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateCaption();
     void selectionChanged();
@@ -138,6 +158,7 @@ private:
     QEventLoop* m_loop = nullptr;
     bool m_savedOnce = false;
     bool m_shown = false;
+    QPointer<InPlaceTextEdit> m_inPlace;
 };
 
 } // namespace tarnvel::designer

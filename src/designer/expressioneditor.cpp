@@ -100,6 +100,17 @@ void ExpressionEditor::insertField(const FieldDrag& field)
 void ExpressionEditor::insertFunction(const QString& insertText)
 {
     insert(insertText);
+    // A call goes in with its parentheses: the cursor waits between them for the arguments.
+    const int open = insertText.indexOf(QLatin1Char('('));
+    if (open < 0 || !insertText.endsWith(QLatin1Char(')')))
+        return;
+    QTextCursor cursor = m_edit->textCursor();
+    const QString text = m_edit->toPlainText();
+    const int end = text.lastIndexOf(insertText, cursor.position());
+    if (end < 0)
+        return;
+    cursor.setPosition(end + open + 1);
+    m_edit->setTextCursor(cursor);
 }
 
 void ExpressionEditor::insert(const QString& expression)

@@ -1,12 +1,16 @@
 #include "designer/sceneitems.h"
 
+#include "designer/textfit.h"
+
 #include "designer/snapping.h"
 #include "engine/properties.h"
 #include "engine/templatedocument.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnvel::designer {
@@ -200,6 +204,7 @@ void ObjectItem::applyGeometry(const Rect& r)
     if (size != m_size) {
         prepareGeometryChange();
         m_size = size;
+        m_overflows.reset();
     }
     setPos(r.x, r.y);
 }
@@ -211,6 +216,7 @@ void ObjectItem::refresh()
         return;
     m_previewing = false;
     m_picture.reset();
+    m_overflows.reset();
     applyGeometry({ o->x, o->y, o->width, o->height });
     update();
 }
@@ -226,6 +232,21 @@ void ObjectItem::setPreview(const std::optional<Rect>& rect)
 }
 
 Rect ObjectItem::rect() const { return { pos().x(), pos().y(), m_size.width(), m_size.height() }; }
+
+bool ObjectItem::overflows()
+{
+    if (!m_overflows) {
+        const engine::ReportObject* o = m_shared.document->object(m_id);
+        if (!o)
+            return false;
+        engine::ReportObject shown = *o;
+        shown.width = m_size.width();
+        shown.height = m_size.height();
+        const int font = m_shared.pictures.fontId(shown.font);
+        m_overflows = textOverflows(shown, m_shared.pictures.breaker(), font);
+    }
+    return *m_overflows;
+}
 
 QRectF ObjectItem::boundingRect() const
 {
@@ -260,6 +281,20 @@ void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         painter->setPen(cosmetic(QColor(160, 160, 160), Qt::DotLine));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(QPointF(0, 0), m_size));
+    }
+    // Text that will be cut: a red edge and a corner mark, seen at every zoom.
+    if (overflows()) {
+        const QColor red(0xd0, 0x20, 0x20);
+        painter->setPen(cosmetic(red, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(QPointF(0, 0), m_size));
+        const double mark = std::min({ 2.0, m_size.width() / 2, m_size.height() / 2 });
+        QPainterPath corner;
+        corner.moveTo(m_size.width(), m_size.height() - mark);
+        corner.lineTo(m_size.width(), m_size.height());
+        corner.lineTo(m_size.width() - mark, m_size.height());
+        corner.closeSubpath();
+        painter->fillPath(corner, red);
     }
 }
 

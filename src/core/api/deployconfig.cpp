@@ -203,6 +203,13 @@ std::string apiAddress(const DeployConfig& config, bool testServer, std::string_
     return "http://" + config.apiHost + ":" + std::to_string(port);
 }
 
+std::string serverAddress(const settings::Settings& settings, std::string_view apiHost)
+{
+    DeployConfig config;
+    config.apiHost = std::string(apiHost);
+    return apiAddress(config, settings.test == 1, settings.http);
+}
+
 std::string upgradeAddress(const DeployConfig& config)
 {
     if (!portPart(config.upgradeHost).empty())

@@ -2,7 +2,7 @@
 
 #include "core/common/coreerror.h"
 
-#include "core/labels/labelcatalogue.h"
+#include "core/catalogue/labelcatalogue.h"
 
 #include "core/api/paging.h"
 

@@ -6,7 +6,7 @@
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
 #include "core/api/reading.h"
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
 #include "core/print/jobsteps.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/design/samplebuilder.h"
+#include "core/catalogue/samplebuilder.h"
 
 #include <algorithm>
 #include <cassert>

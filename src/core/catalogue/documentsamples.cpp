@@ -1,5 +1,5 @@
-#include "core/design/designrows.h"
-#include "core/design/samplebuilder.h"
+#include "core/catalogue/designrows.h"
+#include "core/catalogue/samplebuilder.h"
 
 // The standard layout's design tables. Their field names are those the print routines define,
 // but orders and widths are the sessions' own, and a few types differ on purpose: the shop

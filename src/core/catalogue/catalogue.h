@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/design/designtables.h"
+#include "core/catalogue/designtables.h"
 #include "core/memtable/memtable.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/design/designtables.h"
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/designtables.h"
 
 #include <vector>
 

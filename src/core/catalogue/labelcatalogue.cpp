@@ -1,8 +1,8 @@
-#include "core/labels/labelcatalogue.h"
+#include "core/catalogue/labelcatalogue.h"
 
-#include "core/design/designrows.h"
-#include "core/print/cataloguerows.h"
-#include "core/print/fieldspecs.h"
+#include "core/catalogue/cataloguerows.h"
+#include "core/catalogue/designrows.h"
+#include "core/catalogue/fieldspecs.h"
 
 namespace tarnvel {
 

@@ -1,5 +1,5 @@
-#include "core/design/designrows.h"
-#include "core/design/samplebuilder.h"
+#include "core/catalogue/designrows.h"
+#include "core/catalogue/samplebuilder.h"
 
 #include <algorithm>
 #include <cassert>

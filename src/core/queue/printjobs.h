@@ -2,7 +2,7 @@
 
 #include "core/print/joblog.h"
 #include "core/print/jobsteps.h"
-#include "core/queue/printroutines.h"
+#include "core/print/printroutines.h"
 
 #include <map>
 #include <set>

@@ -1,6 +1,6 @@
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
 
-#include "core/print/cataloguerows.h"
+#include "core/catalogue/cataloguerows.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "core/design/designrows.h"
-#include "core/print/cataloguerows.h"
-#include "core/print/fieldspecs.h"
+#include "core/catalogue/cataloguerows.h"
+#include "core/catalogue/designrows.h"
+#include "core/catalogue/fieldspecs.h"
 
 #include <algorithm>
 #include <cassert>

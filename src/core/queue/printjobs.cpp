@@ -1,8 +1,8 @@
-#include "core/print/printjobs.h"
+#include "core/queue/printjobs.h"
 
 #include "core/common/coreerror.h"
 
-#include "core/labels/labelcatalogue.h"
+#include "core/catalogue/labelcatalogue.h"
 #include "core/labels/labelprinter.h"
 #include "core/print/documentpipeline.h"
 #include "core/print/printjournal.h"
