@@ -7,11 +7,16 @@
 
 // How well two 1-bit renderings of the same page agree: each cropped to its black content,
 // then laid over each other at the offset (within `search` dots either way) where most pixels
-// agree. For a printer's decoded page against the same document rendered from its PDF.
+// agree. For a printer's decoded page against the same document rendered from its PDF. Two
+// rasterisers (the printer raster's and the PDF viewer's) place a glyph's edge up to a dot
+// apart, which on small text is several per cent of the pixels; `withinOneDot` forgives that
+// and nothing more: a page drawn half a per cent too small or too large already falls below 96 %.
 namespace tarnvel::testing {
 
 struct RasterMatch {
     double agreement = 0; // equal pixels / pixels of the compared area
+    // pixels equal, or whose value the other image has within one dot both ways / the area
+    double withinOneDot = 0;
     double inkRatio = 0; // black pixels of `a` / black pixels of `b`
     int dx = 0, dy = 0; // where b's content lies relative to a's
     int width = 0, height = 0; // the compared area
@@ -88,6 +93,25 @@ inline RasterMatch matchRasters(const QImage& a, const QImage& b, int search = 4
                 best.height = y1 - y0;
             }
         }
+    if (best.width == 0)
+        return best;
+    // The other value one dot away on both sides: an edge placed a dot apart.
+    const auto near = [](const detail::Bits& bits, int x, int y, bool value) {
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i)
+                if (bits.at(x + i, y + j) == value)
+                    return true;
+        return false;
+    };
+    const int x0 = std::min(0, best.dx), y0 = std::min(0, best.dy);
+    long long close = 0;
+    for (int y = y0; y < y0 + best.height; ++y)
+        for (int x = x0; x < x0 + best.width; ++x) {
+            const bool pa = ca.at(x, y);
+            const bool pb = cb.at(x - best.dx, y - best.dy);
+            close += pa == pb || (near(cb, x - best.dx, y - best.dy, pa) && near(ca, x, y, pb));
+        }
+    best.withinOneDot = static_cast<double>(close) / (static_cast<double>(best.width) * best.height);
     return best;
 }
 

@@ -75,8 +75,9 @@ protected:
 
     sandbox::SimulatedPrinter& printer(Protocol protocol) { return *printers[static_cast<std::size_t>(protocol)]; }
 
-    // The shipped template with its page set up for `printer` (the "printer" key of its page).
-    void usePrinter(std::int64_t progid, const std::string& address)
+    // The shipped template with its page set up for `address` (the "printer" key of its page;
+    // empty: the template as shipped).
+    void usePrinter(std::int64_t progid, const std::string& address = {})
     {
         const std::string name = "prt_" + std::to_string(progid) + ".fr5";
         std::ifstream in(fs::path(TARNVEL_TEMPLATES_DIR) / name);
@@ -85,7 +86,8 @@ protected:
         std::string file = text.str();
         const std::size_t page = file.find("\"page\"");
         ASSERT_NE(page, std::string::npos);
-        file.insert(file.find('{', page) + 1, "\"printer\":\"" + address + "\",");
+        if (!address.empty())
+            file.insert(file.find('{', page) + 1, "\"printer\":\"" + address + "\",");
         std::ofstream(station.path(name.c_str()).toStdString(), std::ios::trunc) << file;
     }
 
@@ -126,7 +128,8 @@ protected:
     std::vector<std::unique_ptr<sandbox::SimulatedPrinter>> printers;
 };
 
-// The receipt comes out 576 dots wide, as its PDF looks at 203 dpi, with one cut and one kick.
+// The receipt comes out 576 dots wide, as its PDF looks at 203 dpi (allowing a glyph edge a dot
+// apart, see rastermatch.h), with one cut and one kick.
 TEST_F(RawPrintersEndToEnd, ReceiptMatchesItsPdfWithCutAndDrawerKick)
 {
     usePrinter(1201, printer(Protocol::EscPos).address() + "?drawer=1");
@@ -151,8 +154,9 @@ TEST_F(RawPrintersEndToEnd, ReceiptMatchesItsPdfWithCutAndDrawerKick)
     const QImage rendered(QString::fromStdString(renderPdf(pdfDir, "receipt-pdf")));
     ASSERT_FALSE(rendered.isNull());
     const tarnvel::testing::RasterMatch match = tarnvel::testing::matchRasters(decoded, rendered);
-    EXPECT_GE(match.agreement, 0.97) << "offset " << match.dx << "," << match.dy << " over " << match.width << "x"
-                                     << match.height;
+    EXPECT_GE(match.withinOneDot, 0.97) << "pixels agreeing: " << match.agreement << " (within one dot "
+                                        << match.withinOneDot << ") at offset " << match.dx << "," << match.dy
+                                        << " over " << match.width << "x" << match.height;
     EXPECT_NEAR(match.inkRatio, 1.0, 0.25) << "as much black on the paper as in the PDF";
 }
 
@@ -160,9 +164,11 @@ TEST_F(RawPrintersEndToEnd, ReceiptMatchesItsPdfWithCutAndDrawerKick)
 // printer's pages, read by zbarimg or carried by a native command with the same content.
 TEST_F(RawPrintersEndToEnd, LabelBarcodesReachBothLabelPrinters)
 {
+    usePrinter(1015);
     ASSERT_TRUE(cloud.enqueue({ .progid = 1015 }).ok());
     const QString pdfDir = station.dir.filePath(QStringLiteral("pdf"));
-    ASSERT_EQ(runOnce(pdfDir).exitCode, 0);
+    const auto pdfRun = runOnce(pdfDir);
+    ASSERT_EQ(pdfRun.exitCode, 0) << pdfRun.out << pdfRun.err;
     std::multiset<std::string> expected;
     for (const QString& file : QDir(pdfDir).entryList({ QStringLiteral("*.pdf") }, QDir::Files)) {
         const std::string out = (pages / "labels-pdf").string();
