@@ -5,15 +5,13 @@
 #include "tools/printersim/decoder.h"
 #include "tools/sandbox/simulatedprinter.h"
 
-#include <benchmark/benchmark.h>
-
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <filesystem>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <string>
 
 namespace {
 
@@ -27,8 +25,8 @@ std::string receipt(int rows)
     std::string data = "\x1b@";
     for (int top = 0; top < rows; top += 256) {
         const int band = std::min(256, rows - top);
-        data += std::string("\x1dv0\0", 4) + static_cast<char>(72) + '\0' + static_cast<char>(band & 0xFF)
-            + static_cast<char>(band >> 8);
+        data += std::string("\x1dv0\0", 4) + static_cast<char>(72) + '\0'
+            + static_cast<char>(band & 0xFF) + static_cast<char>(band >> 8);
         for (int row = 0; row < band; ++row)
             for (int b = 0; b < 72; ++b)
                 data += static_cast<char>(((top + row) / 3 + b) % 5 ? 0x00 : 0x3C);
@@ -44,8 +42,9 @@ std::string zplLabel()
     std::string hex;
     for (int i = 0; i < rowBytes * rows; ++i)
         hex += (i % 7) ? "00" : "F0";
-    return "^XA^PW832^LL1218^FO0,0^GFA," + std::to_string(rowBytes * rows) + "," + std::to_string(rowBytes * rows)
-        + "," + std::to_string(rowBytes) + "," + hex + "^FS^FO40,40^BY2^BCN,100,N,N,N^FD2309922101^FS^XZ";
+    return "^XA^PW832^LL1218^FO0,0^GFA," + std::to_string(rowBytes * rows) + ","
+        + std::to_string(rowBytes * rows) + "," + std::to_string(rowBytes) + "," + hex
+        + "^FS^FO40,40^BY2^BCN,100,N,N,N^FD2309922101^FS^XZ";
 }
 
 // A 50 x 30 mm TSPL label with a full-size BITMAP and a native barcode.
@@ -55,8 +54,9 @@ std::string tsplLabel()
     std::string bitmap(static_cast<std::size_t>(rowBytes) * rows, '\xff');
     for (std::size_t i = 0; i < bitmap.size(); i += 9)
         bitmap[i] = '\x0f';
-    return "SIZE 50 mm,30 mm\r\nGAP 2 mm,0 mm\r\nCLS\r\nBITMAP 0,0," + std::to_string(rowBytes) + "," + std::to_string(rows)
-        + ",0," + bitmap + "\r\nBARCODE 24,24,\"128\",80,0,0,2,4,\"2309922101\"\r\nPRINT 1,1\r\n";
+    return "SIZE 50 mm,30 mm\r\nGAP 2 mm,0 mm\r\nCLS\r\nBITMAP 0,0," + std::to_string(rowBytes)
+        + "," + std::to_string(rows) + ",0," + bitmap
+        + "\r\nBARCODE 24,24,\"128\",80,0,0,2,4,\"2309922101\"\r\nPRINT 1,1\r\n";
 }
 
 void decodeInSegments(benchmark::State& state, Protocol protocol, const std::string& stream)
@@ -94,14 +94,19 @@ BENCHMARK(BM_DecodeTsplLabel)->Unit(benchmark::kMillisecond);
 // spends in the simulated printer.
 void BM_ReceiptThroughLoopbackPrinter(benchmark::State& state)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("tarnvel-bench-printer-" + std::to_string(::getpid()));
-    tarnvel::sandbox::SimulatedPrinter printer({ .protocol = Protocol::EscPos, .folder = folder.string() });
+    const auto folder = std::filesystem::temp_directory_path()
+        / ("tarnvel-bench-printer-" + std::to_string(::getpid()));
+    tarnvel::sandbox::SimulatedPrinter printer(
+        { .protocol = Protocol::EscPos, .folder = folder.string() });
     const auto port = printer.start();
     if (!port) {
         state.SkipWithError("the printer did not start");
         return;
     }
-    const std::string job = receipt(1200) + std::string("\x1d(H\x06\x00" "001234", 11);
+    const std::string job = receipt(1200)
+        + std::string("\x1d(H\x06\x00"
+                      "001234",
+            11);
     for (auto _ : state) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};

@@ -4,6 +4,7 @@
 #include "tools/printersim/decoder.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const Event& e : decoder->feed(stream.substr(at, step)))
                 if (const auto* page = std::get_if<PageEvent>(&e))
                     if (page->image.width() > MaxLabelDots || page->image.height() > MaxLabelDots)
-                        __builtin_trap();
+                        std::abort(); // a page beyond the bounds the decoders promise
         (void)decoder->finish();
     }
     return 0;

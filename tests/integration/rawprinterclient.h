@@ -1,13 +1,12 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <string>
 
 // A client of a raw printer port on 127.0.0.1, as the service is one: connect, send bytes,
 // wait a bounded time for the printer's answers.
@@ -22,7 +21,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(static_cast<std::uint16_t>(port));
-        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (m_fd >= 0
+            && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(m_fd);
             m_fd = -1;
         }
@@ -50,10 +50,12 @@ public:
     std::string receive(std::size_t count, int timeoutMs = 2000)
     {
         std::string out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (m_fd >= 0 && out.size() < count) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
+                deadline - std::chrono::steady_clock::now())
+                                  .count();
             pollfd readable { m_fd, POLLIN, 0 };
             if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) <= 0)
                 break;

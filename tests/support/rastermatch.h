@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-
 #include <algorithm>
 #include <vector>
 
@@ -30,7 +29,8 @@ namespace detail {
         long long ink = 0;
         bool at(int x, int y) const
         {
-            return x >= 0 && y >= 0 && x < width && y < height && dots[static_cast<std::size_t>(y) * width + x];
+            return x >= 0 && y >= 0 && x < width && y < height
+                && dots[static_cast<std::size_t>(y) * width + x];
         }
     };
 
@@ -79,12 +79,14 @@ inline RasterMatch matchRasters(const QImage& a, const QImage& b, int search = 4
     for (int dy = -search; dy <= search; ++dy)
         for (int dx = -search; dx <= search; ++dx) {
             const int x0 = std::min(0, dx), y0 = std::min(0, dy);
-            const int x1 = std::max(ca.width, cb.width + dx), y1 = std::max(ca.height, cb.height + dy);
+            const int x1 = std::max(ca.width, cb.width + dx),
+                      y1 = std::max(ca.height, cb.height + dy);
             long long equal = 0;
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x)
                     equal += ca.at(x, y) == cb.at(x - dx, y - dy);
-            const double agreement = static_cast<double>(equal) / (static_cast<double>(x1 - x0) * (y1 - y0));
+            const double agreement
+                = static_cast<double>(equal) / (static_cast<double>(x1 - x0) * (y1 - y0));
             if (agreement > best.agreement) {
                 best.agreement = agreement;
                 best.dx = dx;
@@ -111,7 +113,8 @@ inline RasterMatch matchRasters(const QImage& a, const QImage& b, int search = 4
             const bool pb = cb.at(x - best.dx, y - best.dy);
             close += pa == pb || (near(cb, x - best.dx, y - best.dy, pa) && near(ca, x, y, pb));
         }
-    best.withinOneDot = static_cast<double>(close) / (static_cast<double>(best.width) * best.height);
+    best.withinOneDot
+        = static_cast<double>(close) / (static_cast<double>(best.width) * best.height);
     return best;
 }
 

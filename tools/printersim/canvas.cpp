@@ -36,30 +36,30 @@ void Canvas::setDot(int x, int y, bool black)
 
 namespace {
 
-// Sets, clears or flips the dots x0 .. x1 - 1 of one 1-bit line, a byte at a time.
-enum class SpanOp { Set, Clear, Flip };
+    // Sets, clears or flips the dots x0 .. x1 - 1 of one 1-bit line, a byte at a time.
+    enum class SpanOp { Set, Clear, Flip };
 
-void applySpan(uchar* line, int x0, int x1, SpanOp op)
-{
-    while (x0 < x1) {
-        const int byte = x0 >> 3;
-        const int first = x0 & 7;
-        const int last = std::min(8, first + (x1 - x0));
-        const uchar mask = static_cast<uchar>((0xFF >> first) & (0xFF << (8 - last)));
-        switch (op) {
-        case SpanOp::Set:
-            line[byte] |= mask;
-            break;
-        case SpanOp::Clear:
-            line[byte] &= static_cast<uchar>(~mask);
-            break;
-        case SpanOp::Flip:
-            line[byte] ^= mask;
-            break;
+    void applySpan(uchar* line, int x0, int x1, SpanOp op)
+    {
+        while (x0 < x1) {
+            const int byte = x0 >> 3;
+            const int first = x0 & 7;
+            const int last = std::min(8, first + (x1 - x0));
+            const uchar mask = static_cast<uchar>((0xFF >> first) & (0xFF << (8 - last)));
+            switch (op) {
+            case SpanOp::Set:
+                line[byte] |= mask;
+                break;
+            case SpanOp::Clear:
+                line[byte] &= static_cast<uchar>(~mask);
+                break;
+            case SpanOp::Flip:
+                line[byte] ^= mask;
+                break;
+            }
+            x0 += last - first;
         }
-        x0 += last - first;
     }
-}
 
 } // namespace
 

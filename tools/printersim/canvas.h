@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-
 #include <cstdint>
 #include <vector>
 
@@ -27,8 +26,8 @@ public:
     void putByte(int x, int y, std::uint8_t bits, bool blackIsOne = true);
     // A module matrix (true: black) with every module `scale` dots square (or `scale` wide and
     // `height` high for a one-row matrix).
-    void putModules(int x, int y, const std::vector<std::vector<bool>>& modules, int scale,
-        int height = 0);
+    void putModules(
+        int x, int y, const std::vector<std::vector<bool>>& modules, int scale, int height = 0);
 
     const QImage& image() const { return m_image; }
 

@@ -10,74 +10,68 @@ namespace tarnvel::printersim {
 
 namespace {
 
-constexpr std::uint8_t LF = 0x0A, CR = 0x0D, HT = 0x09, ESC = 0x1B, GS = 0x1D, DLE = 0x10,
-                       FS = 0x1C, EOT = 0x04, ENQ = 0x05, DC4 = 0x14;
-constexpr std::size_t MaxLine = 4096; // a text line longer than this is printed as it stands
-constexpr std::size_t MaxBarcodeData = 255;
-constexpr int DefaultLineSpacing = 30;
+    constexpr std::uint8_t LF = 0x0A, CR = 0x0D, HT = 0x09, ESC = 0x1B, GS = 0x1D, DLE = 0x10,
+                           FS = 0x1C, EOT = 0x04, ENQ = 0x05, DC4 = 0x14;
+    constexpr std::size_t MaxLine = 4096; // a text line longer than this is printed as it stands
+    constexpr std::size_t MaxBarcodeData = 255;
+    constexpr int DefaultLineSpacing = 30;
 
-std::string hexByte(std::uint8_t b)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", b);
-    return text;
-}
-
-std::string commandName(const std::string& command)
-{
-    static const char* const prefixes[] = { "", "ESC", "GS", "DLE", "FS" };
-    const auto first = static_cast<std::uint8_t>(command[0]);
-    const int prefix = first == ESC ? 1 : first == GS ? 2 : first == DLE ? 3 : first == FS ? 4 : 0;
-    std::string name = prefixes[prefix];
-    for (std::size_t i = prefix ? 1 : 0; i < command.size() && i < 4; ++i) {
-        const auto c = static_cast<std::uint8_t>(command[i]);
-        name += ' ';
-        name += c > 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : hexByte(c);
+    std::string hexByte(std::uint8_t b)
+    {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%02X", b);
+        return text;
     }
-    return name;
-}
 
-// Commands of ESC and GS whose parameters are a fixed number of bytes, and what they take.
-int escParameters(std::uint8_t code)
-{
-    switch (code) {
-    case '@': case '2': case '<': case 'i': case 'm': case 'L': case 'S':
-        return 0;
-    case ' ': case '!': case '-': case '3': case 'E': case 'G': case 'J': case 'M': case 'R':
-    case 'V': case 'a': case 'd': case 'e': case 'r': case 't': case 'U': case '{': case '=':
-    case 'T': case '%': case '?':
-        return 1;
-    case '$': case '\\': case 'c':
-        return 2;
-    case 'p':
-        return 3;
-    case 'W':
-        return 8;
-    default:
+    std::string commandName(const std::string& command)
+    {
+        static const char* const prefixes[] = { "", "ESC", "GS", "DLE", "FS" };
+        const auto first = static_cast<std::uint8_t>(command[0]);
+        const int prefix = first == ESC ? 1
+            : first == GS               ? 2
+            : first == DLE              ? 3
+            : first == FS               ? 4
+                                        : 0;
+        std::string name = prefixes[prefix];
+        for (std::size_t i = prefix ? 1 : 0; i < command.size() && i < 4; ++i) {
+            const auto c = static_cast<std::uint8_t>(command[i]);
+            name += ' ';
+            name += c > 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : hexByte(c);
+        }
+        return name;
+    }
+
+    // Commands of ESC and GS whose parameters are a fixed number of bytes: how many; -1 for
+    // the others.
+    int parameters(std::uint8_t code, const char* const (&byCount)[9])
+    {
+        for (int count = 0; count < 9; ++count)
+            if (code != 0 && std::strchr(byCount[count], code))
+                return count;
         return -1;
     }
-}
 
-int gsParameters(std::uint8_t code)
-{
-    switch (code) {
-    case '!': case 'B': case 'H': case 'I': case 'a': case 'b': case 'f': case 'h': case 'r':
-    case 'w': case '/': case 'E': case 'j': case 'T':
-        return 1;
-    case 'L': case 'W': case '$': case '\\': case 'P':
-        return 2;
-    default:
-        return -1;
+    int escParameters(std::uint8_t code)
+    {
+        static const char* const byCount[9]
+            = { "@2<imLS", " !-3EGJMRVadertU{=T%?", "$\\c", "p", "", "", "", "", "W" };
+        return parameters(code, byCount);
     }
-}
 
-std::string barcodeType(std::uint8_t m)
-{
-    static const char* const names[]
-        = { "UPC-A", "UPC-E", "EAN13", "EAN8", "CODE39", "ITF", "CODABAR", "CODE93", "128" };
-    const int index = m <= 6 ? m : m >= 65 && m <= 73 ? m - 65 : -1;
-    return index < 0 ? "GS k " + std::to_string(m) : names[index];
-}
+    int gsParameters(std::uint8_t code)
+    {
+        static const char* const byCount[9]
+            = { "", "!BHIabfhrw/EjT", "LW$\\P", "", "", "", "", "", "" };
+        return parameters(code, byCount);
+    }
+
+    std::string barcodeType(std::uint8_t m)
+    {
+        static const char* const names[]
+            = { "UPC-A", "UPC-E", "EAN13", "EAN8", "CODE39", "ITF", "CODABAR", "CODE93", "128" };
+        const int index = m <= 6 ? m : m >= 65 && m <= 73 ? m - 65 : -1;
+        return index < 0 ? "GS k " + std::to_string(m) : names[index];
+    }
 
 } // namespace
 
@@ -192,12 +186,12 @@ void EscPosDecoder::escCommand()
         unknown("ESC * (bit image, not drawn)");
         return done();
     }
-    const int parameters = escParameters(code);
-    if (parameters < 0) {
+    const int count = escParameters(code);
+    if (count < 0) {
         unknown(commandName(m_command));
         return done();
     }
-    if (m_command.size() < static_cast<std::size_t>(2 + parameters))
+    if (m_command.size() < static_cast<std::size_t>(2 + count))
         return;
     switch (code) {
     case '@':
@@ -314,12 +308,12 @@ void EscPosDecoder::gsCommand()
     default:
         break;
     }
-    const int parameters = gsParameters(code);
-    if (parameters < 0) {
+    const int count = gsParameters(code);
+    if (count < 0) {
         unknown(commandName(m_command));
         return done();
     }
-    if (size < static_cast<std::size_t>(2 + parameters))
+    if (size < static_cast<std::size_t>(2 + count))
         return;
     done();
 }
@@ -367,22 +361,13 @@ void EscPosDecoder::dleCommand()
 void EscPosDecoder::fsCommand()
 {
     const auto code = static_cast<std::uint8_t>(m_command[1]);
-    int parameters = -1;
-    switch (code) {
-    case '&': case '.':
-        parameters = 0;
-        break;
-    case '!': case '-': case 'W': case 'C':
-        parameters = 1;
-        break;
-    case 'S': case 'p':
-        parameters = 2;
-        break;
-    default:
+    static const char* const byCount[9] = { "&.", "!-WC", "Sp", "", "", "", "", "", "" };
+    const int count = parameters(code, byCount);
+    if (count < 0) {
         unknown(commandName(m_command));
         return done();
     }
-    if (m_command.size() < static_cast<std::size_t>(2 + parameters))
+    if (m_command.size() < static_cast<std::size_t>(2 + count))
         return;
     if (code == 'p')
         unknown("FS p (stored image, not drawn)");
@@ -394,12 +379,14 @@ void EscPosDecoder::collected()
     const Collecting what = std::exchange(m_collecting, Collecting::None);
     std::string data = std::exchange(m_collected, {});
     if (what == Collecting::Barcode) {
-        m_out.push_back(BarcodeEvent { barcodeType(m_collectCode), std::move(data), 0, 0, 0, 0, false });
+        m_out.push_back(
+            BarcodeEvent { barcodeType(m_collectCode), std::move(data), 0, 0, 0, 0, false });
         return;
     }
     if (m_collectCode == 'H') {
         const bool processId = data.size() == 6 && data[0] == '0' && data[1] == '0'
-            && std::all_of(data.begin() + 2, data.end(), [](char c) { return c >= '0' && c <= '9'; });
+            && std::all_of(
+                data.begin() + 2, data.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (processId)
             m_out.push_back(ProcessIdEvent { data.substr(2) });
         else
@@ -468,7 +455,8 @@ void EscPosDecoder::endPage()
         QImage image = whitePage(m_options.dots, m_rows);
         const int bytes = std::min<int>(m_widthBytes, static_cast<int>(image.bytesPerLine()));
         for (int row = 0; row < m_rows; ++row)
-            std::memcpy(image.scanLine(row), m_page.data() + static_cast<std::size_t>(row) * m_widthBytes,
+            std::memcpy(image.scanLine(row),
+                m_page.data() + static_cast<std::size_t>(row) * m_widthBytes,
                 static_cast<std::size_t>(bytes));
         // Dots past the paper's width in the last byte stay white.
         if (m_options.dots % 8)

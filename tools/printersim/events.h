@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,7 +80,7 @@ struct UnknownEvent {
     std::string what {};
 };
 
-using Event = std::variant<PageEvent, CutEvent, DrawerKickEvent, StatusRequestEvent,
-    ProcessIdEvent, TextEvent, BarcodeEvent, UnknownEvent>;
+using Event = std::variant<PageEvent, CutEvent, DrawerKickEvent, StatusRequestEvent, ProcessIdEvent,
+    TextEvent, BarcodeEvent, UnknownEvent>;
 
 } // namespace tarnvel::printersim

@@ -4,15 +4,15 @@ namespace tarnvel::printersim {
 
 namespace {
 
-std::string oneByte(int value)
-{
-    return std::string(1, static_cast<char>(value));
-}
+    std::string oneByte(int value)
+    {
+        return std::string(1, static_cast<char>(value));
+    }
 
-std::string zplLine(const std::string& text)
-{
-    return "\x02" + text + "\x03\r\n";
-}
+    std::string zplLine(const std::string& text)
+    {
+        return "\x02" + text + "\x03\r\n";
+    }
 
 } // namespace
 

@@ -12,38 +12,38 @@ namespace tarnvel::printersim {
 
 namespace {
 
-namespace parse = parsing;
+    namespace parse = parsing;
 
-constexpr std::size_t MaxLine = 64 * 1024;
-constexpr int MaxCopies = 9999;
+    constexpr std::size_t MaxLine = 64 * 1024;
+    constexpr int MaxCopies = 9999;
 
-// A quoted parameter without its quotes, \["] read as a quote.
-std::string unquote(std::string_view text)
-{
-    text = parse::trim(text);
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text.substr(i, 4) == "\\[\"]") {
-            out += '"';
-            i += 3;
-        } else {
-            out += text[i];
+    // A quoted parameter without its quotes, \["] read as a quote.
+    std::string unquote(std::string_view text)
+    {
+        text = parse::trim(text);
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+            text = text.substr(1, text.size() - 2);
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text.substr(i, 4) == "\\[\"]") {
+                out += '"';
+                i += 3;
+            } else {
+                out += text[i];
+            }
         }
+        return out;
     }
-    return out;
-}
 
-// Commands a label printer takes that change nothing on the page as the simulator draws it.
-const std::set<std::string>& settingCommands()
-{
-    static const std::set<std::string> names { "GAP", "BLINE", "DIRECTION", "DENSITY", "SPEED",
-        "REFERENCE", "OFFSET", "SHIFT", "CODEPAGE", "SET", "HOME", "FEED", "BACKFEED", "BACKUP",
-        "FORMFEED", "SOUND", "LIMITFEED", "EOP", "KILL", "INITIALPRINTER", "EOJ", "DELAY",
-        "SELFTEST", "COUNTRY", "CLEAR" };
-    return names;
-}
+    // Commands a label printer takes that change nothing on the page as the simulator draws it.
+    const std::set<std::string>& settingCommands()
+    {
+        static const std::set<std::string> names { "GAP", "BLINE", "DIRECTION", "DENSITY", "SPEED",
+            "REFERENCE", "OFFSET", "SHIFT", "CODEPAGE", "SET", "HOME", "FEED", "BACKFEED", "BACKUP",
+            "FORMFEED", "SOUND", "LIMITFEED", "EOP", "KILL", "INITIALPRINTER", "EOJ", "DELAY",
+            "SELFTEST", "COUNTRY", "CLEAR" };
+        return names;
+    }
 
 } // namespace
 
@@ -152,7 +152,8 @@ void TsplDecoder::line(std::string_view text)
         return;
     const std::size_t space = text.find_first_of(" \t");
     const std::string name = parse::upper(text.substr(0, space));
-    const std::string_view rest = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    const std::string_view rest
+        = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
     const std::vector<std::string_view> p = parse::split(rest);
     const auto at = [&p](std::size_t i) { return i < p.size() ? parse::integer(p[i]) : 0; };
 
@@ -202,8 +203,9 @@ void TsplDecoder::barcode(const std::vector<std::string_view>& p)
         m_out.push_back(UnknownEvent { "BARCODE with too few parameters" });
         return;
     }
-    BarcodeEvent event { unquote(p[2]), unquote(p.back()), parse::integer(p[0]), parse::integer(p[1]),
-        std::clamp(parse::integer(p[6]), 0, 64), std::clamp(parse::integer(p[3]), 0, MaxLabelDots), false };
+    BarcodeEvent event { unquote(p[2]), unquote(p.back()), parse::integer(p[0]),
+        parse::integer(p[1]), std::clamp(parse::integer(p[6]), 0, 64),
+        std::clamp(parse::integer(p[3]), 0, MaxLabelDots), false };
     const std::string type = parse::upper(event.symbology);
     if ((type == "128" || type == "128M") && parse::integer(p[5]) == 0 && event.module > 0) {
         const Modules modules = code128Modules(event.content);
@@ -273,8 +275,8 @@ void TsplDecoder::bitmapByte(std::uint8_t byte)
     const auto row = static_cast<long long>(m_bitmapIndex / m_bitmapRowBytes);
     const auto column = static_cast<long long>(m_bitmapIndex % m_bitmapRowBytes);
     if (row < MaxLabelDots && column * 8 < MaxLabelDots)
-        m_canvas.putByte(m_bitmapX + static_cast<int>(column) * 8, m_bitmapY + static_cast<int>(row),
-            byte, false);
+        m_canvas.putByte(m_bitmapX + static_cast<int>(column) * 8,
+            m_bitmapY + static_cast<int>(row), byte, false);
     ++m_bitmapIndex;
     --m_bitmapLeft;
 }

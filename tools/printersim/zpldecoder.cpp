@@ -10,127 +10,128 @@ namespace tarnvel::printersim {
 
 namespace {
 
-namespace parse = parsing;
+    namespace parse = parsing;
 
-constexpr int MaxCopies = 9999;
-constexpr std::size_t MaxLabelBytes = 64u << 20; // graphics and symbols held for one label
+    constexpr int MaxCopies = 9999;
+    constexpr std::size_t MaxLabelBytes = 64u << 20; // graphics and symbols held for one label
 
-bool isPrefix(std::uint8_t byte)
-{
-    return byte == '^' || byte == '~';
-}
+    bool isPrefix(std::uint8_t byte)
+    {
+        return byte == '^' || byte == '~';
+    }
 
-// Commands complete with their name: carried out without waiting for the next command.
-bool takesNoParameters(char prefix, const std::string& name)
-{
-    static const std::set<std::string> caret { "XA", "XZ", "FS", "FR" };
-    static const std::set<std::string> tilde { "HS", "JA", "PS", "HI", "HM", "JR", "HH", "JC",
-        "HD", "HB", "JB", "JL", "RO", "WC", "TA" };
-    return (prefix == '^' ? caret : tilde).count(name) > 0;
-}
+    // Commands complete with their name: carried out without waiting for the next command.
+    bool takesNoParameters(char prefix, const std::string& name)
+    {
+        static const std::set<std::string> caret { "XA", "XZ", "FS", "FR" };
+        static const std::set<std::string> tilde { "HS", "JA", "PS", "HI", "HM", "JR", "HH", "JC",
+            "HD", "HB", "JB", "JL", "RO", "WC", "TA" };
+        return (prefix == '^' ? caret : tilde).count(name) > 0;
+    }
 
-// Commands that change nothing on the page as the simulator draws it.
-bool isSetting(const std::string& name)
-{
-    static const std::set<std::string> names { "A", "CF", "CI", "FB", "FW", "MD", "MN", "MT", "MM",
-        "PR", "PO", "LR", "LS", "LT", "JM", "SZ", "PM", "CW", "FP", "FN", "FX", "MU", "PP", "JU",
-        "KL", "SD", "TA", "SL", "JZ", "JJ", "JT", "MF", "ML", "MP" };
-    return names.count(name) > 0;
-}
+    // Commands that change nothing on the page as the simulator draws it.
+    bool isSetting(const std::string& name)
+    {
+        static const std::set<std::string> names { "A", "CF", "CI", "FB", "FW", "MD", "MN", "MT",
+            "MM", "PR", "PO", "LR", "LS", "LT", "JM", "SZ", "PM", "CW", "FP", "FN", "FX", "MU",
+            "PP", "JU", "KL", "SD", "TA", "SL", "JZ", "JJ", "JT", "MF", "ML", "MP" };
+        return names.count(name) > 0;
+    }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+    int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    }
 
-// The escapes of a field with ^FH: the indicator (_ unless ^FH names another) and two hex digits.
-std::string hexEscapes(const std::string& data, char indicator)
-{
-    std::string out;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (data[i] == indicator && i + 2 < data.size() && hexValue(data[i + 1]) >= 0
-            && hexValue(data[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(data[i + 1]) * 16 + hexValue(data[i + 2]));
-            i += 2;
-        } else {
+    // The escapes of a field with ^FH: the indicator (_ unless ^FH names another) and two hex
+    // digits.
+    std::string hexEscapes(const std::string& data, char indicator)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (data[i] == indicator && i + 2 < data.size() && hexValue(data[i + 1]) >= 0
+                && hexValue(data[i + 2]) >= 0) {
+                out += static_cast<char>(hexValue(data[i + 1]) * 16 + hexValue(data[i + 2]));
+                i += 2;
+            } else {
+                out += data[i];
+            }
+        }
+        return out;
+    }
+
+    // The data a Code 128 field carries: its invocation codes (>: >; >9 start sets, >5 >6 >7 switch
+    // sets) are instructions, >> is a '>'.
+    std::string code128Content(const std::string& data)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (data[i] == '>' && i + 1 < data.size()) {
+                const char next = data[i + 1];
+                if (next == '>') {
+                    out += '>';
+                    ++i;
+                    continue;
+                }
+                if (std::string_view(":;9567").find(next) != std::string_view::npos) {
+                    ++i;
+                    continue;
+                }
+            }
             out += data[i];
         }
+        return out;
     }
-    return out;
-}
 
-// The data a Code 128 field carries: its invocation codes (>: >; >9 start sets, >5 >6 >7 switch
-// sets) are instructions, >> is a '>'.
-std::string code128Content(const std::string& data)
-{
-    std::string out;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (data[i] == '>' && i + 1 < data.size()) {
-            const char next = data[i + 1];
-            if (next == '>') {
-                out += '>';
-                ++i;
-                continue;
+    // ZPL hex with its compression: G..Y repeat 1..19, g..z 20..400 (they add up), ',' the rest
+    // of the row white, '!' the rest black, ':' the row before once more.
+    std::vector<std::uint8_t> graphicRows(std::string_view data, int rowBytes, int rows)
+    {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(rowBytes) * rows, 0);
+        const int rowNibbles = rowBytes * 2;
+        int row = 0;
+        int nibble = 0;
+        int repeat = 0;
+        const auto put = [&](int value, int count) {
+            for (int i = 0; i < count && row < rows; ++i) {
+                std::uint8_t& byte = out[static_cast<std::size_t>(row) * rowBytes + nibble / 2];
+                byte = static_cast<std::uint8_t>(nibble % 2 ? (byte | value) : (value << 4));
+                if (++nibble == rowNibbles) {
+                    nibble = 0;
+                    ++row;
+                }
             }
-            if (std::string_view(":;9567").find(next) != std::string_view::npos) {
-                ++i;
-                continue;
-            }
-        }
-        out += data[i];
-    }
-    return out;
-}
-
-// ZPL hex with its compression: G..Y repeat 1..19, g..z 20..400 (they add up), ',' the rest
-// of the row white, '!' the rest black, ':' the row before once more.
-std::vector<std::uint8_t> graphicRows(std::string_view data, int rowBytes, int rows)
-{
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(rowBytes) * rows, 0);
-    const int rowNibbles = rowBytes * 2;
-    int row = 0;
-    int nibble = 0;
-    int repeat = 0;
-    const auto put = [&](int value, int count) {
-        for (int i = 0; i < count && row < rows; ++i) {
-            std::uint8_t& byte = out[static_cast<std::size_t>(row) * rowBytes + nibble / 2];
-            byte = static_cast<std::uint8_t>(nibble % 2 ? (byte | value) : (value << 4));
-            if (++nibble == rowNibbles) {
+        };
+        for (char c : data) {
+            if (row >= rows)
+                break;
+            if (c >= 'G' && c <= 'Y') {
+                repeat += c - 'G' + 1;
+            } else if (c >= 'g' && c <= 'z') {
+                repeat += (c - 'g' + 1) * 20;
+            } else if (hexValue(c) >= 0) {
+                put(hexValue(c), std::max(repeat, 1));
+                repeat = 0;
+            } else if (c == ',' || c == '!') {
+                put(c == '!' ? 0xF : 0, rowNibbles - nibble);
+                repeat = 0;
+            } else if (c == ':') {
+                if (nibble == 0 && row > 0)
+                    std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(row - 1) * rowBytes,
+                        rowBytes, out.begin() + static_cast<std::ptrdiff_t>(row) * rowBytes);
                 nibble = 0;
                 ++row;
+                repeat = 0;
             }
         }
-    };
-    for (char c : data) {
-        if (row >= rows)
-            break;
-        if (c >= 'G' && c <= 'Y') {
-            repeat += c - 'G' + 1;
-        } else if (c >= 'g' && c <= 'z') {
-            repeat += (c - 'g' + 1) * 20;
-        } else if (hexValue(c) >= 0) {
-            put(hexValue(c), std::max(repeat, 1));
-            repeat = 0;
-        } else if (c == ',' || c == '!') {
-            put(c == '!' ? 0xF : 0, rowNibbles - nibble);
-            repeat = 0;
-        } else if (c == ':') {
-            if (nibble == 0 && row > 0)
-                std::copy_n(out.begin() + static_cast<std::ptrdiff_t>(row - 1) * rowBytes, rowBytes,
-                    out.begin() + static_cast<std::ptrdiff_t>(row) * rowBytes);
-            nibble = 0;
-            ++row;
-            repeat = 0;
-        }
+        return out;
     }
-    return out;
-}
 
 } // namespace
 
@@ -239,7 +240,8 @@ void ZplDecoder::run()
     }
     const std::vector<std::string_view> p = parse::split(parameters, 8);
     const auto at = [&p](std::size_t i, int fallback) {
-        return i < p.size() && !parse::trim(p[i]).empty() ? parse::integer(p[i], fallback) : fallback;
+        return i < p.size() && !parse::trim(p[i]).empty() ? parse::integer(p[i], fallback)
+                                                          : fallback;
     };
     if (name == "XA") {
         startLabel();
@@ -320,7 +322,8 @@ void ZplDecoder::endLabel()
     long long extent = m_length;
     if (extent <= 0) { // as long as what is on it
         for (const Graphic& g : m_graphics)
-            extent = std::max<long long>(extent, g.y + static_cast<long long>(g.bytes.size() / g.rowBytes));
+            extent = std::max<long long>(
+                extent, g.y + static_cast<long long>(g.bytes.size() / g.rowBytes));
         for (const Symbol& s : m_symbols)
             extent = std::max<long long>(extent,
                 s.y + static_cast<long long>(s.height > 0 ? s.height : s.modules.size() * s.scale));
@@ -361,7 +364,8 @@ void ZplDecoder::endField()
         Modules modules = code128Modules(event.content);
         if (!modules.empty() && m_kept + modules.front().size() <= MaxLabelBytes) {
             keep(modules.front().size());
-            m_symbols.push_back({ event.x, event.y, event.module, event.height, std::move(modules) });
+            m_symbols.push_back(
+                { event.x, event.y, event.module, event.height, std::move(modules) });
             event.drawn = true;
         }
         m_out.push_back(std::move(event));
@@ -403,7 +407,8 @@ void ZplDecoder::graphicField(std::string_view parameters)
         m_out.push_back(UnknownEvent { "^GF with a size out of bounds" });
         return;
     }
-    const int rows = static_cast<int>(std::min<double>((total + rowBytes - 1) / rowBytes, MaxLabelDots));
+    const int rows
+        = static_cast<int>(std::min<double>((total + rowBytes - 1) / rowBytes, MaxLabelDots));
     const std::size_t bytes = static_cast<std::size_t>(rows) * rowBytes;
     if (m_kept + bytes > MaxLabelBytes) {
         m_out.push_back(UnknownEvent { "^GF beyond what a label holds" });

@@ -1,5 +1,4 @@
 #include "tools/sandbox/admin.h"
-
 #include "tools/sandbox/sandbox.h"
 #include "tools/sandbox/simulatedprinter.h"
 
@@ -9,31 +8,31 @@ namespace tarnvel::sandbox {
 
 namespace {
 
-using Json = nlohmann::json;
+    using Json = nlohmann::json;
 
-void reply(httplib::Response& res, const Json& body, int status = 200)
-{
-    res.status = status;
-    // Text from a printer's stream is made readable when it is recorded; replacing here too
-    // keeps a stray byte from ending the answer.
-    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace),
-        "application/json; charset=utf-8");
-}
+    void reply(httplib::Response& res, const Json& body, int status = 200)
+    {
+        res.status = status;
+        // Text from a printer's stream is made readable when it is recorded; replacing here too
+        // keeps a stray byte from ending the answer.
+        res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace),
+            "application/json; charset=utf-8");
+    }
 
-void fail(httplib::Response& res, const std::string& message, int status = 400)
-{
-    reply(res, Json { { "error", message } }, status);
-}
+    void fail(httplib::Response& res, const std::string& message, int status = 400)
+    {
+        reply(res, Json { { "error", message } }, status);
+    }
 
-SimulatedPrinter* printerOf(Sandbox& sandbox, const std::string& name)
-{
-    for (SimulatedPrinter* printer : sandbox.printers())
-        if (printersim::protocolName(printer->protocol()) == name)
-            return printer;
-    return nullptr;
-}
+    SimulatedPrinter* printerOf(Sandbox& sandbox, const std::string& name)
+    {
+        for (SimulatedPrinter* printer : sandbox.printers())
+            if (printersim::protocolName(printer->protocol()) == name)
+                return printer;
+        return nullptr;
+    }
 
-constexpr const char* PrinterPath = R"(/admin/printers/(escpos|tspl|zpl))";
+    constexpr const char* PrinterPath = R"(/admin/printers/(escpos|tspl|zpl))";
 
 } // namespace
 
@@ -48,13 +47,15 @@ void installPrinterRoutes(httplib::Server& server, Sandbox& sandbox)
     server.Get(PrinterPath, [&sandbox](const httplib::Request& req, httplib::Response& res) {
         SimulatedPrinter* printer = printerOf(sandbox, req.matches[1]);
         if (!printer)
-            return fail(res, "no such printer (start with --" + std::string(req.matches[1]) + "-port)");
+            return fail(
+                res, "no such printer (start with --" + std::string(req.matches[1]) + "-port)");
         reply(res, printer->toJson());
     });
     server.Post(PrinterPath, [&sandbox](const httplib::Request& req, httplib::Response& res) {
         SimulatedPrinter* printer = printerOf(sandbox, req.matches[1]);
         if (!printer)
-            return fail(res, "no such printer (start with --" + std::string(req.matches[1]) + "-port)");
+            return fail(
+                res, "no such printer (start with --" + std::string(req.matches[1]) + "-port)");
         const Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
         if (body.is_discarded() || !body.is_object())
             return fail(res, "the body is not a JSON object");
@@ -69,7 +70,8 @@ void installPrinterRoutes(httplib::Server& server, Sandbox& sandbox)
         [&sandbox](const httplib::Request& req, httplib::Response& res) {
             SimulatedPrinter* printer = printerOf(sandbox, req.matches[1]);
             if (!printer)
-                return fail(res, "no such printer (start with --" + std::string(req.matches[1]) + "-port)");
+                return fail(
+                    res, "no such printer (start with --" + std::string(req.matches[1]) + "-port)");
             printer->clearRecord();
             reply(res, printer->toJson());
         });

@@ -6,14 +6,14 @@ namespace tarnvel::sandbox {
 
 namespace {
 
-using Json = nlohmann::json;
+    using Json = nlohmann::json;
 
-bool isUtf8(const std::string& text)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    return !decoder.hasError();
-}
+    bool isUtf8(const std::string& text)
+    {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        (void)decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+        return !decoder.hasError();
+    }
 
 } // namespace
 
@@ -23,7 +23,8 @@ std::string readableText(const std::string& bytes)
         return bytes;
     QStringDecoder gb18030("GB18030");
     if (gb18030.isValid()) {
-        QString text = gb18030.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        QString text
+            = gb18030.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
         if (!gb18030.hasError())
             return text.toStdString();
     }
@@ -52,9 +53,9 @@ Json toJson(const PrinterJob& job)
         text.push_back(readableText(t));
     Json barcodes = Json::array();
     for (const printersim::BarcodeEvent& b : job.barcodes)
-        barcodes.push_back({ { "type", readableText(b.symbology) }, { "content", readableText(b.content) },
-            { "x", b.x }, { "y", b.y }, { "module", b.module }, { "height", b.height },
-            { "drawn", b.drawn } });
+        barcodes.push_back({ { "type", readableText(b.symbology) },
+            { "content", readableText(b.content) }, { "x", b.x }, { "y", b.y },
+            { "module", b.module }, { "height", b.height }, { "drawn", b.drawn } });
     Json unknown = Json::array();
     for (const std::string& u : job.unknown)
         unknown.push_back(readableText(u));

@@ -56,8 +56,7 @@ struct PrinterJob {
 // Entries a job keeps per list, so that a stream of garbage cannot grow the record unboundedly.
 inline constexpr std::size_t MaxJobEntries = 500;
 
-template<typename T>
-void keepEntry(PrinterJob& job, std::vector<T>& list, T entry)
+template <typename T> void keepEntry(PrinterJob& job, std::vector<T>& list, T entry)
 {
     if (list.size() >= MaxJobEntries) {
         job.truncated = true;

@@ -3,17 +3,11 @@
 #include "tools/printersim/statusanswer.h"
 #include "tools/sandbox/sandboxerror.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QString>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -21,139 +15,146 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tarnvel::sandbox {
 
 namespace {
 
-using Json = nlohmann::json;
-using printersim::Condition;
-namespace fs = std::filesystem;
+    using Json = nlohmann::json;
+    using printersim::Condition;
+    namespace fs = std::filesystem;
 
-constexpr std::size_t MaxJobs = 200;
-constexpr std::size_t MaxPages = 64;
-constexpr int PollMs = 20;
+    constexpr std::size_t MaxJobs = 200;
+    constexpr std::size_t MaxPages = 64;
+    constexpr int PollMs = 20;
 
-const std::map<std::string, PrinterFaultKind>& faultNames()
-{
-    static const std::map<std::string, PrinterFaultKind> names {
-        { "none", PrinterFaultKind::None },
-        { "paper-out", PrinterFaultKind::PaperOut },
-        { "paper-near-end", PrinterFaultKind::PaperNearEnd },
-        { "cover-open", PrinterFaultKind::CoverOpen },
-        { "offline", PrinterFaultKind::Offline },
-        { "paper-jam", PrinterFaultKind::PaperJam },
-        { "no-status", PrinterFaultKind::NoStatus },
-        { "drop", PrinterFaultKind::Drop },
-        { "slow", PrinterFaultKind::Slow },
-        { "off", PrinterFaultKind::Off },
-        { "hung", PrinterFaultKind::Hung },
-    };
-    return names;
-}
-
-std::string faultName(PrinterFaultKind kind)
-{
-    for (const auto& [name, k] : faultNames())
-        if (k == kind)
-            return name;
-    return "none";
-}
-
-Condition conditionOf(PrinterFaultKind kind)
-{
-    switch (kind) {
-    case PrinterFaultKind::PaperOut:
-        return Condition::PaperOut;
-    case PrinterFaultKind::PaperNearEnd:
-        return Condition::PaperNearEnd;
-    case PrinterFaultKind::CoverOpen:
-        return Condition::CoverOpen;
-    case PrinterFaultKind::Offline:
-        return Condition::Offline;
-    case PrinterFaultKind::PaperJam:
-        return Condition::PaperJam;
-    default:
-        return Condition::Ready;
+    const std::map<std::string, PrinterFaultKind>& faultNames()
+    {
+        static const std::map<std::string, PrinterFaultKind> names {
+            { "none", PrinterFaultKind::None },
+            { "paper-out", PrinterFaultKind::PaperOut },
+            { "paper-near-end", PrinterFaultKind::PaperNearEnd },
+            { "cover-open", PrinterFaultKind::CoverOpen },
+            { "offline", PrinterFaultKind::Offline },
+            { "paper-jam", PrinterFaultKind::PaperJam },
+            { "no-status", PrinterFaultKind::NoStatus },
+            { "drop", PrinterFaultKind::Drop },
+            { "slow", PrinterFaultKind::Slow },
+            { "off", PrinterFaultKind::Off },
+            { "hung", PrinterFaultKind::Hung },
+        };
+        return names;
     }
-}
 
-bool prints(Condition condition)
-{
-    return condition == Condition::Ready || condition == Condition::PaperNearEnd;
-}
-
-std::string hex(const std::string& bytes)
-{
-    std::string out;
-    char pair[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X", c);
-        out += pair;
+    std::string faultName(PrinterFaultKind kind)
+    {
+        for (const auto& [name, k] : faultNames())
+            if (k == kind)
+                return name;
+        return "none";
     }
-    return out;
-}
 
-void pause(int ms, const std::atomic<bool>& stopping)
-{
-    for (int waited = 0; waited < ms && !stopping; waited += 5)
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5, ms - waited)));
-}
-
-void sendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // the other side is gone; nothing to answer to
-        sent += static_cast<std::size_t>(n);
+    Condition conditionOf(PrinterFaultKind kind)
+    {
+        switch (kind) {
+        case PrinterFaultKind::PaperOut:
+            return Condition::PaperOut;
+        case PrinterFaultKind::PaperNearEnd:
+            return Condition::PaperNearEnd;
+        case PrinterFaultKind::CoverOpen:
+            return Condition::CoverOpen;
+        case PrinterFaultKind::Offline:
+            return Condition::Offline;
+        case PrinterFaultKind::PaperJam:
+            return Condition::PaperJam;
+        default:
+            return Condition::Ready;
+        }
     }
-}
 
-// A listening socket on 127.0.0.1:port (0: any free port); -1 when it cannot be had.
-int listenOn(int port, int& bound)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    const int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        return -1;
+    bool prints(Condition condition)
+    {
+        return condition == Condition::Ready || condition == Condition::PaperNearEnd;
     }
-    bound = ntohs(address.sin_port);
-    return fd;
-}
 
-// The highest NNNN of the NNNN-PROTOCOL.png files already in the folder, so that a new run
-// does not write over the pages of an earlier one.
-int highestPageNumber(const std::string& folder, const std::string& protocol)
-{
-    int highest = 0;
-    std::error_code error;
-    const std::string suffix = "-" + protocol + ".png";
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string digits = name.substr(0, name.size() - suffix.size());
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        highest = std::max(highest, std::stoi(digits));
+    std::string hex(const std::string& bytes)
+    {
+        std::string out;
+        char pair[3];
+        for (unsigned char c : bytes) {
+            std::snprintf(pair, sizeof pair, "%02X", c);
+            out += pair;
+        }
+        return out;
     }
-    return highest;
-}
+
+    void pause(int ms, const std::atomic<bool>& stopping)
+    {
+        for (int waited = 0; waited < ms && !stopping; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(5, ms - waited)));
+    }
+
+    void sendAll(int fd, const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return; // the other side is gone; nothing to answer to
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+    // A listening socket on 127.0.0.1:port (0: any free port); -1 when it cannot be had.
+    int listenOn(int port, int& bound)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        socklen_t length = sizeof address;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(fd, 16) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        bound = ntohs(address.sin_port);
+        return fd;
+    }
+
+    // The highest NNNN of the NNNN-PROTOCOL.png files already in the folder, so that a new run
+    // does not write over the pages of an earlier one.
+    int highestPageNumber(const std::string& folder, const std::string& protocol)
+    {
+        int highest = 0;
+        std::error_code error;
+        const std::string suffix = "-" + protocol + ".png";
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() <= suffix.size()
+                || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string digits = name.substr(0, name.size() - suffix.size());
+            if (digits.empty() || digits.size() > 9
+                || digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            highest = std::max(highest, std::stoi(digits));
+        }
+        return highest;
+    }
 
 } // namespace
 
@@ -256,7 +257,8 @@ void SimulatedPrinter::Impl::serve(int fd, int connectionGeneration)
             jobs.pop_front();
         ++totalJobs;
     }
-    std::unique_ptr<printersim::Decoder> decoding = printersim::makeDecoder(options.protocol, decoder);
+    std::unique_ptr<printersim::Decoder> decoding
+        = printersim::makeDecoder(options.protocol, decoder);
     std::vector<char> buffer(64 * 1024);
     std::int64_t received = 0;
     std::string end = "closed";
@@ -293,8 +295,8 @@ void SimulatedPrinter::Impl::serve(int fd, int connectionGeneration)
                 end = "dropped";
                 break;
             }
-            want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want),
-                current.afterBytes - received));
+            want = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(want), current.afterBytes - received));
         }
         pollfd readable { fd, POLLIN, 0 };
         const int polled = ::poll(&readable, 1, PollMs);
@@ -328,8 +330,10 @@ void SimulatedPrinter::Impl::serve(int fd, int connectionGeneration)
         act(fd, id, rest); // a page printed but not cut comes out as it is
     } else {
         // The connection ended inside the job: what came of the last page is not handed out.
-        const bool unfinished = std::any_of(rest.begin(), rest.end(),
-            [](const printersim::Event& e) { return std::holds_alternative<printersim::PageEvent>(e); });
+        const bool unfinished
+            = std::any_of(rest.begin(), rest.end(), [](const printersim::Event& e) {
+                  return std::holds_alternative<printersim::PageEvent>(e);
+              });
         std::lock_guard lock(mutex);
         if (PrinterJob* j = job(id))
             j->unfinishedPage = unfinished;
@@ -367,7 +371,8 @@ void SimulatedPrinter::Impl::act(int fd, int jobId, std::vector<printersim::Even
             if (!j)
                 continue;
             if (printing) {
-                keepEntry(*j, j->pages, PrintedPage { file, page->image.width(), page->image.height(), page->copies });
+                keepEntry(*j, j->pages,
+                    PrintedPage { file, page->image.width(), page->image.height(), page->copies });
             } else {
                 ++j->withheldPages;
                 j->withheldBecause = faultName(current.kind);
@@ -392,12 +397,14 @@ void SimulatedPrinter::Impl::act(int fd, int jobId, std::vector<printersim::Even
         if (auto* status = std::get_if<StatusRequestEvent>(&event)) {
             ++totalStatus;
             if (j)
-                keepEntry(*j, j->statusRequests, StatusAnswerRecord { statusQueryName(status->query), hex(answer) });
+                keepEntry(*j, j->statusRequests,
+                    StatusAnswerRecord { statusQueryName(status->query), hex(answer) });
         } else if (auto* cut = std::get_if<CutEvent>(&event)) {
             if (printing)
                 ++totalCuts;
             if (j && printing)
-                keepEntry(*j, j->cuts, std::string(cut->kind == CutKind::Full ? "full" : "partial"));
+                keepEntry(
+                    *j, j->cuts, std::string(cut->kind == CutKind::Full ? "full" : "partial"));
             else if (j)
                 ++j->withheldCuts;
         } else if (auto* kick = std::get_if<DrawerKickEvent>(&event)) {
@@ -418,7 +425,9 @@ void SimulatedPrinter::Impl::act(int fd, int jobId, std::vector<printersim::Even
         } else if (auto* unknown = std::get_if<UnknownEvent>(&event)) {
             keepEntry(*j, j->unknown, unknown->what);
         }
-        if (j && !printing && (std::holds_alternative<CutEvent>(event) || std::holds_alternative<DrawerKickEvent>(event)))
+        if (j && !printing
+            && (std::holds_alternative<CutEvent>(event)
+                || std::holds_alternative<DrawerKickEvent>(event)))
             j->withheldBecause = faultName(current.kind);
     }
 }
@@ -466,8 +475,11 @@ Result<int> SimulatedPrinter::start(int port)
         std::error_code error;
         fs::create_directories(impl.options.folder, error);
         if (error)
-            return makeError(SandboxError::Folder, "cannot create the printer's folder", impl.options.folder);
-        impl.nextPage = highestPageNumber(impl.options.folder, printersim::protocolName(impl.options.protocol)) + 1;
+            return makeError(
+                SandboxError::Folder, "cannot create the printer's folder", impl.options.folder);
+        impl.nextPage = highestPageNumber(
+                            impl.options.folder, printersim::protocolName(impl.options.protocol))
+            + 1;
     }
     int bound = 0;
     impl.listener = listenOn(port, bound);
@@ -505,7 +517,8 @@ printersim::Protocol SimulatedPrinter::protocol() const
 
 std::string SimulatedPrinter::address() const
 {
-    return printersim::protocolName(m_impl->options.protocol) + "://127.0.0.1:" + std::to_string(m_impl->port);
+    return printersim::protocolName(m_impl->options.protocol)
+        + "://127.0.0.1:" + std::to_string(m_impl->port);
 }
 
 const PrinterOptions& SimulatedPrinter::options() const
@@ -529,7 +542,8 @@ Result<void> SimulatedPrinter::setFault(PrinterFault fault)
     for (int waited = 0; waited < 2000 && impl.listening == off; waited += 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (impl.listening == off)
-        return makeError(SandboxError::Bind, off ? "the port did not close" : "cannot listen on the port again",
+        return makeError(SandboxError::Bind,
+            off ? "the port did not close" : "cannot listen on the port again",
             "127.0.0.1:" + std::to_string(impl.port));
     return {};
 }
@@ -558,7 +572,8 @@ void SimulatedPrinter::clearRecord()
     Impl& impl = *m_impl;
     impl.jobs.clear();
     impl.pages.clear();
-    impl.totalJobs = impl.totalPages = impl.totalCuts = impl.totalDrawerKicks = impl.totalStatus = 0;
+    impl.totalJobs = impl.totalPages = impl.totalCuts = impl.totalDrawerKicks = impl.totalStatus
+        = 0;
 }
 
 Json SimulatedPrinter::toJson() const
@@ -568,12 +583,14 @@ Json SimulatedPrinter::toJson() const
     Json jobs = Json::array();
     for (const PrinterJob& j : impl.jobs)
         jobs.push_back(sandbox::toJson(j));
-    return { { "protocol", printersim::protocolName(impl.options.protocol) }, { "address", address() },
-        { "port", impl.port }, { "dots", impl.options.dots }, { "dpi", impl.options.dpi },
-        { "folder", impl.options.folder }, { "fault", sandbox::toJson(impl.fault) },
+    return { { "protocol", printersim::protocolName(impl.options.protocol) },
+        { "address", address() }, { "port", impl.port }, { "dots", impl.options.dots },
+        { "dpi", impl.options.dpi }, { "folder", impl.options.folder },
+        { "fault", sandbox::toJson(impl.fault) },
         { "totals",
             { { "jobs", impl.totalJobs }, { "pages", impl.totalPages }, { "cuts", impl.totalCuts },
-                { "drawerKicks", impl.totalDrawerKicks }, { "statusRequests", impl.totalStatus } } },
+                { "drawerKicks", impl.totalDrawerKicks },
+                { "statusRequests", impl.totalStatus } } },
         { "jobs", jobs } };
 }
 

@@ -5,7 +5,6 @@
 #include "tools/sandbox/printerjob.h"
 
 #include <QImage>
-
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>

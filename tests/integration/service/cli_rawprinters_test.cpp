@@ -8,7 +8,6 @@
 #include "tools/sandbox/simulatedprinter.h"
 
 #include <QImage>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -54,12 +53,14 @@ protected:
     {
         Station probe(cloud);
         const auto help = probe.run({ QStringLiteral("--help") });
-        if (help.out.find("printer-status") == std::string::npos && help.err.find("printer-status") == std::string::npos)
+        if (help.out.find("printer-status") == std::string::npos
+            && help.err.find("printer-status") == std::string::npos)
             GTEST_SKIP() << "this telvarix-cli does not print to raw printers";
         ASSERT_TRUE(cloud.ok()) << cloud.error();
         for (Protocol protocol : { Protocol::EscPos, Protocol::Tspl, Protocol::Zpl }) {
-            auto printer = std::make_unique<sandbox::SimulatedPrinter>(sandbox::PrinterOptions {
-                .protocol = protocol, .folder = (pages / printersim::protocolName(protocol)).string() });
+            auto printer = std::make_unique<sandbox::SimulatedPrinter>(
+                sandbox::PrinterOptions { .protocol = protocol,
+                    .folder = (pages / printersim::protocolName(protocol)).string() });
             ASSERT_TRUE(printer->start().ok());
             cloud.server().attachPrinter(printer.get());
             printers.push_back(std::move(printer));
@@ -73,7 +74,10 @@ protected:
         fs::remove_all(pages);
     }
 
-    sandbox::SimulatedPrinter& printer(Protocol protocol) { return *printers[static_cast<std::size_t>(protocol)]; }
+    sandbox::SimulatedPrinter& printer(Protocol protocol)
+    {
+        return *printers[static_cast<std::size_t>(protocol)];
+    }
 
     // The shipped template with its page set up for `address` (the "printer" key of its page;
     // empty: the template as shipped).
@@ -93,7 +97,8 @@ protected:
 
     Station::Outcome runOnce(const QString& pdfDir = {})
     {
-        QStringList args { QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--dir"), station.folder() };
+        QStringList args { QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--dir"),
+            station.folder() };
         if (!pdfDir.isEmpty())
             args << QStringLiteral("--pdf-dir") << pdfDir;
         return station.run(args);
@@ -117,8 +122,8 @@ protected:
         if (files.isEmpty())
             return {};
         const std::string out = (pages / name).string();
-        runTool("pdftoppm -r 203 -mono -png -singlefile '" + QDir(pdfDir).filePath(files.first()).toStdString() + "' '"
-            + out + "'");
+        runTool("pdftoppm -r 203 -mono -png -singlefile '"
+            + QDir(pdfDir).filePath(files.first()).toStdString() + "' '" + out + "'");
         return out + ".png";
     }
 
@@ -154,9 +159,10 @@ TEST_F(RawPrintersEndToEnd, ReceiptMatchesItsPdfWithCutAndDrawerKick)
     const QImage rendered(QString::fromStdString(renderPdf(pdfDir, "receipt-pdf")));
     ASSERT_FALSE(rendered.isNull());
     const tarnvel::testing::RasterMatch match = tarnvel::testing::matchRasters(decoded, rendered);
-    EXPECT_GE(match.withinOneDot, 0.97) << "pixels agreeing: " << match.agreement << " (within one dot "
-                                        << match.withinOneDot << ") at offset " << match.dx << "," << match.dy
-                                        << " over " << match.width << "x" << match.height;
+    EXPECT_GE(match.withinOneDot, 0.97)
+        << "pixels agreeing: " << match.agreement << " (within one dot " << match.withinOneDot
+        << ") at offset " << match.dx << "," << match.dy << " over " << match.width << "x"
+        << match.height;
     EXPECT_NEAR(match.inkRatio, 1.0, 0.25) << "as much black on the paper as in the PDF";
 }
 
@@ -172,7 +178,8 @@ TEST_F(RawPrintersEndToEnd, LabelBarcodesReachBothLabelPrinters)
     std::multiset<std::string> expected;
     for (const QString& file : QDir(pdfDir).entryList({ QStringLiteral("*.pdf") }, QDir::Files)) {
         const std::string out = (pages / "labels-pdf").string();
-        runTool("pdftoppm -r 300 -png '" + QDir(pdfDir).filePath(file).toStdString() + "' '" + out + "'");
+        runTool("pdftoppm -r 300 -png '" + QDir(pdfDir).filePath(file).toStdString() + "' '" + out
+            + "'");
         for (const auto& entry : fs::directory_iterator(pages))
             if (entry.path().filename().string().starts_with("labels-pdf"))
                 for (const std::string& code : barcodesIn(entry.path().string()))
@@ -193,8 +200,8 @@ TEST_F(RawPrintersEndToEnd, LabelBarcodesReachBothLabelPrinters)
             for (const printersim::BarcodeEvent& barcode : job.barcodes)
                 found.insert(barcode.content);
             for (const sandbox::PrintedPage& page : job.pages)
-                for (const std::string& code : barcodesIn(
-                         (pages / printersim::protocolName(protocol) / page.file).string()))
+                for (const std::string& code :
+                    barcodesIn((pages / printersim::protocolName(protocol) / page.file).string()))
                     found.insert(code.substr(code.find(':') + 1));
         }
         for (const std::string& code : expectedSet)
@@ -208,7 +215,8 @@ TEST_F(RawPrintersEndToEnd, PaperOutThenClearedPrintsOnce)
 {
     usePrinter(1201, printer(Protocol::EscPos).address());
     ASSERT_TRUE(cloud.enqueue({ .progid = 1201 }).ok());
-    ASSERT_TRUE(printer(Protocol::EscPos).setFault({ .kind = sandbox::PrinterFaultKind::PaperOut }).ok());
+    ASSERT_TRUE(
+        printer(Protocol::EscPos).setFault({ .kind = sandbox::PrinterFaultKind::PaperOut }).ok());
     const auto failed = runOnce();
     EXPECT_NE(failed.out.find("打印机缺纸"), std::string::npos) << failed.out;
     EXPECT_EQ(cloud.queue().size(), 1u) << "a job that did not come out was acknowledged";

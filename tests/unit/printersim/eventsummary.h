@@ -3,7 +3,6 @@
 #include "tools/printersim/decoder.h"
 
 #include <QImage>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,15 +16,23 @@ inline std::string describe(const Event& event)
     struct Describer {
         std::string operator()(const PageEvent& e) const
         {
-            std::string s = "page " + std::to_string(e.image.width()) + "x" + std::to_string(e.image.height());
+            std::string s = "page " + std::to_string(e.image.width()) + "x"
+                + std::to_string(e.image.height());
             return e.copies == 1 ? s : s + " x" + std::to_string(e.copies);
         }
-        std::string operator()(const CutEvent& e) const { return e.kind == CutKind::Full ? "cut full" : "cut partial"; }
+        std::string operator()(const CutEvent& e) const
+        {
+            return e.kind == CutKind::Full ? "cut full" : "cut partial";
+        }
         std::string operator()(const DrawerKickEvent& e) const
         {
-            return "kick " + std::to_string(e.pin) + " " + std::to_string(e.onMs) + " " + std::to_string(e.offMs);
+            return "kick " + std::to_string(e.pin) + " " + std::to_string(e.onMs) + " "
+                + std::to_string(e.offMs);
         }
-        std::string operator()(const StatusRequestEvent& e) const { return "status " + statusQueryName(e.query); }
+        std::string operator()(const StatusRequestEvent& e) const
+        {
+            return "status " + statusQueryName(e.query);
+        }
         std::string operator()(const ProcessIdEvent& e) const { return "pid " + e.id; }
         std::string operator()(const TextEvent& e) const { return "text " + e.text; }
         std::string operator()(const BarcodeEvent& e) const
