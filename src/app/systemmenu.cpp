@@ -49,4 +49,14 @@ std::vector<QAction*> SystemMenu::designActions() const
     return result;
 }
 
+const print::DocumentType* SystemMenu::designRow(const QAction* action)
+{
+    const qlonglong tag = action->data().toLongLong();
+    for (const print::DocumentType* entry : print::designMenu()) {
+        if (entry->progid == tag)
+            return entry;
+    }
+    return nullptr;
+}
+
 } // namespace tarnvel::app

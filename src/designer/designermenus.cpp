@@ -2,6 +2,7 @@
 #include "designer/bandediting.h"
 #include "designer/designerview.h"
 #include "designer/designerwindow.h"
+#include "designer/undobuttons.h"
 #include "engine/properties.h"
 #include "engine/templatedocument.h"
 
@@ -179,7 +180,7 @@ void DesignerWindow::buildCanvasActions(QMenu* edit)
     connect(snap, &QAction::toggled, view, &DesignerView::setSnapEnabled);
     viewMenu->addActions({ grid, snap });
     viewMenu->addSeparator();
-    for (const char* dock : { "dataDock", "propertyDock" })
+    for (const char* dock : { "dataDock", "propertyDock", "checkDock" })
         if (auto* widget = findChild<QDockWidget*>(QString::fromLatin1(dock)))
             viewMenu->addAction(widget->toggleViewAction());
 
@@ -246,7 +247,8 @@ void DesignerWindow::buildActions()
     standard->setObjectName(QStringLiteral("standardToolBar"));
     standard->addActions({ open, saveAction, previewAction, page });
     standard->addSeparator();
-    standard->addActions({ undo, redo });
+    standard->addActions({ undoButtonAction(m_document->undoStack(), false, this),
+        undoButtonAction(m_document->undoStack(), true, this) });
 
     buildCanvasActions(edit);
     QMenu* bands = menuBar()->addMenu(QStringLiteral("报表带(&B)"));

@@ -459,7 +459,7 @@ void DesignerView::contextMenuEvent(QContextMenuEvent* event)
     add(QStringLiteral("剪切"), QKeySequence::Cut, &DesignerView::cut, objects);
     add(QStringLiteral("复制"), QKeySequence::Copy, &DesignerView::copy, objects);
     add(QStringLiteral("粘贴"), QKeySequence::Paste, &DesignerView::paste, true);
-    add(QStringLiteral("再制"), QKeySequence(Qt::CTRL | Qt::Key_D), &DesignerView::duplicate, objects);
+    add(QStringLiteral("复制对象"), QKeySequence(Qt::CTRL | Qt::Key_D), &DesignerView::duplicate, objects);
     add(QStringLiteral("删除"), QKeySequence::Delete, &DesignerView::deleteSelection, !m_selection.empty());
     menu.addSeparator();
     add(QStringLiteral("置于顶层"), {}, &DesignerView::bringToFront, objects);

@@ -27,9 +27,10 @@ class TableTool;
 //
 // Mouse: click selects (Shift or Ctrl adds and removes), a drag on the empty page draws a rubber
 // band, a drag moves the selection (snapping to the grid and to other objects' edges and centres
-// with guide lines; Alt held snaps to nothing), the handles of a single object resize it, a
-// band's lower edge sets its height, Ctrl+wheel zooms. With an insert tool, a click puts a new
-// object of its default size, a drag draws it.
+// with guide lines; Alt held snaps to nothing), the handles of the selection resize it (several
+// objects together, each keeping its share of the box around them), a band's lower edge sets
+// its height, Ctrl+wheel zooms. With an insert tool, a click puts a new object of its default
+// size, a drag draws it.
 // Keys: arrows move the selection by the grid step (Ctrl: 0.1 mm), Shift+arrows resize it;
 // Delete, Ctrl+A, Ctrl+X/C/V, Ctrl+D, Escape.
 // Drops: a field (FieldMimeType) becomes a text bound to it; held Shift on a data band also puts

@@ -27,6 +27,7 @@ class TemplateDocument;
 
 namespace tarnvel::designer {
 
+class CheckPanel;
 class DesignerView;
 class InPlaceTextEdit;
 class PreviewWindow;
@@ -80,6 +81,11 @@ public:
     PropertyModel* propertyModel() const { return m_properties; }
     QTreeView* propertyGrid() const { return m_grid; }
     const std::vector<DesignerDataset>& datasets() const { return m_datasets; }
+    // The 检查 dock: the template check's findings, kept up to date.
+    CheckPanel* checkPanel() const { return m_check; }
+    // The owner refilled its tables (another template was opened): lists the datasets of
+    // `available` again, with their fields, everywhere the designer offers them.
+    void setAvailableDatasets(std::vector<std::string> available);
 
     // The selection the property grid and the band commands work on (the canvas's).
     std::vector<engine::ElementId> selection() const;
@@ -119,7 +125,13 @@ public:
     // no text is selected.
     InPlaceTextEdit* editTextInPlace();
 
+    // Selects a band or an object and scrolls the canvas to it (0: the page).
+    void goToElement(engine::ElementId id);
+
 signals:
+    // Another template file was loaded by the open command: an owner that saves where the
+    // operator opened follows it.
+    void fileOpened(const QString& path);
     // A preview window is open (tests drive it from here).
     void previewOpened(tarnvel::designer::PreviewWindow* window);
 
@@ -129,6 +141,11 @@ protected:
 
 private:
     void buildDocks();
+    void buildCheckDock();
+    void clearSavedWordOnEdit();
+    // Before a save: true when the check finds no error or the operator saves all the same;
+    // otherwise the first error is selected.
+    bool confirmSaveDespiteErrors();
     void buildActions();
     void buildBandMenu(QMenu* menu);
     void buildCanvasActions(QMenu* edit);
@@ -153,6 +170,7 @@ private:
     PropertyModel* m_properties = nullptr;
     PropertyDelegate* m_delegate = nullptr;
     QTreeView* m_grid = nullptr;
+    CheckPanel* m_check = nullptr;
     QLabel* m_status = nullptr;
     std::vector<engine::ElementId> m_selection;
     QEventLoop* m_loop = nullptr;

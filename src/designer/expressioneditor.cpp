@@ -62,7 +62,8 @@ ExpressionEditor::ExpressionEditor(Mode mode, const std::vector<DesignerDataset>
     splitter->setStretchFactor(1, 2);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -132,6 +133,8 @@ void ExpressionEditor::recheck()
     const QString text = m_edit->toPlainText();
     m_check = m_mode == Mode::Text ? checkReportText(text, m_registry) : checkExpression(text, m_registry);
     QList<QTextEdit::ExtraSelection> marks;
+    // A text that does not parse would fail the printout: it cannot be taken over.
+    m_ok->setEnabled(m_check.ok);
     if (m_check.ok) {
         m_status->setText(QStringLiteral("语法正确"));
         m_status->setStyleSheet(QStringLiteral("color: #2e7d32;"));

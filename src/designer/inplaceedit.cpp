@@ -4,6 +4,7 @@
 #include "designer/designerview.h"
 #include "designer/designerwindow.h"
 #include "designer/expressioneditor.h"
+#include "engine/errorwords.h"
 #include "engine/templatedocument.h"
 
 #include <QKeyEvent>
@@ -96,7 +97,7 @@ void DesignerWindow::setSelectedText(const std::vector<ElementId>& ids, const QS
     if (ids.empty() || text.toStdString() == m_document->object(ids.front())->text)
         return;
     if (const Result<void> done = m_document->setProperty(ids, "text", text.toStdString()); !done)
-        m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(done.error().message));
+        m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(engine::errorWords(done.error().message)));
 }
 
 void DesignerWindow::editSelectedText()
@@ -162,6 +163,8 @@ InPlaceTextEdit* DesignerWindow::editTextInPlace()
         // After the key that asked for it has been handled.
         QTimer::singleShot(0, this, [this, texts, text] { openExpressionEditor(texts, text); });
     });
+    // Zooming moves the object away from the editor: the text is kept first.
+    connect(m_view, &DesignerView::zoomChanged, edit, [edit] { edit->clearFocus(); });
     edit->show();
     edit->setFocus();
     return edit;

@@ -4,6 +4,7 @@
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
 #include "engine/engineerror.h"
+#include "engine/errorwords.h"
 #include "engine/preparedfile.h"
 
 #include <QAction>
@@ -119,7 +120,7 @@ void PreviewWindow::openWithDialog()
         return;
     if (const Result<void> done = openPages(path); !done)
         QMessageBox::warning(this, windowTitle(),
-            QStringLiteral("打开失败：这不是完好的预览页面文件（%1）").arg(QString::fromStdString(done.error().text())));
+            QStringLiteral("打开失败：这不是完好的预览页面文件（%1）").arg(QString::fromStdString(engine::errorWords(done.error()))));
 }
 
 void PreviewWindow::saveWithDialog()

@@ -3,6 +3,7 @@
 #include "designer/filefailure.h"
 #include "designer/pageview.h"
 #include "designer/previewdocument.h"
+#include "engine/errorwords.h"
 #include "engine/pages.h"
 
 #include <QAction>
@@ -277,7 +278,7 @@ void PreviewWindow::printWithDialog()
         return;
     const Result<void> done = printTo(m_printer);
     if (!done)
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + QString::fromStdString(done.error().text()));
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + QString::fromStdString(engine::errorWords(done.error())));
 }
 
 void PreviewWindow::exportWithDialog()

@@ -1,4 +1,5 @@
 #include "designer/sceneitems.h"
+#include "designer/arrange.h"
 
 #include "designer/textfit.h"
 
@@ -321,7 +322,7 @@ void OverlayItem::setSelection(const std::vector<Rect>& rects)
 {
     if (rects == m_selection)
         return;
-    update(dirtyOf(m_selection) | dirtyOf(rects));
+    update(dirtyOf(m_selection) | dirtyOf(rects) | dirtyOf({ boundsOf(m_selection) }) | dirtyOf({ boundsOf(rects) }));
     m_selection = rects;
 }
 
@@ -387,6 +388,17 @@ void OverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
                 painter->drawRect(toQ(h));
             painter->setBrush(Qt::NoBrush);
         }
+    }
+    // Several objects: one box around them, whose handles resize them together.
+    if (m_selection.size() > 1) {
+        const Rect box = boundsOf(m_selection);
+        painter->setPen(cosmetic(accent, Qt::DashLine));
+        painter->drawRect(toQ(box));
+        painter->setPen(cosmetic(accent));
+        painter->setBrush(Qt::white);
+        for (const Rect& h : handles(box, m_pxPerMm))
+            painter->drawRect(toQ(h));
+        painter->setBrush(Qt::NoBrush);
     }
     painter->setPen(cosmetic(QColor(230, 40, 120)));
     if (m_guideX)

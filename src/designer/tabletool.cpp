@@ -44,8 +44,13 @@ std::optional<TableTool::Current> TableTool::current() const
         if (!bands)
             continue;
         Current out { *bands, TableColumns(tableCells(document.report(), *bands)), -1 };
-        if (!document.isBand(id))
-            out.column = out.columns.columnOf(id);
+        if (document.isBand(id))
+            return out;
+        // A column is selected when everything selected stands in that one column.
+        const int column = out.columns.columnOf(id);
+        const bool whole = std::all_of(m_view.m_selection.begin(), m_view.m_selection.end(),
+            [&](ElementId other) { return out.columns.columnOf(other) == column; });
+        out.column = whole ? column : -1;
         return out;
     }
     return std::nullopt;
@@ -233,12 +238,16 @@ bool TableTool::move(QMouseEvent* event)
         return false;
     if (m_resizing)
         return true;
-    // Over a column's edge the cursor says that it can be dragged.
+    // Hovering over a column's edge, the cursor says that it can be dragged; elsewhere the
+    // canvas shows its own cursors.
+    if (event->buttons() != Qt::NoButton)
+        return false;
     const QPointF p = m_view.mapToScene(event->position().toPoint());
     const std::optional<Hit> hit = tableAt(p);
-    const bool overEdge = hit && edgeAt(hit->columns, p.x() - hit->bandX) >= 0;
-    m_view.viewport()->setCursor(overEdge ? Qt::SizeHorCursor : Qt::ArrowCursor);
-    return false;
+    if (!hit || edgeAt(hit->columns, p.x() - hit->bandX) < 0)
+        return false;
+    m_view.viewport()->setCursor(Qt::SizeHorCursor);
+    return true;
 }
 
 bool TableTool::release(QMouseEvent* event)

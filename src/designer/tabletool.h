@@ -31,7 +31,7 @@ public:
     void setEnabled(bool enabled);
 
     // The table the selection stands in, and the selected column in it (-1 when the selection
-    // is a table band or a cell outside every column).
+    // is a table band, a cell outside every column or spreads over more than one column).
     struct Current {
         TableBands bands;
         TableColumns columns;

@@ -1,7 +1,6 @@
 #include "engine/compiledreport.h"
 
 #include "engine/engineerror.h"
-
 #include "engine/functions.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "engine/layout.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/print/reportoutput.h"
 
 #include "engine/bandplacer.h"
@@ -25,7 +24,7 @@ struct SinkFailed {
 class Paginator {
 public:
     Paginator(const CompiledReport& report, const ReportTables& tables, TextBreaker& breaker, const DateTime& now,
-        bool countOnly, int totalPages, int maxPages, const PageSink* sink = nullptr)
+        bool countOnly, int totalPages, int maxPages, const PageSink* sink = nullptr, double barcodeDotsPerMm = 0)
         : m_report(report)
         , m_page(report.model.page)
         , m_context(report, tables, now)
@@ -38,11 +37,13 @@ public:
         , m_cursor(m_pageHeight, m_page.margins.top, m_page.margins.bottom, m_page.continuous, m_page.columns)
     {
         m_context.totalPages = totalPages;
+        m_placer.setBarcodeDotsPerMm(barcodeDotsPerMm);
         const int columns = std::max(1, m_page.columns);
         m_columnWidth = (m_pageWidth - m_page.margins.left - m_page.margins.right - m_page.columnGapMm * (columns - 1)) / columns;
         m_out.fonts = report.fonts;
         m_out.printer = m_page.printer;
         m_out.copies = m_page.copies;
+        m_out.laidOut = now;
         m_out.offsetXMm = m_page.offsetXMm;
         m_out.offsetYMm = m_page.offsetYMm;
     }
@@ -389,17 +390,18 @@ Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTa
 }
 
 Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
-    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages)
+    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages, double barcodeDotsPerMm)
 {
     TextBreaker breaker(measurer);
     try {
         int totalPages = 0;
         if (report.symbols.usesTotalPages) {
-            Paginator counter(report, tables, breaker, now, true, 0, maxPages);
+            Paginator counter(report, tables, breaker, now, true, 0, maxPages, nullptr, barcodeDotsPerMm);
             (void)counter.run();
             totalPages = counter.pageCount();
         }
-        Paginator paginator(report, tables, breaker, now, false, totalPages, maxPages, sink ? &sink : nullptr);
+        Paginator paginator(report, tables, breaker, now, false, totalPages, maxPages, sink ? &sink : nullptr,
+            barcodeDotsPerMm);
         return paginator.run();
     } catch (const SinkFailed& failed) {
         return failed.error;

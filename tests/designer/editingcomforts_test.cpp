@@ -1,5 +1,8 @@
+#include "designer/arrange.h"
 #include "designer/designerview.h"
 #include "designer/expressioneditor.h"
+#include "designer/fontfamilybox.h"
+#include "designer/propertymodel.h"
 #include "designer/inplaceedit.h"
 #include "designerfixture.h"
 #include "engine/templatedocument.h"
@@ -8,6 +11,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QTest>
 #include <QUndoStack>
 
@@ -173,6 +178,89 @@ TEST(CanvasComforts, NewObjectsAreNamedAfterTheirKind)
     EXPECT_NE(objectId(d.document, "文本"), 0u);
     EXPECT_NE(objectId(d.document, "文本2"), 0u);
     EXPECT_NE(objectId(d.document, "条码"), 0u);
+}
+
+} // namespace
+} // namespace tarnvel::designer
+
+namespace tarnvel::designer {
+namespace {
+
+TEST(FontFamilies, ThoseThatWriteChineseComeFirstEachInOrderWithoutRepeats)
+{
+    const QStringList installed { QStringLiteral("Liberation Serif"), QStringLiteral("文泉驿微米黑"), QStringLiteral("DejaVu Sans"),
+        QStringLiteral("AR PL UMing"), QStringLiteral("DejaVu Sans"), QString() };
+    const auto chinese = [](const QString& f) { return f == QStringLiteral("文泉驿微米黑") || f == QStringLiteral("AR PL UMing"); };
+    const QStringList ordered = orderedFontFamilies(installed, chinese);
+    ASSERT_EQ(ordered.size(), 4);
+    EXPECT_TRUE(chinese(ordered[0]) && chinese(ordered[1]));
+    EXPECT_EQ(ordered[2], QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(ordered[3], QStringLiteral("Liberation Serif"));
+}
+
+TEST(FontFamilies, TheGridPicksTheFamilyFromTheInstalledFontsAndKeepsOneNotInstalled)
+{
+    testing::DesignerFixture f;
+    f.window->setSelection({ objectId(f.document, "货号") });
+    PropertyModel* model = f.window->propertyModel();
+    const QModelIndex family = model->indexOfKey("font.family");
+    ASSERT_TRUE(family.isValid());
+    auto* delegate = f.window->propertyGrid()->itemDelegateForColumn(1);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(f.window->propertyGrid()->viewport(), {}, family));
+    auto* box = qobject_cast<FontFamilyBox*>(editor.get());
+    ASSERT_TRUE(box);
+    delegate->setEditorData(box, family);
+    // 宋体, the template's family, is offered even where it is not installed.
+    EXPECT_EQ(box->family(), QStringLiteral("宋体"));
+    ASSERT_GT(box->count(), 1);
+    // Each family is shown in its own face.
+    const int last = box->count() - 1;
+    EXPECT_EQ(box->itemData(last, Qt::FontRole).value<QFont>().family(), box->itemData(last).toString());
+
+    box->setCurrentIndex(last);
+    const QString chosen = box->itemData(last).toString();
+    const int steps = f.document.undoStack()->count();
+    delegate->setModelData(box, model, family);
+    EXPECT_EQ(f.document.object(objectId(f.document, "货号"))->font.family, chosen.toStdString());
+    EXPECT_EQ(f.document.undoStack()->count(), steps + 1);
+    f.document.undoStack()->undo();
+    EXPECT_EQ(f.document.object(objectId(f.document, "货号"))->font.family, "宋体");
+}
+
+} // namespace
+} // namespace tarnvel::designer
+
+namespace tarnvel::designer {
+namespace {
+
+TEST(CanvasComforts, SeveralSelectedObjectsResizeTogetherByAHandleOfTheBoxAroundThem)
+{
+    EXPECT_EQ(resizeTogether({ { 0, 0, 30, 5 }, { 30, 0, 20, 5 } }, { 0, 0, 100, 10 }),
+        (std::vector<Rect> { { 0, 0, 60, 10 }, { 60, 0, 40, 10 } }));
+
+    ShownDesigner d;
+    d.view()->setSnapEnabled(false);
+    const ElementId code = objectId(d.document, "货号"); // band x 0..30, page 10..40, y 22..27
+    const ElementId qty = objectId(d.document, "数量");  // band x 30..50
+    d.window->setSelection({ code, qty });
+    const int steps = d.document.undoStack()->count();
+    // The right handle of the box (page x 60, y 24.5) dragged 50 mm to the right.
+    QWidget* vp = d.view()->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, d.view()->viewPointOf(60, 24.5));
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(vp, d.view()->viewPointOf(60 + 10 * i, 24.5));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, d.view()->viewPointOf(110, 24.5));
+    const engine::ReportObject& a = *d.document.object(code);
+    const engine::ReportObject& b = *d.document.object(qty);
+    EXPECT_NEAR(a.x, 0, 0.3);
+    EXPECT_NEAR(a.width, 60, 0.5);
+    EXPECT_NEAR(b.x, 60, 0.5);
+    EXPECT_NEAR(b.width, 40, 0.5);
+    EXPECT_EQ(a.height, 5);
+    EXPECT_EQ(d.document.undoStack()->count(), steps + 1);
+    d.document.undoStack()->undo();
+    EXPECT_EQ(d.document.object(code)->width, 30);
+    EXPECT_EQ(d.document.object(qty)->x, 30);
 }
 
 } // namespace

@@ -128,6 +128,14 @@ TEST(TableTool, AClickOnAHeadingSelectsTheColumnAndAltArrowsSwapItWithItsNeighbo
     c.key(Qt::Key_Left, Qt::AltModifier);      // already first: nothing
     EXPECT_EQ(c.steps(), steps + 1);
 
+    // With an object of another column selected too, no column is selected.
+    c.view.setSelection({ c.id("数量"), c.id("金额") });
+    ASSERT_TRUE(c.view.tableTool()->current());
+    EXPECT_EQ(c.view.tableTool()->current()->column, -1);
+    EXPECT_FALSE(c.view.tableTool()->moveColumn(1));
+    c.view.setSelection(column);
+    EXPECT_EQ(c.view.tableTool()->current()->column, 0);
+
     const engine::Report saved = c.savedAndReopened();
     EXPECT_EQ(saved.bands[1].objects[1].x, 0);  // 数量标题 in the file
     EXPECT_EQ(saved.bands[2].objects[0].x, 20); // 货号

@@ -1,8 +1,7 @@
 #include "tools/sandbox/admin.h"
 
-#include "tools/sandbox/sandboxerror.h"
-
 #include "tools/sandbox/sandbox.h"
+#include "tools/sandbox/sandboxerror.h"
 #ifdef TARNVEL_PRINTER_SIMULATORS
 #include "tools/sandbox/simulatedprinter.h"
 #endif

@@ -1,8 +1,7 @@
 #include "core/api/deployconfig.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/api/envelope.h"
+#include "core/common/coreerror.h"
 #include "core/common/textlines.h"
 #include "core/common/wholefile.h"
 

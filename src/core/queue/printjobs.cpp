@@ -1,8 +1,7 @@
 #include "core/queue/printjobs.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/catalogue/labelcatalogue.h"
+#include "core/common/coreerror.h"
 #include "core/labels/labelprinter.h"
 #include "core/print/documentpipeline.h"
 #include "core/print/printjournal.h"
