@@ -86,13 +86,7 @@ ls -1 "$station/pdf-sizes" 2>/dev/null || echo "(none)"
 
 # The receipt and the labels straight to the simulated raw printers, as a shop's counter prints
 # them: a template's printer names the printer's address (page setup), and without --pdf-dir the
-# runner prints to it. Needs a service that speaks the raw printers' command sets.
-help=$("$bin/telvarix-cli" --help 2>&1 || true)
-if [[ $help != *printer-status* ]]; then
-    echo "== raw printers: this build of the service does not print to them yet; the simulated printers"
-    echo "   listen on escpos://127.0.0.1:$escpos_port, tspl://127.0.0.1:$tspl_port and zpl://127.0.0.1:$zpl_port"
-    exit 0
-fi
+# runner prints to it.
 # The template's page set up for a printer address (its "printer" key, which the shipped
 # templates leave out).
 use_printer() { # PROGID ADDRESS

@@ -51,11 +51,6 @@ class RawPrintersEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Station probe(cloud);
-        const auto help = probe.run({ QStringLiteral("--help") });
-        if (help.out.find("printer-status") == std::string::npos
-            && help.err.find("printer-status") == std::string::npos)
-            GTEST_SKIP() << "this telvarix-cli does not print to raw printers";
         ASSERT_TRUE(cloud.ok()) << cloud.error();
         for (Protocol protocol : { Protocol::EscPos, Protocol::Tspl, Protocol::Zpl }) {
             auto printer = std::make_unique<sandbox::SimulatedPrinter>(
