@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <functional>
-
 #include <utility>
 #include <vector>
 
