@@ -14,6 +14,7 @@
 #include "engine/templatedocument.h"
 #include "tests/designer/designerfixture.h"
 #include "tests/support/files.h"
+#include "tests/unit/engine/rendertools.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,13 @@ namespace {
         ASSERT_TRUE(saved.ok());
         EXPECT_EQ(saved->page.paper, "A5");
         expectPrintsWhole(at);
+        // The two the issue found cut off on A5, whole in the PDF (a page number wrapped into a
+        // second line would lose "共 1 页" below its box).
+        std::string text = engine::testing::runTool(
+            "pdftotext " + engine::testing::shellQuoted(at.dir.filePath(QStringLiteral("out.pdf")).toStdString()) + " -");
+        std::erase(text, ' '); // pdftotext drops the spaces between Chinese words
+        EXPECT_NE(text.find("备注"), std::string::npos) << text;
+        EXPECT_NE(text.find("第1页共1页"), std::string::npos) << text;
 
         at.key(Qt::Key_Z, Qt::ControlModifier);
         at.save();
