@@ -1,6 +1,6 @@
 #include "engine/pdfdocument.h"
 
-#include "engine/fontfiles.h"
+#include "engine/fontface.h"
 #include "engine/qtfonts.h"
 #include "engine/textcache.h"
 
@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace tarnvel::engine {
@@ -112,14 +113,33 @@ struct Turn {
 } // namespace
 
 struct PdfDocument::Impl {
-    // A face embedded as one composite font.
+    // A face embedded as one composite font: a subset of the glyphs drawn, each named by its
+    // code (FontFace::code) and carrying the characters it was first drawn for.
     struct Font {
-        std::shared_ptr<SfntFace> face;
-        FontSubset subset;
+        std::shared_ptr<FontFace> face;
+        QRawFont raw; // a font of the face, for its tables
+        std::set<std::uint32_t> glyphs;
+        std::map<std::uint16_t, std::u16string> texts; // by code
+        std::map<std::uint16_t, int> widths;           // by code, in thousandths of the em
         int number = 0; // /F<number>
         int object = 0; // the Type0 font, written at the end
         bool used = false;
-        explicit Font(std::shared_ptr<SfntFace> f) : face(std::move(f)), subset(*face) { }
+
+        // The code of a glyph, recorded as drawn for `text` unless it has a text already.
+        std::uint16_t add(std::uint32_t gid, const QString& text)
+        {
+            const std::uint16_t code = face->code(gid);
+            if (glyphs.insert(gid).second)
+                widths[code] = static_cast<int>(std::lround(face->advance(gid) * 1000.0 / face->unitsPerEm()));
+            if (!text.isEmpty())
+                texts.emplace(code, text.toStdU16String());
+            return code;
+        }
+        int width(std::uint16_t code) const
+        {
+            const auto it = widths.find(code);
+            return it == widths.end() ? 0 : it->second;
+        }
     };
     // A template font as text is drawn with it.
     struct TextFont {
@@ -139,7 +159,7 @@ struct PdfDocument::Impl {
     struct Piece {
         Font* font = nullptr;   // null: drawn as outlines
         QRawFont raw;           // for outlines
-        std::vector<std::uint16_t> glyphs; // subset numbers, or the face's ids when drawn as outlines
+        std::vector<std::uint16_t> glyphs; // codes in the font, or the face's ids when drawn as outlines
         std::vector<double> x;
         std::vector<double> y;
         double end = 0; // where the last glyph ends
@@ -151,7 +171,7 @@ struct PdfDocument::Impl {
     bool failed = false;
     std::vector<qint64> offsets { 0 }; // by object number; 0 for one not written yet
     std::vector<int> pageObjects;
-    std::map<const SfntFace*, std::unique_ptr<Font>> fonts;
+    std::map<const FontFace*, std::unique_ptr<Font>> fonts;
     std::vector<Font*> fontOrder;
     std::unordered_map<std::uint16_t, TextFont> textFonts;
     TextCache<std::vector<Piece>> texts { MaxShapedTexts };
@@ -160,6 +180,7 @@ struct PdfDocument::Impl {
         QSizeF pixels;
     };
     std::map<std::uint32_t, Image> images; // by image id
+    std::unordered_multimap<std::size_t, std::uint32_t> imagesByContent; // the ids of written images, by their bytes' hash
     std::map<int, int> alphaStates;            // (fill alpha << 8 | stroke alpha) -> /GS number
     int resourcesObject = 0;
     int pagesObject = 0;
@@ -173,6 +194,7 @@ struct PdfDocument::Impl {
     double lineWidth = -1;
     int cap = -1;
     int join = -1;
+    int textMode = 0; // 0 fills glyphs, 2 fills and strokes them (a bold the face does not have)
 
     Impl(QIODevice& d, std::string t) : device(d), title(std::move(t)) { }
 
@@ -215,7 +237,7 @@ struct PdfDocument::Impl {
         write("\nendstream\nendobj\n");
     }
 
-    bool prepareFont(std::uint16_t id, const FontSpec& spec);
+    void prepareFont(std::uint16_t id, const FontSpec& spec);
     Font* fontFor(const QRawFont& raw);
     const std::vector<Piece>& shaped(const PreparedReport& report, std::uint32_t stringId, std::uint16_t fontId);
     void drawText(const PreparedReport& report, const Primitive& p, double x, double y);
@@ -231,35 +253,34 @@ struct PdfDocument::Impl {
     bool writeFont(Font& font);
 };
 
-bool PdfDocument::Impl::prepareFont(std::uint16_t id, const FontSpec& spec)
+void PdfDocument::Impl::prepareFont(std::uint16_t id, const FontSpec& spec)
 {
     TextFont tf;
     tf.font = referenceFont(spec);
     tf.raw = QRawFont::fromFont(tf.font);
     Font* font = fontFor(tf.raw);
-    if (!font)
-        return false;
     tf.embedded = font;
     tf.ascent = QFontMetricsF(tf.font).ascent();
     tf.sizeMm = spec.sizePt * 25.4 / 72.0;
     tf.mmPerPixel = tf.sizeMm / ReferencePixels;
-    tf.syntheticBold = spec.bold && !font->face->bold();
-    tf.syntheticItalic = spec.italic && !font->face->italic();
+    tf.syntheticBold = spec.bold && !(font ? font->face->bold() : tf.raw.weight() >= QFont::DemiBold);
+    tf.syntheticItalic = spec.italic && !(font ? font->face->italic() : tf.raw.style() != QFont::StyleNormal);
     tf.underline = spec.underline;
     tf.lineThickness = tf.raw.lineThickness();
     tf.underlinePosition = tf.raw.underlinePosition();
     textFonts.emplace(id, std::move(tf));
-    return true;
 }
 
 PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
 {
-    std::shared_ptr<SfntFace> face = faceOfFont(raw);
-    if (!face)
+    std::shared_ptr<FontFace> face = FontFace::of(raw);
+    if (!face || face->outlines() == FontFace::Outlines::None)
         return nullptr;
     auto it = fonts.find(face.get());
     if (it == fonts.end()) {
-        auto font = std::make_unique<Font>(face);
+        auto font = std::make_unique<Font>();
+        font->face = face;
+        font->raw = raw;
         font->number = static_cast<int>(fonts.size()) + 1;
         font->object = allocate();
         fontOrder.push_back(font.get());
@@ -268,6 +289,7 @@ PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
     return it->second.get();
 }
 
+// The glyphs of a text in reading order, split where the font changes.
 const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const PreparedReport& report, std::uint32_t stringId, std::uint16_t fontId)
 {
     const std::string& text = report.strings[stringId];
@@ -276,31 +298,19 @@ const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const Pre
         return *known;
     const TextFont& tf = textFonts.at(fontId);
     const QString string = QString::fromStdString(text);
-    // A text drawn from the font's glyphs one per character: each glyph stands for its character.
-    bool oneToOne = false;
-    const QList<QGlyphRun> runs = glyphRuns(string, tf.font, tf.raw, tf.ascent, nullptr, &oneToOne);
     std::vector<Piece> pieces;
-    for (const QGlyphRun& run : runs) {
-        Piece piece;
-        piece.raw = run.rawFont();
-        piece.font = piece.raw == tf.raw ? tf.embedded : fontFor(piece.raw);
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        const QList<QPointF> advances = glyphAdvances(piece.raw, glyphs);
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            std::uint16_t glyph = static_cast<std::uint16_t>(glyphs[i]);
-            if (piece.font) {
-                glyph = piece.font->subset.add(glyphs[i]);
-                if (oneToOne)
-                    piece.font->subset.setText(glyph, std::u16string(1, string[i].unicode()));
-            }
-            piece.glyphs.push_back(glyph);
-            piece.x.push_back(positions[i].x() * tf.mmPerPixel);
-            piece.y.push_back((positions[i].y() - tf.ascent) * tf.mmPerPixel);
-            piece.end = std::max(piece.end, (positions[i].x() + advances.value(i).x()) * tf.mmPerPixel);
-        }
-        if (!piece.glyphs.empty())
+    for (const OrderedGlyph& g : orderedGlyphs(string, tf.font, tf.raw, tf.ascent)) {
+        if (pieces.empty() || pieces.back().raw != g.font) {
+            Piece piece;
+            piece.raw = g.font;
+            piece.font = g.font == tf.raw ? tf.embedded : fontFor(g.font);
             pieces.push_back(std::move(piece));
+        }
+        Piece& piece = pieces.back();
+        piece.glyphs.push_back(piece.font ? piece.font->add(g.glyph, g.text) : static_cast<std::uint16_t>(g.glyph));
+        piece.x.push_back(g.position.x() * tf.mmPerPixel);
+        piece.y.push_back((g.position.y() - tf.ascent) * tf.mmPerPixel);
+        piece.end = std::max(piece.end, (g.position.x() + g.advance) * tf.mmPerPixel);
     }
     return texts.add(key, std::move(pieces));
 }
@@ -381,17 +391,22 @@ void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& 
     if (pieces.empty())
         return;
     setFill(p.color);
+    if (tf.syntheticBold) {
+        // Thickened by a stroke of the text's colour around each glyph, as wide as Qt thickens
+        // them; round joins keep sharp corners from growing spikes.
+        setStroke(p.color);
+        setLine(tf.lineThickness * tf.mmPerPixel * 0.5, -1, 1);
+    }
     const Turn turn(p.rotation);
     const double slant = tf.syntheticItalic ? SyntheticSlant : 0;
     const double s = tf.sizeMm;
-    // The glyphs of a piece, `shift` along the baseline: one text matrix for a run of glyphs on the
-    // baseline, gaps where a glyph does not stand at the end of the one before it; a glyph above
-    // or below the baseline (a mark placed by shaping) gets a matrix of its own.
-    const auto glyphs = [&](const Piece& piece, double shift) {
-        const FontSubset& subset = piece.font->subset;
+    // The glyphs of a piece: one text matrix for a run of glyphs on the baseline, gaps where a
+    // glyph does not stand at the end of the one before it; a glyph above or below the baseline
+    // (a mark placed by shaping) gets a matrix of its own.
+    const auto glyphs = [&](const Piece& piece) {
         std::size_t i = 0;
         while (i < piece.glyphs.size()) {
-            const double gx = piece.x[i] + shift;
+            const double gx = piece.x[i];
             const double gy = piece.y[i];
             appendOp(page, "Tm", turn.cos, turn.sin, slant * turn.cos + turn.sin, slant * turn.sin - turn.cos,
                 x + gx * turn.cos - gy * turn.sin, y + gx * turn.sin + gy * turn.cos);
@@ -406,30 +421,45 @@ void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& 
                     pen = piece.x[i];
                 }
                 appendHex16(page, piece.glyphs[i]);
-                pen += subset.width(piece.glyphs[i]) * s / 1000;
+                pen += piece.font->width(piece.glyphs[i]) * s / 1000;
             }
             page += ">] TJ\n";
         }
     };
+    // One text object in reading order, switching fonts inside it; glyphs of a face that cannot
+    // be embedded are drawn as outlines between text objects.
+    bool open = false;
+    const Font* current = nullptr;
     for (const Piece& piece : pieces) {
         if (!piece.font) {
+            if (open)
+                page += "ET\n";
+            open = false;
+            current = nullptr;
             page += "q\n";
             drawOutlines(piece, tf, turn, x, y);
             page += "Q\n";
             continue;
         }
-        piece.font->used = true;
-        page += "BT\n/F" + std::to_string(piece.font->number) + ' ';
-        appendNumber(page, s, 6);
-        page += " Tf\n";
-        glyphs(piece, 0);
-        if (tf.syntheticBold) {
-            page += "/Span <</ActualText ()>> BDC\n";
-            glyphs(piece, -0.5 * tf.lineThickness * tf.mmPerPixel);
-            page += "EMC\n";
+        if (!open) {
+            page += "BT\n";
+            if (const int mode = tf.syntheticBold ? 2 : 0; mode != textMode) {
+                page += std::to_string(mode) + " Tr\n";
+                textMode = mode;
+            }
+            open = true;
         }
-        page += "ET\n";
+        if (piece.font != current) {
+            page += "/F" + std::to_string(piece.font->number) + ' ';
+            appendNumber(page, s, 6);
+            page += " Tf\n";
+            current = piece.font;
+        }
+        piece.font->used = true;
+        glyphs(piece);
     }
+    if (open)
+        page += "ET\n";
     if (tf.underline) {
         const double thickness = std::max(tf.lineThickness * tf.mmPerPixel, 0.01);
         const double at = tf.underlinePosition * tf.mmPerPixel;
@@ -458,6 +488,13 @@ const PdfDocument::Impl::Image& PdfDocument::Impl::image(const PreparedReport& r
     if (auto it = images.find(id); it != images.end())
         return it->second;
     const auto& bytes = report.images.at(id);
+    // The same picture in many records is written once.
+    const std::size_t hash = std::hash<std::string_view> {}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    for (auto [it, end] = imagesByContent.equal_range(hash); it != end; ++it)
+        if (report.images.at(it->second) == bytes)
+            return images.emplace(id, images.at(it->second)).first->second;
+    imagesByContent.emplace(hash, id);
     const QImage decoded = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
     Image entry;
     if (!decoded.isNull()) {
@@ -526,16 +563,16 @@ void PdfDocument::Impl::drawImage(const PreparedReport& report, const Primitive&
 
 bool PdfDocument::Impl::writeFont(Font& font)
 {
-    SfntFace& face = *font.face;
-    const std::vector<std::u16string> texts = font.subset.texts();
-    const QByteArray file = font.subset.build();
-    if (file.isEmpty())
+    const FontFace& face = *font.face;
+    const QByteArray program = face.subset(font.raw, std::vector<std::uint32_t>(font.glyphs.begin(), font.glyphs.end()));
+    if (program.isEmpty())
         return false;
+    const bool cff = face.outlines() == FontFace::Outlines::Cff;
     const double unit = 1000.0 / face.unitsPerEm();
 
     // The subset's tag: six capitals from the glyphs it holds.
     std::uint32_t hash = 2166136261u;
-    for (std::uint32_t g : font.subset.glyphs())
+    for (std::uint32_t g : font.glyphs)
         hash = (hash ^ g) * 16777619u;
     std::string name;
     for (int i = 0; i < 6; ++i, hash /= 26)
@@ -543,24 +580,26 @@ bool PdfDocument::Impl::writeFont(Font& font)
     name += '+' + (face.postScriptName().empty() ? "Font" + std::to_string(font.number) : face.postScriptName());
 
     const int fileObject = allocate();
-    stream(fileObject, " /Length1 " + std::to_string(file.size()), file);
+    stream(fileObject, cff ? std::string(" /Subtype /CIDFontType0C") : " /Length1 " + std::to_string(program.size()), program);
 
+    // Each code's text is the text its glyph was shaped from, never a guess from the font's
+    // character map (which gives a CJK ideograph's radical as often as the ideograph).
     std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::size_t> mapped;
-    for (std::size_t i = 1; i < texts.size(); ++i)
-        if (!texts[i].empty())
-            mapped.push_back(i);
+    std::vector<std::pair<std::uint16_t, const std::u16string*>> mapped;
+    for (const auto& [code, text] : font.texts)
+        if (code != 0)
+            mapped.emplace_back(code, &text);
     for (std::size_t from = 0; from < mapped.size(); from += 100) {
         const std::size_t to = std::min(mapped.size(), from + 100);
         cmap += std::to_string(to - from) + " beginbfchar\n";
         for (std::size_t k = from; k < to; ++k) {
             cmap += '<';
-            appendHex16(cmap, static_cast<std::uint16_t>(mapped[k]));
+            appendHex16(cmap, mapped[k].first);
             cmap += "> <";
-            for (char16_t c : texts[mapped[k]])
+            for (char16_t c : *mapped[k].second)
                 appendHex16(cmap, c);
             cmap += ">\n";
         }
@@ -584,21 +623,28 @@ bool PdfDocument::Impl::writeFont(Font& font)
     appendNumber(descriptor, face.descender() * unit);
     descriptor += " /CapHeight ";
     appendNumber(descriptor, face.capHeight() * unit);
-    descriptor += " /StemV 80 /FontFile2 " + std::to_string(fileObject) + " 0 R >>";
+    descriptor += std::string(" /StemV 80 ") + (cff ? "/FontFile3 " : "/FontFile2 ") + std::to_string(fileObject) + " 0 R >>";
     const int descriptorObject = allocate();
     object(descriptorObject, descriptor);
 
-    std::string cid = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+    // Widths by code, consecutive codes in one array.
+    std::string widths;
+    for (auto it = font.widths.begin(); it != font.widths.end();) {
+        widths += std::to_string(it->first) + " [";
+        std::uint32_t next = it->first;
+        for (; it != font.widths.end() && it->first == next; ++it, ++next)
+            widths += std::to_string(it->second) + ' ';
+        widths += "] ";
+    }
+    std::string cid = std::string("<< /Type /Font /Subtype ") + (cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name
         + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
-        + std::to_string(descriptorObject) + " 0 R /CIDToGIDMap /Identity /W [0 [";
-    for (std::size_t g = 0; g < font.subset.glyphs().size(); ++g)
-        cid += std::to_string(font.subset.width(static_cast<std::uint16_t>(g))) + ' ';
-    cid += "]] >>";
+        + std::to_string(descriptorObject) + " 0 R" + (cff ? "" : " /CIDToGIDMap /Identity") + " /W [" + widths + "] >>";
     const int cidObject = allocate();
     object(cidObject, cid);
 
-    object(font.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
-            + std::to_string(cidObject) + " 0 R] /ToUnicode " + std::to_string(cmapObject) + " 0 R >>");
+    object(font.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + (cff ? "-Identity-H" : "")
+            + " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidObject) + " 0 R] /ToUnicode "
+            + std::to_string(cmapObject) + " 0 R >>");
     return true;
 }
 
@@ -609,8 +655,7 @@ std::unique_ptr<PdfDocument> PdfDocument::create(QIODevice& device, const Prepar
 {
     auto impl = std::make_unique<Impl>(device, title);
     for (std::size_t i = 0; i < report.fonts.size(); ++i)
-        if (!impl->prepareFont(static_cast<std::uint16_t>(i), report.fonts[i]))
-            return nullptr;
+        impl->prepareFont(static_cast<std::uint16_t>(i), report.fonts[i]);
     impl->pagesObject = impl->allocate();
     impl->resourcesObject = impl->allocate();
     impl->write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -629,6 +674,7 @@ Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t inde
     d.lineWidth = -1;
     d.cap = -1;
     d.join = -1;
+    d.textMode = 0;
     // Whole points, as Qt's PDF device gives the page and printers expect their media.
     const double widthPt = std::round(source.widthMm * PointsPerMm);
     const double heightPt = std::round(source.heightMm * PointsPerMm);
