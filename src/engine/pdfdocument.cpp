@@ -24,8 +24,7 @@ namespace {
 
 constexpr double PointsPerMm = 72.0 / 25.4;
 constexpr std::size_t MaxShapedTexts = 2048;
-// Qt's slant for an italic that the face does not have, and the way it thickens a bold one: the
-// glyphs drawn again half a stroke to the left.
+// Qt's slant for an italic that the face does not have.
 constexpr double SyntheticSlant = 0.3;
 
 // A number to a thousandth (a micrometre in page units), or to `decimals` places.
@@ -392,10 +391,11 @@ void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& 
         return;
     setFill(p.color);
     if (tf.syntheticBold) {
-        // Thickened by a stroke of the text's colour around each glyph, as wide as Qt thickens
-        // them; round joins keep sharp corners from growing spikes.
+        // Thickened once, by a stroke of the text's colour around each glyph: a quarter of the
+        // font's line thickness puts on as much ink as the painter's second drawing half a line
+        // thickness to the side, and round joins keep sharp corners from growing spikes.
         setStroke(p.color);
-        setLine(tf.lineThickness * tf.mmPerPixel * 0.5, -1, 1);
+        setLine(tf.lineThickness * tf.mmPerPixel * 0.25, -1, 1);
     }
     const Turn turn(p.rotation);
     const double slant = tf.syntheticItalic ? SyntheticSlant : 0;

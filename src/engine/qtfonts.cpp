@@ -93,9 +93,10 @@ bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& gl
 QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs)
 {
     // Kerning pairs are left to Qt, whose rounding of them is its own; the fonts that carry them
-    // are Latin fonts of a few hundred glyphs.
+    // are Latin fonts of a few hundred glyphs. So are CFF faces, whose advances FreeType scales
+    // in its own fixed-point steps.
     const std::shared_ptr<FontFace> face = FontFace::of(raw);
-    if (!face || face->hasKerning() || face->outlines() == FontFace::Outlines::None)
+    if (!face || face->hasKerning() || face->outlines() != FontFace::Outlines::TrueType)
         return raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
     // Qt keeps an unhinted advance in 1/64 pixel, cut off below.
     const double scale = raw.pixelSize() * 64 / face->unitsPerEm();

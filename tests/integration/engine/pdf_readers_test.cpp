@@ -37,16 +37,17 @@ std::size_t occurrences(const std::string& text, const std::string& part)
 
 struct Reader {
     const char* name;
-    std::string command; // the file's path is appended
+    std::string command; // the file's path goes between command and after
+    std::string after;
 };
 
 std::vector<Reader> readers()
 {
-    std::vector<Reader> out { { "poppler", "pdftotext -layout" }, { "mutool", "mutool draw -q -F txt -o -" } };
+    std::vector<Reader> out { { "poppler", "pdftotext -layout", "-" }, { "mutool", "mutool draw -q -F txt -o -", "" } };
     // pdf.js where scripts/install-pdfjs.sh put it (CI sets TARNVEL_PDFJS_DIR); without it the
     // reader is left out here.
     if (const char* folder = std::getenv("TARNVEL_PDFJS_DIR"); folder && *folder)
-        out.push_back({ "pdf.js", std::string("NODE_PATH=") + shellQuoted(folder) + " node " + shellQuoted(TARNVEL_PDFJS_SCRIPT) });
+        out.push_back({ "pdf.js", std::string("NODE_PATH=") + shellQuoted(folder) + " node " + shellQuoted(TARNVEL_PDFJS_SCRIPT), "" });
     return out;
 }
 
@@ -99,7 +100,7 @@ TEST(PdfReaders, TextComesOutAsWritten)
 
     for (const Reader& reader : readers()) {
         SCOPED_TRACE(reader.name);
-        const std::string out = runTool(reader.command + " " + shellQuoted(pdf) + " 2>&1; echo rc=$?");
+        const std::string out = runTool(reader.command + " " + shellQuoted(pdf) + " " + reader.after + " 2>&1; echo rc=$?");
         EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
         EXPECT_EQ(out.find("error"), std::string::npos) << out;
         const std::string extracted = withoutSpaces(out);
