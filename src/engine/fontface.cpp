@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <tuple>
 
 namespace tarnvel::engine {
 
@@ -303,8 +302,9 @@ std::shared_ptr<FontFace> FontFace::of(const QRawFont& raw)
     if (!raw.isValid())
         return nullptr;
     static std::mutex mutex;
-    static std::map<std::tuple<QString, QString, int, int>, std::shared_ptr<FontFace>> faces;
-    const std::tuple<QString, QString, int, int> key { raw.familyName(), raw.styleName(), raw.weight(), static_cast<int>(raw.style()) };
+    // A bold or italic Qt makes up from a face is the same face.
+    static std::map<std::pair<QString, QString>, std::shared_ptr<FontFace>> faces;
+    const std::pair<QString, QString> key { raw.familyName(), raw.styleName() };
     std::lock_guard lock(mutex);
     if (const auto it = faces.find(key); it != faces.end())
         return it->second;
@@ -325,7 +325,8 @@ std::uint16_t FontFace::code(std::uint32_t gid) const
     return gid < m_cids.size() ? m_cids[gid] : 0;
 }
 
-QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const
+QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs,
+    std::map<std::uint32_t, std::uint32_t>* newIds) const
 {
     if (m_outlines == Outlines::None)
         return {};
@@ -354,8 +355,17 @@ QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t
         hb_set_add(set, 0);
         for (std::uint32_t g : glyphs)
             hb_set_add(set, g);
-        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
-        if (hb_face_t* subset = hb_subset_or_fail(face, input)) {
+        hb_subset_input_set_flags(input,
+            HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE | (newIds ? 0u : HB_SUBSET_FLAGS_RETAIN_GIDS));
+        hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face, input);
+        hb_face_t* subset = plan ? hb_subset_plan_execute_or_fail(plan) : nullptr;
+        if (subset && newIds) {
+            const hb_map_t* map = hb_subset_plan_old_to_new_glyph_mapping(plan);
+            for (std::uint32_t g : glyphs)
+                if (const hb_codepoint_t id = hb_map_get(map, g); id != HB_MAP_VALUE_INVALID)
+                    (*newIds)[g] = id;
+        }
+        if (subset) {
             hb_blob_t* result = m_outlines == Outlines::TrueType ? hb_face_reference_blob(subset)
                                                                  : hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' '));
             unsigned length = 0;
@@ -365,6 +375,7 @@ QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t
             hb_blob_destroy(result);
             hb_face_destroy(subset);
         }
+        hb_subset_plan_destroy(plan);
         hb_subset_input_destroy(input);
     }
     hb_face_destroy(face);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,9 +50,12 @@ public:
     std::uint16_t code(std::uint32_t gid) const;
 
     // The font program of a subset holding `glyphs` (and glyph 0), made by HarfBuzz without
-    // hinting, every glyph keeping its id: a TrueType file, or the bare CFF table. `raw` is a
-    // font of this face in the calling thread. Empty when it cannot be made.
-    QByteArray subset(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const;
+    // hinting: a TrueType file, or the bare CFF table. Glyphs keep their ids unless `newIds` is
+    // given, which then receives each glyph's id in the subset (a CID-keyed CFF's glyphs keep
+    // their CIDs either way). `raw` is a font of this face in the calling thread. Empty when it
+    // cannot be made.
+    QByteArray subset(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs,
+        std::map<std::uint32_t, std::uint32_t>* newIds = nullptr) const;
 
 private:
     FontFace() = default;

@@ -15,7 +15,6 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <set>
 #include <unordered_map>
 
 namespace tarnvel::engine {
@@ -112,12 +111,16 @@ struct Turn {
 } // namespace
 
 struct PdfDocument::Impl {
-    // A face embedded as one composite font: a subset of the glyphs drawn, each named by its
-    // code (FontFace::code) and carrying the characters it was first drawn for.
+    // A face embedded as one composite font: a subset of the glyphs drawn, each named by a code
+    // and carrying the characters it was first drawn for. Codes are known as pages are written,
+    // before the subset is made at the end: a TrueType glyph's code is its place in the order the
+    // glyphs were first drawn (1, 2, ...; a /CIDToGIDMap gives its id in the subset), a CID-keyed
+    // CFF glyph's its CID (which the subset keeps), another CFF glyph's its id (kept).
     struct Font {
         std::shared_ptr<FontFace> face;
         QRawFont raw; // a font of the face, for its tables
-        std::set<std::uint32_t> glyphs;
+        std::map<std::uint32_t, std::uint16_t> codes;  // by glyph id
+        std::vector<std::uint32_t> order;              // glyph ids in the order first drawn
         std::map<std::uint16_t, std::u16string> texts; // by code
         std::map<std::uint16_t, int> widths;           // by code, in thousandths of the em
         int number = 0; // /F<number>
@@ -127,9 +130,14 @@ struct PdfDocument::Impl {
         // The code of a glyph, recorded as drawn for `text` unless it has a text already.
         std::uint16_t add(std::uint32_t gid, const QString& text)
         {
-            const std::uint16_t code = face->code(gid);
-            if (glyphs.insert(gid).second)
-                widths[code] = static_cast<int>(std::lround(face->advance(gid) * 1000.0 / face->unitsPerEm()));
+            auto [it, added] = codes.emplace(gid, 0);
+            if (added) {
+                it->second = face->outlines() == FontFace::Outlines::TrueType ? static_cast<std::uint16_t>(order.size() + 1)
+                                                                               : face->code(gid);
+                order.push_back(gid);
+                widths[it->second] = static_cast<int>(std::lround(face->advance(gid) * 1000.0 / face->unitsPerEm()));
+            }
+            const std::uint16_t code = it->second;
             if (!text.isEmpty())
                 texts.emplace(code, text.toStdU16String());
             return code;
@@ -564,15 +572,18 @@ void PdfDocument::Impl::drawImage(const PreparedReport& report, const Primitive&
 bool PdfDocument::Impl::writeFont(Font& font)
 {
     const FontFace& face = *font.face;
-    const QByteArray program = face.subset(font.raw, std::vector<std::uint32_t>(font.glyphs.begin(), font.glyphs.end()));
+    const bool cff = face.outlines() == FontFace::Outlines::Cff;
+    // Glyph ids are kept only where the codes are the ids (a CFF that is not CID-keyed).
+    const bool keepIds = cff && !face.cidKeyed();
+    std::map<std::uint32_t, std::uint32_t> newIds;
+    const QByteArray program = face.subset(font.raw, font.order, keepIds ? nullptr : &newIds);
     if (program.isEmpty())
         return false;
-    const bool cff = face.outlines() == FontFace::Outlines::Cff;
     const double unit = 1000.0 / face.unitsPerEm();
 
     // The subset's tag: six capitals from the glyphs it holds.
     std::uint32_t hash = 2166136261u;
-    for (std::uint32_t g : font.glyphs)
+    for (const auto& [g, code] : font.codes)
         hash = (hash ^ g) * 16777619u;
     std::string name;
     for (int i = 0; i < 6; ++i, hash /= 26)
@@ -627,6 +638,21 @@ bool PdfDocument::Impl::writeFont(Font& font)
     const int descriptorObject = allocate();
     object(descriptorObject, descriptor);
 
+    // A TrueType code's glyph in the subset.
+    std::string glyphMap;
+    if (!cff) {
+        QByteArray map(static_cast<qsizetype>(2 * (font.order.size() + 1)), '\0');
+        for (std::size_t code = 1; code <= font.order.size(); ++code) {
+            const auto it = newIds.find(font.order[code - 1]);
+            const std::uint32_t id = it == newIds.end() ? 0 : it->second;
+            map[static_cast<qsizetype>(2 * code)] = static_cast<char>(id >> 8);
+            map[static_cast<qsizetype>(2 * code + 1)] = static_cast<char>(id & 0xFF);
+        }
+        const int mapObject = allocate();
+        stream(mapObject, "", map);
+        glyphMap = " /CIDToGIDMap " + std::to_string(mapObject) + " 0 R";
+    }
+
     // Widths by code, consecutive codes in one array.
     std::string widths;
     for (auto it = font.widths.begin(); it != font.widths.end();) {
@@ -638,7 +664,7 @@ bool PdfDocument::Impl::writeFont(Font& font)
     }
     std::string cid = std::string("<< /Type /Font /Subtype ") + (cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name
         + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
-        + std::to_string(descriptorObject) + " 0 R" + (cff ? "" : " /CIDToGIDMap /Identity") + " /W [" + widths + "] >>";
+        + std::to_string(descriptorObject) + " 0 R" + glyphMap + " /W [" + widths + "] >>";
     const int cidObject = allocate();
     object(cidObject, cid);
 

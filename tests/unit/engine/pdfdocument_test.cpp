@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <regex>
+#include <set>
 #include <tuple>
 
 using namespace tarnvel;
@@ -183,9 +184,10 @@ TEST(PdfFonts, AdvancesReadFromTheFontFileAreQtsOwn)
             }
 }
 
-// A subset keeps every drawn glyph's outline and advance under its own id, and the glyphs a
-// composite glyph is made of, in TrueType (a whole font file) and in CFF (the bare table; a
-// CID-keyed one keeps each glyph's CID, which is the code a PDF names it by).
+// A subset keeps every drawn glyph's outline and advance under its own id (or, renumbered, under
+// the id it says), and the glyphs a composite glyph is made of, in TrueType (a whole font file)
+// and in CFF (the bare table; a CID-keyed one keeps each glyph's CID, which is the code a PDF
+// names it by).
 TEST(PdfFonts, SubsetsKeepTheDrawnGlyphsUnderTheirIds)
 {
     for (const auto& [family, text, outlines] : { std::tuple { "DejaVu Sans", "Tåé¼x", FontFace::Outlines::TrueType },
@@ -210,8 +212,20 @@ TEST(PdfFonts, SubsetsKeepTheDrawnGlyphsUnderTheirIds)
             EXPECT_TRUE(samePath(rebuilt.pathForGlyph(g), raw.pathForGlyph(g), within));
             EXPECT_EQ(rebuilt.advancesForGlyphIndexes({ g }).value(0), raw.advancesForGlyphIndexes({ g }).value(0));
         }
+        // Renumbered, each glyph is where the mapping says.
+        std::map<std::uint32_t, std::uint32_t> ids;
+        const QByteArray renumbered = face->subset(raw, std::vector<std::uint32_t>(glyphs.begin(), glyphs.end()), &ids);
+        ASSERT_LT(renumbered.size(), program.size());
+        ASSERT_EQ(ids.size(), std::set<quint32>(glyphs.begin(), glyphs.end()).size());
+        const QRawFont compact(outlines == FontFace::Outlines::Cff ? withCff(raw, renumbered) : renumbered, 100);
+        if (outlines == FontFace::Outlines::TrueType)
+            for (quint32 g : glyphs)
+                EXPECT_TRUE(samePath(compact.pathForGlyph(ids.at(g)), raw.pathForGlyph(g))) << "glyph " << g;
         if (outlines == FontFace::Outlines::Cff) {
             ASSERT_TRUE(face->cidKeyed());
+            const std::vector<std::uint16_t> kept = cffGlyphCids(renumbered);
+            for (quint32 g : glyphs)
+                EXPECT_EQ(kept.at(ids.at(g)), face->code(g)) << "glyph " << g << " lost its CID";
             const std::vector<std::uint16_t> cids = cffGlyphCids(program);
             for (quint32 g : glyphs)
                 EXPECT_EQ(cids.at(g), face->code(g)) << "glyph " << g << " lost its CID";
