@@ -1,6 +1,6 @@
-// What the print history costs: a job's two writes (the printed row with the note's tables,
-// compressed and flushed to the disk before the acknowledgement; then the acknowledgement
-// marked), with the history empty and holding 100 000 rows; and the window's "打印记录" dialog
+// What the print history costs a job: its two writes (the printed row with the note's tables,
+// compressed and committed before the acknowledgement; then the acknowledgement marked; the
+// flushes to the disk are the history's own thread's), with the history empty and holding 100 000 rows; and the window's "打印记录" dialog
 // opening over 100 000 rows (the first page read and the table shown).
 
 #include "app/historydialog.h"
@@ -88,7 +88,7 @@ void BM_HistoryPerJob(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 // Arguments: rows already in the history, lines of the note (0: a row without tables, which
-// shows what the commit and its flush to the disk cost alone).
+// shows what the commit costs alone).
 BENCHMARK(BM_HistoryPerJob)
     ->Args({ 0, 0 })
     ->Args({ 0, 50 })

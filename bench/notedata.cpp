@@ -10,6 +10,11 @@ namespace tarnvel::bench {
 
 namespace {
 
+enum class NoteError { NotANote };
+
+constexpr std::string_view errorSpelling(NoteError) { return "note"; }
+
+
 using Json = nlohmann::json;
 
 const char* const HeaderFields[] = { "单据号", "单据类型", "客户", "店铺", "单据日期", "制单人", "业务员", "联系电话", "收货地址", "备注" };
@@ -140,7 +145,7 @@ Result<void> loadNote(const std::string& jsonText, ReportTables& tables)
     if (reader.error())
         return *reader.error();
     if (!parsed || !reader.complete())
-        return makeError("note", "not a delivery note");
+        return makeError(NoteError::NotANote, "not a delivery note");
     MemTable& h = tables.Tableh;
     (void)h.append();
     for (const char* f : HeaderFields)

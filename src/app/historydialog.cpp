@@ -1,5 +1,7 @@
 #include "app/historydialog.h"
 
+#include "app/apperror.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -263,7 +265,7 @@ Result<void> HistoryDialog::reprintSelected(const station::ReprintTarget& target
 {
     const print::HistoryEntry* e = model->entry(table->currentIndex().row());
     if (!e || !e->hasTables || !m_reprinter)
-        return makeError("history", "no printed document selected");
+        return makeError(AppError::History, "no printed document selected");
     const print::HistoryEntry chosen = *e;
     Result<void> done = m_reprinter->reprint(chosen, target);
     statusLabel->setText(done ? QStringLiteral("已重打 ") + text(chosen.noteno)

@@ -1,5 +1,7 @@
 #include "app/previewbridge.h"
 
+#include "app/apperror.h"
+
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
 
@@ -18,11 +20,11 @@ engine::PreviewHandler PreviewBridge::handler()
 {
     return [this](const engine::PreparedReport& pages, const std::string& title) -> Result<void> {
         if (m_closed)
-            return makeError("preview", "the program is ending");
+            return makeError(AppError::Preview, "the program is ending");
         const QString caption = QString::fromStdString(title);
         if (QThread::currentThread() == thread())
             return show(pages, caption);
-        Result<void> shown = makeError("preview", "the preview could not be shown");
+        Result<void> shown = makeError(AppError::Preview, "the preview could not be shown");
         QMetaObject::invokeMethod(
             this, [&] { shown = show(pages, caption); }, Qt::BlockingQueuedConnection);
         return shown;
@@ -32,7 +34,7 @@ engine::PreviewHandler PreviewBridge::handler()
 Result<void> PreviewBridge::show(const engine::PreparedReport& pages, const QString& title)
 {
     if (m_closed)
-        return makeError("preview", "the program is ending");
+        return makeError(AppError::Preview, "the program is ending");
     designer::PreparedPreview document(pages, title);
     designer::PreviewWindow window(document, m_owner);
     if (!title.isEmpty())

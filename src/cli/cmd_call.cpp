@@ -8,6 +8,8 @@
 // "***" unless --show-secrets is given.
 
 #include "cli/commands.h"
+
+#include "cli/clierror.h"
 #include "cli/programfolder.h"
 #include "core/api/apiclient.h"
 #include "core/api/curltransport.h"
@@ -84,7 +86,7 @@ Result<settings::Settings> readSettings(const std::filesystem::path& file)
         return settings::Settings {};
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        return makeError("no-file", "cannot read the settings file", file.string());
+        return makeError(CliError::NoFile, "cannot read the settings file", file.string());
     std::ostringstream text;
     text << in.rdbuf();
     const auto ini = settings::IniDocument::parse(text.str());

@@ -1,5 +1,7 @@
 #include "cli/runoutput.h"
 
+#include "cli/clierror.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -83,7 +85,7 @@ Result<void> RunOutput::print()
     std::error_code ec;
     std::filesystem::create_directories(*m_pdfFolder, ec);
     if (ec)
-        return makeError("pdf-folder", "cannot create the PDF folder: " + ec.message(), m_pdfFolder->string());
+        return makeError(CliError::PdfFolder, "cannot create the PDF folder: " + ec.message(), m_pdfFolder->string());
     const auto path = nextPdfPath();
     auto written = m_engine.exportPdf(path.string());
     if (written)

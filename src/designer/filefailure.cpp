@@ -1,12 +1,14 @@
 #include "designer/filefailure.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/print/reportoutput.h"
 
 namespace tarnvel::designer {
 
 QString fileFailureCause(const Error& error)
 {
-    if (error.code == outputerror::DiskFull)
+    if (error.code == CoreError::DiskFull)
         return QStringLiteral("磁盘空间不足（%1）").arg(QString::fromStdString(error.where));
     return QString::fromStdString(error.text());
 }

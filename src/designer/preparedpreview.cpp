@@ -1,5 +1,7 @@
 #include "designer/preparedpreview.h"
 
+#include "designer/designererror.h"
+
 #include "engine/pagerenderer.h"
 #include "engine/renderoutput.h"
 
@@ -90,7 +92,7 @@ Result<void> PreparedPreview::print(QPrinter& printer, PaperFit fit) const
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        return makeError("printer", "the printer could not be opened", printer.printerName().toStdString());
+        return makeError(DesignerError::Printer, "the printer could not be opened", printer.printerName().toStdString());
     const double dotsPerMm = printer.resolution() / 25.4;
     for (int page = from - 1; page < to; ++page) {
         if (page > from - 1) {
@@ -98,7 +100,7 @@ Result<void> PreparedPreview::print(QPrinter& printer, PaperFit fit) const
                 printer.setPageSize(QPageSize(pageSizeMm(page), QPageSize::Millimeter));
             if (!printer.newPage()) {
                 painter.end();
-                return makeError("printer", "the printer refused a new page", printer.printerName().toStdString());
+                return makeError(DesignerError::Printer, "the printer refused a new page", printer.printerName().toStdString());
             }
         }
         if (ownPaper) {
@@ -114,7 +116,7 @@ Result<void> PreparedPreview::print(QPrinter& printer, PaperFit fit) const
         painter.restore();
     }
     if (!painter.end())
-        return makeError("printer", "the printer did not take the pages", printer.printerName().toStdString());
+        return makeError(DesignerError::Printer, "the printer did not take the pages", printer.printerName().toStdString());
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "engine/atomicfile.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/print/reportoutput.h"
 
 #include <QSaveFile>
@@ -116,15 +118,15 @@ private:
 
 struct AtomicFile::Impl {
     std::string path;
-    std::string code;
+    ErrorCode code;
     std::string what;
     // Reset to remove the temporary file: QSaveFile removes it when destroyed uncommitted.
     std::unique_ptr<QSaveFile> file;
     std::unique_ptr<CheckedDevice> device;
 
-    Impl(std::string p, std::string c, std::string w)
+    Impl(std::string p, ErrorCode c, std::string w)
         : path(std::move(p))
-        , code(std::move(c))
+        , code(c)
         , what(std::move(w))
         , file(std::make_unique<QSaveFile>(QString::fromStdString(path)))
         , device(std::make_unique<CheckedDevice>(file.get()))
@@ -134,7 +136,7 @@ struct AtomicFile::Impl {
     Error failure() const
     {
         if (device->outOfSpace())
-            return makeError(std::string(outputerror::DiskFull), "the disk is full: cannot write " + what, path);
+            return makeError(CoreError::DiskFull, "the disk is full: cannot write " + what, path);
         return makeError(code, "cannot write " + what, path);
     }
 
@@ -149,8 +151,8 @@ struct AtomicFile::Impl {
     }
 };
 
-AtomicFile::AtomicFile(std::string path, std::string code, std::string what)
-    : m(std::make_unique<Impl>(std::move(path), std::move(code), std::move(what)))
+AtomicFile::AtomicFile(std::string path, ErrorCode code, std::string what)
+    : m(std::make_unique<Impl>(std::move(path), code, std::move(what)))
 {
 }
 

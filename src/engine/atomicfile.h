@@ -17,10 +17,10 @@ namespace tarnvel::engine {
 // Every write is checked, including the short writes and buffer flushes that QSaveFile lets pass
 // (it renames a file whose last flush failed, which published empty PDFs on a full disk): the
 // first failure is kept and every later write fails. A failure for want of space or quota is
-// outputerror::DiskFull; any other is `code`. Messages name the file as `what` ("the PDF file").
+// CoreError::DiskFull; any other is `code`. Messages name the file as `what` ("the PDF file").
 class AtomicFile {
 public:
-    AtomicFile(std::string path, std::string code, std::string what);
+    AtomicFile(std::string path, ErrorCode code, std::string what);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;

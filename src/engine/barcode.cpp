@@ -1,5 +1,7 @@
 #include "engine/barcode.h"
 
+#include "engine/engineerror.h"
+
 #include <zint.h>
 
 #include <memory>
@@ -32,12 +34,12 @@ int zintSymbology(Symbology s)
 Result<BarcodeShape> encodeBarcode(Symbology symbology, const std::string& data)
 {
     if (data.empty())
-        return makeError("barcode", "no data to encode");
+        return makeError(EngineError::Barcode, "no data to encode");
     if (symbology == Symbology::Ean13 && data.size() != 12 && data.size() != 13)
-        return makeError("barcode", "EAN-13 needs 12 or 13 digits", data);
+        return makeError(EngineError::Barcode, "EAN-13 needs 12 or 13 digits", data);
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
     if (!symbol)
-        return makeError("barcode", "out of memory");
+        return makeError(EngineError::Barcode, "out of memory");
     symbol->symbology = zintSymbology(symbology);
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0;
@@ -45,9 +47,9 @@ Result<BarcodeShape> encodeBarcode(Symbology symbology, const std::string& data)
     const int encoded = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()),
         static_cast<int>(data.size()));
     if (encoded >= ZINT_ERROR)
-        return makeError("barcode", symbol->errtxt, data);
+        return makeError(EngineError::Barcode, symbol->errtxt, data);
     if (ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector)
-        return makeError("barcode", symbol->errtxt, data);
+        return makeError(EngineError::Barcode, symbol->errtxt, data);
 
     BarcodeShape shape;
     shape.width = symbol->vector->width;

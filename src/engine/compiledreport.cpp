@@ -1,5 +1,7 @@
 #include "engine/compiledreport.h"
 
+#include "engine/engineerror.h"
+
 #include "engine/functions.h"
 
 #include <algorithm>
@@ -96,7 +98,7 @@ Result<std::shared_ptr<const CompiledReport>> compileReport(const Report& report
         if (band.kind == BandKind::GroupHeader) {
             Result<Node> condition = parseExpression(band.condition, c.symbols);
             if (!condition)
-                return makeError("template", condition.error().message, where + ".condition");
+                return makeError(EngineError::Template, condition.error().message, where + ".condition");
             compiled.condition = std::move(*condition);
         }
         for (std::size_t o = 0; o < band.objects.size(); ++o) {
@@ -110,21 +112,21 @@ Result<std::shared_ptr<const CompiledReport>> compileReport(const Report& report
             if (object.kind == ObjectKind::Text || object.kind == ObjectKind::Barcode) {
                 Result<TextTemplate> text = compileText(object.text, c.symbols);
                 if (!text)
-                    return makeError("template", text.error().message, objectWhere(where, object, o) + ".text");
+                    return makeError(EngineError::Template, text.error().message, objectWhere(where, object, o) + ".text");
                 co.text = std::move(*text);
             }
             if (object.kind == ObjectKind::Image) {
                 if (!object.imageField.empty()) {
                     const auto field = parseFieldName(object.imageField);
                     if (!field)
-                        return makeError("template", "expected a field like B.\"图片\"", objectWhere(where, object, o) + ".imageField");
+                        return makeError(EngineError::Template, "expected a field like B.\"图片\"", objectWhere(where, object, o) + ".imageField");
                     co.imageSlot = c.symbols.fieldSlot(field->dataset, field->field);
                 }
                 for (std::size_t i = 0; i < c.model.images.size(); ++i)
                     if (!object.image.empty() && c.model.images[i].id == object.image)
                         co.embeddedImage = static_cast<int>(i);
                 if (!object.image.empty() && co.embeddedImage < 0)
-                    return makeError("template", "no embedded image \"" + object.image + "\"", objectWhere(where, object, o) + ".image");
+                    return makeError(EngineError::Template, "no embedded image \"" + object.image + "\"", objectWhere(where, object, o) + ".image");
             }
             compiled.objects.push_back(std::move(co));
         }
@@ -142,12 +144,12 @@ Result<std::shared_ptr<const CompiledReport>> compileReport(const Report& report
             break;
         case BandKind::PageHeader:
             if (c.pageHeader >= 0)
-                return makeError("template", "a second page header", where);
+                return makeError(EngineError::Template, "a second page header", where);
             c.pageHeader = index;
             break;
         case BandKind::PageFooter:
             if (c.pageFooter >= 0)
-                return makeError("template", "a second page footer", where);
+                return makeError(EngineError::Template, "a second page footer", where);
             c.pageFooter = index;
             break;
         case BandKind::ColumnHeader:
@@ -166,18 +168,18 @@ Result<std::shared_ptr<const CompiledReport>> compileReport(const Report& report
             break;
         case BandKind::GroupFooter:
             if (!sectionOpen || c.sections.back().groupFooters.size() >= c.sections.back().groupHeaders.size())
-                return makeError("template", "a group footer needs a group header and a data band before it", where);
+                return makeError(EngineError::Template, "a group footer needs a group header and a data band before it", where);
             c.sections.back().groupFooters.push_back(index);
             break;
         case BandKind::Footer:
             if (!sectionOpen || c.sections.back().footer >= 0)
-                return makeError("template", "a footer needs a data band before it", where);
+                return makeError(EngineError::Template, "a footer needs a data band before it", where);
             c.sections.back().footer = index;
             break;
         }
     }
     if (pending.columnHeader >= 0 || !pending.groupHeaders.empty())
-        return makeError("template", "a column or group header without a data band after it", "bands");
+        return makeError(EngineError::Template, "a column or group header without a data band after it", "bands");
 
     // Where an aggregate stands decides what it sums: a page's rows in page bands, its group's
     // rows in group bands, otherwise all rows. It sums the named data band, or the one of its
@@ -206,7 +208,7 @@ Result<std::shared_ptr<const CompiledReport>> compileReport(const Report& report
                     found = true;
                 }
             if (!found)
-                return makeError("template", "aggregate of an unknown data band \"" + named + "\"", bandWhere(model, static_cast<std::size_t>(band)));
+                return makeError(EngineError::Template, "aggregate of an unknown data band \"" + named + "\"", bandWhere(model, static_cast<std::size_t>(band)));
         }
         if (model.kind == BandKind::PageHeader || model.kind == BandKind::PageFooter) {
             use.scope = AggregateScope::Page;

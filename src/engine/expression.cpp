@@ -1,5 +1,7 @@
 #include "engine/expression.h"
 
+#include "engine/engineerror.h"
+
 #include "engine/functions.h"
 
 #include <algorithm>
@@ -425,7 +427,7 @@ Result<Node> parseExpression(std::string_view text, Symbols& symbols)
     try {
         return Parser(text, symbols).parseAll();
     } catch (const ParseFailure& failure) {
-        return makeError("expression", failure.message, std::string(text));
+        return makeError(EngineError::Expression, failure.message, std::string(text));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/functions.h"
 
+#include "engine/engineerror.h"
+
 #include "core/common/currency.h"
 #include "core/report/numbertocn.h"
 
@@ -19,9 +21,9 @@ std::string upperAscii(std::string_view text)
 Result<void> FunctionRegistry::add(UserFunction function)
 {
     if (function.name.empty() || !function.call)
-        return makeError("function", "a function needs a name and a body");
+        return makeError(EngineError::Function, "a function needs a name and a body");
     if (find(function.name))
-        return makeError("function", "function already registered", function.name);
+        return makeError(EngineError::Function, "function already registered", function.name);
     m_functions.push_back(std::move(function));
     return {};
 }

@@ -1,5 +1,7 @@
 #include "engine/layout.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/print/reportoutput.h"
 
 #include "engine/bandplacer.h"
@@ -377,7 +379,7 @@ Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTa
     } catch (const SinkFailed& failed) {
         return failed.error;
     } catch (const PageLimitReached&) {
-        return makeError(std::string(outputerror::TooManyPages), "the report runs over " + std::to_string(maxPages) + " pages");
+        return makeError(CoreError::TooManyPages, "the report runs over " + std::to_string(maxPages) + " pages");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/pdfdocument.h"
 
+#include "engine/engineerror.h"
+
 #include "engine/fontface.h"
 #include "engine/qtfonts.h"
 #include "engine/textcache.h"
@@ -756,7 +758,7 @@ Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t inde
     d.object(pageObject, body);
     d.pageObjects.push_back(pageObject);
     if (d.failed)
-        return makeError("output", "cannot write the PDF");
+        return makeError(EngineError::Output, "cannot write the PDF");
     return {};
 }
 
@@ -764,10 +766,10 @@ Result<void> PdfDocument::finish()
 {
     Impl& d = *m;
     if (d.pageObjects.empty())
-        return makeError("output", "the report has no pages");
+        return makeError(EngineError::Output, "the report has no pages");
     for (Impl::Font* font : d.fontOrder)
         if (font->used && !d.writeFont(*font))
-            return makeError("output", "cannot embed the font", font->face->postScriptName());
+            return makeError(EngineError::Output, "cannot embed the font", font->face->postScriptName());
 
     std::string resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font <<";
     for (const Impl::Font* font : d.fontOrder)
@@ -814,7 +816,7 @@ Result<void> PdfDocument::finish()
         + std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     d.write(table);
     if (d.failed)
-        return makeError("output", "cannot write the PDF");
+        return makeError(EngineError::Output, "cannot write the PDF");
     return {};
 }
 

@@ -1,5 +1,9 @@
 #include "engine/printspooler.h"
 
+#include "engine/engineerror.h"
+
+#include "core/common/coreerror.h"
+
 #include "core/print/reportoutput.h"
 #include "engine/renderoutput.h"
 
@@ -35,10 +39,10 @@ namespace {
     {
         const ipp_status_t status = cupsLastError();
         if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
-            return makeError(std::string(outputerror::PrinterRejects), "the printer does not accept jobs: " + lastCupsMessage(), queue);
+            return makeError(CoreError::PrinterRejects, "the printer does not accept jobs: " + lastCupsMessage(), queue);
         if (status == IPP_STATUS_ERROR_NOT_FOUND)
-            return makeError(std::string(outputerror::PrinterMissing), "printer not found", queue);
-        return makeError(std::string(outputerror::SpoolFailed), lastCupsMessage(), queue);
+            return makeError(CoreError::PrinterMissing, "printer not found", queue);
+        return makeError(CoreError::SpoolFailed, lastCupsMessage(), queue);
     }
 
     // The paper of the first page: its standard name when it is one, else its size in mm.
@@ -95,8 +99,8 @@ Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printerName, con
     Destination destination { cupsGetNamedDest(CUPS_HTTP_DEFAULT, useDefault ? nullptr : wanted.c_str(), nullptr) };
     if (!destination.dest) {
         if (useDefault)
-            return makeError(std::string(outputerror::PrinterMissing), "no default printer is set up");
-        return makeError(std::string(outputerror::PrinterMissing), "printer not found", wanted);
+            return makeError(CoreError::PrinterMissing, "no default printer is set up");
+        return makeError(CoreError::PrinterMissing, "printer not found", wanted);
     }
     const std::string queue = destination.dest->name;
     const std::string title = jobName.empty() ? std::string("Tarnvel") : jobName;
@@ -118,7 +122,7 @@ Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printerName, con
         if (!drawn)
             return drawn.error();
         if (paper.empty())
-            return makeError("print", "the report has no pages");
+            return makeError(EngineError::Print, "the report has no pages");
         if (Result<void> finished = writer.finish(); !finished)
             return finished.error();
     }

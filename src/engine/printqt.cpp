@@ -1,5 +1,9 @@
 #include "engine/printspooler.h"
 
+#include "engine/engineerror.h"
+
+#include "core/common/coreerror.h"
+
 #include "core/print/reportoutput.h"
 #include "engine/pagerenderer.h"
 #include "engine/renderoutput.h"
@@ -24,15 +28,15 @@ Result<PrintReceipt> spoolPageStreamWithQt(const std::string& printerName, const
     if (wanted.empty() || QString::fromStdString(wanted).compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0) {
         info = QPrinterInfo::defaultPrinter();
         if (info.isNull())
-            return makeError(std::string(outputerror::PrinterMissing), "no default printer is set up");
+            return makeError(CoreError::PrinterMissing, "no default printer is set up");
     } else {
         info = QPrinterInfo::printerInfo(QString::fromStdString(wanted));
         if (info.isNull())
-            return makeError(std::string(outputerror::PrinterMissing), "printer not found", wanted);
+            return makeError(CoreError::PrinterMissing, "printer not found", wanted);
     }
     const std::string name = info.printerName().toStdString();
     const auto refused = [&] {
-        return makeError(std::string(outputerror::SpoolFailed), "the printer refused the job", name);
+        return makeError(CoreError::SpoolFailed, "the printer refused the job", name);
     };
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::NativeFormat);
@@ -67,7 +71,7 @@ Result<PrintReceipt> spoolPageStreamWithQt(const std::string& printerName, const
         return {};
     });
     if (!renderer)
-        return drawn ? Result<PrintReceipt>(makeError("print", "the report has no pages")) : Result<PrintReceipt>(drawn.error());
+        return drawn ? Result<PrintReceipt>(makeError(EngineError::Print, "the report has no pages")) : Result<PrintReceipt>(drawn.error());
     if (!drawn) {
         painter.end();
         return drawn.error();

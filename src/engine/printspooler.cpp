@@ -1,11 +1,13 @@
 #include "engine/printspooler.h"
 
+#include "engine/engineerror.h"
+
 namespace tarnvel::engine {
 
 Result<PrintReceipt> spoolPages(const PreparedReport& report, const std::string& printer, const std::string& jobName)
 {
     if (report.pages.empty())
-        return makeError("print", "the report has no pages");
+        return makeError(EngineError::Print, "the report has no pages");
     return spoolPageStream(printer.empty() ? report.printer : printer, jobName, [&](const PageSink& page) -> Result<void> {
         for (std::size_t i = 0; i < report.pages.size(); ++i)
             if (Result<void> taken = page(report, i); !taken)

@@ -17,7 +17,7 @@ struct PrintReceipt {
 
 // Hands the pages to the system's spooler as one job without a dialog, and succeeds only when
 // the spooler has taken it. `printer` empty takes the report's printer; "Default" (any case) is
-// the system's default destination. Errors carry the codes of outputerror (a missing printer,
+// the system's default destination. Errors carry the output codes of CoreError (a missing printer,
 // a queue that does not accept jobs, a submission that failed) with the printer's name as where.
 //
 // Where CUPS is the spooler, the pages go as one PDF through libcups, which answers with the

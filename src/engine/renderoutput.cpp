@@ -1,5 +1,7 @@
 #include "engine/renderoutput.h"
 
+#include "engine/engineerror.h"
+
 #include "engine/atomicfile.h"
 #include "engine/pagerenderer.h"
 #include "engine/pdfdocument.h"
@@ -41,7 +43,7 @@ Result<void> PdfPageWriter::add(const PreparedReport& report, std::size_t index)
     if (!m_document)
         m_document = PdfDocument::create(m_device, report, m_title);
     if (!m_document)
-        return makeError("output", "cannot write the PDF");
+        return makeError(EngineError::Output, "cannot write the PDF");
     Result<void> added = m_document->addPage(report, index, m_atPrintOffset ? report.offsetXMm : 0,
         m_atPrintOffset ? report.offsetYMm : 0);
     if (added)
@@ -52,14 +54,14 @@ Result<void> PdfPageWriter::add(const PreparedReport& report, std::size_t index)
 Result<void> PdfPageWriter::finish()
 {
     if (m_pages == 0 || !m_document)
-        return makeError("output", "the report has no pages");
+        return makeError(EngineError::Output, "the report has no pages");
     return m_document->finish();
 }
 
 Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset)
 {
     if (report.pages.empty())
-        return makeError("output", "the report has no pages");
+        return makeError(EngineError::Output, "the report has no pages");
     PdfPageWriter pdf(device, title, atPrintOffset);
     for (std::size_t i = 0; i < report.pages.size(); ++i)
         if (Result<void> added = pdf.add(report, i); !added)
@@ -73,7 +75,7 @@ Result<void> writePdfFile(const std::string& path, const std::string& title,
     // Written under a temporary name beside the file and renamed when complete (and on disk), so
     // that the file never exists half written: a process killed meanwhile leaves no PDF behind,
     // only the temporary file, and a full disk leaves the old file of that name as it was.
-    AtomicFile file(path, "output", "the PDF file");
+    AtomicFile file(path, EngineError::Output, "the PDF file");
     if (Result<void> opened = file.open(); !opened)
         return opened;
     Result<void> drawn;
@@ -91,7 +93,7 @@ Result<void> writePdfFile(const std::string& path, const std::string& title,
 Result<void> writePdf(const PreparedReport& report, const std::string& path, const std::string& title)
 {
     if (report.pages.empty())
-        return makeError("output", "the report has no pages", path);
+        return makeError(EngineError::Output, "the report has no pages", path);
     return writePdfFile(path, title, [&](PdfPageWriter& pdf) -> Result<void> {
         for (std::size_t i = 0; i < report.pages.size(); ++i)
             if (Result<void> added = pdf.add(report, i); !added)
@@ -103,7 +105,7 @@ Result<void> writePdf(const PreparedReport& report, const std::string& path, con
 Result<void> writePng(const PreparedReport& report, const std::string& path, int dotsPerInch)
 {
     if (report.pages.empty())
-        return makeError("output", "the report has no pages", path);
+        return makeError(EngineError::Output, "the report has no pages", path);
     const double dotsPerMm = dotsPerInch / 25.4;
     PageRenderer renderer(report);
     for (std::size_t i = 0; i < report.pages.size(); ++i) {
@@ -111,7 +113,7 @@ Result<void> writePng(const PreparedReport& report, const std::string& path, int
         const int w = std::max(1, static_cast<int>(page.widthMm * dotsPerMm + 0.5));
         const int h = std::max(1, static_cast<int>(page.heightMm * dotsPerMm + 0.5));
         if (static_cast<long long>(w) * h > 400'000'000LL)
-            return makeError("output", "the page is too large for an image", path);
+            return makeError(EngineError::Output, "the page is too large for an image", path);
         QImage image(w, h, QImage::Format_RGB32);
         image.setDotsPerMeterX(static_cast<int>(dotsPerMm * 1000 + 0.5));
         image.setDotsPerMeterY(static_cast<int>(dotsPerMm * 1000 + 0.5));
@@ -121,11 +123,11 @@ Result<void> writePng(const PreparedReport& report, const std::string& path, int
             renderer.render(painter, i, dotsPerMm);
         }
         // Each page file appears whole or not at all, as the PDF does.
-        AtomicFile file(pngPagePath(path, i), "output", "the image file");
+        AtomicFile file(pngPagePath(path, i), EngineError::Output, "the image file");
         if (Result<void> opened = file.open(); !opened)
             return opened;
         if (!image.save(&file.device(), "PNG"))
-            return file.abandon(makeError("output", "cannot write the image file", pngPagePath(path, i)));
+            return file.abandon(makeError(EngineError::Output, "cannot write the image file", pngPagePath(path, i)));
         if (Result<void> committed = file.commit(); !committed)
             return committed;
     }

@@ -41,7 +41,7 @@ private:
 // Writes the PDF file `path` from the pages that `produce` adds. The file appears only when it is
 // complete: it is written under a temporary name beside it and renamed at the end. When anything
 // fails an existing file of that name stays as it was; a disk or quota that runs out is
-// outputerror::DiskFull (where: the path).
+// CoreError::DiskFull (where: the path).
 Result<void> writePdfFile(const std::string& path, const std::string& title,
     const std::function<Result<void>(PdfPageWriter& pdf)>& produce);
 

@@ -1,5 +1,7 @@
 #include "engine/reportengine.h"
 
+#include "engine/engineerror.h"
+
 #include "engine/layout.h"
 #include "engine/printspooler.h"
 #include "engine/qtfonts.h"
@@ -155,7 +157,7 @@ bool ReportEngine::outputDone(const std::string& tag)
 Result<void> ReportEngine::preview()
 {
     if (!m_preview)
-        return makeError("preview", "no preview window is available here");
+        return makeError(EngineError::Preview, "no preview window is available here");
     m_lastOutput = OutputFacts {};
     if (Result<void> ok = prepare(); !ok)
         return ok;

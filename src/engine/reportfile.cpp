@@ -1,5 +1,7 @@
 #include "engine/reportfile.h"
 
+#include "engine/engineerror.h"
+
 #include "engine/atomicfile.h"
 #include "engine/base64.h"
 #include "engine/properties.h"
@@ -37,7 +39,7 @@ struct LoadFailure {
 
 [[noreturn]] void fail(const std::string& where, const std::string& message)
 {
-    throw LoadFailure { makeError("template", message, where) };
+    throw LoadFailure { makeError(EngineError::Template, message, where) };
 }
 
 // Walks one JSON object, remembering where it is for error messages and which keys were read,
@@ -334,11 +336,11 @@ Result<Report> parseReport(const std::string& text)
 {
     ValueCounter counter(MaxTemplateValues);
     if (!Json::sax_parse(text, &counter) && counter.over())
-        return makeError("template", "the template is too large: more than " + std::to_string(MaxTemplateValues) + " values",
+        return makeError(EngineError::Template, "the template is too large: more than " + std::to_string(MaxTemplateValues) + " values",
             "file");
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded())
-        return makeError("template", "not a valid JSON text", "file");
+        return makeError(EngineError::Template, "not a valid JSON text", "file");
     try {
         Report report;
         ObjectReader r(json, "");
@@ -416,7 +418,7 @@ Result<Report> loadReportFile(const std::string& path)
     const std::filesystem::path file = std::filesystem::u8path(path);
     if (!std::filesystem::exists(file, ec))
         return Report {};
-    Result<std::string> text = readWholeFile(path, MaxTemplateBytes, "template", "the template file");
+    Result<std::string> text = readWholeFile(path, MaxTemplateBytes, EngineError::Template, "the template file");
     if (!text)
         return text.error();
     Result<Report> report = parseReport(*text);
@@ -431,7 +433,7 @@ Result<void> saveReportFile(const Report& report, const std::string& path)
     // one step: a failed save (a full disk included) leaves the old template as it was and no
     // temporary file beside it.
     const auto tooLarge = [&] {
-        return makeError("template", "the template would be larger than " + std::to_string(MaxTemplateBytes >> 20) + " MB", path);
+        return makeError(EngineError::Template, "the template would be larger than " + std::to_string(MaxTemplateBytes >> 20) + " MB", path);
     };
     std::uintmax_t pictures = 0; // as Base64, before the text is made
     for (const EmbeddedImage& image : report.images)
@@ -442,8 +444,8 @@ Result<void> saveReportFile(const Report& report, const std::string& path)
     if (text.size() > MaxTemplateBytes)
         return tooLarge();
     if (ValueCounter counter(MaxTemplateValues); !Json::sax_parse(text, &counter) && counter.over())
-        return makeError("template", "the template would have more than " + std::to_string(MaxTemplateValues) + " values", path);
-    AtomicFile file(path, "template", "the template file");
+        return makeError(EngineError::Template, "the template would have more than " + std::to_string(MaxTemplateValues) + " values", path);
+    AtomicFile file(path, EngineError::Template, "the template file");
     if (Result<void> opened = file.open(); !opened)
         return opened;
     if (Result<void> written = file.write(text); !written)

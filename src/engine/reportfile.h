@@ -26,7 +26,7 @@ std::string serializeReport(const Report& report);
 // MaxTemplateBytes, is an error.
 Result<Report> loadReportFile(const std::string& path);
 // Replaces the file in one step (see AtomicFile): on any failure the old file stays as it was,
-// and a full disk is outputerror::DiskFull. A report the loader would refuse for its size is not
+// and a full disk is CoreError::DiskFull. A report the loader would refuse for its size is not
 // written.
 Result<void> saveReportFile(const Report& report, const std::string& path);
 

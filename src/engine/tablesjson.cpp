@@ -1,5 +1,7 @@
 #include "engine/tablesjson.h"
 
+#include "engine/engineerror.h"
+
 #include "engine/base64.h"
 #include "engine/wholefile.h"
 
@@ -124,7 +126,7 @@ private:
 
     bool fail(std::string message, std::string where)
     {
-        m_error = makeError("tables", std::move(message), std::move(where));
+        m_error = makeError(EngineError::Tables, std::move(message), std::move(where));
         return false;
     }
     std::string fieldWhere() const { return m_name + ".fields[" + std::to_string(m_fieldCount) + "]"; }
@@ -395,7 +397,7 @@ template <typename Parse> Result<void> readTables(ReportTables& tables, const Ta
     if (first.error())
         return *first.error();
     if (!parsed)
-        return makeError("tables", "not valid JSON", "tables");
+        return makeError(EngineError::Tables, "not valid JSON", "tables");
     for (const char* name : { "A", "B", "C", "D" })
         if (!first.named().count(name))
             resetTable(*tables.byDataset(name));
@@ -407,7 +409,7 @@ template <typename Parse> Result<void> readTables(ReportTables& tables, const Ta
     if (second.error())
         return *second.error();
     if (!again)
-        return makeError("tables", "not valid JSON", "tables");
+        return makeError(EngineError::Tables, "not valid JSON", "tables");
     return {};
 }
 
@@ -424,16 +426,16 @@ Result<void> loadTablesJsonFile(const std::string& path, ReportTables& tables, c
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         // A pipe is read once, whole (within the bound), and parsed from memory.
-        Result<std::string> text = readWholeFile(path, MaxTablesFileBytes, "tables", "the tables file");
+        Result<std::string> text = readWholeFile(path, MaxTablesFileBytes, EngineError::Tables, "the tables file");
         if (!text)
             return text.error();
         return loadTablesJson(*text, tables, bounds);
     }
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (!ec && size > MaxTablesFileBytes)
-        return makeError("tables", "the tables file is larger than " + std::to_string(MaxTablesFileBytes >> 20) + " MB", path);
+        return makeError(EngineError::Tables, "the tables file is larger than " + std::to_string(MaxTablesFileBytes >> 20) + " MB", path);
     if (!std::ifstream(file, std::ios::binary))
-        return makeError("tables", "cannot open the tables file", path);
+        return makeError(EngineError::Tables, "cannot open the tables file", path);
     return readTables(tables, bounds, [&](TablesReader& reader) {
         std::ifstream in(file, std::ios::binary);
         return in && Json::sax_parse(in, &reader);

@@ -1,5 +1,7 @@
 #include "engine/templatedocument.h"
 
+#include "engine/engineerror.h"
+
 #include "engine/documentcommands.h"
 #include "engine/reportfile.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 Error refused(const std::string& message, const std::string& where = {})
 {
-    return makeError("edit", message, where);
+    return makeError(EngineError::Edit, message, where);
 }
 
 std::string idText(ElementId id) { return "#" + std::to_string(id); }

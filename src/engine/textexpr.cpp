@@ -1,5 +1,7 @@
 #include "engine/textexpr.h"
 
+#include "engine/engineerror.h"
+
 namespace tarnvel::engine {
 
 std::size_t closingBracket(std::string_view text, std::size_t open)
@@ -39,7 +41,7 @@ Result<TextTemplate> compileText(std::string_view text, Symbols& symbols)
         }
         const std::size_t j = closingBracket(text, i);
         if (j == std::string_view::npos)
-            return makeError("expression", "\"[\" without \"]\"", std::string(text));
+            return makeError(EngineError::Expression, "\"[\" without \"]\"", std::string(text));
         Result<Node> node = parseExpression(text.substr(i + 1, j - i - 1), symbols);
         if (!node)
             return node.error();

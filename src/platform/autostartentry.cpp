@@ -1,5 +1,7 @@
 #include "platform/autostartentry.h"
 
+#include "platform/platformerror.h"
+
 #include "platform/wholefile.h"
 
 #include <QDir>
@@ -16,7 +18,7 @@ namespace {
 
 Error fileError(const QString& message, const QString& where)
 {
-    return makeError("autostart", message.toStdString(), QDir::toNativeSeparators(where).toStdString());
+    return makeError(PlatformError::Autostart, message.toStdString(), QDir::toNativeSeparators(where).toStdString());
 }
 
 #ifdef Q_OS_WIN
@@ -26,7 +28,7 @@ Result<void> registryStatus(const QSettings& settings)
 {
     if (settings.status() == QSettings::NoError)
         return {};
-    return makeError("autostart", "the registry refused the change", RunKey.toStdString());
+    return makeError(PlatformError::Autostart, "the registry refused the change", RunKey.toStdString());
 }
 #endif
 

@@ -1,5 +1,7 @@
 #include "platform/passwordprotector.h"
 
+#include "platform/platformerror.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -35,7 +37,7 @@ Result<QByteArray> decodeBase64(std::string_view stored)
 {
     const auto decoded = QByteArray::fromBase64Encoding(bytesOf(stored), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
-        return makeError("not-protected", "value is not base64");
+        return makeError(PlatformError::NotProtected, "value is not base64");
     return *decoded;
 }
 
@@ -70,10 +72,10 @@ Result<std::string> PasswordProtector::readKey() const
 {
     QFile file(m_keyFile);
     if (!file.open(QIODevice::ReadOnly))
-        return makeError("no-key", "key file cannot be read", m_keyFile.toStdString());
+        return makeError(PlatformError::NoKey, "key file cannot be read", m_keyFile.toStdString());
     const QByteArray key = file.read(KeySize + 1);
     if (key.size() != KeySize)
-        return makeError("bad-key", "key file does not hold a key", m_keyFile.toStdString());
+        return makeError(PlatformError::BadKey, "key file does not hold a key", m_keyFile.toStdString());
     return stringOf(key);
 }
 
@@ -82,17 +84,17 @@ Result<std::string> PasswordProtector::readOrCreateKey() const
     if (QFileInfo::exists(m_keyFile))
         return readKey();
 #ifdef _WIN32
-    return makeError("no-key", "not used on this system");
+    return makeError(PlatformError::NoKey, "not used on this system");
 #else
     const QFileInfo info(m_keyFile);
     QDir folder = info.absoluteDir();
     if (!folder.exists() && !folder.mkpath(QStringLiteral(".")))
-        return makeError("no-key", "key folder cannot be created", folder.path().toStdString());
+        return makeError(PlatformError::NoKey, "key folder cannot be created", folder.path().toStdString());
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     unsigned char key[KeySize];
     if (RAND_bytes(key, KeySize) != 1)
-        return makeError("no-key", "no random bytes for a key");
+        return makeError(PlatformError::NoKey, "no random bytes for a key");
 
     // Written under a temporary name with the final permissions from the start, then renamed
     // without replacing: when two processes race, both end up with the key that landed first.
@@ -100,18 +102,18 @@ Result<std::string> PasswordProtector::readOrCreateKey() const
     {
         QFile file(temp);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-            return makeError("no-key", "key file cannot be written", temp.toStdString());
+            return makeError(PlatformError::NoKey, "key file cannot be written", temp.toStdString());
         const bool written = file.write(reinterpret_cast<const char*>(key), KeySize) == KeySize && file.flush();
         file.close();
         if (!written) {
             QFile::remove(temp);
-            return makeError("no-key", "key file cannot be written", temp.toStdString());
+            return makeError(PlatformError::NoKey, "key file cannot be written", temp.toStdString());
         }
     }
     const bool renamed = QFile::rename(temp, m_keyFile);
     QFile::remove(temp);
     if (!renamed && !QFileInfo::exists(m_keyFile))
-        return makeError("no-key", "key file cannot be written", m_keyFile.toStdString());
+        return makeError(PlatformError::NoKey, "key file cannot be written", m_keyFile.toStdString());
     return readKey();
 #endif
 }
@@ -124,7 +126,7 @@ Result<std::string> PasswordProtector::protect(std::string_view plain) const
     DATA_BLOB input { static_cast<DWORD>(in.size()), reinterpret_cast<BYTE*>(in.data()) };
     DATA_BLOB output {};
     if (!CryptProtectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output))
-        return makeError("protect-failed", "data protection refused");
+        return makeError(PlatformError::ProtectFailed, "data protection refused");
     const QByteArray out(reinterpret_cast<const char*>(output.pbData), static_cast<qsizetype>(output.cbData));
     LocalFree(output.pbData);
     return stringOf(out.toBase64());
@@ -138,7 +140,7 @@ Result<std::string> PasswordProtector::unprotect(std::string_view stored) const
     DATA_BLOB input { static_cast<DWORD>(decoded->size()), reinterpret_cast<BYTE*>(decoded->data()) };
     DATA_BLOB output {};
     if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output))
-        return makeError("not-protected", "value does not unprotect");
+        return makeError(PlatformError::NotProtected, "value does not unprotect");
     std::string plain(reinterpret_cast<const char*>(output.pbData), output.cbData);
     LocalFree(output.pbData);
     return plain;
@@ -154,7 +156,7 @@ Result<std::string> PasswordProtector::protect(std::string_view plain) const
 
     unsigned char nonce[NonceSize];
     if (RAND_bytes(nonce, NonceSize) != 1)
-        return makeError("protect-failed", "no random bytes for a nonce");
+        return makeError(PlatformError::ProtectFailed, "no random bytes for a nonce");
 
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     QByteArray out(NonceSize + static_cast<qsizetype>(plain.size()) + TagSize, '\0');
@@ -175,7 +177,7 @@ Result<std::string> PasswordProtector::protect(std::string_view plain) const
     ok = ok
         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, TagSize, bytes + NonceSize + plain.size()) == 1;
     if (!ok)
-        return makeError("protect-failed", "encryption failed");
+        return makeError(PlatformError::ProtectFailed, "encryption failed");
     return stringOf(out.toBase64());
 }
 
@@ -185,7 +187,7 @@ Result<std::string> PasswordProtector::unprotect(std::string_view stored) const
     if (!decoded)
         return decoded.error();
     if (decoded->size() < NonceSize + TagSize)
-        return makeError("not-protected", "value too short to be protected");
+        return makeError(PlatformError::NotProtected, "value too short to be protected");
     const auto key = readKey();
     if (!key)
         return key.error();
@@ -209,7 +211,7 @@ Result<std::string> PasswordProtector::unprotect(std::string_view stored) const
     int last = 0;
     ok = ok && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &last) == 1;
     if (!ok)
-        return makeError("not-protected", "value does not unprotect with this user's key");
+        return makeError(PlatformError::NotProtected, "value does not unprotect with this user's key");
     return plain;
 }
 
@@ -227,7 +229,7 @@ Result<std::string> PasswordProtector::readStored(std::string_view stored) const
     // damaged: sent as the hash, the server would only answer that the password is wrong.
     if (isClearHash(stored))
         return std::string(stored);
-    return makeError("password-unreadable", "stored password does not unprotect: " + plain.error().message,
+    return makeError(PlatformError::PasswordUnreadable, "stored password does not unprotect: " + plain.error().message,
         m_keyFile.toStdString());
 }
 

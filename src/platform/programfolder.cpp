@@ -1,5 +1,8 @@
 #include "platform/programfolder.h"
 
+#include "core/common/coreerror.h"
+#include "platform/platformerror.h"
+
 #include "platform/wholefile.h"
 
 #include <QCryptographicHash>
@@ -55,7 +58,7 @@ QString sha256Hex(const QByteArray& bytes)
 
 Error fileError(const QString& what, const QString& path, const FileError& error)
 {
-    const char* code = error.fault == FileFault::DiskFull ? "disk_full" : "template_copy";
+    const ErrorCode code = error.fault == FileFault::DiskFull ? ErrorCode(CoreError::DiskFull) : PlatformError::TemplateCopy;
     return makeError(code, what.toStdString() + ": " + error.reason, path.toStdString());
 }
 
@@ -109,7 +112,7 @@ Result<TemplateCopy> provideShippedTemplates(const QString& sourceFolder, const 
 {
     const QDir source(sourceFolder);
     if (!QDir().mkpath(folder))
-        return makeError("template_copy", "cannot create the program folder", folder.toStdString());
+        return makeError(PlatformError::TemplateCopy, "cannot create the program folder", folder.toStdString());
     const QSet<QString> shipped = readManifest(source.filePath(ManifestName));
 
     TemplateCopy done;

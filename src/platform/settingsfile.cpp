@@ -1,5 +1,7 @@
 #include "platform/settingsfile.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/settings/inidocument.h"
 #include "platform/wholefile.h"
 
@@ -23,9 +25,9 @@ Result<settings::IniDocument> readDocument(const QString& path)
     QByteArray text;
     if (const auto failed = readWholeFile(path, static_cast<qint64>(settings::MaxFileBytes), text)) {
         if (failed->fault == FileFault::TooLarge)
-            return makeError(std::string(settings::fileerror::TooLarge), "settings file is larger than 1 MB",
+            return makeError(CoreError::SettingsTooLarge, "settings file is larger than 1 MB",
                 nativePath(path));
-        return makeError(std::string(settings::fileerror::Unreadable), "settings file cannot be read: " + failed->reason,
+        return makeError(CoreError::SettingsUnreadable, "settings file cannot be read: " + failed->reason,
             nativePath(path));
     }
     return settings::IniDocument::parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
@@ -50,7 +52,7 @@ settings::Settings SettingsFile::load() const
     const auto doc = readDocument(m_path);
     if (!doc) {
         settings::Settings defaults;
-        defaults.trouble = doc.error().code == settings::fileerror::TooLarge ? settings::FileTrouble::TooLarge
+        defaults.trouble = doc.error().code == CoreError::SettingsTooLarge ? settings::FileTrouble::TooLarge
                                                                               : settings::FileTrouble::Unreadable;
         return defaults;
     }
@@ -75,7 +77,7 @@ Result<void> SettingsFile::write(const std::vector<settings::IniEntry>& entries)
     const std::string text = doc->text();
     if (const auto failed = replaceWholeFile(m_path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())))) {
         const bool full = failed->fault == FileFault::DiskFull;
-        return makeError(std::string(full ? settings::fileerror::DiskFull : settings::fileerror::Unwritable),
+        return makeError(full ? CoreError::SettingsDiskFull : CoreError::SettingsUnwritable,
             "settings file cannot be written: " + failed->reason, nativePath(m_path));
     }
     return {};

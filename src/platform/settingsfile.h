@@ -14,7 +14,7 @@ namespace tarnvel::platform {
 // telvarix.ini in the program folder. Every write reads the file, changes its keys and replaces
 // the whole file through a temporary file in the same folder, so that a crash or a kill during
 // a write leaves the old file or the new one, never a part of either; so does a full disk, and
-// the write then fails (settings::fileerror::DiskFull). Keys and lines a write does not touch
+// the write then fails (CoreError::SettingsDiskFull). Keys and lines a write does not touch
 // keep their values. A file beyond settings::MaxFileBytes is not read: it loads as the defaults
 // and no write replaces it. Safe to use from several threads, one write at a time.
 class SettingsFile {

@@ -1,5 +1,7 @@
 #include "platform/wholefile.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/common/wholefile.h"
 
 #include <QFile>
@@ -24,7 +26,7 @@ std::optional<FileError> readWholeFile(const QString& path, qint64 maxBytes, QBy
         return std::nullopt;
     const Result<std::string> read = tarnvel::readWholeFile(pathOf(path), static_cast<std::uintmax_t>(maxBytes));
     if (!read)
-        return FileError { read.error().code == fileerror::TooLarge ? FileFault::TooLarge : FileFault::Unreadable,
+        return FileError { read.error().code == CoreError::FileTooLarge ? FileFault::TooLarge : FileFault::Unreadable,
             read.error().message };
     bytes = QByteArray::fromStdString(*read);
     return std::nullopt;
@@ -34,7 +36,7 @@ std::optional<FileError> replaceWholeFile(const QString& path, QByteArrayView by
 {
     const Result<void> written = replaceFileDurably(pathOf(path), std::string_view(bytes.data(), bytes.size()));
     if (!written)
-        return FileError { written.error().code == fileerror::DiskFull ? FileFault::DiskFull : FileFault::Unwritable,
+        return FileError { written.error().code == CoreError::DiskFull ? FileFault::DiskFull : FileFault::Unwritable,
             written.error().message };
     return std::nullopt;
 }

@@ -1,6 +1,9 @@
 #include "station/historystore.h"
 
+#include "station/stationerror.h"
+
 #include "engine/tablesjson.h"
+#include "station/historysyncer.h"
 #include "station/historytables.h"
 
 #include <sqlite3.h>
@@ -176,7 +179,11 @@ HistoryStore::HistoryStore(sqlite3* db, std::filesystem::path file, HistoryLimit
 {
 }
 
-HistoryStore::~HistoryStore() { sqlite3_close_v2(m_db); }
+HistoryStore::~HistoryStore()
+{
+    m_syncer.reset(); // its last checkpoint first; the last connection then takes the WAL away
+    sqlite3_close_v2(m_db);
+}
 
 Result<sqlite3*> HistoryStore::openFile(const std::filesystem::path& file, bool create, bool check)
 {
@@ -185,7 +192,7 @@ Result<sqlite3*> HistoryStore::openFile(const std::filesystem::path& file, bool 
     const int opened = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
     const auto fail = [&](std::string message) -> Result<sqlite3*> {
         sqlite3_close_v2(db);
-        return makeError("history-unusable", std::move(message), file.string());
+        return makeError(StationError::HistoryUnusable, std::move(message), file.string());
     };
     if (opened != SQLITE_OK)
         return fail(db ? sqlite3_errmsg(db) : "cannot open");
@@ -235,6 +242,10 @@ std::unique_ptr<HistoryStore> HistoryStore::openForService(
         }
     }
     std::unique_ptr<HistoryStore> store(new HistoryStore(*db, file, limits, clock, log));
+    // Checkpoints are the syncer's: one made by a commit would make that job wait for the disk.
+    store->m_syncer = HistorySyncer::open(file);
+    if (store->m_syncer)
+        store->exec("PRAGMA wal_autocheckpoint=0");
     store->prune();
     return store;
 }
@@ -245,7 +256,7 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::openExisting(
     const std::filesystem::path file = pathIn(folder);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        return makeError("history-missing", "no print history", file.string());
+        return makeError(StationError::HistoryMissing, "no print history", file.string());
     Result<sqlite3*> db = openFile(file, false, false);
     if (!db)
         return db.error();
@@ -300,9 +311,9 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
     insert.bind(12, e.errorCode);
     insert.bind(13, e.errorText);
     insert.bind(14, std::int64_t(packed.empty() ? 0 : 1));
-    // A printed document is acknowledged next: its row reaches the disk first, in one commit
-    // with its tables.
-    const bool durable = e.result == HistoryResult::Printed;
+    // A printed document is acknowledged next: its row is committed first, in one commit with
+    // its tables, and flushed in that commit where no syncer does it right after.
+    const bool durable = e.result == HistoryResult::Printed && !m_syncer;
     if (durable)
         exec("PRAGMA synchronous=FULL");
     std::int64_t row = 0;
@@ -334,6 +345,8 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
         return 0;
     }
     m_writeFailureTold = false;
+    if (m_syncer)
+        m_syncer->request();
     return row;
 }
 
@@ -348,6 +361,7 @@ void HistoryStore::acknowledged(std::int64_t row)
     update.bind(2, row);
     if (update.step() != SQLITE_DONE)
         tellWriteFailure(update.error());
+    // Left to the next checkpoint: after a power cut the row would only read "printed".
 }
 
 Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter) const
@@ -370,7 +384,7 @@ Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter
         sql += " LIMIT ?7";
     Statement query(m_db, sql);
     if (!query.ok())
-        return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
+        return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
     query.bind(1, filter.noteno);
     query.bind(2, filter.caption);
     query.bind(3, filter.since);
@@ -384,7 +398,7 @@ Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter
     while ((stepped = query.step()) == SQLITE_ROW)
         entries.push_back(readEntry(query));
     if (stepped != SQLITE_DONE)
-        return makeError("history-unreadable", query.error(), m_file.string());
+        return makeError(StationError::HistoryUnreadable, query.error(), m_file.string());
     return entries;
 }
 
@@ -393,13 +407,13 @@ Result<std::optional<HistoryEntry>> HistoryStore::latestPrinted(const std::strin
     Statement query(m_db,
         std::string("SELECT ") + EntryColumns + " FROM jobs WHERE noteno = ?1 AND kept = 1 ORDER BY id DESC LIMIT 1");
     if (!query.ok())
-        return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
+        return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
     query.bind(1, noteno);
     const int stepped = query.step();
     if (stepped == SQLITE_ROW)
         return std::optional<HistoryEntry>(readEntry(query));
     if (stepped != SQLITE_DONE)
-        return makeError("history-unreadable", query.error(), m_file.string());
+        return makeError(StationError::HistoryUnreadable, query.error(), m_file.string());
     return std::optional<HistoryEntry>();
 }
 
@@ -407,10 +421,10 @@ Result<void> HistoryStore::loadTables(std::int64_t row, ReportTables& tables) co
 {
     Statement query(m_db, "SELECT data FROM job_tables WHERE id = ?1");
     if (!query.ok())
-        return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
+        return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
     query.bind(1, row);
     if (query.step() != SQLITE_ROW)
-        return makeError("history-no-tables", "no tables kept for row " + std::to_string(row), m_file.string());
+        return makeError(StationError::HistoryNoTables, "no tables kept for row " + std::to_string(row), m_file.string());
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(query.get(), 0));
     const std::string_view packed(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 0)));
     const Result<std::string> text = uncompressText(packed);
@@ -423,7 +437,7 @@ Result<std::vector<std::string>> HistoryStore::captions() const
 {
     Statement query(m_db, "SELECT DISTINCT caption FROM jobs WHERE caption <> '' ORDER BY caption");
     if (!query.ok())
-        return makeError("history-unreadable", sqlite3_errmsg(m_db), m_file.string());
+        return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
     std::vector<std::string> out;
     while (query.step() == SQLITE_ROW)
         out.push_back(query.text(0));
@@ -484,8 +498,11 @@ void HistoryStore::prune()
             break;
         changed = true;
     }
-    if (changed)
+    if (changed) {
         exec("PRAGMA incremental_vacuum");
+        if (m_syncer)
+            m_syncer->request();
+    }
 }
 
 } // namespace tarnvel::station

@@ -19,6 +19,8 @@ struct sqlite3;
 
 namespace tarnvel::station {
 
+class HistorySyncer;
+
 // How much history a station keeps ([history] in telvarix.ini).
 struct HistoryLimits {
     int days = 30;    // rows older than this are pruned; 0 keeps no history at all
@@ -41,10 +43,12 @@ struct HistoryFilter {
 // tables JSON), so that it can be printed again exactly.
 //
 // It is best effort: no method throws, and a write that fails is told once in the log ("打印历史
-// 无法写入: ...", again only after a write succeeded) while the job goes on. A printed row is
-// committed with a flush to the disk (synchronous=FULL) before the caller acknowledges the job;
-// the other rows are written without one. The print journal stays the record that keeps a job
-// from printing twice; the history never decides anything about a job.
+// 无法写入: ...", again only after a write succeeded) while the job goes on. Every row is committed
+// before record() returns, so a kill loses no row of a job that was acknowledged after it; the
+// service's store then brings it to the disk on a thread of its own (HistorySyncer) a few
+// milliseconds later, so that no job waits for the disk (a store without that thread flushes a
+// printed row in its commit). The print journal stays the record that keeps a job from printing
+// twice; the history never decides anything about a job.
 class HistoryStore final : public print::PrintHistory {
 public:
     ~HistoryStore() override;
@@ -99,6 +103,7 @@ private:
     bool exec(const char* sql) const;
 
     sqlite3* m_db;
+    std::unique_ptr<HistorySyncer> m_syncer; // the service's store only
     std::filesystem::path m_file;
     HistoryLimits m_limits;
     const Clock& m_clock;

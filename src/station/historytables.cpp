@@ -1,5 +1,7 @@
 #include "station/historytables.h"
 
+#include "station/stationerror.h"
+
 #include "core/api/envelope.h"
 
 #include <zlib.h>
@@ -177,19 +179,19 @@ std::string compressText(std::string_view text)
 Result<std::string> uncompressText(std::string_view packed)
 {
     if (packed.size() < 8)
-        return makeError("history-damaged", "stored tables are cut off");
+        return makeError(StationError::HistoryDamaged, "stored tables are cut off");
     std::uint64_t original = 0;
     for (int i = 0; i < 8; ++i)
         original |= std::uint64_t(static_cast<unsigned char>(packed[i])) << (8 * i);
     if (original > MaxUnpackedBytes)
-        return makeError("history-damaged", "stored tables claim an impossible size");
+        return makeError(StationError::HistoryDamaged, "stored tables claim an impossible size");
     std::string text(original, '\0');
     uLongf size = static_cast<uLongf>(original);
     if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size, reinterpret_cast<const Bytef*>(packed.data() + 8),
             static_cast<uLong>(packed.size() - 8))
             != Z_OK
         || size != original)
-        return makeError("history-damaged", "stored tables do not unpack");
+        return makeError(StationError::HistoryDamaged, "stored tables do not unpack");
     return text;
 }
 

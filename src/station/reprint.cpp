@@ -1,5 +1,7 @@
 #include "station/reprint.h"
 
+#include "station/stationerror.h"
+
 #include "core/print/jobsteps.h"
 
 #include <system_error>
@@ -31,7 +33,7 @@ Result<void> Reprinter::output(const print::HistoryEntry& entry, const ReprintTa
     const std::filesystem::path path = m_folder / entry.templateFile;
     std::error_code ec;
     if (entry.templateFile.empty() || !std::filesystem::is_regular_file(path, ec))
-        return makeError("template-missing", "报表格式 " + path.string() + " 文件未找到", path.string());
+        return makeError(StationError::TemplateMissing, "报表格式 " + path.string() + " 文件未找到", path.string());
     if (Result<void> loaded = m_engine.load(path.string()); !loaded)
         return loaded;
     if (target.copies > 0) {
@@ -70,7 +72,7 @@ Result<void> Reprinter::reprint(const print::HistoryEntry& entry, const ReprintT
         m_log.myShowAndSCROLL("ok", "+");
     } else {
         attempt.result = print::HistoryResult::Failed;
-        attempt.errorCode = shown.error().code;
+        attempt.errorCode = std::string(shown.error().code.spelling());
         const std::string reason = print::outputFailureReason(shown.error());
         attempt.errorText = reason.empty() ? shown.error().text() : reason.substr(1);
         m_log.myShowAndSCROLL("失败 " + attempt.errorText, "+");

@@ -1,3 +1,4 @@
+#include "core/common/coreerror.h"
 #include "station/stationprinter.h"
 
 namespace tarnvel::station {
@@ -20,7 +21,7 @@ StationPrinter::StationPrinter(Setup setup)
 void StationPrinter::openJournal()
 {
     if (const auto loaded = m_journal.load(); !loaded) {
-        if (loaded.error().code == print::PrintJournal::TooLargeCode)
+        if (loaded.error().code == CoreError::JournalTooLarge)
             m_log.myShowAndSCROLL("打印记录文件超过 1 MB，只读取了它最后的 1 MB: " + loaded.error().where);
         else
             m_log.myShowAndSCROLL("打印记录无法读取: " + loaded.error().text());

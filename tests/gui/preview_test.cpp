@@ -140,8 +140,8 @@ struct HeldPreview {
     }
 
     SandboxWindow s;
-    tarnvel::Result<tarnvel::sandbox::QueuedJob> first = tarnvel::makeError("", "");
-    tarnvel::Result<tarnvel::sandbox::QueuedJob> second = tarnvel::makeError("", "");
+    tarnvel::Result<tarnvel::sandbox::QueuedJob> first = tarnvel::makeError({}, "");
+    tarnvel::Result<tarnvel::sandbox::QueuedJob> second = tarnvel::makeError({}, "");
     int previews = 0;
 };
 

@@ -12,6 +12,20 @@ namespace tarnvel::testsupport {
 
 namespace {
 
+enum class FixtureError { Write, Method, Http, Json, Admin };
+
+constexpr std::string_view errorSpelling(FixtureError code)
+{
+    switch (code) {
+    case FixtureError::Write: return "write";
+    case FixtureError::Method: return "method";
+    case FixtureError::Http: return "http";
+    case FixtureError::Json: return "json";
+    case FixtureError::Admin: return "admin";
+    }
+    return {};
+}
+
 std::filesystem::path executableFolder()
 {
     std::error_code error;
@@ -155,7 +169,7 @@ Result<void> SandboxFixture::writeProgramFolder(const std::string& folder) const
     deploy.close();
     settings.close();
     if (!deploy || !settings)
-        return makeError("write", "cannot write the program folder", folder);
+        return makeError(FixtureError::Write, "cannot write the program folder", folder);
     return {};
 }
 
@@ -167,18 +181,17 @@ Result<nlohmann::json> adminRequest(const std::string& url, const std::string& m
     client.set_read_timeout(10);
     std::string text = body.is_null() ? std::string() : body.dump();
     if (method != "GET" && method != "POST" && method != "DELETE")
-        return makeError("method", "unsupported method", method);
+        return makeError(FixtureError::Method, "unsupported method", method);
     httplib::Result result = method == "GET" ? client.Get(path)
         : method == "POST"                   ? client.Post(path, text, "application/json")
                                              : client.Delete(path);
     if (!result)
-        return makeError(
-            "http", "admin request failed: " + httplib::to_string(result.error()), url + path);
+        return makeError(FixtureError::Http, "admin request failed: " + httplib::to_string(result.error()), url + path);
     auto json = nlohmann::json::parse(result->body, nullptr, false);
     if (json.is_discarded())
-        return makeError("json", "admin answer is not JSON", url + path);
+        return makeError(FixtureError::Json, "admin answer is not JSON", url + path);
     if (result->status != 200)
-        return makeError("admin",
+        return makeError(FixtureError::Admin,
             json.value("error", std::string("status ") + std::to_string(result->status)),
             url + path);
     return json;

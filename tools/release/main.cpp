@@ -9,6 +9,7 @@
 
 #include "core/api/envelope.h"
 #include "platform/upgrade/upgradeinfo.h"
+#include "tools/release/releaseerror.h"
 #include "tools/release/releasekey.h"
 
 #include <filesystem>
@@ -64,7 +65,7 @@ Result<std::string> readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return makeError("read", "cannot read", path.string());
+        return makeError(release::ReleaseError::Read, "cannot read", path.string());
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

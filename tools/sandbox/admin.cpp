@@ -1,5 +1,7 @@
 #include "tools/sandbox/admin.h"
 
+#include "tools/sandbox/sandboxerror.h"
+
 #include "tools/sandbox/sandbox.h"
 #include "tools/sandbox/upgradehost.h"
 
@@ -63,14 +65,14 @@ std::string textOf(const Json& j, const char* key)
 Result<Fault> faultFromJson(const Json& j)
 {
     if (!j.is_object())
-        return makeError("fault", "a fault is a JSON object");
+        return makeError(SandboxError::Fault, "a fault is a JSON object");
     Fault f;
     f.action = textOf(j, "action");
     if (f.action.empty())
-        return makeError("fault", "a fault names its action (or \"*\")", "action");
+        return makeError(SandboxError::Fault, "a fault names its action (or \"*\")", "action");
     auto kind = faultKinds().find(textOf(j, "kind"));
     if (kind == faultKinds().end())
-        return makeError("fault", "unknown fault kind", "kind");
+        return makeError(SandboxError::Fault, "unknown fault kind", "kind");
     f.kind = kind->second;
     try {
         f.firstCall = j.value("firstCall", 1);
@@ -85,18 +87,18 @@ Result<Fault> faultFromJson(const Json& j)
         f.rate = j.value("rate", 1.0);
     } catch (const Json::exception& e) {
         return makeError(
-            "fault", std::string("a member of the fault has the wrong type: ") + e.what());
+            SandboxError::Fault, std::string("a member of the fault has the wrong type: ") + e.what());
     }
     if (f.firstCall < 1 || f.calls < 0)
-        return makeError("fault", "firstCall counts from 1 and calls is not negative", "firstCall");
+        return makeError(SandboxError::Fault, "firstCall counts from 1 and calls is not negative", "firstCall");
     if ((f.kind == FaultKind::MissingMember || f.kind == FaultKind::WrongType) && f.member.empty())
-        return makeError("fault", "this kind of fault names a member", "member");
+        return makeError(SandboxError::Fault, "this kind of fault names a member", "member");
     if (f.kind == FaultKind::HttpStatus && (f.status < 100 || f.status > 599))
-        return makeError("fault", "not an HTTP status", "status");
+        return makeError(SandboxError::Fault, "not an HTTP status", "status");
     if (!(f.rate > 0.0 && f.rate <= 1.0))
-        return makeError("fault", "the rate is above 0 and at most 1", "rate");
+        return makeError(SandboxError::Fault, "the rate is above 0 and at most 1", "rate");
     if (f.delayMs < 0 || f.delayMs > 600000)
-        return makeError("fault", "the delay is 0 to 600000 ms", "delayMs");
+        return makeError(SandboxError::Fault, "the delay is 0 to 600000 ms", "delayMs");
     return f;
 }
 
@@ -146,11 +148,11 @@ Json toJson(const DocumentInfo& d)
 Result<JobRequest> jobRequestFromJson(const Json& j)
 {
     if (!j.is_object())
-        return makeError("job", "a job is a JSON object");
+        return makeError(SandboxError::Job, "a job is a JSON object");
     JobRequest r;
     auto progid = j.find("progid");
     if (progid == j.end() || !progid->is_number_integer())
-        return makeError("job", "progid is an integer", "progid");
+        return makeError(SandboxError::Job, "progid is an integer", "progid");
     r.progid = progid->get<std::int64_t>();
     r.noteid = textOf(j, "noteid");
     r.noteno = textOf(j, "noteno");
@@ -167,7 +169,7 @@ Result<ListMode> listModeFromText(const std::string& text)
         return ListMode::Arrays;
     if (text == "strings")
         return ListMode::Strings;
-    return makeError("lists", "list mode is mixed, arrays or strings", text);
+    return makeError(SandboxError::Lists, "list mode is mixed, arrays or strings", text);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "tools/sandbox/documents.h"
 
+#include "tools/sandbox/sandboxerror.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -326,7 +328,7 @@ Result<std::vector<std::string>> fieldlistColumns(std::string_view fieldlist)
         if (dot != std::string::npos)
             column = column.substr(dot + 1);
         if (column.empty())
-            return makeError("fieldlist", "empty column in the field list", std::string(fieldlist));
+            return makeError(SandboxError::FieldList, "empty column in the field list", std::string(fieldlist));
         columns.push_back(upper(column));
         if (comma == std::string_view::npos)
             break;

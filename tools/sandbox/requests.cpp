@@ -1,4 +1,6 @@
 #include "core/api/envelope.h"
+
+#include "tools/sandbox/sandboxerror.h"
 #include "tools/sandbox/documents.h"
 #include "tools/sandbox/state.h"
 
@@ -162,7 +164,7 @@ Result<QueuedJob> makeJob(ServerState& state, const JobRequest& request)
         for (const PrintPort& p : a.ports)
             portExists = portExists || std::to_string(p.prtid) == job.prtid;
     if (!portExists)
-        return makeError("prtid", "no such print port", job.prtid);
+        return makeError(SandboxError::Prtid, "no such print port", job.prtid);
 
     if (request.progid == 1015) {
         const LabelList& list = b.labelLists.front();

@@ -1,5 +1,7 @@
 #include "tools/sandbox/sandbox.h"
 
+#include "tools/sandbox/sandboxerror.h"
+
 #include "tools/sandbox/admin.h"
 #include "tools/sandbox/documents.h"
 #include "tools/sandbox/state.h"
@@ -67,7 +69,7 @@ Sandbox::~Sandbox()
 Result<int> Sandbox::start(int port)
 {
     if (m_impl->thread.joinable())
-        return makeError("running", "the sandbox is already running", url());
+        return makeError(SandboxError::Running, "the sandbox is already running", url());
     Impl& impl = *m_impl;
     impl.server.Post("/morvane/api",
         [&impl](const httplib::Request& req, httplib::Response& res) { impl.serveApi(req, res); });
@@ -78,7 +80,7 @@ Result<int> Sandbox::start(int port)
     else if (impl.server.bind_to_port("127.0.0.1", port))
         bound = port;
     if (bound <= 0)
-        return makeError("bind", "cannot listen on 127.0.0.1:" + std::to_string(port),
+        return makeError(SandboxError::Bind, "cannot listen on 127.0.0.1:" + std::to_string(port),
             "127.0.0.1:" + std::to_string(port));
     impl.port = bound;
     {
@@ -221,7 +223,7 @@ Result<api::Session> Sandbox::openSession(const std::string& account, const std:
     ServerState& s = m_impl->state;
     const Account* a = s.business.accountByName(account);
     if (!a)
-        return makeError("account", "no such account", account);
+        return makeError(SandboxError::Account, "no such account", account);
     for (const Employee& e : a->employees) {
         if (e.epno != epno)
             continue;
@@ -241,7 +243,7 @@ Result<api::Session> Sandbox::openSession(const std::string& account, const std:
             = a->ports.empty() ? std::string() : std::to_string(a->ports.front().prtid);
         return session;
     }
-    return makeError("epno", "no such employee", epno);
+    return makeError(SandboxError::Epno, "no such employee", epno);
 }
 
 void Sandbox::attachUpgradeHost(UpgradeHost* host)

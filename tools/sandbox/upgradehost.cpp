@@ -1,5 +1,7 @@
 #include "tools/sandbox/upgradehost.h"
 
+#include "tools/sandbox/sandboxerror.h"
+
 #include "core/api/envelope.h"
 
 #include <httplib.h>
@@ -150,7 +152,7 @@ struct UpgradeHost::Impl {
         else if (server->bind_to_port("127.0.0.1", wanted))
             bound = wanted;
         if (bound <= 0)
-            return makeError("bind", "cannot listen on 127.0.0.1:" + std::to_string(wanted));
+            return makeError(SandboxError::Bind, "cannot listen on 127.0.0.1:" + std::to_string(wanted));
         port = bound;
         stopping = false;
         listenEnded = false;
@@ -189,7 +191,7 @@ UpgradeHost::~UpgradeHost()
 Result<int> UpgradeHost::start(int port)
 {
     if (m_impl->thread.joinable())
-        return makeError("running", "the upgrade host is already running", url());
+        return makeError(SandboxError::Running, "the upgrade host is already running", url());
     return m_impl->listen(port);
 }
 
@@ -253,7 +255,7 @@ Result<UpgradeFaultKind> upgradeFaultFromText(const std::string& text)
 {
     const auto it = faultNames().find(text);
     if (it == faultNames().end())
-        return makeError("fault", "upgrade faults: none, unreachable, slow, cut-short, corrupt-byte, bad-signature", text);
+        return makeError(SandboxError::Fault, "upgrade faults: none, unreachable, slow, cut-short, corrupt-byte, bad-signature", text);
     return it->second;
 }
 

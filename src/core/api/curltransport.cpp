@@ -1,5 +1,7 @@
 #include "core/api/curltransport.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/api/curlsetup.h"
 #include "core/api/envelope.h"
 
@@ -124,7 +126,7 @@ Result<std::string> toUtf8(const std::string& bytes, const std::string& charset)
         return bytes;
     const iconv_t cd = iconv_open("UTF-8", charset.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return makeError("bad-charset", "unknown character set in response", charset);
+        return makeError(CoreError::BadCharset, "unknown character set in response", charset);
     std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
 
     std::string out;
@@ -145,7 +147,7 @@ Result<std::string> toUtf8(const std::string& bytes, const std::string& charset)
         }
         if (errno == E2BIG)
             continue;
-        return makeError("bad-charset", "response body is not valid in its declared character set", charset);
+        return makeError(CoreError::BadCharset, "response body is not valid in its declared character set", charset);
     }
     return out;
 }

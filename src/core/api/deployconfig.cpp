@@ -1,5 +1,7 @@
 #include "core/api/deployconfig.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/api/envelope.h"
 #include "core/common/textlines.h"
 #include "core/common/wholefile.h"
@@ -93,7 +95,7 @@ Result<std::string> required(const Values& values, const std::string& qualified)
 {
     const auto it = values.find(qualified);
     if (it == values.end())
-        return makeError("missing-key", "deployment setting missing", qualified);
+        return makeError(CoreError::MissingKey, "deployment setting missing", qualified);
     return it->second;
 }
 
@@ -113,17 +115,17 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
             continue;
         if (bare.front() == '[') {
             if (bare.back() != ']')
-                return makeError("bad-line", "section header without closing bracket", "line " + std::to_string(lineNo));
+                return makeError(CoreError::BadLine, "section header without closing bracket", "line " + std::to_string(lineNo));
             section = std::string(trimmed(bare.substr(1, bare.size() - 2)));
             continue;
         }
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
-            return makeError("bad-line", "expected key=value", "line " + std::to_string(lineNo));
+            return makeError(CoreError::BadLine, "expected key=value", "line " + std::to_string(lineNo));
         // The key may be padded; the value is everything after the first "=", untouched.
         std::string key = section + "." + std::string(trimmed(line.substr(0, eq)));
         if (values.count(key))
-            return makeError("duplicate-key", "deployment setting given twice", key);
+            return makeError(CoreError::DuplicateKey, "deployment setting given twice", key);
         values.emplace(std::move(key), std::string(line.substr(eq + 1)));
     }
 
@@ -132,7 +134,7 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
     if (!apiHost)
         return apiHost.error();
     if (!isHostName(*apiHost))
-        return makeError("bad-value", "not a host name or address", "server.api_host");
+        return makeError(CoreError::BadValue, "not a host name or address", "server.api_host");
     config.apiHost = std::move(*apiHost);
 
     auto upgradeHost = required(values, "server.upgrade_host");
@@ -140,7 +142,7 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
         return upgradeHost.error();
     const bool namesPort = portColon(*upgradeHost) != std::string_view::npos;
     if (!isHostName(hostPart(*upgradeHost)) || (namesPort && !isPort(portPart(*upgradeHost))))
-        return makeError("bad-value", "not a host name or address, with an optional :port", "server.upgrade_host");
+        return makeError(CoreError::BadValue, "not a host name or address, with an optional :port", "server.upgrade_host");
     config.upgradeHost = std::move(*upgradeHost);
 
     struct Fixed {
@@ -161,7 +163,7 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
         if (!value)
             return value.error();
         if (value->size() != fixed.length || !isPrintableAscii(*value))
-            return makeError("bad-value",
+            return makeError(CoreError::BadValue,
                 "must be " + std::to_string(fixed.length) + " printable ASCII characters, found "
                     + std::to_string(value->size()) + " characters",
                 fixed.key);
@@ -174,7 +176,7 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
     if (!publicKey->empty()) {
         const auto raw = base64Decode(*publicKey);
         if (!raw || raw->size() != 32)
-            return makeError("bad-value", "must be the Base64 text of a 32-byte key, or empty", "upgrade.public_key");
+            return makeError(CoreError::BadValue, "must be the Base64 text of a 32-byte key, or empty", "upgrade.public_key");
     }
     config.upgradePublicKey = std::move(*publicKey);
     return config;
@@ -183,10 +185,10 @@ Result<DeployConfig> DeployConfig::parse(std::string_view text)
 Result<DeployConfig> DeployConfig::load(const std::string& path)
 {
     const Result<std::string> text = readWholeFile(std::filesystem::u8path(path), MaxFileBytes);
-    if (!text && text.error().code == fileerror::TooLarge)
-        return makeError("too-large", "the deployment configuration is larger than 1 MB", path);
+    if (!text && text.error().code == CoreError::FileTooLarge)
+        return makeError(CoreError::TooLarge, "the deployment configuration is larger than 1 MB", path);
     if (!text)
-        return makeError("no-file", "cannot read the deployment configuration", path);
+        return makeError(CoreError::NoFile, "cannot read the deployment configuration", path);
     auto config = parse(*text);
     if (!config)
         return makeError(config.error().code, config.error().message, path + ": " + config.error().where);

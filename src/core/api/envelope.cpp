@@ -1,5 +1,7 @@
 #include "core/api/envelope.h"
 
+#include "core/common/coreerror.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -96,7 +98,7 @@ Result<std::string> formDecodeValue(std::string_view text)
             const int hi = complete ? hexValue(text[i + 1]) : -1;
             const int lo = complete ? hexValue(text[i + 2]) : -1;
             if (hi < 0 || lo < 0)
-                return makeError("bad-form", "bad percent escape in form body", std::string(text.substr(i, 3)));
+                return makeError(CoreError::BadForm, "bad percent escape in form body", std::string(text.substr(i, 3)));
             out += static_cast<char>(hi * 16 + lo);
             i += 2;
         } else {
@@ -203,7 +205,7 @@ Result<std::string> base64Decode(std::string_view text)
             clean += c;
     }
     if (clean.size() % 4 != 0)
-        return makeError("bad-base64", "base64 text length is not a multiple of 4");
+        return makeError(CoreError::BadBase64, "base64 text length is not a multiple of 4");
     std::string out;
     out.reserve(clean.size() / 4 * 3);
     for (std::size_t i = 0; i < clean.size(); i += 4) {
@@ -219,7 +221,7 @@ Result<std::string> base64Decode(std::string_view text)
             }
             v[k] = base64Value(c);
             if (v[k] < 0 || padding > 0)
-                return makeError("bad-base64", "invalid character in base64 text", std::to_string(i + k));
+                return makeError(CoreError::BadBase64, "invalid character in base64 text", std::to_string(i + k));
         }
         const unsigned n = static_cast<unsigned>(v[0]) << 18 | static_cast<unsigned>(v[1]) << 12
             | static_cast<unsigned>(v[2]) << 6 | static_cast<unsigned>(v[3]);
@@ -303,12 +305,12 @@ std::string encryptPayload(std::string_view payload, std::string_view key)
 Result<std::string> decryptPayload(std::string_view data, std::string_view key)
 {
     if (key.size() != 32)
-        return makeError("bad-key", "the key must be 32 characters");
+        return makeError(CoreError::BadKey, "the key must be 32 characters");
     auto cipher = base64Decode(data);
     if (!cipher)
-        return makeError("bad-data", cipher.error().message, "data");
+        return makeError(CoreError::BadData, cipher.error().message, "data");
     if (cipher->empty() || cipher->size() % 16 != 0)
-        return makeError("bad-data", "ciphertext is not a whole number of blocks", "data");
+        return makeError(CoreError::BadData, "ciphertext is not a whole number of blocks", "data");
     CipherContext ctx(EVP_CIPHER_CTX_new());
     std::string plain(cipher->size() + 16, '\0');
     int written = 0;
@@ -322,7 +324,7 @@ Result<std::string> decryptPayload(std::string_view data, std::string_view key)
         && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + written, &finalWritten)
             == 1;
     if (!ok)
-        return makeError("bad-data", "payload does not decrypt with this key (bad padding)", "data");
+        return makeError(CoreError::BadData, "payload does not decrypt with this key (bad padding)", "data");
     plain.resize(static_cast<std::size_t>(written + finalWritten));
     return plain;
 }
@@ -422,7 +424,7 @@ PayloadBuilder& PayloadBuilder::str(std::string_view name, std::string_view valu
 PayloadBuilder& PayloadBuilder::bare(std::string_view name, std::string_view value)
 {
     if (!isJsonNumberOrNull(value)) {
-        m_errors.push_back(makeError("bad-bare-value", "payload member is not a JSON number or null", std::string(name)));
+        m_errors.push_back(makeError(CoreError::BadBareValue, "payload member is not a JSON number or null", std::string(name)));
         return *this;
     }
     m_text += ',';

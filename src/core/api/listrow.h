@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/reading.h"
+#include "core/common/coreerror.h"
 #include "core/common/result.h"
 
 #include <string>
@@ -15,7 +16,7 @@ inline Result<read::Json> listRow(const read::Json& element, const std::string& 
         return element;
     if (element.is_string())
         return read::object(element.get_ref<const std::string&>());
-    return makeError("bad_row", "list element is not an object", where);
+    return makeError(CoreError::BadRow, "list element is not an object", where);
 }
 
 } // namespace tarnvel::api

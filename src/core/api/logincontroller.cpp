@@ -1,5 +1,7 @@
 #include "core/api/logincontroller.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/api/envelope.h"
 #include "core/api/listrow.h"
 
@@ -196,7 +198,7 @@ LoginOutcome LoginController::attempt(const LoginInput& input, read::Json& lastR
         }
         const auto rows = need(read::list(response, "rows"));
         if (rows.empty())
-            throw AttemptFailure { makeError("missing_key", "account look-up returned no row", "rows") };
+            throw AttemptFailure { makeError(CoreError::MissingKey, "account look-up returned no row", "rows") };
         session.pAccid = need(read::text(need(listRow(rows.front())), "ACCID"));
 
         const auto loaded = myLoadprint(m_api, m_ports, session.pPrintidstr, m_sleeper, &lastResponse);
@@ -231,7 +233,7 @@ LoginOutcome LoginController::attempt(const LoginInput& input, read::Json& lastR
     auto levelid = need(read::text(response, "LEVELID"));
     const auto houseid = need(read::strictInteger(response, "HOUSEID"));
     if (houseid < std::numeric_limits<std::int32_t>::min() || houseid > std::numeric_limits<std::int32_t>::max())
-        throw AttemptFailure { makeError("bad_integer", "value out of range", "HOUSEID") };
+        throw AttemptFailure { makeError(CoreError::NotInteger, "value out of range", "HOUSEID") };
     auto epname = need(read::text(response, "EPNAME"));
 
     session.pQXPUBLIC = std::move(qxpublic);

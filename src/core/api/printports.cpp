@@ -1,5 +1,7 @@
 #include "core/api/printports.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/api/envelope.h"
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
@@ -88,7 +90,7 @@ Result<void> myLoadprint(ApiClient& api, PrintPortList& ports, std::string_view 
         if (!total)
             return noPage(total.error());
         if (*total > MaxListRows)
-            return noPage(makeError("too-many-rows", "total above " + std::to_string(MaxListRows), "total"));
+            return noPage(makeError(CoreError::TooManyRows, "total above " + std::to_string(MaxListRows), "total"));
         return ListPage { std::move(*response), *total };
     };
     pager.rows = [&](const read::Json& answer) {

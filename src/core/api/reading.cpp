@@ -1,5 +1,7 @@
 #include "core/api/reading.h"
 
+#include "core/common/coreerror.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -13,7 +15,7 @@ constexpr auto Int64Min = std::numeric_limits<std::int64_t>::min();
 
 Error missingKey(std::string_view key)
 {
-    return makeError("missing-key", "required key missing", std::string(key));
+    return makeError(CoreError::MissingKey, "required key missing", std::string(key));
 }
 
 const Json* find(const Json& obj, std::string_view key)
@@ -102,7 +104,7 @@ std::optional<std::int64_t> integerValue(const Json& value)
 
 Error notInteger(std::string_view key)
 {
-    return makeError("not-integer", "value is not an integer", std::string(key));
+    return makeError(CoreError::NotInteger, "value is not an integer", std::string(key));
 }
 
 Currency lenientAmount(const Json& value)
@@ -232,12 +234,12 @@ Result<Json> object(std::string_view body, bool* repaired)
     if (repair)
         body = *repair;
     if (nestsTooDeep(body))
-        return makeError("too-deep", "response nests too deeply");
+        return makeError(CoreError::TooDeep, "response nests too deeply");
     Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
     if (parsed.is_discarded())
-        return makeError("not-json", "response is not JSON");
+        return makeError(CoreError::NotJson, "response is not JSON");
     if (!parsed.is_object())
-        return makeError("not-object", "response is not a JSON object");
+        return makeError(CoreError::NotObject, "response is not a JSON object");
     return parsed;
 }
 
@@ -256,7 +258,7 @@ Result<std::string> text(const Json& obj, std::string_view key)
     if (!value)
         return missingKey(key);
     if (value->is_structured())
-        return makeError("not-text", "value is an object or an array", std::string(key));
+        return makeError(CoreError::NotText, "value is an object or an array", std::string(key));
     return textOf(*value);
 }
 
@@ -266,7 +268,7 @@ Result<Currency> amount(const Json& obj, std::string_view key)
     if (!value)
         return missingKey(key);
     if (value->is_structured())
-        return makeError("bad-amount", "value is an object or an array", std::string(key));
+        return makeError(CoreError::BadAmount, "value is an object or an array", std::string(key));
     return lenientAmount(*value);
 }
 
@@ -315,10 +317,10 @@ Result<Json> list(const Json& obj, std::string_view key)
         return *value;
     const std::string text = textOf(*value);
     if (nestsTooDeep(text))
-        return makeError("too-deep", "value nests too deeply", std::string(key));
+        return makeError(CoreError::TooDeep, "value nests too deeply", std::string(key));
     Json parsed = Json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_array())
-        return makeError("not-array", "value is not a JSON array", std::string(key));
+        return makeError(CoreError::NotArray, "value is not a JSON array", std::string(key));
     return parsed;
 }
 
@@ -329,7 +331,7 @@ Result<DateTime> dateTime(const Json& obj, std::string_view key)
         return missingKey(key);
     const auto parsed = DateTime::parse(textOf(*value));
     if (!parsed)
-        return makeError("bad-date", "value is not a date", std::string(key));
+        return makeError(CoreError::BadDate, "value is not a date", std::string(key));
     return *parsed;
 }
 
@@ -345,7 +347,7 @@ Result<std::optional<double>> quantity(const Json& obj, std::string_view key)
     const bool plainStart = (text.front() >= '0' && text.front() <= '9') || text.front() == '-' || text.front() == '.';
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (!plainStart || ec != std::errc {} || end != text.data() + text.size() || !std::isfinite(number))
-        return makeError("bad-quantity", "value is not a number", std::string(key));
+        return makeError(CoreError::BadQuantity, "value is not a number", std::string(key));
     return std::optional<double> { number };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/errorcode.h"
+
 #include <cassert>
 #include <string>
 #include <utility>
@@ -7,19 +9,19 @@
 
 namespace tarnvel {
 
-// An error from the world (HTTP, JSON, templates, files): a short machine code, a lower-case
-// message for people, and where it happened (a JSON key, a template element, a URL).
+// An error from the world (HTTP, JSON, templates, files): a code from a layer's catalogue, a
+// lower-case message for people, and where it happened (a JSON key, a template element, a URL).
 struct Error {
-    std::string code;
+    ErrorCode code;
     std::string message;
     std::string where;
 
     std::string text() const { return where.empty() ? message : message + " (" + where + ")"; }
 };
 
-inline Error makeError(std::string code, std::string message, std::string where = {})
+inline Error makeError(ErrorCode code, std::string message, std::string where = {})
 {
-    return Error { std::move(code), std::move(message), std::move(where) };
+    return Error { code, std::move(message), std::move(where) };
 }
 
 // A value or an error; the small part of std::expected that this code base needs (C++20).

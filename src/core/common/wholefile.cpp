@@ -1,5 +1,7 @@
 #include "core/common/wholefile.h"
 
+#include "core/common/coreerror.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +27,8 @@ namespace {
         noRoom = noRoom || error == EDQUOT;
 #endif
         if (noRoom)
-            return makeError(std::string(fileerror::DiskFull), "no space left on the disk", pathText(path));
-        return makeError(std::string(fileerror::Unwritable), std::string("cannot be written: ") + std::strerror(error),
+            return makeError(CoreError::DiskFull, "no space left on the disk", pathText(path));
+        return makeError(CoreError::FileUnwritable, std::string("cannot be written: ") + std::strerror(error),
             pathText(path));
     }
 
@@ -87,12 +89,12 @@ namespace {
 Result<std::string> readWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes)
 {
     const auto tooLarge = [&] {
-        return makeError(std::string(fileerror::TooLarge), "larger than " + std::to_string(maxBytes) + " bytes",
+        return makeError(CoreError::FileTooLarge, "larger than " + std::to_string(maxBytes) + " bytes",
             pathText(path));
     };
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return makeError(std::string(fileerror::Unreadable), "cannot be opened", pathText(path));
+        return makeError(CoreError::FileUnreadable, "cannot be opened", pathText(path));
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
     if (!ec && size > maxBytes)
@@ -108,7 +110,7 @@ Result<std::string> readWholeFile(const std::filesystem::path& path, std::uintma
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad())
-        return makeError(std::string(fileerror::Unreadable), "cannot be read", pathText(path));
+        return makeError(CoreError::FileUnreadable, "cannot be read", pathText(path));
     return bytes;
 }
 

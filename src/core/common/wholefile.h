@@ -11,13 +11,6 @@
 // templates, tables), for every layer: what each of them needs of a file, checked once.
 namespace tarnvel {
 
-namespace fileerror {
-    inline constexpr std::string_view Unreadable = "file-unreadable"; // missing, or cannot be opened or read
-    inline constexpr std::string_view TooLarge = "file-too-large";    // more bytes than the reader takes
-    inline constexpr std::string_view DiskFull = "disk-full";         // no room on the disk or in the quota
-    inline constexpr std::string_view Unwritable = "file-unwritable"; // any other failure to write or rename
-} // namespace fileerror
-
 // The bytes of `path` when it holds at most `maxBytes`. A larger file is refused before a byte
 // is read, and one whose size cannot be known beforehand (a pipe, a device) once it passes the
 // bound, so that no file takes more memory than its reader allows. Errors name the path.
@@ -26,7 +19,7 @@ Result<std::string> readWholeFile(const std::filesystem::path& path, std::uintma
 // Replaces `path` by `bytes`: written beside it under a temporary name ("NAME.new"), every write
 // checked, forced to the disk (fsync; some file systems report a full disk only there), given the
 // old file's permissions, renamed over it and the rename made durable. On any failure the old file stays as it was,
-// byte for byte, the temporary file is removed and the error says why (fileerror codes; the
+// byte for byte, the temporary file is removed and the error says why (CoreError File codes; the
 // path as where).
 Result<void> replaceFileDurably(const std::filesystem::path& path, std::string_view bytes);
 

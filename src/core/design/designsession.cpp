@@ -1,5 +1,7 @@
 #include "core/design/designsession.h"
 
+#include "core/common/coreerror.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
@@ -55,7 +57,7 @@ namespace {
                         const Currency* term = amountOf(record, field);
                         if (!term)
                             return makeError(
-                                "design.sample", "no sample amount for " + field, sample.field);
+                                CoreError::DesignSample, "no sample amount for " + field, sample.field);
                         sum = sign < 0 ? sum - *term : sum + *term;
                     }
                     return table.setCurrency(sample.field, sum);

@@ -1,5 +1,7 @@
 #include "core/labels/labelprinter.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/labels/labelcatalogue.h"
 
 #include "core/api/paging.h"
@@ -18,7 +20,7 @@ namespace {
     {
         const auto it = row.find("AMOUNT");
         if (it == row.end())
-            failJob(makeError("missing-key", "required key missing", "AMOUNT"));
+            failJob(makeError(CoreError::MissingKey, "required key missing", "AMOUNT"));
         if (it->is_number()) {
             const double value = std::trunc(it->get<double>());
             // Anything beyond the bound is refused by the caller; no need to keep its size.
@@ -29,7 +31,7 @@ namespace {
             if (const auto whole = wholePart(it->get<std::string>()))
                 return *whole;
         }
-        failJob(makeError("bad-number", "label count is not a number", "AMOUNT"));
+        failJob(makeError(CoreError::BadNumber, "label count is not a number", "AMOUNT"));
     }
 
     // The id of a queue row as the server sent it, normalised to its whole number.

@@ -1,5 +1,7 @@
 #include "core/memtable/memtable.h"
 
+#include "core/common/coreerror.h"
+
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -92,7 +94,7 @@ namespace {
 
     Error conversionError(std::string_view field, std::string message)
     {
-        return makeError("memtable.convert", std::move(message), std::string(field));
+        return makeError(CoreError::MemtableConvert, std::move(message), std::string(field));
     }
 
 } // namespace
@@ -134,7 +136,7 @@ void MemTable::open() { m_open = true; }
 Result<void> MemTable::append()
 {
     if (!m_open)
-        return makeError("memtable.state", "table is not open", m_name);
+        return makeError(CoreError::MemtableState, "table is not open", m_name);
     m_pending.emplace(m_createdFields.size());
     return {};
 }
@@ -142,7 +144,7 @@ Result<void> MemTable::append()
 Result<void> MemTable::post()
 {
     if (!m_pending)
-        return makeError("memtable.state", "no record is being edited", m_name);
+        return makeError(CoreError::MemtableState, "no record is being edited", m_name);
     m_records.push_back(std::move(*m_pending));
     m_pending.reset();
     return {};
@@ -174,10 +176,10 @@ const FieldValue* MemTable::find(std::size_t record, std::string_view field) con
 Result<std::size_t> MemTable::editableField(std::string_view field)
 {
     if (!m_pending)
-        return makeError("memtable.state", "no record is being edited", std::string(field));
+        return makeError(CoreError::MemtableState, "no record is being edited", std::string(field));
     const auto index = fieldIndex(field);
     if (!index)
-        return makeError("memtable.field", "no such field in table " + m_name, std::string(field));
+        return makeError(CoreError::MemtableField, "no such field in table " + m_name, std::string(field));
     return *index;
 }
 

@@ -1,5 +1,7 @@
 #include "core/print/documentpipeline.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
 #include "core/print/further.h"
@@ -34,7 +36,7 @@ namespace {
         }
         const auto rows = answer.find("rows");
         if (rows == answer.end() || !rows->is_array() || rows->empty())
-            failJob(makeError("bad-rows", "header rows are not a non-empty array", type.headerAction));
+            failJob(makeError(CoreError::BadRows, "header rows are not a non-empty array", type.headerAction));
         const Json object = take(api::listRow(rows->front(), "rows"));
 
         MemTable& table = deps.tables.Tableh;
@@ -43,7 +45,7 @@ namespace {
         writeFields(table, type.header, object, noteno);
         for (const std::string& key : type.headerKeys) {
             if (!read::has(object, key))
-                failJob(makeError("missing-key", "required key missing", key));
+                failJob(makeError(CoreError::MissingKey, "required key missing", key));
         }
 
         HeaderWork work { type, object, table, noteno, Currency {} };

@@ -1,5 +1,7 @@
 #include "core/print/jobsteps.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
 #include "core/common/currency.h"
@@ -42,7 +44,7 @@ Json callApi(PrinterDeps& deps, std::string_view action, const api::PayloadBuild
         failJob(std::move(error));
     }
     if (read::isTransportFailure(*answer))
-        throw JobFailure(JobEnd::TransportFault, makeError("transport", "server not reached", std::string(action)));
+        throw JobFailure(JobEnd::TransportFault, makeError(CoreError::Transport, "server not reached", std::string(action)));
     if (repaired && deps.notes)
         deps.notes->textRepaired = true;
     return std::move(answer).value();
@@ -52,7 +54,7 @@ std::int64_t listTotal(const Json& answer)
 {
     const std::int64_t total = take(read::total(answer));
     if (total > api::MaxListRows)
-        failJob(makeError("too-many-rows", "total above " + std::to_string(api::MaxListRows), "total"));
+        failJob(makeError(CoreError::TooManyRows, "total above " + std::to_string(api::MaxListRows), "total"));
     return total;
 }
 
@@ -216,20 +218,21 @@ bool acknowledge(api::ApiClient& api, std::int64_t id)
 
 std::string outputFailureReason(const Error& error)
 {
-    const auto named = [&](std::string_view word) {
-        return std::string(word) + (error.where.empty() ? std::string() : " " + error.where);
-    };
-    if (error.code == outputerror::PrinterMissing)
-        return named(" 打印机不存在");
-    if (error.code == outputerror::PrinterRejects)
-        return named(" 打印机拒绝接收作业");
-    if (error.code == outputerror::SpoolFailed)
-        return named(" 打印作业提交失败") + ": " + error.message;
-    if (error.code == outputerror::TooManyPages)
-        return " 报表页数超出上限";
-    if (error.code == outputerror::DiskFull)
-        return named(" 磁盘空间不足");
-    return {};
+    const std::optional<CoreError> code = error.code.as<CoreError>();
+    if (!code)
+        return {};
+    switch (*code) {
+    case CoreError::PrinterMissing:
+    case CoreError::PrinterRejects:
+    case CoreError::DiskFull:
+        return " " + outputFaultText(*code, error.where);
+    case CoreError::SpoolFailed:
+        return " " + outputFaultText(*code, error.where) + ": " + error.message;
+    case CoreError::TooManyPages:
+        return " " + outputFaultText(*code);
+    default:
+        return {};
+    }
 }
 
 bool acknowledgeJob(PrinterDeps& deps, std::int64_t id, std::optional<Error>* journalError)
@@ -258,7 +261,7 @@ void recordFailure(PrinterDeps& deps, HistoryEntry entry, const Error& error)
         return;
     entry.ended = deps.history->now();
     entry.result = HistoryResult::Failed;
-    entry.errorCode = error.code;
+    entry.errorCode = std::string(error.code.spelling());
     const std::string reason = outputFailureReason(error);
     entry.errorText = reason.empty() ? error.text() : reason.substr(1);
     (void)deps.history->record(entry, nullptr);
@@ -348,33 +351,12 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
 
 std::string faultText(const Error& error)
 {
-    const std::string& w = error.where;
-    const auto is = [&error](std::initializer_list<std::string_view> codes) {
-        for (const std::string_view code : codes) {
-            if (error.code == code)
-                return true;
-        }
-        return false;
-    };
-    if (!w.empty()) {
-        if (is({ "missing-key", "missing_key" }))
-            return "缺少字段 " + w;
-        if (is({ "not-integer", "bad_integer" }))
-            return "字段 " + w + " 不是整数";
-        if (is({ "bad-quantity", "bad-number", "bad-amount" }))
-            return "字段 " + w + " 不是数字";
-        if (is({ "bad-date" }))
-            return "字段 " + w + " 不是日期";
-        if (is({ "not-array", "bad-rows", "bad_row" }))
-            return "字段 " + w + " 不是列表";
-        if (is({ "too-deep" }))
-            return "字段 " + w + " 嵌套过深";
-        if (is({ "not-text" }))
-            return "字段 " + w + " 不是文字";
-        if (is({ "too-many-rows" }))
-            return "字段 " + w + " 超出上限 " + std::to_string(api::MaxListRows);
-        if (is({ "not-json", "not-object" }))
-            return w + " 的回答不是 JSON 对象";
+    if (const std::optional<CoreError> code = error.code.as<CoreError>(); code && !error.where.empty()) {
+        std::string text = dataFaultText(*code, error.where);
+        if (*code == CoreError::TooManyRows)
+            text += " " + std::to_string(api::MaxListRows);
+        if (!text.empty())
+            return text;
     }
     return "数据无法读取 (" + error.text() + ")";
 }

@@ -1,5 +1,7 @@
 #include "core/print/printjobs.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/labels/labelcatalogue.h"
 #include "core/labels/labelprinter.h"
 #include "core/print/documentpipeline.h"
@@ -72,7 +74,7 @@ void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, Job
     entry.caption = std::string(identity.caption);
     entry.templateFile = identity.templateFile;
     entry.started = started;
-    recordFailure(m_deps, std::move(entry), makeError(end == JobEnd::JobFault ? "job-data" : "job-ended", text));
+    recordFailure(m_deps, std::move(entry), makeError(end == JobEnd::JobFault ? CoreError::JobData : CoreError::JobEnded, text));
     m_lastEarlyEnd[id] = std::move(text);
     while (m_lastEarlyEnd.size() > MaxWarned)
         m_lastEarlyEnd.erase(m_lastEarlyEnd.begin());

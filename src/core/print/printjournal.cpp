@@ -1,5 +1,7 @@
 #include "core/print/printjournal.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/common/wholefile.h"
 #include "core/print/jobsteps.h"
 
@@ -89,7 +91,7 @@ Result<void> PrintJournal::load()
         return {};
     std::ifstream in(m_file, std::ios::binary);
     if (!in)
-        return makeError("journal-unreadable", "journal cannot be read", m_file.string());
+        return makeError(CoreError::JournalUnreadable, "journal cannot be read", m_file.string());
     const std::uintmax_t size = std::filesystem::file_size(m_file, ec);
     const bool cut = !ec && size > MaxFileBytes;
     if (cut)
@@ -115,7 +117,7 @@ Result<void> PrintJournal::load()
     while (m_entries.size() > m_maxEntries)
         m_entries.pop_front();
     if (cut)
-        return makeError(std::string(TooLargeCode), "journal is larger than 1 MB; only its end was read", m_file.string());
+        return makeError(CoreError::JournalTooLarge, "journal is larger than 1 MB; only its end was read", m_file.string());
     return {};
 }
 

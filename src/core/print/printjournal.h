@@ -61,8 +61,7 @@ public:
     // A journal of MaxEntries lines is some tens of kilobytes; of a larger file only its end is
     // read, where the newest entries are.
     static constexpr std::uintmax_t MaxFileBytes = 1024 * 1024;
-    // The code of load()'s error for a file larger than MaxFileBytes (its end was read).
-    static constexpr std::string_view TooLargeCode = "journal-too-large";
+    // load()'s error for a file larger than MaxFileBytes (its end was read) is JournalTooLarge.
 
     PrintJournal(std::filesystem::path file, const Clock& clock, std::size_t maxEntries = MaxEntries);
 

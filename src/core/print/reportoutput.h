@@ -9,15 +9,9 @@
 
 namespace tarnvel {
 
-// Codes of the output errors that a job's log line explains; any other output error is reported
-// by the failure word alone.
-namespace outputerror {
-    inline constexpr std::string_view PrinterMissing = "printer-missing"; // where: the printer's name
-    inline constexpr std::string_view PrinterRejects = "printer-rejects"; // the queue does not accept jobs
-    inline constexpr std::string_view SpoolFailed = "spool-failed"; // the spooler did not take the job
-    inline constexpr std::string_view TooManyPages = "too-many-pages"; // a runaway layout, refused
-    inline constexpr std::string_view DiskFull = fileerror::DiskFull; // where: the file that could not be written whole
-} // namespace outputerror
+// The output errors a job's log line explains (CoreError: PrinterMissing, where the printer's
+// name; PrinterRejects, SpoolFailed, TooManyPages; DiskFull, where the file that could not be
+// written whole); any other output error is reported by the failure word alone.
 
 // The name the output of a queue job carries ("job" + the queue id): the PDF file's name ends in
 // it and the spooler's job is called by it, so that after a kill the output can be found again.

@@ -1,5 +1,7 @@
 #include "core/queue/queuecheck.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/api/envelope.h"
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
@@ -48,7 +50,7 @@ Result<QueueJob> readJob(const read::Json& element)
     if (!progid)
         return progid.error();
     if (*progid < std::numeric_limits<std::int32_t>::min() || *progid > std::numeric_limits<std::int32_t>::max())
-        return makeError("bad_integer", "value out of range", "PROGID");
+        return makeError(CoreError::NotInteger, "value out of range", "PROGID");
     job.progid = static_cast<std::int32_t>(*progid);
     const auto id = read::strictInteger(*row, "ID");
     if (!id)

@@ -1,5 +1,7 @@
 #include "core/settings/settings.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/api/deployconfig.h"
 
 #include <algorithm>
@@ -152,9 +154,9 @@ std::string unsavedLine(const Error& error)
     const auto named = [&](std::string_view words) {
         return "设置无法保存: " + std::string(words) + (error.where.empty() ? std::string() : " " + error.where);
     };
-    if (error.code == fileerror::DiskFull)
+    if (error.code == CoreError::SettingsDiskFull)
         return named("磁盘空间不足");
-    if (error.code == fileerror::TooLarge)
+    if (error.code == CoreError::SettingsTooLarge)
         return named("设置文件超过 1 MB");
     return "设置无法保存: " + error.text();
 }

@@ -25,14 +25,6 @@ inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..
 // A larger settings file is not read (a damaged file must not take the memory of the station).
 inline constexpr std::size_t MaxFileBytes = 1024 * 1024;
 
-// Codes of the settings file's errors; `where` is the file.
-namespace fileerror {
-    inline constexpr std::string_view Unreadable = "settings-unreadable";
-    inline constexpr std::string_view TooLarge = "settings-too-large";
-    inline constexpr std::string_view DiskFull = "settings-disk-full";
-    inline constexpr std::string_view Unwritable = "settings-unwritable";
-} // namespace fileerror
-
 // Why the file gave no values at all (every value is then the default).
 enum class FileTrouble {
     None,       // read, or missing (a station that never saved its settings)

@@ -1,5 +1,7 @@
 #include "platform/upgrade/upgradeinfo.h"
 
+#include "platform/platformerror.h"
+
 #include "core/api/envelope.h"
 #include "core/common/textlines.h"
 
@@ -120,24 +122,24 @@ Result<UpdateFile> parseFileLine(std::string_view value, const std::string& wher
     const std::size_t first = value.find(' ');
     const std::size_t second = first == std::string_view::npos ? first : value.find(' ', first + 1);
     if (second == std::string_view::npos || value.find(' ', second + 1) != std::string_view::npos)
-        return makeError("bad-file", "a file line is \"file=PATH SIZE SHA256\"", where);
+        return makeError(platform::PlatformError::BadFile, "a file line is \"file=PATH SIZE SHA256\"", where);
     UpdateFile file;
     file.path = std::string(value.substr(0, first));
     const std::string_view size = value.substr(first + 1, second - first - 1);
     file.sha256 = std::string(value.substr(second + 1));
     if (!isSafePath(file.path))
-        return makeError("bad-file", "unsafe or malformed path", where);
+        return makeError(platform::PlatformError::BadFile, "unsafe or malformed path", where);
     if (!isDigits(size) || size.size() > 12 || (size.size() > 1 && size.front() == '0'))
-        return makeError("bad-file", "size is not a number", where);
+        return makeError(platform::PlatformError::BadFile, "size is not a number", where);
     std::from_chars(size.data(), size.data() + size.size(), file.size);
     if (file.size > MaxFileSize)
-        return makeError("bad-file", "file too large", where);
+        return makeError(platform::PlatformError::BadFile, "file too large", where);
     if (file.sha256.size() != 64 || !isLowerHex(file.sha256))
-        return makeError("bad-file", "sha-256 must be 64 lower-case hex digits", where);
+        return makeError(platform::PlatformError::BadFile, "sha-256 must be 64 lower-case hex digits", where);
     if (isProtectedName(file.installName()))
-        return makeError("protected-file", "an update may not replace " + file.installName(), where);
+        return makeError(platform::PlatformError::ProtectedFile, "an update may not replace " + file.installName(), where);
     if (!isProgramFileName(file.installName()))
-        return makeError("not-program-file",
+        return makeError(platform::PlatformError::NotProgramFile,
             "an update brings only the program's executables and libraries, not " + file.installName(), where);
     return file;
 }
@@ -241,25 +243,25 @@ Result<SignedInfo> parseInfoFile(std::string_view text)
             continue;
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
-            return makeError("bad-line", "expected key=value", where);
+            return makeError(platform::PlatformError::BadLine, "expected key=value", where);
         const std::string key(line.substr(0, eq));
         const std::string_view value = line.substr(eq + 1);
         if (key != "file" && !seen.insert(key).second)
-            return makeError("duplicate-key", key + " given twice", where);
+            return makeError(platform::PlatformError::DuplicateKey, key + " given twice", where);
         if (key == "format") {
             if (value != FormatLine)
-                return makeError("bad-format", "unknown information file format", where);
+                return makeError(platform::PlatformError::BadFormat, "unknown information file format", where);
             hasFormat = true;
         } else if (key == "version") {
             const auto version = Version::parse(value);
             if (!version)
-                return makeError("bad-version", "version must be A.B.C.D", where);
+                return makeError(platform::PlatformError::BadVersion, "version must be A.B.C.D", where);
             result.info.version = *version;
             hasVersion = true;
         } else if (key == "notes") {
             auto notes = unescapeNotes(value);
             if (!notes)
-                return makeError("bad-notes", "bad escape in notes", where);
+                return makeError(platform::PlatformError::BadNotes, "bad escape in notes", where);
             result.info.notes = std::move(*notes);
             hasNotes = true;
         } else if (key == "file") {
@@ -267,20 +269,20 @@ Result<SignedInfo> parseInfoFile(std::string_view text)
             if (!file)
                 return file.error();
             if (!names.insert(file->installName()).second)
-                return makeError("duplicate-file", file->installName() + " listed twice", where);
+                return makeError(platform::PlatformError::DuplicateFile, file->installName() + " listed twice", where);
             result.info.files.push_back(std::move(*file));
         } else if (key == "signature") {
             auto signature = api::base64Decode(value);
             if (!signature || signature->size() != 64)
-                return makeError("bad-signature", "signature must be the Base64 of 64 bytes", where);
+                return makeError(platform::PlatformError::BadSignature, "signature must be the Base64 of 64 bytes", where);
             result.signature = std::move(*signature);
             hasSignature = true;
         } else {
-            return makeError("unknown-key", "unknown key " + key, where);
+            return makeError(platform::PlatformError::UnknownKey, "unknown key " + key, where);
         }
     }
     if (!hasFormat || !hasVersion || !hasNotes || !hasSignature || result.info.files.empty())
-        return makeError("incomplete", "format, version, notes, signature and at least one file are required");
+        return makeError(platform::PlatformError::Incomplete, "format, version, notes, signature and at least one file are required");
     return result;
 }
 

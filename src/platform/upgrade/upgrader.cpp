@@ -1,5 +1,7 @@
 #include "platform/upgrade/upgrader.h"
 
+#include "platform/platformerror.h"
+
 #include "core/api/envelope.h"
 #include "platform/upgrade/httpfetch.h"
 
@@ -162,7 +164,7 @@ CheckResult checkForUpdate(const UpgradeSetup& setup, const std::atomic<bool>* c
     const auto parsed = parseInfoFile(text);
     if (!parsed) {
         // A malformed file cannot be shown to be ours; a broken signature line is a bad signature.
-        const bool signatureLine = parsed.error().code == "bad-signature";
+        const bool signatureLine = parsed.error().code == platform::PlatformError::BadSignature;
         return fail(signatureLine ? FailureKind::BadSignature : FailureKind::BadInfo, url + ": " + parsed.error().text());
     }
     if (!verifySignature(*key, canonicalForm(parsed->info), parsed->signature))

@@ -1,4 +1,6 @@
 #include "core/queue/queuecheck.h"
+
+#include "core/common/coreerror.h"
 #include "tests/integration/print/print_support.h"
 #include "tests/unit/core/login/scriptedtransport.h"
 
@@ -200,7 +202,7 @@ namespace {
                 JobEnd::JobFault },
             { "disk full", 1302, false, {}, { line + "err4 磁盘空间不足 /pdf/0001-prt_1302-job1.pdf" }, false,
                 JobEnd::Handled, false,
-                makeError(std::string(outputerror::DiskFull), "no space left", "/pdf/0001-prt_1302-job1.pdf") },
+                makeError(CoreError::DiskFull, "no space left", "/pdf/0001-prt_1302-job1.pdf") },
             { "acknowledgement refused", 1501, false, { syserror("overbackprint") }, { line + "ok 回执失败" }, false,
                 JobEnd::Handled },
             { "acknowledgement lost", 1210, false, { syserror("overbackprint", FaultKind::Drop) },

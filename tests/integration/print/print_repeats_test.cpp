@@ -1,4 +1,6 @@
 #include "core/print/printjournal.h"
+
+#include "core/common/coreerror.h"
 #include "tests/integration/print/print_support.h"
 
 #include <gtest/gtest.h>
@@ -255,11 +257,11 @@ namespace {
         const auto job = rig.h.cloud.enqueue(jobRequest(1302));
         ASSERT_TRUE(job.ok());
 
-        rig.h.output.failure = makeError(std::string(outputerror::PrinterRejects), "queue rejects jobs", "Counter1");
+        rig.h.output.failure = makeError(CoreError::PrinterRejects, "queue rejects jobs", "Counter1");
         EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
         ASSERT_EQ(rig.history.rows.size(), 1u);
         EXPECT_EQ(rig.history.rows[0].result, print::HistoryResult::Failed);
-        EXPECT_EQ(rig.history.rows[0].errorCode, outputerror::PrinterRejects);
+        EXPECT_EQ(rig.history.rows[0].errorCode, errorSpelling(CoreError::PrinterRejects));
         EXPECT_EQ(rig.history.rows[0].errorText, "打印机拒绝接收作业 Counter1");
         EXPECT_EQ(rig.history.keptTables[0], 0u);
 

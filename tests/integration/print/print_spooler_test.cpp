@@ -2,6 +2,8 @@
 // jobs, a printer that does not exist, and a stopped queue that holds the job. Only the job the
 // spooler took may be acknowledged to the sandbox cloud.
 #include "core/api/apiclient.h"
+
+#include "core/common/coreerror.h"
 #include "core/api/curltransport.h"
 #include "core/common/clock.h"
 #include "core/print/printjobs.h"
@@ -145,8 +147,8 @@ namespace {
 
         const struct {
             const char* printer;
-            std::string_view code;
-        } refusals[] = { { Rejecting, outputerror::PrinterRejects }, { Missing, outputerror::PrinterMissing } };
+            CoreError code;
+        } refusals[] = { { Rejecting, CoreError::PrinterRejects }, { Missing, CoreError::PrinterMissing } };
         for (const auto& r : refusals) {
             SCOPED_TRACE(r.printer);
             const auto refused = engine::spoolPages(pages, r.printer, "spooler-refused");

@@ -27,6 +27,11 @@
 // activity log that keeps its lines, and a program folder with a template for every type.
 namespace tarnvel::testsupport {
 
+// A fake output's own refusal, which no log line explains.
+enum class FakeOutputError { Refused };
+
+constexpr std::string_view errorSpelling(FakeOutputError) { return "printer"; }
+
 class RecordingOutput final : public ReportOutput {
 public:
     struct Shown {
@@ -65,7 +70,7 @@ private:
         if (failure)
             return *failure;
         if (fail)
-            return makeError("printer", "printer refused the job");
+            return makeError(FakeOutputError::Refused, "printer refused the job");
         shown.push_back({ preview, loads.empty() ? std::string() : loads.back(), m_tables });
         tags.push_back(jobTag);
         return {};

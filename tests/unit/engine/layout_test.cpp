@@ -1,4 +1,5 @@
 #include "layoutfixture.h"
+#include "engine/engineerror.h"
 
 #include "engine/reportfile.h"
 
@@ -244,7 +245,7 @@ TEST(Layout, PagesHandedOverOneAtATimeMatchTheWholeLayout)
     int calls = 0;
     const auto stopped = layoutReport(**compiled, tables, measurer, now,
         [&](const PreparedReport&, std::size_t) -> Result<void> {
-            return ++calls == 2 ? Result<void>(makeError("output", "disk full")) : Result<void>();
+            return ++calls == 2 ? Result<void>(makeError(EngineError::Output, "disk full")) : Result<void>();
         });
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.error().message, "disk full");

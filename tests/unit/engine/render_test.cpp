@@ -1,4 +1,7 @@
 #include "core/print/reportoutput.h"
+#include "engine/engineerror.h"
+
+#include "core/common/coreerror.h"
 #include "engine/pagerenderer.h"
 #include "engine/qtfonts.h"
 #include "engine/reportengine.h"
@@ -317,8 +320,8 @@ std::vector<std::string> namesIn(const std::string& folder)
 
 // A full disk fails the write as such and leaves what was there. Catches the PDF published as an
 // empty file after its last flush failed (QSaveFile renamed it all the same), a PNG or template
-// cut short, a failure told as some other fault, and temporary files left beside the file. Each
-// write succeeds once the disk has room again: the failure was the disk's.
+// cut short, a failure told as some other fault, and temporary files left beside the file.
+// Each write succeeds once the disk has room again: the failure was the disk's.
 TEST(Render, AFullDiskLeavesTheOldFileAndNoTemporaryOne)
 {
     tarnvel::testing::SmallDisk disk(1024 * 1024);
@@ -355,7 +358,7 @@ TEST(Render, AFullDiskLeavesTheOldFileAndNoTemporaryOne)
 
             const Result<void> written = c.write(path);
             ASSERT_FALSE(written.ok());
-            EXPECT_EQ(written.error().code, outputerror::DiskFull) << written.error().text();
+            EXPECT_EQ(written.error().code, CoreError::DiskFull) << written.error().text();
             EXPECT_EQ(written.error().where, path);
             EXPECT_EQ(tarnvel::testing::readFile(QString::fromStdString(path)), oldFile ? "old" : "<missing>");
             std::vector<std::string> expected { ".filler" };
@@ -389,13 +392,13 @@ TEST(Render, OtherWriteFailuresKeepTheirCodeAndTheOldFile)
     struct Case {
         const char* what;
         Result<void> written;
-        const char* code;
+        EngineError code;
         std::string where;
     };
     const Case cases[] = {
-        { "pdf", engine.exportPdf(missing + ".pdf"), "output", missing + ".pdf" },
-        { "png", engine.exportPng(missing + ".png", 72), "output", missing + ".png" },
-        { "template", saveReportFile(wholesaleNote(), missing + ".fr5"), "template", missing + ".fr5" },
+        { "pdf", engine.exportPdf(missing + ".pdf"), EngineError::Output, missing + ".pdf" },
+        { "png", engine.exportPng(missing + ".png", 72), EngineError::Output, missing + ".png" },
+        { "template", saveReportFile(wholesaleNote(), missing + ".fr5"), EngineError::Template, missing + ".fr5" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -409,7 +412,7 @@ TEST(Render, OtherWriteFailuresKeepTheirCodeAndTheOldFile)
     ASSERT_TRUE(tarnvel::testing::writeFile(QString::fromStdString(pdf), "old"));
     const Result<void> stopped = writePdfFile(pdf, "t", [&](PdfPageWriter& writer) -> Result<void> {
         EXPECT_TRUE(writer.add(engine.prepared(), 0).ok());
-        return makeError("output", "laid out no further");
+        return makeError(EngineError::Output, "laid out no further");
     });
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.error().message, "laid out no further");

@@ -1,4 +1,5 @@
 #include "engine/reportengine.h"
+#include "engine/engineerror.h"
 #include "engine/reportfile.h"
 #include "engine/templatedocument.h"
 #include "layoutfixture.h"
@@ -149,7 +150,7 @@ TEST(TemplateDocument, RefusedAndEmptyEditsLeaveNoStep)
         { "pasted object a file would refuse", [](auto& d) -> Result<void> {
               ReportObject turned = text("x", 0, 0, 10, 5);
               turned.rotation = 45;
-              return d.addObject(Footer, turned) ? Result<void> {} : makeError("edit", "refused");
+              return d.addObject(Footer, turned) ? Result<void> {} : makeError(EngineError::Edit, "refused");
           }, "refused" },
         { "same value", [](auto& d) { return d.setProperty({ Detail }, "dataset", std::string("B")); }, "" },
         { "same place", [](auto& d) { return d.setGeometry({ { Sum, { 0, 0, 190, 6 } } }); }, "" },

@@ -1,4 +1,5 @@
 #include "platform/passwordprotector.h"
+#include "platform/platformerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,7 +115,7 @@ TEST(PasswordProtector, OnlyAHashInTheClearIsTakenAsItIs)
         if (c.readable)
             EXPECT_EQ(*read, c.hash);
         else
-            EXPECT_EQ(read.error().code, "password-unreadable");
+            EXPECT_EQ(read.error().code, tarnvel::platform::PlatformError::PasswordUnreadable);
     }
 
     const PasswordProtector keyless(dir.filePath(QStringLiteral("none.key")));

@@ -1,5 +1,7 @@
 #include "platform/settingsfile.h"
 
+#include "core/common/coreerror.h"
+
 #include "core/settings/inidocument.h"
 #include "tests/support/smalldisk.h"
 
@@ -127,7 +129,7 @@ TEST(SettingsFile, AFullDiskKeepsTheOldFileAndFails)
         ASSERT_TRUE(disk.fill(spare));
         const auto saved = file.saveLogin(login);
         ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.error().code, settings::fileerror::DiskFull) << saved.error().text();
+        EXPECT_EQ(saved.error().code, CoreError::SettingsDiskFull) << saved.error().text();
         EXPECT_EQ(settings::unsavedLine(saved.error()),
             "设置无法保存: 磁盘空间不足 " + QDir::toNativeSeparators(file.path()).toStdString());
         EXPECT_EQ(readAll(file.path()), old);
@@ -157,23 +159,23 @@ TEST(SettingsFile, AFileTooLargeOrUnreadableIsNeitherReadNorReplaced)
         std::function<void(const QString& path)> make;
         settings::FileTrouble trouble;
         const char* line;
-        std::string_view writeError;
+        ErrorCode writeError;
     };
     const Case cases[] = {
-        { "exactly the bound", [&](const QString& path) { writeAll(path, exactly); }, settings::FileTrouble::None, "", "" },
+        { "exactly the bound", [&](const QString& path) { writeAll(path, exactly); }, settings::FileTrouble::None, "", {} },
         { "one byte beyond", [&](const QString& path) { writeAll(path, exactly + "y"); }, settings::FileTrouble::TooLarge,
-            "设置文件超过 1 MB，未读取，已改用默认值", settings::fileerror::TooLarge },
+            "设置文件超过 1 MB，未读取，已改用默认值", CoreError::SettingsTooLarge },
         { "300 MB", [](const QString& path) {
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(300LL << 20));
          },
-            settings::FileTrouble::TooLarge, "设置文件超过 1 MB，未读取，已改用默认值", settings::fileerror::TooLarge },
+            settings::FileTrouble::TooLarge, "设置文件超过 1 MB，未读取，已改用默认值", CoreError::SettingsTooLarge },
 #ifndef _WIN32
         { "a device without end", [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); },
-            settings::FileTrouble::TooLarge, "设置文件超过 1 MB，未读取，已改用默认值", settings::fileerror::TooLarge },
+            settings::FileTrouble::TooLarge, "设置文件超过 1 MB，未读取，已改用默认值", CoreError::SettingsTooLarge },
 #endif
         { "a folder in its place", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
-            settings::FileTrouble::Unreadable, "设置文件无法读取，已改用默认值", settings::fileerror::Unreadable },
+            settings::FileTrouble::Unreadable, "设置文件无法读取，已改用默认值", CoreError::SettingsUnreadable },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,5 @@
 #include "platform/upgrade/upgradeinfo.h"
+#include "platform/platformerror.h"
 
 #include "core/api/envelope.h"
 
@@ -91,30 +92,30 @@ TEST(UpgradeInfo, MalformedFilesAreRefused)
     };
     const struct {
         std::string text;
-        std::string code;
+        ErrorCode code;
     } cases[] = {
-        { withFile("file=../telvarix 1 " + sha), "bad-file" },
-        { withFile("file=/etc/telvarix 1 " + sha), "bad-file" },
-        { withFile("file=a//telvarix 1 " + sha), "bad-file" },
-        { withFile("file=tel varix 1 " + sha), "bad-file" },
-        { withFile("file=telvarix 01 " + sha), "bad-file" },
-        { withFile("file=telvarix -1 " + sha), "bad-file" },
-        { withFile("file=telvarix 1 " + std::string(64, 'A')), "bad-file" },
-        { withFile("file=telvarix 1 " + sha.substr(1)), "bad-file" },
-        { withFile("file=prt_1302.fr5 1 " + sha), "protected-file" },
-        { withFile("file=x/prth_1302.fr5 1 " + sha), "protected-file" },
-        { withFile("file=telvarix.ini 1 " + sha), "protected-file" },
-        { withFile("file=telvarix.deploy.ini 1 " + sha), "protected-file" },
-        { withFile("file=a/telvarix 1 " + sha + "\nfile=b/telvarix 1 " + sha), "duplicate-file" },
-        { withFile("file=telvarix 1 " + sha + "\nversion=5.0.0.43"), "duplicate-key" },
-        { withFile("file=telvarix 1 " + sha + "\nchannel=beta"), "unknown-key" },
-        { withFile("file=telvarix 1 " + sha + "\nsignature_extra"), "bad-line" },
-        { "format=2\nversion=5.0.0.42\nnotes=\nfile=telvarix 1 " + sha + "\nsignature=" + Signature, "bad-format" },
-        { "format=1\nversion=5.0.42\nnotes=\nfile=telvarix 1 " + sha + "\nsignature=" + Signature, "bad-version" },
-        { "format=1\nversion=5.0.0.42\nnotes=a\\tb\nfile=telvarix 1 " + sha + "\nsignature=" + Signature, "bad-notes" },
-        { "format=1\nversion=5.0.0.42\nnotes=\nfile=telvarix 1 " + sha + "\nsignature=AAAA", "bad-signature" },
-        { "format=1\nversion=5.0.0.42\nnotes=\nfile=telvarix 1 " + sha + "\n", "incomplete" },
-        { "format=1\nversion=5.0.0.42\nnotes=\nsignature=" + Signature, "incomplete" },
+        { withFile("file=../telvarix 1 " + sha), platform::PlatformError::BadFile },
+        { withFile("file=/etc/telvarix 1 " + sha), platform::PlatformError::BadFile },
+        { withFile("file=a//telvarix 1 " + sha), platform::PlatformError::BadFile },
+        { withFile("file=tel varix 1 " + sha), platform::PlatformError::BadFile },
+        { withFile("file=telvarix 01 " + sha), platform::PlatformError::BadFile },
+        { withFile("file=telvarix -1 " + sha), platform::PlatformError::BadFile },
+        { withFile("file=telvarix 1 " + std::string(64, 'A')), platform::PlatformError::BadFile },
+        { withFile("file=telvarix 1 " + sha.substr(1)), platform::PlatformError::BadFile },
+        { withFile("file=prt_1302.fr5 1 " + sha), platform::PlatformError::ProtectedFile },
+        { withFile("file=x/prth_1302.fr5 1 " + sha), platform::PlatformError::ProtectedFile },
+        { withFile("file=telvarix.ini 1 " + sha), platform::PlatformError::ProtectedFile },
+        { withFile("file=telvarix.deploy.ini 1 " + sha), platform::PlatformError::ProtectedFile },
+        { withFile("file=a/telvarix 1 " + sha + "\nfile=b/telvarix 1 " + sha), platform::PlatformError::DuplicateFile },
+        { withFile("file=telvarix 1 " + sha + "\nversion=5.0.0.43"), platform::PlatformError::DuplicateKey },
+        { withFile("file=telvarix 1 " + sha + "\nchannel=beta"), platform::PlatformError::UnknownKey },
+        { withFile("file=telvarix 1 " + sha + "\nsignature_extra"), platform::PlatformError::BadLine },
+        { "format=2\nversion=5.0.0.42\nnotes=\nfile=telvarix 1 " + sha + "\nsignature=" + Signature, platform::PlatformError::BadFormat },
+        { "format=1\nversion=5.0.42\nnotes=\nfile=telvarix 1 " + sha + "\nsignature=" + Signature, platform::PlatformError::BadVersion },
+        { "format=1\nversion=5.0.0.42\nnotes=a\\tb\nfile=telvarix 1 " + sha + "\nsignature=" + Signature, platform::PlatformError::BadNotes },
+        { "format=1\nversion=5.0.0.42\nnotes=\nfile=telvarix 1 " + sha + "\nsignature=AAAA", platform::PlatformError::BadSignature },
+        { "format=1\nversion=5.0.0.42\nnotes=\nfile=telvarix 1 " + sha + "\n", platform::PlatformError::Incomplete },
+        { "format=1\nversion=5.0.0.42\nnotes=\nsignature=" + Signature, platform::PlatformError::Incomplete },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -132,50 +133,50 @@ TEST(UpgradeInfo, AnUpdateBringsOnlyProgramFiles)
 {
     const struct {
         const char* name;
-        const char* code; // "" when the update may bring the file
+        ErrorCode code; // none when the update may bring the file
     } cases[] = {
-        { "telvarix", "" },
-        { "bin/telvarix-cli", "" },
-        { "TELVARIX-CLI", "" },
-        { "tarnvel-designer", "" },
-        { "Telvarix.EXE", "" },
-        { "libQt6Core.so.6", "" },
-        { "libQt6Core.so.6.4.2", "" },
-        { "libzint.so", "" },
-        { "QT6CORE.DLL", "" },
-        { "telvarix.ini", "protected-file" },
-        { "TELVARIX.INI", "protected-file" },
-        { "Telvarix.Deploy.Ini", "protected-file" },
-        { "prt_1302.Fr5", "protected-file" },
-        { "PRTH_1302.FR5", "protected-file" },
-        { "telvarix.journal", "protected-file" },
-        { "TELVARIX.JOURNAL.NEW", "protected-file" },
-        { "telvarix.history.db", "protected-file" },
-        { "telvarix.history.db-wal", "protected-file" },
-        { "telvarix.history.db-shm", "protected-file" },
-        { "telvarix.history.db-journal", "protected-file" },
-        { "telvarix.key", "protected-file" },
-        { "telvarix.lock", "protected-file" },
-        { "telvarix-root.lock", "protected-file" },
-        { "telvarix.lock.rmlock", "protected-file" },
-        { "readme.txt", "not-program-file" },
-        { "telvarix.inf", "not-program-file" },
-        { "telvarix.bak", "not-program-file" },
-        { "telvarix.upgrade-new", "not-program-file" },
-        { "telvarix-cli.sh", "not-program-file" },
-        { "tarnvel-sandbox", "not-program-file" },
-        { "libzint.so.bak", "not-program-file" },
-        { "libzint.so.5.", "not-program-file" },
-        { "libzint.so.5a", "not-program-file" },
-        { ".so", "not-program-file" },
-        { ".dll", "not-program-file" },
+        { "telvarix", {} },
+        { "bin/telvarix-cli", {} },
+        { "TELVARIX-CLI", {} },
+        { "tarnvel-designer", {} },
+        { "Telvarix.EXE", {} },
+        { "libQt6Core.so.6", {} },
+        { "libQt6Core.so.6.4.2", {} },
+        { "libzint.so", {} },
+        { "QT6CORE.DLL", {} },
+        { "telvarix.ini", platform::PlatformError::ProtectedFile },
+        { "TELVARIX.INI", platform::PlatformError::ProtectedFile },
+        { "Telvarix.Deploy.Ini", platform::PlatformError::ProtectedFile },
+        { "prt_1302.Fr5", platform::PlatformError::ProtectedFile },
+        { "PRTH_1302.FR5", platform::PlatformError::ProtectedFile },
+        { "telvarix.journal", platform::PlatformError::ProtectedFile },
+        { "TELVARIX.JOURNAL.NEW", platform::PlatformError::ProtectedFile },
+        { "telvarix.history.db", platform::PlatformError::ProtectedFile },
+        { "telvarix.history.db-wal", platform::PlatformError::ProtectedFile },
+        { "telvarix.history.db-shm", platform::PlatformError::ProtectedFile },
+        { "telvarix.history.db-journal", platform::PlatformError::ProtectedFile },
+        { "telvarix.key", platform::PlatformError::ProtectedFile },
+        { "telvarix.lock", platform::PlatformError::ProtectedFile },
+        { "telvarix-root.lock", platform::PlatformError::ProtectedFile },
+        { "telvarix.lock.rmlock", platform::PlatformError::ProtectedFile },
+        { "readme.txt", platform::PlatformError::NotProgramFile },
+        { "telvarix.inf", platform::PlatformError::NotProgramFile },
+        { "telvarix.bak", platform::PlatformError::NotProgramFile },
+        { "telvarix.upgrade-new", platform::PlatformError::NotProgramFile },
+        { "telvarix-cli.sh", platform::PlatformError::NotProgramFile },
+        { "tarnvel-sandbox", platform::PlatformError::NotProgramFile },
+        { "libzint.so.bak", platform::PlatformError::NotProgramFile },
+        { "libzint.so.5.", platform::PlatformError::NotProgramFile },
+        { "libzint.so.5a", platform::PlatformError::NotProgramFile },
+        { ".so", platform::PlatformError::NotProgramFile },
+        { ".dll", platform::PlatformError::NotProgramFile },
     };
     const std::string sha(64, 'a');
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto parsed = parseInfoFile(
             "format=1\nversion=5.0.0.42\nnotes=\nfile=" + std::string(c.name) + " 1 " + sha + "\nsignature=" + Signature + "\n");
-        if (*c.code == '\0') {
+        if (c.code.empty()) {
             EXPECT_TRUE(parsed.ok()) << parsed.error().text();
             continue;
         }

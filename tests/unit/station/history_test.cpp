@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace tarnvel::station {
 namespace {
@@ -338,6 +339,41 @@ TEST_F(HistoryTest, AWriteThatFailsIsToldOnce)
     store->acknowledged(1);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_TRUE(log.lines[0].starts_with("打印历史无法写入: ")) << log.lines[0];
+}
+
+// Catches a printed row that stays only in the WAL, which a power cut may take with it: without
+// anyone waiting for the disk, the database file alone (as a power cut could leave it, without
+// its WAL) soon holds the row and its tables, the second job's row as well as the first's.
+TEST_F(HistoryTest, APrintedRowReachesTheDatabaseFileOnItsOwn)
+{
+    auto store = open();
+    ASSERT_TRUE(store);
+    const ReportTables tables = sampleTables();
+    const std::filesystem::path copy = folder / "copy";
+    // The row of `noteno` as the database file alone has it, looked at until it is there.
+    const auto inFileAlone = [&](const std::string& noteno) {
+        for (int look = 0; look < 500; ++look) {
+            std::filesystem::remove_all(copy);
+            std::filesystem::create_directories(copy);
+            std::filesystem::copy_file(HistoryStore::pathIn(folder), HistoryStore::pathIn(copy));
+            auto alone = HistoryStore::openExisting(copy, clock, log);
+            if (!alone)
+                return false;
+            const auto latest = (*alone)->latestPrinted(noteno);
+            ReportTables back;
+            if (latest && latest->has_value() && (*alone)->loadTables((*latest)->row, back)) {
+                expectSameTables(tables, back);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_GT(store->record(printed("PF001"), &tables), 0);
+    EXPECT_TRUE(inFileAlone("PF001"));
+    ASSERT_GT(store->record(printed("PF002"), &tables), 0);
+    EXPECT_TRUE(inFileAlone("PF002"));
+    EXPECT_TRUE(log.lines.empty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/api/deployconfig.h"
+#include "core/common/coreerror.h"
 
 #include <gtest/gtest.h>
 
@@ -108,17 +109,17 @@ TEST(DeployConfig, ALargerFileThanTheBoundIsRefused)
     const struct {
         const char* name;
         std::string text;
-        const char* code; // "" for a file that is read
+        ErrorCode code; // none for a file that is read
     } cases[] = {
-        { "exactly the bound", padded, "" },
-        { "one byte beyond", padded + ";", "too-large" },
+        { "exactly the bound", padded, {} },
+        { "one byte beyond", padded + ";", CoreError::TooLarge },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = (folder / c.name).string();
         std::ofstream(path, std::ios::binary) << c.text;
         const auto config = DeployConfig::load(path);
-        if (*c.code == '\0') {
+        if (c.code.empty()) {
             EXPECT_TRUE(config.ok()) << config.error().text();
             continue;
         }
@@ -129,7 +130,7 @@ TEST(DeployConfig, ALargerFileThanTheBoundIsRefused)
 #ifndef _WIN32
     const auto endless = DeployConfig::load("/dev/zero");
     ASSERT_FALSE(endless.ok());
-    EXPECT_EQ(endless.error().code, "too-large");
+    EXPECT_EQ(endless.error().code, CoreError::TooLarge);
 #endif
     std::filesystem::remove_all(folder);
 }

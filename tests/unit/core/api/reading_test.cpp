@@ -1,4 +1,5 @@
 #include "core/api/reading.h"
+#include "core/common/coreerror.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(Reading, TextConversions)
         SCOPED_TRACE(c.key);
         EXPECT_EQ(text(row, c.key).valueOr("<error>"), c.expected);
     }
-    EXPECT_EQ(text(row, "O").error().code, "not-text");
+    EXPECT_EQ(text(row, "O").error().code, CoreError::NotText);
     auto missing = text(row, "NOTENO");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().where, "NOTENO");
@@ -80,7 +81,7 @@ TEST(Reading, IntegerHalvesToEvenAndRefusesWhatIsNoNumber)
         if (read.ok()) {
             EXPECT_EQ(*read, *c.expected);
         } else {
-            EXPECT_EQ(read.error().code, "not-integer");
+            EXPECT_EQ(read.error().code, CoreError::NotInteger);
             EXPECT_EQ(read.error().where, c.key);
         }
     }
@@ -234,9 +235,9 @@ TEST(Reading, BytesThatAreNotUtf8AreReadAsReplacementCharacters)
 TEST(Reading, RefusesNestingDeeperThanAnyResponse)
 {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    EXPECT_EQ(object(R"({"rows":)" + deep + "}").error().code, "too-deep");
+    EXPECT_EQ(object(R"({"rows":)" + deep + "}").error().code, CoreError::TooDeep);
     const Json obj = parsed(R"({"rows":")" + std::string(100000, '[') + R"(","ok":"[[1]]"})");
-    EXPECT_EQ(list(obj, "rows").error().code, "too-deep");
+    EXPECT_EQ(list(obj, "rows").error().code, CoreError::TooDeep);
     EXPECT_EQ(list(obj, "ok").value().at(0).at(0), 1);
     const std::string nested = std::string(200, '[') + std::string(200, ']');
     EXPECT_TRUE(object(R"({"rows":)" + nested + "}").ok());

@@ -1,3 +1,4 @@
+#include "core/common/coreerror.h"
 #include "core/memtable/memtable.h"
 
 #include <gtest/gtest.h>
@@ -117,25 +118,25 @@ namespace {
         struct Refusal {
             const char* what;
             Write write;
-            const char* code;
+            CoreError code;
         };
         const std::vector<Refusal> cases {
-            { "null word as quantity", [](MemTable& t) { return t.setText("数量", "null"); }, "memtable.convert" },
-            { "comma decimal", [](MemTable& t) { return t.setText("数量", "2,5"); }, "memtable.convert" },
-            { "spaces around number", [](MemTable& t) { return t.setText("数量", " 2"); }, "memtable.convert" },
-            { "infinity word", [](MemTable& t) { return t.setText("数量", "inf"); }, "memtable.convert" },
-            { "lone point", [](MemTable& t) { return t.setText("数量", "."); }, "memtable.convert" },
+            { "null word as quantity", [](MemTable& t) { return t.setText("数量", "null"); }, CoreError::MemtableConvert },
+            { "comma decimal", [](MemTable& t) { return t.setText("数量", "2,5"); }, CoreError::MemtableConvert },
+            { "spaces around number", [](MemTable& t) { return t.setText("数量", " 2"); }, CoreError::MemtableConvert },
+            { "infinity word", [](MemTable& t) { return t.setText("数量", "inf"); }, CoreError::MemtableConvert },
+            { "lone point", [](MemTable& t) { return t.setText("数量", "."); }, CoreError::MemtableConvert },
             { "integer beyond 32 bits", [](MemTable& t) { return t.setInteger("行号", 2147483648LL); },
-                "memtable.convert" },
+                CoreError::MemtableConvert },
             { "integer text beyond 32 bits", [](MemTable& t) { return t.setText("行号", "-2147483649"); },
-                "memtable.convert" },
-            { "fractional integer text", [](MemTable& t) { return t.setText("行号", "1.5"); }, "memtable.convert" },
-            { "huge number to integer", [](MemTable& t) { return t.setNumber("行号", 1e12); }, "memtable.convert" },
-            { "bad date", [](MemTable& t) { return t.setText("日期", "2026-02-30"); }, "memtable.convert" },
+                CoreError::MemtableConvert },
+            { "fractional integer text", [](MemTable& t) { return t.setText("行号", "1.5"); }, CoreError::MemtableConvert },
+            { "huge number to integer", [](MemTable& t) { return t.setNumber("行号", 1e12); }, CoreError::MemtableConvert },
+            { "bad date", [](MemTable& t) { return t.setText("日期", "2026-02-30"); }, CoreError::MemtableConvert },
             { "date into number", [](MemTable& t) { return t.setDateTime("数量", at(2026, 1, 1)); },
-                "memtable.convert" },
-            { "bytes into text", [](MemTable& t) { return t.setBlob("名称", Blob { 1 }); }, "memtable.convert" },
-            { "unknown field", [](MemTable& t) { return t.setText("颜色", "x"); }, "memtable.field" },
+                CoreError::MemtableConvert },
+            { "bytes into text", [](MemTable& t) { return t.setBlob("名称", Blob { 1 }); }, CoreError::MemtableConvert },
+            { "unknown field", [](MemTable& t) { return t.setText("颜色", "x"); }, CoreError::MemtableField },
         };
         for (const Refusal& c : cases) {
             SCOPED_TRACE(c.what);

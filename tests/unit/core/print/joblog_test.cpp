@@ -1,4 +1,5 @@
 #include "core/print/joblog.h"
+#include "core/common/coreerror.h"
 #include "core/print/jobsteps.h"
 
 #include "tests/support/recordinglog.h"
@@ -57,12 +58,12 @@ TEST(JobLog, FaultsInTheOperatorsWords)
         const char* text;
     };
     const Case cases[] = {
-        { makeError("missing-key", "required key missing", "REMARK0"), "缺少字段 REMARK0" },
-        { makeError("not-integer", "value is not an integer", "total"), "字段 total 不是整数" },
-        { makeError("bad-date", "value is not a date", "NOTEDATE"), "字段 NOTEDATE 不是日期" },
-        { makeError("bad-quantity", "value is not a number", "AMOUNT"), "字段 AMOUNT 不是数字" },
-        { makeError("not-array", "value is not a JSON array", "rows"), "字段 rows 不是列表" },
-        { makeError("tables", "no such field", ""), "数据无法读取 (no such field)" },
+        { makeError(CoreError::MissingKey, "required key missing", "REMARK0"), "缺少字段 REMARK0" },
+        { makeError(CoreError::NotInteger, "value is not an integer", "total"), "字段 total 不是整数" },
+        { makeError(CoreError::BadDate, "value is not a date", "NOTEDATE"), "字段 NOTEDATE 不是日期" },
+        { makeError(CoreError::BadQuantity, "value is not a number", "AMOUNT"), "字段 AMOUNT 不是数字" },
+        { makeError(CoreError::NotArray, "value is not a JSON array", "rows"), "字段 rows 不是列表" },
+        { makeError({}, "no such field", ""), "数据无法读取 (no such field)" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,5 +1,7 @@
 #include "core/print/printjournal.h"
 
+#include "core/common/coreerror.h"
+
 #include "unit/core/login/scriptedtransport.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +152,7 @@ TEST_F(PrintJournalTest, OfAFileLargerThanTheBoundOnlyTheEndIsRead)
     PrintJournal journal(file(), clock);
     const auto loaded = journal.load();
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error().code, PrintJournal::TooLargeCode);
+    EXPECT_EQ(loaded.error().code, CoreError::JournalTooLarge);
     EXPECT_EQ(journal.size(), 1u);
     EXPECT_TRUE(journal.find(77, "PF77", Demo).has_value());
 }
@@ -180,7 +182,7 @@ TEST_F(PrintJournalTest, AJournalThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)
     PrintJournal missing(folder / "missing" / "telvarix.journal", clock);
     const auto recorded = missing.recordPrinting(1, "A", Demo);
     ASSERT_FALSE(recorded.ok());
-    EXPECT_EQ(recorded.error().code, fileerror::Unwritable);
+    EXPECT_EQ(recorded.error().code, CoreError::FileUnwritable);
 
     const auto disk = folder / "disk";
     std::filesystem::create_directories(disk);
@@ -200,7 +202,7 @@ TEST_F(PrintJournalTest, AJournalThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)
     std::ofstream(disk / "filler", std::ios::binary) << std::string(64 * 1024, 'f');
     const auto full = journal.recordPrinting(2, std::string(8 * 1024, 'N'), Demo);
     ASSERT_FALSE(full.ok());
-    EXPECT_EQ(full.error().code, outputerror::DiskFull);
+    EXPECT_EQ(full.error().code, CoreError::DiskFull);
     std::ifstream in(journal.file(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
     EXPECT_FALSE(std::filesystem::exists(disk / "telvarix.journal.new"));
