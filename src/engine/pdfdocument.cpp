@@ -2,6 +2,7 @@
 
 #include "engine/engineerror.h"
 
+#include "engine/drawrules.h"
 #include "engine/fontface.h"
 #include "engine/qtfonts.h"
 #include "engine/textcache.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr double PointsPerMm = 72.0 / 25.4;
 constexpr std::size_t MaxShapedTexts = 2048;
-// Qt's slant for an italic that the face does not have.
-constexpr double SyntheticSlant = 0.3;
 
 // A number to a thousandth (a micrometre in page units), or to `decimals` places.
 void appendNumber(std::string& out, double value, int decimals = 3)
@@ -401,11 +400,10 @@ void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& 
         return;
     setFill(p.color);
     if (tf.syntheticBold) {
-        // Thickened once, by a stroke of the text's colour around each glyph: a quarter of the
-        // font's line thickness puts on as much ink as the painter's second drawing half a line
-        // thickness to the side, and round joins keep sharp corners from growing spikes.
+        // Thickened once (a quarter of the font's line thickness puts on as much ink as the
+        // painter's second drawing half a line thickness to the side).
         setStroke(p.color);
-        setLine(tf.lineThickness * tf.mmPerPixel * 0.25, -1, 1);
+        setLine(tf.lineThickness * tf.mmPerPixel * SyntheticBoldStroke, -1, SyntheticBoldJoin == LineJoin::Round ? 1 : 0);
     }
     const Turn turn(p.rotation);
     const double slant = tf.syntheticItalic ? SyntheticSlant : 0;
@@ -556,15 +554,11 @@ void PdfDocument::Impl::drawImage(const PreparedReport& report, const Primitive&
     const Image& img = image(report, p.ref);
     if (img.object == 0)
         return;
-    double w = p.w;
-    double h = p.h;
-    if (p.keepAspect && img.pixels.width() > 0 && img.pixels.height() > 0) {
-        const QSizeF fitted = img.pixels.scaled(QSizeF(p.w, p.h), Qt::KeepAspectRatio);
-        x += (p.w - fitted.width()) / 2;
-        y += (p.h - fitted.height()) / 2;
-        w = fitted.width();
-        h = fitted.height();
-    }
+    const BoxMm box = imageBox(p, img.pixels.width(), img.pixels.height());
+    x += box.x - p.x;
+    y += box.y - p.y;
+    const double w = box.w;
+    const double h = box.h;
     setAlpha(255, strokeAlpha); // an image is painted with the fill's opacity
     page += "q\n";
     appendOp(page, "cm", w, 0, 0, -h, x, y + h);
@@ -721,23 +715,23 @@ Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t inde
             d.drawText(report, p, x, y);
             break;
         case Primitive::Kind::Line:
-            if ((p.color >> 24) == 0)
+            if (!drawsLine(p))
                 break;
             d.setStroke(p.color);
-            d.setLine(std::max(0.05f, p.lineWidth), 2, -1); // square caps
+            d.setLine(lineWidthMm(p), 2, -1); // LineCap::Square
             appendOp(d.page, "m", x, y);
             appendOp(d.page, "l", p.w + offsetXMm, p.h + offsetYMm);
             d.page += "S\n";
             break;
         case Primitive::Kind::Rect:
-            if (p.fill >> 24) {
+            if (fillsRect(p)) {
                 d.setFill(p.fill);
                 appendOp(d.page, "re", x, y, p.w, p.h);
                 d.page += "f\n";
             }
-            if ((p.color >> 24) && p.lineWidth > 0) {
+            if (framesRect(p)) {
                 d.setStroke(p.color);
-                d.setLine(p.lineWidth, -1, 0); // mitred corners
+                d.setLine(p.lineWidth, -1, FrameJoin == LineJoin::Miter ? 0 : 1);
                 appendOp(d.page, "re", x, y, p.w, p.h);
                 d.page += "S\n";
             }
