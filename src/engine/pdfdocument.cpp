@@ -125,7 +125,7 @@ struct PdfDocument::Impl {
         std::map<std::uint16_t, std::u16string> texts; // by code
         std::map<std::uint16_t, int> widths;           // by code, in thousandths of the em
         int number = 0; // /F<number>
-        int object = 0; // the Type0 font, written at the end
+        int object = 0; // the Type0 font, written at the end; 0 until first drawn
         bool used = false;
 
         // The code of a glyph, recorded as drawn for `text` unless it has a text already.
@@ -290,7 +290,6 @@ PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
         font->face = face;
         font->raw = raw;
         font->number = static_cast<int>(fonts.size()) + 1;
-        font->object = allocate();
         fontOrder.push_back(font.get());
         it = fonts.emplace(face.get(), std::move(font)).first;
     }
@@ -463,7 +462,11 @@ void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& 
             page += " Tf\n";
             current = piece.font;
         }
-        piece.font->used = true;
+        if (!piece.font->used) {
+            // Numbered when first drawn: a font of the report that no page draws is not written.
+            piece.font->used = true;
+            piece.font->object = allocate();
+        }
         glyphs(piece);
     }
     if (open)

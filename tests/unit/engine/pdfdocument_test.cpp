@@ -367,6 +367,9 @@ TEST(PdfDocumentTest, CffFontsAreEmbeddedAndFallbacksKeepTheirPlace)
     const std::string fonts = runTool("pdffonts " + shellQuoted(folder.file("cff.pdf")));
     EXPECT_NE(fonts.find("CID Type 0C       Identity-H       yes yes yes"), std::string::npos) << fonts;
     EXPECT_EQ(fonts.find("Type 3"), std::string::npos) << fonts;
+    // The report's default font, which no page draws, leaves no object behind.
+    const std::string check = runTool("qpdf --check " + shellQuoted(folder.file("cff.pdf")) + " 2>&1");
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
 
     Report mixed = smallPageReport();
     mixed.page.margins = { 0, 0, 0, 0 };
