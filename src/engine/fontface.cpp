@@ -325,6 +325,96 @@ std::uint16_t FontFace::code(std::uint32_t gid) const
     return gid < m_cids.size() ? m_cids[gid] : 0;
 }
 
+// The glyphs a composite TrueType glyph is made of (none for a simple glyph).
+static std::vector<std::uint32_t> glyphComponents(const QByteArray& glyph)
+{
+    std::vector<std::uint32_t> out;
+    if (glyph.size() < 10 || s16(glyph, 0) >= 0)
+        return out;
+    qsizetype at = 10;
+    for (int guard = 0; guard < 256 && at + 4 <= glyph.size(); ++guard) {
+        const std::uint32_t flags = u16(glyph, at);
+        out.push_back(u16(glyph, at + 2));
+        at += 4 + ((flags & 0x0001) ? 4 : 2);
+        if (flags & 0x0008)
+            at += 2;
+        else if (flags & 0x0040)
+            at += 4;
+        else if (flags & 0x0080)
+            at += 8;
+        if (!(flags & 0x0020))
+            break;
+    }
+    return out;
+}
+
+std::pair<QByteArray, QByteArray> FontFace::trueTypeGlyphs(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const
+{
+    std::lock_guard lock(m_glyphsLock);
+    std::vector<std::uint32_t> wanted { 0 };
+    for (std::uint32_t g : glyphs)
+        if (g < static_cast<std::uint32_t>(m_glyphCount))
+            wanted.push_back(g);
+    const auto known = [&] {
+        return std::all_of(wanted.begin(), wanted.end(), [&](std::uint32_t g) { return m_glyphData.contains(g); });
+    };
+    if (!known()) {
+        const QByteArray head = tableOf(raw, sfntTag("head"));
+        const QByteArray loca = tableOf(raw, sfntTag("loca"));
+        const QByteArray glyf = tableOf(raw, sfntTag("glyf"));
+        const bool longOffsets = s16(head, 50) != 0;
+        const auto offset = [&](std::uint32_t g) -> qsizetype {
+            return longOffsets ? u32(loca, 4LL * g) : 2LL * u16(loca, 2LL * g);
+        };
+        // The wanted glyphs and, through composites, the glyphs they are made of.
+        std::vector<std::uint32_t> pending(wanted);
+        while (!pending.empty()) {
+            const std::uint32_t g = pending.back();
+            pending.pop_back();
+            if (g >= static_cast<std::uint32_t>(m_glyphCount) || m_glyphData.contains(g))
+                continue;
+            const qsizetype from = offset(g);
+            const qsizetype to = offset(g + 1);
+            QByteArray data = from < to && to <= glyf.size() ? glyf.mid(from, to - from) : QByteArray();
+            for (std::uint32_t part : glyphComponents(data))
+                pending.push_back(part);
+            m_glyphData.emplace(g, std::move(data));
+        }
+    }
+    // Every glyph keeps its id; those not wanted are empty.
+    std::vector<std::uint32_t> pending(wanted);
+    std::map<std::uint32_t, const QByteArray*> chosen;
+    while (!pending.empty()) {
+        const std::uint32_t g = pending.back();
+        pending.pop_back();
+        const auto it = m_glyphData.find(g);
+        if (it == m_glyphData.end() || chosen.contains(g))
+            continue;
+        chosen.emplace(g, &it->second);
+        for (std::uint32_t part : glyphComponents(it->second))
+            pending.push_back(part);
+    }
+    QByteArray loca;
+    QByteArray glyf;
+    loca.reserve(4LL * (m_glyphCount + 1));
+    const auto put32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            loca.append(static_cast<char>(v >> shift));
+    };
+    auto next = chosen.begin();
+    for (std::uint32_t g = 0; g < static_cast<std::uint32_t>(m_glyphCount); ++g) {
+        put32(static_cast<std::uint32_t>(glyf.size()));
+        if (next != chosen.end() && next->first == g) {
+            glyf.append(*next->second);
+            if (glyf.size() % 4)
+                glyf.append(QByteArray(4 - glyf.size() % 4, '\0'));
+            ++next;
+        }
+    }
+    put32(static_cast<std::uint32_t>(glyf.size()));
+    return { loca, glyf };
+}
+
 QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs,
     std::map<std::uint32_t, std::uint32_t>* newIds) const
 {
@@ -338,8 +428,15 @@ QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t
         if (QByteArray bytes = tableOf(raw, tag); !bytes.isEmpty())
             tables.emplace_back(tag, std::move(bytes));
     if (m_outlines == Outlines::TrueType) {
-        tables.emplace_back(sfntTag("loca"), tableOf(raw, sfntTag("loca")));
-        tables.emplace_back(sfntTag("glyf"), tableOf(raw, sfntTag("glyf")));
+        auto [loca, glyf] = trueTypeGlyphs(raw, glyphs);
+        tables.emplace_back(sfntTag("loca"), std::move(loca));
+        tables.emplace_back(sfntTag("glyf"), std::move(glyf));
+        // The 'loca' made here has long offsets.
+        for (auto& [tag, bytes] : tables)
+            if (tag == sfntTag("head") && bytes.size() >= 54) {
+                bytes[50] = 0;
+                bytes[51] = 1;
+            }
     } else {
         tables.emplace_back(sfntTag("CFF "), tableOf(raw, sfntTag("CFF ")));
     }
@@ -356,7 +453,7 @@ QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t
         for (std::uint32_t g : glyphs)
             hb_set_add(set, g);
         hb_subset_input_set_flags(input,
-            HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE | (newIds ? 0u : HB_SUBSET_FLAGS_RETAIN_GIDS));
+            HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE | (newIds ? 0u : static_cast<unsigned>(HB_SUBSET_FLAGS_RETAIN_GIDS)));
         hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face, input);
         hb_face_t* subset = plan ? hb_subset_plan_execute_or_fail(plan) : nullptr;
         if (subset && newIds) {

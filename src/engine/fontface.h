@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
 
 private:
     FontFace() = default;
+    // The TrueType glyphs `glyphs` need (the glyphs and their components) as 'loca' and 'glyf'
+    // tables holding only those, from the glyphs read so far.
+    std::pair<QByteArray, QByteArray> trueTypeGlyphs(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const;
 
     Outlines m_outlines = Outlines::None;
     std::vector<std::uint16_t> m_advances;
@@ -74,6 +78,12 @@ private:
     double m_italicAngle = 0;
     std::array<int, 4> m_bbox {};
     std::string m_postScriptName;
+    // TrueType glyph data by glyph id, of every glyph a subset held so far. Qt gives a table only
+    // whole, and a CJK font's 'glyf' is many megabytes: it is read again only when a document
+    // draws a glyph not seen before, so a running service soon reads it no more. Bounded by the
+    // glyphs documents use (some thousands of a few hundred bytes each).
+    mutable std::mutex m_glyphsLock;
+    mutable std::map<std::uint32_t, QByteArray> m_glyphData;
 };
 
 // A table tag from its four letters.

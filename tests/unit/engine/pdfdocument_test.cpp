@@ -218,9 +218,10 @@ TEST(PdfFonts, SubsetsKeepTheDrawnGlyphsUnderTheirIds)
         ASSERT_LT(renumbered.size(), program.size());
         ASSERT_EQ(ids.size(), std::set<quint32>(glyphs.begin(), glyphs.end()).size());
         const QRawFont compact(outlines == FontFace::Outlines::Cff ? withCff(raw, renumbered) : renumbered, 100);
-        if (outlines == FontFace::Outlines::TrueType)
+        if (outlines == FontFace::Outlines::TrueType) {
             for (quint32 g : glyphs)
                 EXPECT_TRUE(samePath(compact.pathForGlyph(ids.at(g)), raw.pathForGlyph(g))) << "glyph " << g;
+        }
         if (outlines == FontFace::Outlines::Cff) {
             ASSERT_TRUE(face->cidKeyed());
             const std::vector<std::uint16_t> kept = cffGlyphCids(renumbered);
