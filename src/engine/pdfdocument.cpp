@@ -120,7 +120,7 @@ struct PdfDocument::Impl {
     struct Font {
         std::shared_ptr<FontFace> face;
         QRawFont raw; // a font of the face, for its tables
-        std::map<std::uint32_t, std::uint16_t> codes;  // by glyph id
+        std::unordered_map<std::uint32_t, std::uint16_t> codes; // by glyph id
         std::vector<std::uint32_t> order;              // glyph ids in the order first drawn
         std::map<std::uint16_t, std::u16string> texts; // by code
         std::map<std::uint16_t, int> widths;           // by code, in thousandths of the em
@@ -128,8 +128,9 @@ struct PdfDocument::Impl {
         int object = 0; // the Type0 font, written at the end; 0 until first drawn
         bool used = false;
 
-        // The code of a glyph, recorded as drawn for `text` unless it has a text already.
-        std::uint16_t add(std::uint32_t gid, const QString& text)
+        // The code of a glyph, recorded as drawn for `length` characters of `text` from `from`
+        // unless it has a text already.
+        std::uint16_t add(std::uint32_t gid, const QString& text, qsizetype from, qsizetype length)
         {
             auto [it, added] = codes.emplace(gid, 0);
             if (added) {
@@ -139,8 +140,8 @@ struct PdfDocument::Impl {
                 widths[it->second] = static_cast<int>(std::lround(face->advance(gid) * 1000.0 / face->unitsPerEm()));
             }
             const std::uint16_t code = it->second;
-            if (!text.isEmpty())
-                texts.emplace(code, text.toStdU16String());
+            if (length > 0 && !texts.contains(code))
+                texts.emplace(code, std::u16string(reinterpret_cast<const char16_t*>(text.constData()) + from, static_cast<std::size_t>(length)));
             return code;
         }
         int width(std::uint16_t code) const
@@ -314,7 +315,7 @@ const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const Pre
             pieces.push_back(std::move(piece));
         }
         Piece& piece = pieces.back();
-        piece.glyphs.push_back(piece.font ? piece.font->add(g.glyph, g.text) : static_cast<std::uint16_t>(g.glyph));
+        piece.glyphs.push_back(piece.font ? piece.font->add(g.glyph, string, g.from, g.length) : static_cast<std::uint16_t>(g.glyph));
         piece.x.push_back(g.position.x() * tf.mmPerPixel);
         piece.y.push_back((g.position.y() - tf.ascent) * tf.mmPerPixel);
         piece.end = std::max(piece.end, (g.position.x() + g.advance) * tf.mmPerPixel);
@@ -582,7 +583,7 @@ bool PdfDocument::Impl::writeFont(Font& font)
 
     // The subset's tag: six capitals from the glyphs it holds.
     std::uint32_t hash = 2166136261u;
-    for (const auto& [g, code] : font.codes)
+    for (std::uint32_t g : font.order)
         hash = (hash ^ g) * 16777619u;
     std::string name;
     for (int i = 0; i < 6; ++i, hash /= 26)

@@ -145,7 +145,7 @@ std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, 
         const QList<QPointF> advances = glyphAdvances(raw, glyphs);
         double x = 0;
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            out.push_back(OrderedGlyph { raw, glyphs[i], QPointF(x, ascent), advances[i].x(), QString(text[i]) });
+            out.push_back(OrderedGlyph { raw, glyphs[i], QPointF(x, ascent), advances[i].x(), i, 1 });
             x += advances[i].x();
         }
         return out;
@@ -157,7 +157,6 @@ std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, 
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
     int from = 0;
     for (int to = static_cast<int>(clusters.toNextBoundary()); to > from && to <= text.size(); to = static_cast<int>(clusters.toNextBoundary())) {
-        const QString characters = text.mid(from, to - from);
         bool first = true;
         for (const QGlyphRun& run : layout.glyphRuns(from, to - from)) {
             const QList<quint32> indexes = run.glyphIndexes();
@@ -169,12 +168,12 @@ std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, 
                 };
                 const auto recent = out.rbegin() + std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(out.size()));
                 if (const auto known = std::find_if(out.rbegin(), recent, same); known != recent) {
-                    if (first)
-                        known->text += characters;
+                    if (first && known->length > 0)
+                        known->length = to - known->from; // the ligature stands for this cluster too
                     first = false;
                     continue;
                 }
-                out.push_back(OrderedGlyph { run.rawFont(), indexes[i], positions[i], advances.value(i).x(), first ? characters : QString() });
+                out.push_back(OrderedGlyph { run.rawFont(), indexes[i], positions[i], advances.value(i).x(), from, first ? to - from : 0 });
                 first = false;
             }
         }

@@ -56,7 +56,10 @@ struct OrderedGlyph {
     quint32 glyph = 0;
     QPointF position; // in pixels from the top-left corner, the baseline at `ascent`
     double advance = 0; // in pixels
-    QString text;     // the characters it stands for; empty for a further glyph of the same ones
+    // The characters it stands for, as a range of the text; empty for a further glyph of the same
+    // characters.
+    qsizetype from = 0;
+    qsizetype length = 0;
 };
 
 // The glyphs glyphRuns gives (device-independent), in reading order rather than font by font,
