@@ -6,6 +6,8 @@
 #include "engine/qtfonts.h"
 #include "engine/renderoutput.h"
 #include "engine/reportengine.h"
+#include "engine/reportfile.h"
+#include "engine/templatecheck.h"
 #include "notedata.h"
 
 #include <QGuiApplication>
@@ -80,6 +82,28 @@ void BM_NoteLayout(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NoteLayout)->Arg(50)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The designer's 检查 dock runs the whole template check after every pause in editing: the
+// delivery note's every element against the fields of its tables, with its logo decoded.
+void BM_TemplateCheck(benchmark::State& state)
+{
+    ReportTables tables;
+    (void)bench::loadNote(bench::syntheticNote(2), tables);
+    const Result<engine::Report> report = engine::loadReportFile(TemplatePath);
+    if (!report) {
+        state.SkipWithError("template");
+        return;
+    }
+    engine::CheckFields fields;
+    for (const char* dataset : { "A", "B" })
+        for (const FieldDef& def : tables.byDataset(dataset)->fields())
+            fields[dataset].push_back(def.name);
+    std::size_t findings = 0;
+    for (auto _ : state)
+        findings = engine::checkTemplate(*report, functions(), fields).size();
+    state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_TemplateCheck)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,11 +4,11 @@
 
 #include "core/api/apiclient.h"
 #include "core/api/curltransport.h"
+#include "core/catalogue/labelcatalogue.h"
 #include "core/common/clock.h"
-#include "core/labels/labelcatalogue.h"
 #include "core/labels/labelprinter.h"
 #include "core/print/jobsteps.h"
-#include "core/print/printjobs.h"
+#include "core/queue/printjobs.h"
 #include "core/report/numbertocn.h"
 #include "tools/sandbox/sandbox.h"
 

@@ -1,8 +1,10 @@
 #include "app/designsessions.h"
 
+#include "core/catalogue/labelcatalogue.h"
 #include "core/design/designsession.h"
 #include "designer/designerwindow.h"
 #include "designer/filefailure.h"
+#include "engine/errorwords.h"
 #include "engine/templatedocument.h"
 
 #include <QFileInfo>
@@ -44,12 +46,12 @@ void DesignSessions::myPrintSizeHorizontalDesign(int notetype)
 
 void DesignSessions::muBarprintClick(const QString& caption)
 {
-    mu_lsClick(1015, caption, false);
+    mu_lsClick(labels::LabelProgid, caption, false);
 }
 
 void DesignSessions::mudaycheckClick(const QString& caption)
 {
-    mu_lsClick(1208, caption, false);
+    mu_lsClick(labels::ShiftProgid, caption, false);
 }
 
 void DesignSessions::run(const design::DesignSession& session)
@@ -64,12 +66,12 @@ void DesignSessions::run(const design::DesignSession& session)
         // A template that cannot be read is not opened empty: its first save would replace it.
         if (const Result<void> loaded = document.load(p_bbpathpname.toStdString()); !loaded) {
             QMessageBox::warning(m_window, QStringLiteral("打印设计"),
-                QStringLiteral("报表格式 %1 无法读取：%2").arg(p_bbpathpname, QString::fromStdString(loaded.error().text())));
+                QStringLiteral("报表格式 %1 无法读取：%2").arg(p_bbpathpname, QString::fromStdString(engine::errorWords(loaded.error()))));
             return;
         }
     }
-    // The designer shows the document's name, not a path.
-    document.setFileName(pBBFileNamecaption);
+    // The designer shows the document's name and the file it saves into, not a path.
+    document.setFileName(sessionCaption());
 
     if (const Result<void> filled = design::fillDesignTables(session, m_tables, m_setup.clock->now()); !filled) {
         QMessageBox::warning(m_window, QStringLiteral("打印设计"),
@@ -77,7 +79,7 @@ void DesignSessions::run(const design::DesignSession& session)
         return;
     }
     designer::DesignerData data { &m_tables, session.datasets,
-        m_setup.lastPrinted ? m_setup.lastPrinted->find(session.templateFile) : nullptr };
+        m_setup.lastPrinted ? m_setup.lastPrinted->find(session.templateFile) : nullptr, m_setup.runPath };
     designer::DesignerWindow designer(&document, std::move(data), m_functions,
         [this](engine::TemplateDocument& edited, bool) { return saveTo(edited); }, m_window);
     m_designer = &designer;
@@ -86,12 +88,18 @@ void DesignSessions::run(const design::DesignSession& session)
     m_designer = nullptr;
 }
 
+// "批发出库单 - prt_1302.fr5": whatever file the designer opened, saving writes this one.
+QString DesignSessions::sessionCaption() const
+{
+    return pBBFileNamecaption.trimmed() + QStringLiteral(" - ") + QFileInfo(p_bbpathpname).fileName();
+}
+
 // Save and save as both write the session's template file: whatever the designer holds, also a
 // report opened with its own open command, becomes the template of the type chosen in the menu.
 bool DesignSessions::saveTo(engine::TemplateDocument& document)
 {
     const Result<void> saved = document.save(p_bbpathpname.toStdString());
-    document.setFileName(pBBFileNamecaption);
+    document.setFileName(sessionCaption());
     if (!saved) {
         QMessageBox::warning(m_designer ? static_cast<QWidget*>(m_designer) : m_window, QStringLiteral("打印设计"),
             designer::saveFailedText(saved.error()));

@@ -69,6 +69,7 @@ signals:
 private:
     void run(const design::DesignSession& session);
     bool saveTo(engine::TemplateDocument& document);
+    QString sessionCaption() const;
 
     Setup m_setup;
     QWidget* m_window;

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "platform/programfolder.h"
+#include "platform/qttranslations.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
@@ -12,6 +13,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     // The window hides to the notification area; the program ends only through "退出".
     QApplication::setQuitOnLastWindowClosed(false);
+    // File dialogs and message boxes in Chinese like the rest of the window.
+    if (!tarnvel::platform::installQtTranslations(application))
+        qWarning("telvarix: Qt's Chinese translations (qtbase_zh_CN.qm) were not found");
 
     const QString executable = QCoreApplication::applicationFilePath();
     const QString title = tarnvel::app::applicationTitle(executable);

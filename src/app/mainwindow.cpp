@@ -15,6 +15,7 @@
 #include "app/systemmenu.h"
 #include "app/trayicon.h"
 #include "app/upgradeflow.h"
+#include "core/catalogue/catalogue.h"
 #include "platform/autostartentry.h"
 #include "platform/upgrade/programversion.h"
 
@@ -115,14 +116,22 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     connectService();
     m_design = new DesignSessions(
         DesignSessions::Setup { m_setup.runPath, [this] { return holdQueue(); }, &m_service->lastPrinted(), nullptr }, this);
+    // Each entry's handler follows the routine of its catalogue row: the labels and the shift
+    // report have sessions of their own, every document type the document session.
     for (QAction* action : m_menu->designActions()) {
-        const qlonglong tag = action->data().toLongLong();
-        if (tag == 1015)
-            connect(action, &QAction::triggered, this, &TFormtelvarif::muBarprintClick);
-        else if (tag == 1208)
-            connect(action, &QAction::triggered, this, &TFormtelvarif::mudaycheckClick);
-        else
-            connect(action, &QAction::triggered, this, &TFormtelvarif::mu_lsClick);
+        const print::DocumentType* row = SystemMenu::designRow(action);
+        void (TFormtelvarif::*handler)() = &TFormtelvarif::mu_lsClick;
+        switch (row ? row->routine : print::Routine::Document) {
+        case print::Routine::Labels:
+            handler = &TFormtelvarif::muBarprintClick;
+            break;
+        case print::Routine::Shift:
+            handler = &TFormtelvarif::mudaycheckClick;
+            break;
+        case print::Routine::Document:
+            break;
+        }
+        connect(action, &QAction::triggered, this, handler);
     }
     m_service->start();
     m_upgrade = new UpgradeFlow(m_setup.upgrade, this);
@@ -239,7 +248,7 @@ void TFormtelvarif::loadSettings()
     m_optionsBar->RzSpinner1->setValue(settings::clampRefresh(s.refresh));
     m_linkok = s.linkok;
 
-    m_httphead = QString::fromStdString(settings::serverAddress(s, m_setup.apiHost.toStdString()));
+    m_httphead = QString::fromStdString(api::serverAddress(s, m_setup.apiHost.toStdString()));
     const QString base = BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo();
     setWindowTitle(QString::fromStdString(settings::windowCaption(s, base.toStdString())));
     m_service->configure(m_httphead, QString::fromStdString(s.printid));

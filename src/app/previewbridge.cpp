@@ -1,7 +1,6 @@
 #include "app/previewbridge.h"
 
 #include "app/apperror.h"
-
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
 

@@ -1,6 +1,6 @@
 #include "app/systemmenu.h"
 
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
 
 #include <QAction>
 #include <QMenu>
@@ -47,6 +47,16 @@ std::vector<QAction*> SystemMenu::designActions() const
         if (!action->isSeparator())
             result.push_back(action);
     return result;
+}
+
+const print::DocumentType* SystemMenu::designRow(const QAction* action)
+{
+    const qlonglong tag = action->data().toLongLong();
+    for (const print::DocumentType* entry : print::designMenu()) {
+        if (entry->progid == tag)
+            return entry;
+    }
+    return nullptr;
 }
 
 } // namespace tarnvel::app

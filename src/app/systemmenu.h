@@ -9,6 +9,10 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
+namespace tarnvel::print {
+struct DocumentType;
+}
+
 namespace tarnvel::app {
 
 // The main menu "系统(&S)" with its "打印设计" submenu.
@@ -28,6 +32,8 @@ public:
 
     // The entries of "打印设计" in menu order; each carries its program id as data.
     std::vector<QAction*> designActions() const;
+    // The catalogue row a design entry opens; nothing for an action that is not one.
+    static const print::DocumentType* designRow(const QAction* action);
 };
 
 } // namespace tarnvel::app

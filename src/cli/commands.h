@@ -39,6 +39,7 @@ int runRender(const CommandContext& context, CommandArgs args);
 int runUpgrade(const CommandContext& context, CommandArgs args);
 int runHistory(const CommandContext& context, CommandArgs args);
 int runReprint(const CommandContext& context, CommandArgs args);
+int runPrinterStatus(const CommandContext& context, CommandArgs args);
 
 // The folder of the running executable.
 std::filesystem::path programFolder(const char* argv0);

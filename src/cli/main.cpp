@@ -28,6 +28,9 @@ constexpr std::array Commands {
     Command { "reprint", "NUMBER [--printer P | --pdf FILE] [--copies N] [--dir FOLDER]",
         "print a document of the history again, never acknowledged (exit 0 printed, 1 failed, 3 not in the history)",
         runReprint },
+    Command { "printer-status", "ADDRESS",
+        "ask a receipt or label printer (escpos://, tspl://, zpl://...) its status (exit 0 ready, 1 not ready)",
+        runPrinterStatus },
 };
 
 void printUsage(std::ostream& out)

@@ -39,7 +39,7 @@ Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& fold
     service->settingsFile = std::make_unique<platform::SettingsFile>(
         platform::SettingsFile::pathIn(QString::fromStdWString(folder.wstring())), service->protector);
     service->settings = service->settingsFile->load();
-    service->session.httphead = settings::serverAddress(service->settings, service->deploy.apiHost);
+    service->session.httphead = api::serverAddress(service->settings, service->deploy.apiHost);
     service->session.pPrintidstr = service->settings.printid;
     service->api = std::make_unique<api::ApiClient>(service->transport, service->session, service->deploy.protocol,
         service->clock);

@@ -80,4 +80,32 @@ std::vector<Rect> sameSize(const std::vector<Rect>& rects, Axis axis)
     return out;
 }
 
+Rect boundsOf(const std::vector<Rect>& rects)
+{
+    if (rects.empty())
+        return {};
+    double left = rects.front().left();
+    double top = rects.front().top();
+    double right = rects.front().right();
+    double bottom = rects.front().bottom();
+    for (const Rect& r : rects) {
+        left = std::min(left, r.left());
+        top = std::min(top, r.top());
+        right = std::max(right, r.right());
+        bottom = std::max(bottom, r.bottom());
+    }
+    return { left, top, right - left, bottom - top };
+}
+
+std::vector<Rect> resizeTogether(const std::vector<Rect>& rects, const Rect& to)
+{
+    const Rect from = boundsOf(rects);
+    const double sx = from.width > 1e-9 ? to.width / from.width : 1;
+    const double sy = from.height > 1e-9 ? to.height / from.height : 1;
+    std::vector<Rect> out;
+    for (const Rect& r : rects)
+        out.push_back({ to.x + (r.x - from.x) * sx, to.y + (r.y - from.y) * sy, r.width * sx, r.height * sy });
+    return out;
+}
+
 } // namespace tarnvel::designer

@@ -23,4 +23,11 @@ std::vector<Rect> distribute(const std::vector<Rect>& rects, Axis axis);
 // The reference's width (horizontal) or height (vertical) for every object.
 std::vector<Rect> sameSize(const std::vector<Rect>& rects, Axis axis);
 
+// The rectangle around all of them; an empty one for none.
+Rect boundsOf(const std::vector<Rect>& rects);
+
+// Several objects resized together: the box around them becomes `to`, and each object keeps
+// its place and share in it (a box of no width or height keeps that side as it was).
+std::vector<Rect> resizeTogether(const std::vector<Rect>& rects, const Rect& to);
+
 } // namespace tarnvel::designer

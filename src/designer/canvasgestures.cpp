@@ -1,5 +1,6 @@
 #include "designer/canvasgestures.h"
 
+#include "designer/arrange.h"
 #include "designer/designerview.h"
 #include "engine/templatedocument.h"
 
@@ -74,10 +75,14 @@ SnapTargets CanvasGestures::collectTargets(const std::vector<ElementId>& exclude
 
 int CanvasGestures::handleAt(const QPointF& p) const
 {
+    // One object by its own handles, several together by the handles of the box around them.
     const std::vector<ElementId> ids = m_view.selectedObjects();
-    if (ids.size() != 1 || m_view.m_selection.size() != 1)
+    if (ids.empty() || ids.size() != m_view.m_selection.size())
         return -1;
-    const std::vector<Rect> handles = OverlayItem::handles(*m_view.objectPageRect(ids.front()), m_view.pixelsPerMm());
+    std::vector<Rect> rects;
+    for (const ElementId id : ids)
+        rects.push_back(*m_view.objectPageRect(id));
+    const std::vector<Rect> handles = OverlayItem::handles(boundsOf(rects), m_view.pixelsPerMm());
     for (std::size_t i = 0; i < handles.size(); ++i)
         if (handles[i].contains(p.x(), p.y()))
             return static_cast<int>(i);
@@ -128,9 +133,11 @@ bool CanvasGestures::press(QMouseEvent* event)
     if (const int h = handleAt(p); h >= 0) {
         m_kind = Kind::Resize;
         m_edges = OverlayItem::handleEdges(h);
-        const ElementId id = m_view.selectedObjects().front();
-        m_moving = { { id, *m_view.objectPageRect(id) } };
-        m_targets = collectTargets({ id });
+        const std::vector<ElementId> ids = m_view.selectedObjects();
+        m_moving.clear();
+        for (const ElementId id : ids)
+            m_moving.push_back({ id, *m_view.objectPageRect(id) });
+        m_targets = collectTargets(ids);
         return true;
     }
     if (const ElementId band = bandEdgeAt(p)) {
@@ -211,11 +218,17 @@ bool CanvasGestures::move(QMouseEvent* event)
     }
     case Kind::Resize: {
         SnapResult snap;
-        const Rect r = snapResize(resizeEdges(m_moving.front().start, m_edges, dx, dy), m_edges, m_targets, options, &snap);
-        ObjectItem* item = m_view.m_objects.at(m_moving.front().id);
-        const QPointF origin = item->parentItem()->pos();
-        item->setPreview(r.translated(-origin.x(), -origin.y()));
-        m_view.m_overlay->setSelection({ r });
+        std::vector<Rect> starts;
+        for (const Moving& m : m_moving)
+            starts.push_back(m.start);
+        const Rect box = snapResize(resizeEdges(boundsOf(starts), m_edges, dx, dy), m_edges, m_targets, options, &snap);
+        const std::vector<Rect> rects = m_moving.size() == 1 ? std::vector<Rect> { box } : resizeTogether(starts, box);
+        for (std::size_t i = 0; i < m_moving.size(); ++i) {
+            ObjectItem* item = m_view.m_objects.at(m_moving[i].id);
+            const QPointF origin = item->parentItem()->pos();
+            item->setPreview(rects[i].translated(-origin.x(), -origin.y()));
+        }
+        m_view.m_overlay->setSelection(rects);
         m_view.m_overlay->setGuides(snap.x.guide, snap.y.guide);
         break;
     }
@@ -316,8 +329,10 @@ bool CanvasGestures::release(QMouseEvent* event)
         break;
     case Kind::Resize:
         if (dragged) {
-            const ElementId id = m_moving.front().id;
-            m_view.commitPageRects({ { id, *m_view.objectPageRect(id) } });
+            std::vector<std::pair<ElementId, Rect>> rects;
+            for (const Moving& m : m_moving)
+                rects.emplace_back(m.id, *m_view.objectPageRect(m.id));
+            m_view.commitPageRects(rects);
         }
         break;
     case Kind::BandHeight:

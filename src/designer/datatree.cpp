@@ -1,5 +1,6 @@
 #include "designer/datatree.h"
 
+#include <QDrag>
 #include <QHeaderView>
 #include <QMimeData>
 
@@ -146,6 +147,18 @@ QTreeWidgetItem* DataTree::fieldItem(const QString& dataset, const QString& fiel
                 return top->child(j);
     }
     return nullptr;
+}
+
+void DataTree::startDrag(Qt::DropActions)
+{
+    const QList<QTreeWidgetItem*> items = selectedItems();
+    QMimeData* data = mimeData(items);
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    drag->deleteLater();
 }
 
 QStringList DataTree::mimeTypes() const

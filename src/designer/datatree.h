@@ -44,6 +44,11 @@ public:
 signals:
     void fieldActivated(const tarnvel::designer::FieldDrag& field);
 
+protected:
+    // Always a copy: the list is the tables' fields, a drop never takes one away (with Qt's
+    // own drag, Shift made it a move and the row was removed until the designer was reopened).
+    void startDrag(Qt::DropActions supportedActions) override;
+
 private:
     std::vector<DesignerDataset> m_datasets;
 };

@@ -3,6 +3,8 @@
 #include "designer/canvasclipboard.h"
 #include "designer/designerview.h"
 #include "designer/fielddrag.h"
+#include "designer/objectnames.h"
+#include "designer/tabletool.h"
 #include "engine/bandplacer.h"
 #include "engine/properties.h"
 #include "engine/templatedocument.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 
 #include <algorithm>
@@ -248,6 +251,26 @@ void DesignerView::duplicate()
     setSelection(added);
 }
 
+bool DesignerView::tableKey(QKeyEvent* event, double step)
+{
+    const std::optional<TableTool::Current> current = m_table->current();
+    if (!current || current->column < 0)
+        return false;
+    const bool left = event->key() == Qt::Key_Left;
+    const bool right = event->key() == Qt::Key_Right;
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+        return m_table->deleteColumn();
+    if (!left && !right)
+        return false;
+    if (event->modifiers() & Qt::AltModifier)
+        return m_table->moveColumn(left ? -1 : 1) || true;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        const double width = current->columns.columns()[static_cast<std::size_t>(current->column)].width;
+        return m_table->resizeColumn(width + (left ? -step : step));
+    }
+    return false;
+}
+
 ElementId DesignerView::insertObject(ObjectKind kind, const Rect& pageRect, bool sized)
 {
     ElementId bandId = bandIdAt(pageRect.y);
@@ -257,6 +280,7 @@ ElementId DesignerView::insertObject(ObjectKind kind, const Rect& pageRect, bool
     if (!band)
         return 0;
     ReportObject o = defaultObject(kind);
+    o.name = uniqueObjectName(m_document->report(), defaultObjectName(o));
     o.x = pageRect.x - band->x;
     o.y = pageRect.y - band->y;
     if (sized) {
@@ -295,6 +319,8 @@ bool DesignerView::dropField(QDropEvent* event)
     const int fontId = m_shared.pictures.fontId(font);
     metrics.charWidthMm = breaker.width("0", font, fontId);
     metrics.lineHeightMm = breaker.metrics(font, fontId).lineHeight + 2 * engine::TextPaddingY;
+    if (m_table->enabled() && m_table->dropField(*field, p, metrics))
+        return true;
     double x = p.x() - area.x;
     double y = p.y() - area.y;
     if (m_shared.gridVisible && m_shared.gridMm > 0) {
@@ -302,6 +328,7 @@ bool DesignerView::dropField(QDropEvent* event)
         y = std::round(y / m_shared.gridMm) * m_shared.gridMm;
     }
     ReportObject object = fieldObject(*field, x, y, area.width, metrics);
+    object.name = uniqueObjectName(m_document->report(), object.name);
     object.y = std::clamp(object.y, 0.0, std::max(0.0, band.height - object.height));
 
     // The caption goes into the column header that stands above the data band (group headers
@@ -323,6 +350,7 @@ bool DesignerView::dropField(QDropEvent* event)
         return true;
     }
     ReportObject caption = captionObject(*field, object, 0);
+    caption.name = uniqueObjectName(m_document->report(), caption.name);
     caption.y = std::max(0.0, header->height - caption.height);
     const ElementId headerId = header->id;
     const ElementId bandId = band.id;

@@ -2,6 +2,7 @@
 #include "designer/bandediting.h"
 #include "designer/designerview.h"
 #include "designer/designerwindow.h"
+#include "designer/undobuttons.h"
 #include "engine/properties.h"
 #include "engine/templatedocument.h"
 
@@ -69,6 +70,14 @@ private:
     engine::ObjectKind m_kind;
     QPoint m_pressAt;
 };
+
+// Ctrl++ needs Shift on most keyboards, so Ctrl+= and Ctrl+Shift+= zoom in as well.
+void addZoomKeys(QAction* zoomIn, QAction* zoomOut)
+{
+    zoomIn->setShortcuts({ QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus) });
+    zoomOut->setShortcuts({ QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus) });
+}
 
 } // namespace
 
@@ -154,6 +163,7 @@ void DesignerWindow::buildCanvasActions(QMenu* edit)
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("视图(&V)"));
     QAction* zoomIn = add(viewMenu, "zoomIn", QStringLiteral("放大"), &DesignerView::zoomIn, QKeySequence::ZoomIn);
     QAction* zoomOut = add(viewMenu, "zoomOut", QStringLiteral("缩小"), &DesignerView::zoomOut, QKeySequence::ZoomOut);
+    addZoomKeys(zoomIn, zoomOut);
     QAction* zoom100 = makeAction(this, QStringLiteral("zoom100"), QStringLiteral("100%"));
     connect(zoom100, &QAction::triggered, view, [view] { view->setZoom(1.0); });
     viewMenu->addAction(zoom100);
@@ -170,7 +180,7 @@ void DesignerWindow::buildCanvasActions(QMenu* edit)
     connect(snap, &QAction::toggled, view, &DesignerView::setSnapEnabled);
     viewMenu->addActions({ grid, snap });
     viewMenu->addSeparator();
-    for (const char* dock : { "dataDock", "propertyDock" })
+    for (const char* dock : { "dataDock", "propertyDock", "checkDock" })
         if (auto* widget = findChild<QDockWidget*>(QString::fromLatin1(dock)))
             viewMenu->addAction(widget->toggleViewAction());
 
@@ -199,7 +209,8 @@ void DesignerWindow::buildActions()
     previewLast->setEnabled(m_data.lastPrinted != nullptr);
     QAction* close = makeAction(this, QStringLiteral("fileClose"), QStringLiteral("关闭(&C)"));
     connect(open, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表"), QString(),
+        const QString folder = m_data.openFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_data.openFolder;
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表"), folder,
             QStringLiteral("报表模板 (*.fr5);;所有文件 (*)"));
         if (!path.isEmpty())
             openFile(path);
@@ -212,7 +223,7 @@ void DesignerWindow::buildActions()
     connect(close, &QAction::triggered, this, &QWidget::close);
     file->addActions({ open, saveAction, saveAs });
     file->addSeparator();
-    file->addActions({ page, previewAction, previewLast });
+    file->addActions({ page, makeFitWidthAction(), previewAction, previewLast });
     file->addSeparator();
     file->addAction(close);
 
@@ -223,21 +234,26 @@ void DesignerWindow::buildActions()
     QAction* redo = m_document->undoStack()->createRedoAction(this, QStringLiteral("重做"));
     redo->setObjectName(QStringLiteral("editRedo"));
     redo->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
-    QAction* editText = makeAction(this, QStringLiteral("editText"), QStringLiteral("编辑文本(&T)..."), QKeySequence(Qt::Key_F2));
-    connect(editText, &QAction::triggered, this, &DesignerWindow::editSelectedText);
+    QAction* editText = makeAction(this, QStringLiteral("editText"), QStringLiteral("编辑文本(&T)"), QKeySequence(Qt::Key_F2));
+    connect(editText, &QAction::triggered, this, &DesignerWindow::editTextInPlace);
+    QAction* editExpression = makeAction(this, QStringLiteral("editExpression"), QStringLiteral("表达式编辑器(&X)..."),
+        QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(editExpression, &QAction::triggered, this, &DesignerWindow::editSelectedText);
     edit->addActions({ undo, redo });
     edit->addSeparator();
-    edit->addAction(editText);
+    edit->addActions({ editText, editExpression });
 
     QToolBar* standard = addToolBar(QStringLiteral("标准"));
     standard->setObjectName(QStringLiteral("standardToolBar"));
     standard->addActions({ open, saveAction, previewAction, page });
     standard->addSeparator();
-    standard->addActions({ undo, redo });
+    standard->addActions({ undoButtonAction(m_document->undoStack(), false, this),
+        undoButtonAction(m_document->undoStack(), true, this) });
 
     buildCanvasActions(edit);
     QMenu* bands = menuBar()->addMenu(QStringLiteral("报表带(&B)"));
     buildBandMenu(bands);
+    buildTableMenu();
 }
 
 void DesignerWindow::buildBandMenu(QMenu* menu)

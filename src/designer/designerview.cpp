@@ -4,6 +4,7 @@
 #include "designer/canvasgestures.h"
 #include "designer/fielddrag.h"
 #include "designer/ruler.h"
+#include "designer/tabletool.h"
 #include "engine/bandplacer.h"
 #include "engine/properties.h"
 #include "engine/templatedocument.h"
@@ -39,6 +40,7 @@ DesignerView::DesignerView(engine::TemplateDocument* document, QWidget* parent)
     , m_document(document)
     , m_scene(new QGraphicsScene(this))
     , m_gestures(std::make_unique<CanvasGestures>(*this))
+    , m_table(new TableTool(*this))
 {
     m_shared.document = document;
     setScene(m_scene);
@@ -248,6 +250,12 @@ ElementId DesignerView::bandIdAt(double y) const
 
 double DesignerView::pixelsPerMm() const { return m_zoom * logicalDpiX() / 25.4; }
 
+bool DesignerView::textOverflows(ElementId id) const
+{
+    const auto it = m_objects.find(id);
+    return it != m_objects.end() && it->second->overflows();
+}
+
 QPoint DesignerView::viewPointOf(double xMm, double yMm) const { return mapFromScene(QPointF(xMm, yMm)); }
 
 void DesignerView::applyTransform()
@@ -288,6 +296,15 @@ void DesignerView::fitWidth()
     const int scrollBar = verticalScrollBar()->sizeHint().width();
     setZoom((viewport()->width() - scrollBar) / (area.width() * perMm));
     centerOn(area.center().x(), area.top());
+}
+
+void DesignerView::fitOnOpen()
+{
+    constexpr double SmallPageMm = 150;
+    if (m_layout.paper.width <= SmallPageMm && m_layout.paper.height <= SmallPageMm)
+        fitPage();
+    else
+        fitWidth();
 }
 
 void DesignerView::wheelEvent(QWheelEvent* event)
@@ -338,18 +355,24 @@ void DesignerView::setGridEnabled(bool enabled)
 void DesignerView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
+    if (m_table->press(event))
+        return;
     if (event->button() != Qt::LeftButton || !m_gestures->press(event))
         QGraphicsView::mousePressEvent(event);
 }
 
 void DesignerView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_table->move(event))
+        return;
     if (!m_gestures->move(event))
         QGraphicsView::mouseMoveEvent(event);
 }
 
 void DesignerView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_table->release(event))
+        return;
     if (event->button() != Qt::LeftButton || !m_gestures->release(event))
         QGraphicsView::mouseReleaseEvent(event);
 }
@@ -366,6 +389,8 @@ void DesignerView::keyPressEvent(QKeyEvent* event)
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const double step = ctrl ? 0.1 : (m_shared.gridVisible ? m_shared.gridMm : 1.0);
     const bool repeat = event->isAutoRepeat();
+    if (m_table->enabled() && tableKey(event, step))
+        return;
     switch (event->key()) {
     case Qt::Key_Left:
         nudge(-step, 0, shift, repeat);
@@ -384,6 +409,7 @@ void DesignerView::keyPressEvent(QKeyEvent* event)
         deleteSelection();
         return;
     case Qt::Key_Escape:
+        m_table->cancel();
         if (m_gestures->active())
             m_gestures->cancel();
         else if (m_insertTool) {
@@ -395,7 +421,12 @@ void DesignerView::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
-    if (event->matches(QKeySequence::SelectAll))
+    // Zoom keys as people press them: Ctrl with + (with or without Shift), = or - (also on the keypad).
+    if (ctrl && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal))
+        zoomIn();
+    else if (ctrl && (event->key() == Qt::Key_Minus || event->key() == Qt::Key_Underscore))
+        zoomOut();
+    else if (event->matches(QKeySequence::SelectAll))
         selectAll();
     else if (event->matches(QKeySequence::Copy))
         copy();
@@ -428,7 +459,7 @@ void DesignerView::contextMenuEvent(QContextMenuEvent* event)
     add(QStringLiteral("剪切"), QKeySequence::Cut, &DesignerView::cut, objects);
     add(QStringLiteral("复制"), QKeySequence::Copy, &DesignerView::copy, objects);
     add(QStringLiteral("粘贴"), QKeySequence::Paste, &DesignerView::paste, true);
-    add(QStringLiteral("再制"), QKeySequence(Qt::CTRL | Qt::Key_D), &DesignerView::duplicate, objects);
+    add(QStringLiteral("复制对象"), QKeySequence(Qt::CTRL | Qt::Key_D), &DesignerView::duplicate, objects);
     add(QStringLiteral("删除"), QKeySequence::Delete, &DesignerView::deleteSelection, !m_selection.empty());
     menu.addSeparator();
     add(QStringLiteral("置于顶层"), {}, &DesignerView::bringToFront, objects);

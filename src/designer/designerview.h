@@ -18,6 +18,7 @@ namespace tarnvel::designer {
 
 class CanvasGestures;
 class Ruler;
+class TableTool;
 
 // The canvas: a view of a TemplateDocument. The page in millimetres with rulers, the bands
 // stacked with their kind and name, one scene item per band and per object holding only the
@@ -26,9 +27,10 @@ class Ruler;
 //
 // Mouse: click selects (Shift or Ctrl adds and removes), a drag on the empty page draws a rubber
 // band, a drag moves the selection (snapping to the grid and to other objects' edges and centres
-// with guide lines; Alt held snaps to nothing), the handles of a single object resize it, a
-// band's lower edge sets its height, Ctrl+wheel zooms. With an insert tool, a click puts a new
-// object of its default size, a drag draws it.
+// with guide lines; Alt held snaps to nothing), the handles of the selection resize it (several
+// objects together, each keeping its share of the box around them), a band's lower edge sets
+// its height, Ctrl+wheel zooms. With an insert tool, a click puts a new object of its default
+// size, a drag draws it.
 // Keys: arrows move the selection by the grid step (Ctrl: 0.1 mm), Shift+arrows resize it;
 // Delete, Ctrl+A, Ctrl+X/C/V, Ctrl+D, Escape.
 // Drops: a field (FieldMimeType) becomes a text bound to it; held Shift on a data band also puts
@@ -45,6 +47,8 @@ public:
     ~DesignerView() override;
 
     engine::TemplateDocument* document() const { return m_document; }
+    // Editing a table by column (off until switched on).
+    TableTool* tableTool() const { return m_table; }
 
     // Selected bands and objects, in the order they were selected. An empty selection stands for
     // the page.
@@ -60,6 +64,8 @@ public:
     const PageLayout& pageLayout() const { return m_layout; }
     std::optional<Rect> objectPageRect(engine::ElementId id) const;
     QPoint viewPointOf(double xMm, double yMm) const;
+    // Whether the canvas marks this object's text as cut off by its box.
+    bool textOverflows(engine::ElementId id) const;
 
     static constexpr double MinZoom = 0.25;
     static constexpr double MaxZoom = 4.0;
@@ -76,6 +82,9 @@ public slots:
     void zoomOut();
     void fitPage();
     void fitWidth();
+    // How a template opens: a small page (a label, a piece of a roll) whole in the window,
+    // others to the width of the window.
+    void fitOnOpen();
     void setInsertTool(std::optional<engine::ObjectKind> kind);
     void setSnapEnabled(bool enabled);
     void setGridEnabled(bool enabled);
@@ -111,6 +120,9 @@ protected:
 
 private:
     friend class CanvasGestures;
+    friend class TableTool;
+    // The table tool's keys: Delete, Alt+arrows to move and Shift+arrows to resize a column.
+    bool tableKey(QKeyEvent* event, double step);
 
     void rebuild();
     void onChanged(const std::vector<engine::ElementId>& ids);
@@ -147,6 +159,7 @@ private:
     std::optional<engine::ObjectKind> m_insertTool;
     bool m_snapEnabled = true;
     std::unique_ptr<CanvasGestures> m_gestures;
+    TableTool* m_table = nullptr;
     Ruler* m_hRuler = nullptr;
     Ruler* m_vRuler = nullptr;
 };

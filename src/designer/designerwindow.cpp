@@ -1,5 +1,6 @@
 #include "designer/designerwindow.h"
 
+#include "designer/checkpanel.h"
 #include "designer/designerview.h"
 #include "designer/expressioneditor.h"
 #include "designer/pagesetupdialog.h"
@@ -7,6 +8,7 @@
 #include "designer/previewwindow.h"
 #include "designer/propertydelegate.h"
 #include "designer/propertymodel.h"
+#include "engine/errorwords.h"
 #include "engine/reportengine.h"
 #include "engine/templatedocument.h"
 
@@ -48,13 +50,15 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
         m_selection = m_view->selection();
         selectionChanged();
     });
-    // A double click on a text opens it in the expression editor, after the view selected it.
+    // A double click on a text edits it in place, after the view selected it.
     m_view->viewport()->installEventFilter(this);
 
     buildDocks();
+    buildCheckDock();
     buildActions();
     m_status = new QLabel(this);
     statusBar()->addWidget(m_status, 1);
+    buildZoomStatus();
 
     connect(m_document, &engine::TemplateDocument::modifiedChanged, this, [this] { updateCaption(); });
     connect(m_document, &engine::TemplateDocument::structureChanged, this, [this] { updateCaption(); });
@@ -62,10 +66,33 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
         [this](const std::vector<ElementId>& ids) { setSelection(ids); });
     connect(m_properties, &PropertyModel::editRefused, this,
         [this](const QString& reason) { m_status->setText(QStringLiteral("未修改：") + reason); });
+    clearSavedWordOnEdit();
     updateCaption();
 }
 
-DesignerWindow::~DesignerWindow() = default;
+DesignerWindow::~DesignerWindow()
+{
+    // A text still being edited in place is dropped, not saved into a window going away.
+    closeInPlaceEditor();
+}
+
+void DesignerWindow::clearSavedWordOnEdit()
+{
+    // "已保存" tells about the file as it is; the next step (an edit, undo or redo) makes it old.
+    connect(m_document->undoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (m_status->text() == QStringLiteral("已保存"))
+            m_status->clear();
+    });
+}
+
+void DesignerWindow::setAvailableDatasets(std::vector<std::string> available)
+{
+    m_data.available = std::move(available);
+    m_datasets = m_data.tables ? availableDatasets(*m_data.tables, m_data.available) : std::vector<DesignerDataset> {};
+    m_dataTree->setDatasets(m_datasets);
+    m_delegate->setDatasets(m_datasets);
+    m_check->setFields(checkFieldsOf(m_datasets));
+}
 
 void DesignerWindow::buildDocks()
 {
@@ -121,7 +148,7 @@ void DesignerWindow::setSelection(const std::vector<ElementId>& ids)
 bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        QTimer::singleShot(0, this, &DesignerWindow::editSelectedText);
+        QTimer::singleShot(0, this, &DesignerWindow::editTextInPlace);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -148,6 +175,10 @@ ElementId DesignerWindow::currentBand() const
 
 bool DesignerWindow::save(bool saveAs)
 {
+    if (!confirmSaveDespiteErrors()) {
+        m_status->setText(QStringLiteral("未保存"));
+        return false;
+    }
     if (!m_saveHandler || !m_saveHandler(*m_document, saveAs)) {
         m_status->setText(QStringLiteral("未保存"));
         return false;
@@ -182,7 +213,7 @@ bool DesignerWindow::openFile(const QString& path)
     if (path.isEmpty() || !maybeSave())
         return false;
     // The caption is the owner's name for what is designed; a file opened here keeps it, since
-    // saving still writes where the owner says.
+    // saving still writes where the owner says, unless the owner follows the file (fileOpened).
     const QString caption = m_document->fileName();
     if (const Result<void> loaded = m_document->load(path.toStdString()); !loaded) {
         showError(QStringLiteral("打开失败"), loaded.error());
@@ -190,13 +221,14 @@ bool DesignerWindow::openFile(const QString& path)
     }
     m_document->setFileName(caption);
     setSelection({});
+    emit fileOpened(path);
     updateCaption();
     return true;
 }
 
 void DesignerWindow::showError(const QString& what, const Error& error)
 {
-    QMessageBox::warning(this, windowTitle(), what + QStringLiteral("：") + QString::fromStdString(error.text()));
+    QMessageBox::warning(this, windowTitle(), what + QStringLiteral("：") + QString::fromStdString(engine::errorWords(error)));
 }
 
 void DesignerWindow::applyPageSettings(const engine::PageSettings& page)
@@ -209,7 +241,7 @@ void DesignerWindow::applyPageSettings(const engine::PageSettings& page)
         if (d.get(m_document->report().page) == wanted)
             continue;
         if (const Result<void> done = m_document->setPageProperty(d.key, wanted); !done)
-            m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(done.error().message));
+            m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(engine::errorWords(done.error().message)));
     }
     m_document->endMacro();
 }
@@ -218,7 +250,7 @@ void DesignerWindow::pageSetup()
 {
     PageSetupDialog dialog(m_document->report().page, PageSetupDialog::systemPrinters(), this);
     if (dialog.exec() == QDialog::Accepted)
-        applyPageSettings(dialog.settings());
+        changePage(dialog.settings());
 }
 
 Result<engine::PreparedReport> DesignerWindow::preparePreview(PreviewData data) const
@@ -247,30 +279,13 @@ void DesignerWindow::preview(PreviewData data)
     window.exec();
 }
 
-void DesignerWindow::editSelectedText()
-{
-    std::vector<ElementId> texts;
-    for (const ElementId id : m_selection)
-        if (const engine::ReportObject* o = m_document->object(id);
-            o && (o->kind == engine::ObjectKind::Text || o->kind == engine::ObjectKind::Barcode))
-            texts.push_back(id);
-    if (texts.empty())
-        return;
-    ExpressionEditor editor(ExpressionEditor::Mode::Text, m_datasets, m_functions, this);
-    editor.setText(QString::fromStdString(m_document->object(texts.front())->text));
-    if (editor.exec() != QDialog::Accepted)
-        return;
-    if (const Result<void> done = m_document->setProperty(texts, "text", editor.text().toStdString()); !done)
-        m_status->setText(QStringLiteral("未修改：") + QString::fromStdString(done.error().message));
-}
-
 void DesignerWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // The whole width of the page in view once the window has its size.
-        QTimer::singleShot(0, m_view, &DesignerView::fitWidth);
+        // The page in view once the window has its size.
+        QTimer::singleShot(0, m_view, &DesignerView::fitOnOpen);
     }
 }
 

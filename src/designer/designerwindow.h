@@ -8,12 +8,14 @@
 #include "engine/pages.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QAction;
 class QEventLoop;
 class QLabel;
 class QTreeView;
@@ -25,7 +27,9 @@ class TemplateDocument;
 
 namespace tarnvel::designer {
 
+class CheckPanel;
 class DesignerView;
+class InPlaceTextEdit;
 class PreviewWindow;
 class PropertyDelegate;
 class PropertyModel;
@@ -44,6 +48,9 @@ struct DesignerData {
     // the records of `tables`, so that a layout is checked against a real document. None when
     // nothing was printed yet.
     std::shared_ptr<const print::LastPrinted::Document> lastPrinted;
+    // Where the open dialog starts: the program folder, which holds the templates. Empty: the
+    // folder of the running program.
+    QString openFolder {};
 };
 
 // Which records the preview lays the report out over.
@@ -74,6 +81,11 @@ public:
     PropertyModel* propertyModel() const { return m_properties; }
     QTreeView* propertyGrid() const { return m_grid; }
     const std::vector<DesignerDataset>& datasets() const { return m_datasets; }
+    // The 检查 dock: the template check's findings, kept up to date.
+    CheckPanel* checkPanel() const { return m_check; }
+    // The owner refilled its tables (another template was opened): lists the datasets of
+    // `available` again, with their fields, everywhere the designer offers them.
+    void setAvailableDatasets(std::vector<std::string> available);
 
     // The selection the property grid and the band commands work on (the canvas's).
     std::vector<engine::ElementId> selection() const;
@@ -89,6 +101,11 @@ public:
     // The page as the page setup dialog left it, as one undo step.
     void applyPageSettings(const engine::PageSettings& page);
     void pageSetup();
+    // New page settings from the page setup: when the printable width changes, offers to fit
+    // the layout to it; the page and the fit are one undo step.
+    void changePage(const engine::PageSettings& page);
+    // Scales the layout so that its rightmost object ends at the printable width ("适应纸张宽度").
+    void fitToPaperWidth();
 
     // Adds a band of `kind` after the selected band (or where the kind stacks); its id.
     engine::ElementId addBand(engine::BandKind kind);
@@ -104,8 +121,17 @@ public:
 
     // Opens the expression editor on the text of the selected text or barcode object.
     void editSelectedText();
+    // Edits that text where it stands on the canvas (F2, double click); the editor, or none when
+    // no text is selected.
+    InPlaceTextEdit* editTextInPlace();
+
+    // Selects a band or an object and scrolls the canvas to it (0: the page).
+    void goToElement(engine::ElementId id);
 
 signals:
+    // Another template file was loaded by the open command: an owner that saves where the
+    // operator opened follows it.
+    void fileOpened(const QString& path);
     // A preview window is open (tests drive it from here).
     void previewOpened(tarnvel::designer::PreviewWindow* window);
 
@@ -115,9 +141,20 @@ protected:
 
 private:
     void buildDocks();
+    void buildCheckDock();
+    void clearSavedWordOnEdit();
+    // Before a save: true when the check finds no error or the operator saves all the same;
+    // otherwise the first error is selected.
+    bool confirmSaveDespiteErrors();
     void buildActions();
     void buildBandMenu(QMenu* menu);
     void buildCanvasActions(QMenu* edit);
+    void buildTableMenu();
+    QAction* makeFitWidthAction();
+    void buildZoomStatus();
+    void openExpressionEditor(const std::vector<engine::ElementId>& texts, const QString& text);
+    void setSelectedText(const std::vector<engine::ElementId>& ids, const QString& text);
+    void closeInPlaceEditor();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void updateCaption();
     void selectionChanged();
@@ -133,11 +170,13 @@ private:
     PropertyModel* m_properties = nullptr;
     PropertyDelegate* m_delegate = nullptr;
     QTreeView* m_grid = nullptr;
+    CheckPanel* m_check = nullptr;
     QLabel* m_status = nullptr;
     std::vector<engine::ElementId> m_selection;
     QEventLoop* m_loop = nullptr;
     bool m_savedOnce = false;
     bool m_shown = false;
+    QPointer<InPlaceTextEdit> m_inPlace;
 };
 
 } // namespace tarnvel::designer

@@ -1,5 +1,6 @@
 #include "designer/expressioncheck.h"
 
+#include "engine/errorwords.h"
 #include "engine/expression.h"
 #include "engine/functions.h"
 #include "engine/textexpr.h"
@@ -46,7 +47,7 @@ bool parseAt(const std::string& whole, std::size_t offset, std::size_t length, c
     std::string message = parsed.error().message;
     const std::ptrdiff_t at = takePosition(message);
     out.ok = false;
-    out.message = QString::fromStdString(message);
+    out.message = QString::fromStdString(engine::errorWords(message));
     out.position = qtIndex(whole, offset + static_cast<std::size_t>(at < 0 ? 0 : at));
     return false;
 }

@@ -62,7 +62,8 @@ ExpressionEditor::ExpressionEditor(Mode mode, const std::vector<DesignerDataset>
     splitter->setStretchFactor(1, 2);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -100,6 +101,17 @@ void ExpressionEditor::insertField(const FieldDrag& field)
 void ExpressionEditor::insertFunction(const QString& insertText)
 {
     insert(insertText);
+    // A call goes in with its parentheses: the cursor waits between them for the arguments.
+    const int open = insertText.indexOf(QLatin1Char('('));
+    if (open < 0 || !insertText.endsWith(QLatin1Char(')')))
+        return;
+    QTextCursor cursor = m_edit->textCursor();
+    const QString text = m_edit->toPlainText();
+    const int end = text.lastIndexOf(insertText, cursor.position());
+    if (end < 0)
+        return;
+    cursor.setPosition(end + open + 1);
+    m_edit->setTextCursor(cursor);
 }
 
 void ExpressionEditor::insert(const QString& expression)
@@ -121,6 +133,8 @@ void ExpressionEditor::recheck()
     const QString text = m_edit->toPlainText();
     m_check = m_mode == Mode::Text ? checkReportText(text, m_registry) : checkExpression(text, m_registry);
     QList<QTextEdit::ExtraSelection> marks;
+    // A text that does not parse would fail the printout: it cannot be taken over.
+    m_ok->setEnabled(m_check.ok);
     if (m_check.ok) {
         m_status->setText(QStringLiteral("语法正确"));
         m_status->setStyleSheet(QStringLiteral("color: #2e7d32;"));

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace tarnvel::engine {
 class FunctionRegistry;
@@ -18,7 +19,8 @@ class FunctionList;
 
 // Edits a text with [expression] parts (a text object, a barcode's data) or a lone expression
 // (a group condition). Fields and functions are inserted by double click; every change is
-// checked with the engine's parser and the place of an error is marked in the text.
+// checked with the engine's parser and the place of an error is marked in the text; 确定 stays
+// disabled while the text does not parse.
 class ExpressionEditor : public QDialog {
     Q_OBJECT
 
@@ -52,6 +54,7 @@ private:
     FunctionList* m_functions = nullptr;
     QLabel* m_declaration = nullptr;
     QLabel* m_status = nullptr;
+    QPushButton* m_ok = nullptr;
     ExpressionCheck m_check;
 };
 

@@ -1,8 +1,8 @@
 #include "designer/filefailure.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/print/reportoutput.h"
+#include "engine/errorwords.h"
 
 namespace tarnvel::designer {
 
@@ -10,7 +10,7 @@ QString fileFailureCause(const Error& error)
 {
     if (error.code == CoreError::DiskFull)
         return QStringLiteral("磁盘空间不足（%1）").arg(QString::fromStdString(error.where));
-    return QString::fromStdString(error.text());
+    return QString::fromStdString(engine::errorWords(error));
 }
 
 QString saveFailedText(const Error& error)

@@ -1,5 +1,8 @@
 #include "designer/pagesetupdialog.h"
 
+#include "core/print/printeraddress.h"
+#include "designer/rawprinterbox.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,6 +22,7 @@ namespace {
 
 const QString Custom = QStringLiteral("Custom");
 const QString DefaultPrinter = QStringLiteral("Default");
+const QString RawPrinter = QStringLiteral("raw:"); // not a queue name: CUPS names hold no colon
 
 QDoubleSpinBox* lengthBox(QWidget* parent, const QString& name, double min, double max, double value)
 {
@@ -34,8 +38,8 @@ QDoubleSpinBox* lengthBox(QWidget* parent, const QString& name, double min, doub
 
 QString paperCaption(const engine::PaperSize& paper)
 {
-    return QStringLiteral("%1 (%2 × %3 mm)")
-        .arg(QString::fromLatin1(paper.name))
+    return QStringLiteral("%1 (%2 × %3 毫米)")
+        .arg(QString::fromUtf8(paper.caption))
         .arg(paper.widthMm)
         .arg(paper.heightMm);
 }
@@ -111,9 +115,16 @@ PageSetupDialog::PageSetupDialog(const engine::PageSettings& page, const QString
     m_printer->addItem(QStringLiteral("默认打印机"), DefaultPrinter);
     for (const QString& name : printers)
         m_printer->addItem(name, name);
+    m_printer->addItem(QStringLiteral("小票/标签打印机（直连）"), RawPrinter);
+    m_raw = new RawPrinterBox(this);
+    m_originalPrinter = page.printer;
     const QString current = QString::fromStdString(page.printer);
     if (current.isEmpty() || current == DefaultPrinter) {
         m_printer->setCurrentIndex(0);
+    } else if (print::isRawPrinterAddress(page.printer)) {
+        m_printer->setCurrentIndex(m_printer->findData(RawPrinter));
+        if (const Result<print::PrinterAddress> address = print::parsePrinterAddress(page.printer))
+            m_raw->setAddress(*address);
     } else {
         if (m_printer->findData(current) < 0)
             m_printer->addItem(current + QStringLiteral("（本机没有）"), current);
@@ -128,6 +139,7 @@ PageSetupDialog::PageSetupDialog(const engine::PageSettings& page, const QString
     auto* printBox = new QGroupBox(QStringLiteral("打印"), this);
     auto* printForm = new QFormLayout(printBox);
     printForm->addRow(QStringLiteral("打印机"), m_printer);
+    printForm->addRow(m_raw);
     printForm->addRow(QStringLiteral("份数"), m_copies);
     printForm->addRow(QStringLiteral("水平偏移"), m_offsetX);
     printForm->addRow(QStringLiteral("垂直偏移"), m_offsetY);
@@ -152,6 +164,8 @@ PageSetupDialog::PageSetupDialog(const engine::PageSettings& page, const QString
     layout->addWidget(buttons);
 
     connect(m_paper, &QComboBox::currentIndexChanged, this, &PageSetupDialog::paperChosen);
+    connect(m_printer, &QComboBox::currentIndexChanged, this, &PageSetupDialog::printerChosen);
+    printerChosen();
     m_width->setEnabled(m_paper->currentData().toString() == Custom);
     m_height->setEnabled(m_paper->currentData().toString() == Custom);
 }
@@ -165,6 +179,11 @@ void PageSetupDialog::paperChosen()
         m_width->setValue(paper->widthMm);
         m_height->setValue(paper->heightMm);
     }
+}
+
+void PageSetupDialog::printerChosen()
+{
+    m_raw->setVisible(m_printer->currentData().toString() == RawPrinter);
 }
 
 engine::PageSettings PageSetupDialog::settings() const
@@ -183,6 +202,11 @@ engine::PageSettings PageSetupDialog::settings() const
     out.columns = m_columns->value();
     out.columnGapMm = m_columnGap->value();
     out.printer = m_printer->currentData().toString().toStdString();
+    if (m_printer->currentData().toString() == RawPrinter) {
+        // An address left incomplete keeps the printer the template had.
+        const QString address = m_raw->addressText();
+        out.printer = address.isEmpty() ? m_originalPrinter : address.toStdString();
+    }
     out.copies = m_copies->value();
     out.offsetXMm = m_offsetX->value();
     out.offsetYMm = m_offsetY->value();

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -12,8 +14,11 @@ class QSpinBox;
 
 namespace tarnvel::designer {
 
+class RawPrinterBox;
+
 // The page of a report: named or custom paper, orientation, margins, continuous paper, columns
-// and their gap, the printer (one of `printers` or "Default"), copies and the print offset.
+// and their gap, the printer (one of `printers`, "Default", or a receipt or label printer spoken
+// to in its own command set), copies and the print offset.
 // Works on a PageSettings value; the window turns the difference into one undo step.
 class PageSetupDialog : public QDialog {
     Q_OBJECT
@@ -28,6 +33,7 @@ public:
 
 private:
     void paperChosen();
+    void printerChosen();
 
     QComboBox* m_paper = nullptr;
     QDoubleSpinBox* m_width = nullptr;
@@ -42,6 +48,8 @@ private:
     QSpinBox* m_columns = nullptr;
     QDoubleSpinBox* m_columnGap = nullptr;
     QComboBox* m_printer = nullptr;
+    RawPrinterBox* m_raw = nullptr;
+    std::string m_originalPrinter;
     QSpinBox* m_copies = nullptr;
     QDoubleSpinBox* m_offsetX = nullptr;
     QDoubleSpinBox* m_offsetY = nullptr;

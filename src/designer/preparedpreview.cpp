@@ -1,7 +1,6 @@
 #include "designer/preparedpreview.h"
 
 #include "designer/designererror.h"
-
 #include "engine/pagerenderer.h"
 #include "engine/renderoutput.h"
 

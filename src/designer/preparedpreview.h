@@ -23,6 +23,7 @@ public:
     QList<QRectF> find(int page, const QString& text) const override;
     Result<void> print(QPrinter& printer, PaperFit fit = PaperFit::PageSize) const override;
     Result<void> exportPdf(const QString& path) const override;
+    const engine::PreparedReport* prepared() const override { return &m_report; }
 
 private:
     const engine::PreparedReport& m_report;

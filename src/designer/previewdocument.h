@@ -10,6 +10,10 @@
 class QPainter;
 class QPrinter;
 
+namespace tarnvel::engine {
+struct PreparedReport;
+}
+
 namespace tarnvel::designer {
 
 // The prepared pages a preview shows. Page geometry is in millimetres from the page's top-left
@@ -34,6 +38,8 @@ public:
     virtual Result<void> print(QPrinter& printer, PaperFit fit = PaperFit::PageSize) const = 0;
     // Every page at its own size, in a PDF file.
     virtual Result<void> exportPdf(const QString& path) const = 0;
+    // The engine's prepared pages behind the preview, for saving them; none when there are none.
+    virtual const engine::PreparedReport* prepared() const { return nullptr; }
 };
 
 } // namespace tarnvel::designer

@@ -3,6 +3,8 @@
 #include "designer/filefailure.h"
 #include "designer/pageview.h"
 #include "designer/previewdocument.h"
+#include "engine/errorwords.h"
+#include "engine/pages.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -19,6 +21,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace tarnvel::designer {
@@ -33,7 +36,7 @@ constexpr int ThumbnailWidth = 96;
 
 PreviewWindow::PreviewWindow(const PreviewDocument& document, QWidget* parent)
     : QDialog(parent)
-    , m_document(document)
+    , m_document(&document)
     , m_printer(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("previewWindow"));
@@ -52,6 +55,9 @@ PreviewWindow::PreviewWindow(const PreviewDocument& document, QWidget* parent)
         return action;
     };
     addAction(QStringLiteral("previewPrint"), QStringLiteral("打印"), QKeySequence::Print, [this] { printWithDialog(); });
+    addAction(QStringLiteral("previewOpen"), QStringLiteral("打开"), QKeySequence::Open, [this] { openWithDialog(); });
+    addAction(QStringLiteral("previewSave"), QStringLiteral("保存"), {}, [this] { saveWithDialog(); })
+        ->setEnabled(m_document->prepared() != nullptr);
     addAction(QStringLiteral("previewExport"), QStringLiteral("导出PDF"), QKeySequence::Save, [this] { exportWithDialog(); });
     addAction(QStringLiteral("previewPageSetup"), QStringLiteral("页面设置"), {}, [this] { pageSetup(); });
     toolbar->addSeparator();
@@ -65,12 +71,12 @@ PreviewWindow::PreviewWindow(const PreviewDocument& document, QWidget* parent)
     addAction(QStringLiteral("previewPrior"), QStringLiteral("上页"), QKeySequence(Qt::Key_PageUp), [this] { setPage(page() - 1); });
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("previewPageBox"));
-    m_pageBox->setRange(1, std::max(1, m_document.pageCount()));
+    m_pageBox->setRange(1, std::max(1, m_document->pageCount()));
     toolbar->addWidget(m_pageBox);
     m_pageCount = new QLabel(this);
     toolbar->addWidget(m_pageCount);
     addAction(QStringLiteral("previewNext"), QStringLiteral("下页"), QKeySequence(Qt::Key_PageDown), [this] { setPage(page() + 1); });
-    addAction(QStringLiteral("previewLast"), QStringLiteral("末页"), QKeySequence(Qt::Key_End), [this] { setPage(m_document.pageCount() - 1); });
+    addAction(QStringLiteral("previewLast"), QStringLiteral("末页"), QKeySequence(Qt::Key_End), [this] { setPage(m_document->pageCount() - 1); });
     toolbar->addSeparator();
     m_findBox = new QLineEdit(this);
     m_findBox->setObjectName(QStringLiteral("previewFindBox"));
@@ -93,14 +99,16 @@ PreviewWindow::PreviewWindow(const PreviewDocument& document, QWidget* parent)
     m_thumbnails->setIconSize(QSize(ThumbnailWidth, ThumbnailWidth * 3 / 2));
     m_thumbnails->setFixedWidth(ThumbnailWidth + 40);
 
-    m_view = new PageView(m_document, this);
+    m_view = new PageView(*m_document, this);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("previewScroll"));
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setWidget(m_view);
 
+    buildOutline(toolbar);
     auto* body = new QHBoxLayout;
+    body->addWidget(m_outline);
     body->addWidget(m_thumbnails);
     body->addWidget(m_scroll, 1);
     auto* layout = new QVBoxLayout(this);
@@ -110,6 +118,7 @@ PreviewWindow::PreviewWindow(const PreviewDocument& document, QWidget* parent)
     layout->addLayout(body, 1);
 
     buildThumbnails();
+    fillOutline();
     connect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             setPage(row);
@@ -123,15 +132,15 @@ PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::buildThumbnails()
 {
-    for (int i = 0; i < m_document.pageCount(); ++i) {
-        const QSizeF mm = m_document.pageSizeMm(i);
+    for (int i = 0; i < m_document->pageCount(); ++i) {
+        const QSizeF mm = m_document->pageSizeMm(i);
         const double scale = ThumbnailWidth / std::max(1.0, mm.width());
         QPixmap pixmap(ThumbnailWidth, std::max(1, static_cast<int>(mm.height() * scale)));
         pixmap.fill(Qt::white);
         {
             QPainter painter(&pixmap);
             painter.setRenderHint(QPainter::Antialiasing);
-            m_document.paintPage(i, painter, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+            m_document->paintPage(i, painter, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
         }
         auto* item = new QListWidgetItem(QIcon(pixmap), QString::number(i + 1), m_thumbnails);
         item->setTextAlignment(Qt::AlignHCenter);
@@ -140,7 +149,7 @@ void PreviewWindow::buildThumbnails()
 
 int PreviewWindow::pageCount() const
 {
-    return m_document.pageCount();
+    return m_document->pageCount();
 }
 
 int PreviewWindow::page() const
@@ -150,7 +159,7 @@ int PreviewWindow::page() const
 
 void PreviewWindow::setPage(int page)
 {
-    const int count = m_document.pageCount();
+    const int count = m_document->pageCount();
     if (count == 0)
         return updatePageControls();
     page = std::clamp(page, 0, count - 1);
@@ -161,7 +170,7 @@ void PreviewWindow::setPage(int page)
 
 void PreviewWindow::updatePageControls()
 {
-    const int count = m_document.pageCount();
+    const int count = m_document->pageCount();
     const QSignalBlocker quietBox(m_pageBox);
     const QSignalBlocker quietList(m_thumbnails);
     m_pageBox->setValue(m_view->page() + 1);
@@ -184,9 +193,9 @@ void PreviewWindow::setZoom(double zoom)
 
 void PreviewWindow::fit(Fit how)
 {
-    if (how == Fit::None || m_document.pageCount() == 0)
+    if (how == Fit::None || m_document->pageCount() == 0)
         return;
-    const QSizeF mm = m_document.pageSizeMm(page());
+    const QSizeF mm = m_document->pageSizeMm(page());
     const QSize room = m_scroll->viewport()->size() - QSize(32, 32);
     const double perMm = m_view->pixelsPerMm();
     double zoom = room.width() / (mm.width() * perMm);
@@ -222,7 +231,7 @@ void PreviewWindow::showEvent(QShowEvent* event)
 
 bool PreviewWindow::findNext(const QString& text)
 {
-    const int count = m_document.pageCount();
+    const int count = m_document->pageCount();
     if (text.isEmpty() || count == 0)
         return false;
     // A new search starts on the page shown; a repeated one on the page after the last match.
@@ -230,7 +239,7 @@ bool PreviewWindow::findNext(const QString& text)
     m_findText = text;
     for (int step = 0; step < count; ++step) {
         const int candidate = (start + step) % count;
-        QList<QRectF> matches = m_document.find(candidate, text);
+        QList<QRectF> matches = m_document->find(candidate, text);
         if (matches.isEmpty())
             continue;
         m_findPage = candidate;
@@ -248,12 +257,12 @@ bool PreviewWindow::findNext(const QString& text)
 
 Result<void> PreviewWindow::exportPdf(const QString& path)
 {
-    return m_document.exportPdf(path);
+    return m_document->exportPdf(path);
 }
 
 Result<void> PreviewWindow::printTo(QPrinter& printer)
 {
-    Result<void> done = m_document.print(printer,
+    Result<void> done = m_document->print(printer,
         m_printerPaper ? PreviewDocument::PaperFit::PrinterPaper : PreviewDocument::PaperFit::PageSize);
     if (done)
         m_printed = true;
@@ -264,12 +273,12 @@ void PreviewWindow::printWithDialog()
 {
     QPrintDialog dialog(&m_printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setMinMax(1, std::max(1, m_document.pageCount()));
+    dialog.setMinMax(1, std::max(1, m_document->pageCount()));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const Result<void> done = printTo(m_printer);
     if (!done)
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + QString::fromStdString(done.error().text()));
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + QString::fromStdString(engine::errorWords(done.error())));
 }
 
 void PreviewWindow::exportWithDialog()

@@ -12,6 +12,12 @@ class QLineEdit;
 class QListWidget;
 class QScrollArea;
 class QSpinBox;
+class QToolBar;
+class QTreeWidget;
+
+namespace tarnvel::engine {
+struct PreparedReport;
+}
 
 namespace tarnvel::designer {
 
@@ -30,7 +36,7 @@ public:
     explicit PreviewWindow(const PreviewDocument& document, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
-    const PreviewDocument& document() const { return m_document; }
+    const PreviewDocument& document() const { return *m_document; }
     int pageCount() const;
     int page() const;
     void setPage(int page);
@@ -48,8 +54,20 @@ public:
     void setPrinterPaper(bool chosen) { m_printerPaper = chosen; }
     bool printed() const { return m_printed; }
 
+    // The pages shown, in a file of prepared pages, to be opened again later.
+    Result<void> savePages(const QString& path);
+    // Shows the pages of such a file instead of those shown now.
+    Result<void> openPages(const QString& path);
+    // The page list beside the pages: one entry per page, a click shows it.
+    QTreeWidget* outline() const { return m_outline; }
+
+    // What files of prepared pages are called in file dialogs.
+    static QString pagesFileFilter();
+
 public slots:
     void printWithDialog();
+    void openWithDialog();
+    void saveWithDialog();
     void exportWithDialog();
     void pageSetup();
 
@@ -59,9 +77,16 @@ protected:
 
 private:
     void buildThumbnails();
+    void buildOutline(QToolBar* toolbar);
+    void fillOutline();
     void updatePageControls();
+    void showDocument(const PreviewDocument* document);
 
-    const PreviewDocument& m_document;
+    const PreviewDocument* m_document;
+    // The pages of a file opened in the preview, once one was.
+    std::unique_ptr<engine::PreparedReport> m_openedPages;
+    std::unique_ptr<PreviewDocument> m_opened;
+    QTreeWidget* m_outline = nullptr;
     PageView* m_view = nullptr;
     QScrollArea* m_scroll = nullptr;
     QListWidget* m_thumbnails = nullptr;

@@ -1,12 +1,14 @@
 #include "designer/propertydelegate.h"
 
 #include "designer/expressioneditor.h"
+#include "designer/fontfamilybox.h"
 #include "designer/propertymodel.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -110,14 +112,20 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         return line;
     }
     case PropertyKind::Text:
+        if (index.data(PropertyModel::KeyRole).toString() == QLatin1String("font.family"))
+            return new FontFamilyBox(parent);
         if (index.data(PropertyModel::KeyRole).toString() == QLatin1String("image")) {
             // An embedded image is chosen as a file; the model embeds it and names it.
             auto* model = qobject_cast<PropertyModel*>(const_cast<QAbstractItemModel*>(index.model()));
             return new ButtonLine(parent, [model](QWidget* owner, const QString& text) {
                 const QString path = QFileDialog::getOpenFileName(owner->window(), QStringLiteral("选择图片"), QString(),
                     QStringLiteral("图片 (*.png *.jpg *.jpeg)"));
-                if (path.isEmpty() || !model || !model->embedImageFile(path))
+                if (path.isEmpty() || !model)
                     return text;
+                if (!model->embedImageFile(path)) {
+                    QMessageBox::warning(owner->window(), QStringLiteral("插入图片"), model->lastError());
+                    return text;
+                }
                 return model->data(model->indexOfKey("image"), Qt::EditRole).toString();
             });
         }
@@ -130,7 +138,9 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
 void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     const QVariant value = index.data(Qt::EditRole);
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(editor))
+    if (auto* family = qobject_cast<FontFamilyBox*>(editor))
+        family->setFamily(value.toString());
+    else if (auto* box = qobject_cast<QDoubleSpinBox*>(editor))
         box->setValue(value.toDouble());
     else if (auto* box = qobject_cast<QSpinBox*>(editor))
         box->setValue(value.toInt());
@@ -144,7 +154,10 @@ void PropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 
 void PropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    if (auto* box = qobject_cast<QDoubleSpinBox*>(editor))
+    if (auto* family = qobject_cast<FontFamilyBox*>(editor)) {
+        if (!family->family().isEmpty())
+            model->setData(index, family->family());
+    } else if (auto* box = qobject_cast<QDoubleSpinBox*>(editor))
         model->setData(index, box->value());
     else if (auto* box = qobject_cast<QSpinBox*>(editor))
         model->setData(index, box->value());

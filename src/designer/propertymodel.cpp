@@ -1,5 +1,7 @@
 #include "designer/propertymodel.h"
 
+#include "engine/errorwords.h"
+#include "engine/templatecheck.h"
 #include "engine/templatedocument.h"
 
 #include <QColor>
@@ -367,6 +369,9 @@ bool PropertyModel::embedImageFile(const QString& path)
     if (file.size() > MaxEmbeddedImageBytes)
         return refuse(QStringLiteral("图片太大（超过 %1 MB）：").arg(MaxEmbeddedImageBytes >> 20) + path);
     const QByteArray bytes = file.read(MaxEmbeddedImageBytes);
+    // Bytes that are no picture would print nothing: refused here, whatever the file is named.
+    if (!engine::isPngOrJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())))
+        return refuse(QStringLiteral("“%1”不是图片，只能插入 PNG 或 JPEG 图片").arg(QFileInfo(path).fileName()));
     m_document->beginMacro(QStringLiteral("插入图片"));
     const Result<std::string> id
         = m_document->addImage(QFileInfo(path).completeBaseName().toStdString(), { bytes.begin(), bytes.end() });
@@ -384,7 +389,7 @@ bool PropertyModel::refuse(const QString& reason)
 
 bool PropertyModel::accepted(const Result<void>& done)
 {
-    return done ? true : refuse(QString::fromStdString(done.error().message));
+    return done ? true : refuse(QString::fromStdString(engine::errorWords(done.error().message)));
 }
 
 QModelIndex PropertyModel::indexOfKey(const std::string& key, int column) const

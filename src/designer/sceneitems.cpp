@@ -1,12 +1,17 @@
 #include "designer/sceneitems.h"
+#include "designer/arrange.h"
+
+#include "designer/textfit.h"
 
 #include "designer/snapping.h"
 #include "engine/properties.h"
 #include "engine/templatedocument.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnvel::designer {
@@ -200,6 +205,7 @@ void ObjectItem::applyGeometry(const Rect& r)
     if (size != m_size) {
         prepareGeometryChange();
         m_size = size;
+        m_overflows.reset();
     }
     setPos(r.x, r.y);
 }
@@ -211,6 +217,7 @@ void ObjectItem::refresh()
         return;
     m_previewing = false;
     m_picture.reset();
+    m_overflows.reset();
     applyGeometry({ o->x, o->y, o->width, o->height });
     update();
 }
@@ -226,6 +233,21 @@ void ObjectItem::setPreview(const std::optional<Rect>& rect)
 }
 
 Rect ObjectItem::rect() const { return { pos().x(), pos().y(), m_size.width(), m_size.height() }; }
+
+bool ObjectItem::overflows()
+{
+    if (!m_overflows) {
+        const engine::ReportObject* o = m_shared.document->object(m_id);
+        if (!o)
+            return false;
+        engine::ReportObject shown = *o;
+        shown.width = m_size.width();
+        shown.height = m_size.height();
+        const int font = m_shared.pictures.fontId(shown.font);
+        m_overflows = textOverflows(shown, m_shared.pictures.breaker(), font);
+    }
+    return *m_overflows;
+}
 
 QRectF ObjectItem::boundingRect() const
 {
@@ -261,6 +283,20 @@ void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(QPointF(0, 0), m_size));
     }
+    // Text that will be cut: a red edge and a corner mark, seen at every zoom.
+    if (overflows()) {
+        const QColor red(0xd0, 0x20, 0x20);
+        painter->setPen(cosmetic(red, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(QPointF(0, 0), m_size));
+        const double mark = std::min({ 2.0, m_size.width() / 2, m_size.height() / 2 });
+        QPainterPath corner;
+        corner.moveTo(m_size.width(), m_size.height() - mark);
+        corner.lineTo(m_size.width(), m_size.height());
+        corner.lineTo(m_size.width() - mark, m_size.height());
+        corner.closeSubpath();
+        painter->fillPath(corner, red);
+    }
 }
 
 // ---- OverlayItem
@@ -286,7 +322,7 @@ void OverlayItem::setSelection(const std::vector<Rect>& rects)
 {
     if (rects == m_selection)
         return;
-    update(dirtyOf(m_selection) | dirtyOf(rects));
+    update(dirtyOf(m_selection) | dirtyOf(rects) | dirtyOf({ boundsOf(m_selection) }) | dirtyOf({ boundsOf(rects) }));
     m_selection = rects;
 }
 
@@ -352,6 +388,17 @@ void OverlayItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
                 painter->drawRect(toQ(h));
             painter->setBrush(Qt::NoBrush);
         }
+    }
+    // Several objects: one box around them, whose handles resize them together.
+    if (m_selection.size() > 1) {
+        const Rect box = boundsOf(m_selection);
+        painter->setPen(cosmetic(accent, Qt::DashLine));
+        painter->drawRect(toQ(box));
+        painter->setPen(cosmetic(accent));
+        painter->setBrush(Qt::white);
+        for (const Rect& h : handles(box, m_pxPerMm))
+            painter->drawRect(toQ(h));
+        painter->setBrush(Qt::NoBrush);
     }
     painter->setPen(cosmetic(QColor(230, 40, 120)));
     if (m_guideX)

@@ -79,6 +79,8 @@ public:
     void setPreview(const std::optional<Rect>& rect);
     // Band-relative rectangle as shown now.
     Rect rect() const;
+    // Whether its text is cut at the size shown now (marked on the canvas).
+    bool overflows();
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -91,6 +93,7 @@ private:
     QSizeF m_size;
     QSizeF m_pictureSize; // the size the picture was built for
     std::unique_ptr<ObjectPicture> m_picture;
+    std::optional<bool> m_overflows; // measured when next asked, after a change of text or size
     bool m_previewing = false;
 };
 

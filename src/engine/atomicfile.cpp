@@ -1,7 +1,6 @@
 #include "engine/atomicfile.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/print/reportoutput.h"
 
 #include <QSaveFile>

@@ -41,6 +41,9 @@ public:
     double prepare(int band, bool measureOnly);
     // Places the band prepared last, its top-left corner at (x, y) on the page.
     void place(double x, double y, std::vector<Primitive>& out);
+    // The output's dots per millimetre where it is known (a printer's raster): barcode modules
+    // are then whole dots, the symbol centred in its box on the dot grid. 0: scaled to the box.
+    void setBarcodeDotsPerMm(double dotsPerMm) { m_dotsPerMm = dotsPerMm; }
 
 private:
     double textHeight(const CompiledObject& object, const std::string& text);
@@ -60,6 +63,7 @@ private:
     std::vector<std::string> m_texts;
     std::vector<double> m_objectHeights;
     std::unordered_map<const void*, std::uint32_t> m_imageIds;
+    double m_dotsPerMm = 0;
 };
 
 } // namespace tarnvel::engine

@@ -1,7 +1,6 @@
 #include "engine/compiledreport.h"
 
 #include "engine/engineerror.h"
-
 #include "engine/functions.h"
 
 #include <algorithm>
@@ -74,6 +73,171 @@ std::optional<FieldSlot> parseFieldName(std::string text)
     return FieldSlot { text.substr(0, dot), field };
 }
 
+Result<CompiledObject> compileObject(CompiledReport& c, const ReportObject& object, const std::string& where)
+{
+    CompiledObject co;
+    co.model = &object;
+    co.font = fontIndex(c.fonts, object.font);
+    co.textColor = parseColor(object.textColor);
+    co.fill = parseColor(object.fill);
+    co.frameColor = parseColor(object.frame.color);
+    if (object.kind == ObjectKind::Text || object.kind == ObjectKind::Barcode) {
+        Result<TextTemplate> text = compileText(object.text, c.symbols);
+        if (!text)
+            return makeError(EngineError::Template, text.error().message, where + ".text");
+        co.text = std::move(*text);
+    }
+    if (object.kind == ObjectKind::Image) {
+        if (!object.imageField.empty()) {
+            const auto field = parseFieldName(object.imageField);
+            if (!field)
+                return makeError(EngineError::Template, "expected a field like B.\"图片\"", where + ".imageField");
+            co.imageSlot = c.symbols.fieldSlot(field->dataset, field->field);
+        }
+        for (std::size_t i = 0; i < c.model.images.size(); ++i)
+            if (!object.image.empty() && c.model.images[i].id == object.image)
+                co.embeddedImage = static_cast<int>(i);
+        if (!object.image.empty() && co.embeddedImage < 0)
+            return makeError(EngineError::Template, "no embedded image \"" + object.image + "\"", where + ".image");
+    }
+    return co;
+}
+
+// A band's condition and objects; the aggregates its expressions use are added to the symbols.
+Result<CompiledBand> compileBand(CompiledReport& c, const Band& band, const std::string& where)
+{
+    CompiledBand compiled;
+    compiled.model = &band;
+    compiled.needsMeasuring = band.canGrow || band.canShrink;
+    if (band.kind == BandKind::GroupHeader) {
+        Result<Node> condition = parseExpression(band.condition, c.symbols);
+        if (!condition)
+            return makeError(EngineError::Template, condition.error().message, where + ".condition");
+        compiled.condition = std::move(*condition);
+    }
+    for (std::size_t o = 0; o < band.objects.size(); ++o) {
+        Result<CompiledObject> object = compileObject(c, band.objects[o], objectWhere(where, band.objects[o], o));
+        if (!object)
+            return object.error();
+        compiled.objects.push_back(std::move(*object));
+    }
+    return compiled;
+}
+
+// Sorts the bands into the report's parts and its sections, in band order: headers wait for the
+// data band that opens their section; footers attach to the last data band.
+class SectionAssembler {
+public:
+    explicit SectionAssembler(CompiledReport& c) : m_c(c) { }
+
+    Result<void> add(BandKind kind, int index, const std::string& where)
+    {
+        switch (kind) {
+        case BandKind::ReportTitle:
+            m_c.titles.push_back(index);
+            break;
+        case BandKind::ReportSummary:
+            m_c.summaries.push_back(index);
+            break;
+        case BandKind::PageHeader:
+            if (m_c.pageHeader >= 0)
+                return makeError(EngineError::Template, "a second page header", where);
+            m_c.pageHeader = index;
+            break;
+        case BandKind::PageFooter:
+            if (m_c.pageFooter >= 0)
+                return makeError(EngineError::Template, "a second page footer", where);
+            m_c.pageFooter = index;
+            break;
+        case BandKind::ColumnHeader:
+            m_pending.columnHeader = index;
+            m_sectionOpen = false;
+            break;
+        case BandKind::GroupHeader:
+            m_pending.groupHeaders.push_back(index);
+            m_sectionOpen = false;
+            break;
+        case BandKind::MasterData:
+            m_pending.master = index;
+            m_c.sections.push_back(m_pending);
+            m_pending = Section {};
+            m_sectionOpen = true;
+            break;
+        case BandKind::GroupFooter:
+            if (!m_sectionOpen || m_c.sections.back().groupFooters.size() >= m_c.sections.back().groupHeaders.size())
+                return makeError(EngineError::Template, "a group footer needs a group header and a data band before it", where);
+            m_c.sections.back().groupFooters.push_back(index);
+            break;
+        case BandKind::Footer:
+            if (!m_sectionOpen || m_c.sections.back().footer >= 0)
+                return makeError(EngineError::Template, "a footer needs a data band before it", where);
+            m_c.sections.back().footer = index;
+            break;
+        }
+        return {};
+    }
+
+    Result<void> finish() const
+    {
+        if (m_pending.columnHeader >= 0 || !m_pending.groupHeaders.empty())
+            return makeError(EngineError::Template, "a column or group header without a data band after it", "bands");
+        return {};
+    }
+
+private:
+    CompiledReport& m_c;
+    Section m_pending;
+    bool m_sectionOpen = false;
+};
+
+int sectionOf(const CompiledReport& c, int band)
+{
+    for (std::size_t s = 0; s < c.sections.size(); ++s) {
+        const Section& sec = c.sections[s];
+        if (sec.master == band || sec.columnHeader == band || sec.footer == band
+            || std::find(sec.groupHeaders.begin(), sec.groupHeaders.end(), band) != sec.groupHeaders.end()
+            || std::find(sec.groupFooters.begin(), sec.groupFooters.end(), band) != sec.groupFooters.end())
+            return static_cast<int>(s);
+    }
+    return 0;
+}
+
+// Where an aggregate stands decides what it sums: a page's rows in page bands, its group's
+// rows in group bands, otherwise all rows. It sums the named data band, or the one of its
+// own section, or the first.
+Result<AggregateUse> aggregateUse(const CompiledReport& c, std::size_t aggregate, int band)
+{
+    const Band& model = c.model.bands[static_cast<std::size_t>(band)];
+    AggregateUse use;
+    use.section = sectionOf(c, band);
+    const std::string& named = c.symbols.aggregates[aggregate].band;
+    if (!named.empty()) {
+        bool found = false;
+        for (std::size_t s = 0; s < c.sections.size(); ++s)
+            if (c.model.bands[static_cast<std::size_t>(c.sections[s].master)].name == named) {
+                use.section = static_cast<int>(s);
+                found = true;
+            }
+        if (!found)
+            return makeError(EngineError::Template, "aggregate of an unknown data band \"" + named + "\"", bandWhere(model, static_cast<std::size_t>(band)));
+    }
+    if (model.kind == BandKind::PageHeader || model.kind == BandKind::PageFooter) {
+        use.scope = AggregateScope::Page;
+    } else if (model.kind == BandKind::GroupHeader || model.kind == BandKind::GroupFooter) {
+        const Section& sec = c.sections[static_cast<std::size_t>(use.section)];
+        auto h = std::find(sec.groupHeaders.begin(), sec.groupHeaders.end(), band);
+        auto f = std::find(sec.groupFooters.begin(), sec.groupFooters.end(), band);
+        if (h != sec.groupHeaders.end()) {
+            use.scope = AggregateScope::Group;
+            use.groupLevel = static_cast<int>(h - sec.groupHeaders.begin());
+        } else if (f != sec.groupFooters.end()) {
+            use.scope = AggregateScope::Group;
+            use.groupLevel = static_cast<int>(sec.groupHeaders.size()) - 1 - static_cast<int>(f - sec.groupFooters.begin());
+        }
+    }
+    return use;
+}
+
 } // namespace
 
 Result<std::shared_ptr<const CompiledReport>> compileReport(const Report& report, const FunctionRegistry& functions)
@@ -84,147 +248,28 @@ Result<std::shared_ptr<const CompiledReport>> compileReport(const Report& report
     c.symbols.functions = &functions;
     c.fonts.push_back(FontSpec {});
 
-    Section pending;
-    bool sectionOpen = false; // footers attach to the last data band
-    std::vector<int> aggregateBand;
-
+    SectionAssembler sections(c);
+    std::vector<int> aggregateBand; // the band of each aggregate, in the order the symbols hold them
     for (std::size_t b = 0; b < c.model.bands.size(); ++b) {
         const Band& band = c.model.bands[b];
         const std::string where = bandWhere(band, b);
-        CompiledBand compiled;
-        compiled.model = &band;
-        compiled.needsMeasuring = band.canGrow || band.canShrink;
         const std::size_t aggregatesBefore = c.symbols.aggregates.size();
-        if (band.kind == BandKind::GroupHeader) {
-            Result<Node> condition = parseExpression(band.condition, c.symbols);
-            if (!condition)
-                return makeError(EngineError::Template, condition.error().message, where + ".condition");
-            compiled.condition = std::move(*condition);
-        }
-        for (std::size_t o = 0; o < band.objects.size(); ++o) {
-            const ReportObject& object = band.objects[o];
-            CompiledObject co;
-            co.model = &object;
-            co.font = fontIndex(c.fonts, object.font);
-            co.textColor = parseColor(object.textColor);
-            co.fill = parseColor(object.fill);
-            co.frameColor = parseColor(object.frame.color);
-            if (object.kind == ObjectKind::Text || object.kind == ObjectKind::Barcode) {
-                Result<TextTemplate> text = compileText(object.text, c.symbols);
-                if (!text)
-                    return makeError(EngineError::Template, text.error().message, objectWhere(where, object, o) + ".text");
-                co.text = std::move(*text);
-            }
-            if (object.kind == ObjectKind::Image) {
-                if (!object.imageField.empty()) {
-                    const auto field = parseFieldName(object.imageField);
-                    if (!field)
-                        return makeError(EngineError::Template, "expected a field like B.\"图片\"", objectWhere(where, object, o) + ".imageField");
-                    co.imageSlot = c.symbols.fieldSlot(field->dataset, field->field);
-                }
-                for (std::size_t i = 0; i < c.model.images.size(); ++i)
-                    if (!object.image.empty() && c.model.images[i].id == object.image)
-                        co.embeddedImage = static_cast<int>(i);
-                if (!object.image.empty() && co.embeddedImage < 0)
-                    return makeError(EngineError::Template, "no embedded image \"" + object.image + "\"", objectWhere(where, object, o) + ".image");
-            }
-            compiled.objects.push_back(std::move(co));
-        }
-        for (std::size_t a = aggregatesBefore; a < c.symbols.aggregates.size(); ++a)
-            aggregateBand.push_back(static_cast<int>(b));
-        c.bands.push_back(std::move(compiled));
-
-        const int index = static_cast<int>(b);
-        switch (band.kind) {
-        case BandKind::ReportTitle:
-            c.titles.push_back(index);
-            break;
-        case BandKind::ReportSummary:
-            c.summaries.push_back(index);
-            break;
-        case BandKind::PageHeader:
-            if (c.pageHeader >= 0)
-                return makeError(EngineError::Template, "a second page header", where);
-            c.pageHeader = index;
-            break;
-        case BandKind::PageFooter:
-            if (c.pageFooter >= 0)
-                return makeError(EngineError::Template, "a second page footer", where);
-            c.pageFooter = index;
-            break;
-        case BandKind::ColumnHeader:
-            pending.columnHeader = index;
-            sectionOpen = false;
-            break;
-        case BandKind::GroupHeader:
-            pending.groupHeaders.push_back(index);
-            sectionOpen = false;
-            break;
-        case BandKind::MasterData:
-            pending.master = index;
-            c.sections.push_back(pending);
-            pending = Section {};
-            sectionOpen = true;
-            break;
-        case BandKind::GroupFooter:
-            if (!sectionOpen || c.sections.back().groupFooters.size() >= c.sections.back().groupHeaders.size())
-                return makeError(EngineError::Template, "a group footer needs a group header and a data band before it", where);
-            c.sections.back().groupFooters.push_back(index);
-            break;
-        case BandKind::Footer:
-            if (!sectionOpen || c.sections.back().footer >= 0)
-                return makeError(EngineError::Template, "a footer needs a data band before it", where);
-            c.sections.back().footer = index;
-            break;
-        }
+        Result<CompiledBand> compiled = compileBand(c, band, where);
+        if (!compiled)
+            return compiled.error();
+        aggregateBand.resize(aggregateBand.size() + (c.symbols.aggregates.size() - aggregatesBefore), static_cast<int>(b));
+        c.bands.push_back(std::move(*compiled));
+        if (Result<void> placed = sections.add(band.kind, static_cast<int>(b), where); !placed)
+            return placed.error();
     }
-    if (pending.columnHeader >= 0 || !pending.groupHeaders.empty())
-        return makeError(EngineError::Template, "a column or group header without a data band after it", "bands");
+    if (Result<void> finished = sections.finish(); !finished)
+        return finished.error();
 
-    // Where an aggregate stands decides what it sums: a page's rows in page bands, its group's
-    // rows in group bands, otherwise all rows. It sums the named data band, or the one of its
-    // own section, or the first.
-    auto sectionOf = [&](int band) {
-        for (std::size_t s = 0; s < c.sections.size(); ++s) {
-            const Section& sec = c.sections[s];
-            if (sec.master == band || sec.columnHeader == band || sec.footer == band
-                || std::find(sec.groupHeaders.begin(), sec.groupHeaders.end(), band) != sec.groupHeaders.end()
-                || std::find(sec.groupFooters.begin(), sec.groupFooters.end(), band) != sec.groupFooters.end())
-                return static_cast<int>(s);
-        }
-        return 0;
-    };
     for (std::size_t a = 0; a < c.symbols.aggregates.size(); ++a) {
-        const int band = aggregateBand[a];
-        const Band& model = c.model.bands[static_cast<std::size_t>(band)];
-        AggregateUse use;
-        use.section = sectionOf(band);
-        const std::string& named = c.symbols.aggregates[a].band;
-        if (!named.empty()) {
-            bool found = false;
-            for (std::size_t s = 0; s < c.sections.size(); ++s)
-                if (c.model.bands[static_cast<std::size_t>(c.sections[s].master)].name == named) {
-                    use.section = static_cast<int>(s);
-                    found = true;
-                }
-            if (!found)
-                return makeError(EngineError::Template, "aggregate of an unknown data band \"" + named + "\"", bandWhere(model, static_cast<std::size_t>(band)));
-        }
-        if (model.kind == BandKind::PageHeader || model.kind == BandKind::PageFooter) {
-            use.scope = AggregateScope::Page;
-        } else if (model.kind == BandKind::GroupHeader || model.kind == BandKind::GroupFooter) {
-            const Section& sec = c.sections[static_cast<std::size_t>(use.section)];
-            auto h = std::find(sec.groupHeaders.begin(), sec.groupHeaders.end(), band);
-            auto f = std::find(sec.groupFooters.begin(), sec.groupFooters.end(), band);
-            if (h != sec.groupHeaders.end()) {
-                use.scope = AggregateScope::Group;
-                use.groupLevel = static_cast<int>(h - sec.groupHeaders.begin());
-            } else if (f != sec.groupFooters.end()) {
-                use.scope = AggregateScope::Group;
-                use.groupLevel = static_cast<int>(sec.groupHeaders.size()) - 1 - static_cast<int>(f - sec.groupFooters.begin());
-            }
-        }
-        c.aggregates.push_back(use);
+        Result<AggregateUse> use = aggregateUse(c, a, aggregateBand[a]);
+        if (!use)
+            return use.error();
+        c.aggregates.push_back(*use);
     }
     return std::shared_ptr<const CompiledReport>(std::move(out));
 }

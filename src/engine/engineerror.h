@@ -18,6 +18,7 @@ enum class EngineError {
     Output, // a PDF or image output
     Function, // registering a report function
     Preview, // no preview here
+    PreparedPages, // a file of prepared pages; where: the byte where it broke, or the file
 };
 
 constexpr std::string_view errorSpelling(EngineError code)
@@ -32,6 +33,7 @@ constexpr std::string_view errorSpelling(EngineError code)
     case EngineError::Output: return "output";
     case EngineError::Function: return "function";
     case EngineError::Preview: return "preview";
+    case EngineError::PreparedPages: return "prepared-pages";
     }
     return {};
 }

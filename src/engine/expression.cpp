@@ -1,7 +1,6 @@
 #include "engine/expression.h"
 
 #include "engine/engineerror.h"
-
 #include "engine/functions.h"
 
 #include <algorithm>

@@ -1,9 +1,8 @@
 #include "engine/functions.h"
 
-#include "engine/engineerror.h"
-
 #include "core/common/currency.h"
 #include "core/report/numbertocn.h"
+#include "engine/engineerror.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "engine/layout.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/print/reportoutput.h"
 
 #include "engine/bandplacer.h"
+#include "engine/groupbreaks.h"
 #include "engine/layoutcontext.h"
 #include "engine/pagecursor.h"
 #include "engine/textbreaker.h"
@@ -24,7 +24,7 @@ struct SinkFailed {
 class Paginator {
 public:
     Paginator(const CompiledReport& report, const ReportTables& tables, TextBreaker& breaker, const DateTime& now,
-        bool countOnly, int totalPages, int maxPages, const PageSink* sink = nullptr)
+        bool countOnly, int totalPages, int maxPages, const PageSink* sink = nullptr, double barcodeDotsPerMm = 0)
         : m_report(report)
         , m_page(report.model.page)
         , m_context(report, tables, now)
@@ -37,11 +37,13 @@ public:
         , m_cursor(m_pageHeight, m_page.margins.top, m_page.margins.bottom, m_page.continuous, m_page.columns)
     {
         m_context.totalPages = totalPages;
+        m_placer.setBarcodeDotsPerMm(barcodeDotsPerMm);
         const int columns = std::max(1, m_page.columns);
         m_columnWidth = (m_pageWidth - m_page.margins.left - m_page.margins.right - m_page.columnGapMm * (columns - 1)) / columns;
         m_out.fonts = report.fonts;
         m_out.printer = m_page.printer;
         m_out.copies = m_page.copies;
+        m_out.laidOut = now;
         m_out.offsetXMm = m_page.offsetXMm;
         m_out.offsetYMm = m_page.offsetYMm;
     }
@@ -217,122 +219,146 @@ private:
             m_context.current[static_cast<std::size_t>(dataset)] = saved;
     }
 
+    void setRecord(int dataset, long r)
+    {
+        if (dataset >= 0)
+            m_context.current[static_cast<std::size_t>(dataset)] = r;
+        m_context.line = r + 1;
+    }
+
+    // The group keys of every record of the section, each condition evaluated once per record.
+    GroupBreaks groupBreaks(const Section& section, int dataset, long count)
+    {
+        const std::size_t levels = section.groupHeaders.size();
+        std::vector<std::vector<std::string>> keys(levels);
+        for (std::size_t level = 0; level < levels; ++level) {
+            const Node& condition = *m_report.bands[static_cast<std::size_t>(section.groupHeaders[level])].condition;
+            keys[level].reserve(static_cast<std::size_t>(count));
+            for (long r = 0; r < count; ++r) {
+                setRecord(dataset, r);
+                keys[level].push_back(toText(evaluate(condition, m_context)));
+            }
+        }
+        return GroupBreaks(std::move(keys), count);
+    }
+
+    // The section's aggregates by scope: per group level, and over a page.
+    struct SectionAggregates {
+        std::vector<std::vector<std::size_t>> group;
+        std::vector<std::size_t> page;
+    };
+
+    SectionAggregates sectionAggregates(int s, std::size_t levels) const
+    {
+        SectionAggregates ids { std::vector<std::vector<std::size_t>>(levels), {} };
+        for (std::size_t a = 0; a < m_report.aggregates.size(); ++a) {
+            const AggregateUse& use = m_report.aggregates[a];
+            if (use.section != s)
+                continue;
+            if (use.scope == AggregateScope::Group)
+                ids.group[static_cast<std::size_t>(use.groupLevel)].push_back(a);
+            else if (use.scope == AggregateScope::Page)
+                ids.page.push_back(a);
+        }
+        return ids;
+    }
+
+    // The column header goes with room for a first record, or on a new page (which draws it).
+    void placeColumnHeader(const Section& section, const Band& master)
+    {
+        if (section.columnHeader < 0)
+            return;
+        const double need = m_placer.prepare(section.columnHeader, true) + master.height;
+        if (!m_cursor.fits(need))
+            newPage();
+        else
+            placeHere(section.columnHeader);
+    }
+
+    // The footers of the groups from `downTo` inward, innermost first.
+    void closeGroups(const Section& section, std::size_t levels, std::size_t downTo)
+    {
+        flushColumns();
+        for (std::size_t level = levels; level-- > downTo;) {
+            const std::size_t index = levels - 1 - level;
+            if (index < section.groupFooters.size())
+                placeBody(section.groupFooters[index]);
+        }
+    }
+
+    // The headers of the groups from `from` inward that begin at record `r`, each with its
+    // group's aggregates summed first; a header kept together moves to a new page with its
+    // first record.
+    void openGroups(int s, const Section& section, const Band& master, const GroupBreaks& breaks,
+        const SectionAggregates& ids, std::size_t from, long r)
+    {
+        for (std::size_t level = from; level < breaks.levels(); ++level) {
+            accumulateRange(s, r, breaks.groupEnd(level, r), ids.group[level]);
+            flushColumns();
+            const int header = section.groupHeaders[level];
+            if (model(header).keepTogether) {
+                const double need = m_placer.prepare(header, true) + master.height;
+                if (!m_cursor.fits(need))
+                    newPage();
+            }
+            placeBody(header);
+        }
+    }
+
+    // A fixed-row form is filled up with empty rows, so that the footer lands in its place.
+    // Empty rows only fill the page in hand, leaving room for the section's footer: a form
+    // asking for more rows than fit would otherwise start page after page of them.
+    void fillFixedRows(const Section& section, const Band& master, int dataset, long count)
+    {
+        if (master.rowsPerPage <= 0 || m_page.continuous)
+            return;
+        const double footer = section.footer >= 0 ? m_placer.prepare(section.footer, true) : 0;
+        const long savedLine = m_context.line;
+        if (dataset >= 0)
+            m_context.current[static_cast<std::size_t>(dataset)] = -1;
+        m_context.line = 0;
+        while (!m_cursor.rowsFull(master.rowsPerPage) && emptyRowFits(section.master, footer)) {
+            placeRecord(section.master);
+            m_cursor.countRow();
+        }
+        if (dataset >= 0)
+            m_context.current[static_cast<std::size_t>(dataset)] = std::max(0L, count - 1);
+        m_context.line = savedLine;
+    }
+
     void runSection(int s)
     {
         const Section& section = m_report.sections[static_cast<std::size_t>(s)];
         const Band& master = model(section.master);
         const int dataset = datasetOf(s);
         const long count = recordCount(s);
-        const std::size_t levels = section.groupHeaders.size();
-        auto setRecord = [&](long r) {
-            if (dataset >= 0)
-                m_context.current[static_cast<std::size_t>(dataset)] = r;
-            m_context.line = r + 1;
-        };
-
-        // Group keys per record, evaluated once.
-        std::vector<std::vector<std::string>> keys(levels);
-        for (std::size_t level = 0; level < levels; ++level) {
-            const Node& condition = *m_report.bands[static_cast<std::size_t>(section.groupHeaders[level])].condition;
-            keys[level].reserve(static_cast<std::size_t>(count));
-            for (long r = 0; r < count; ++r) {
-                setRecord(r);
-                keys[level].push_back(toText(evaluate(condition, m_context)));
-            }
-        }
-        std::vector<std::vector<std::size_t>> groupIds(levels);
-        std::vector<std::size_t> pageIds;
-        for (std::size_t a = 0; a < m_report.aggregates.size(); ++a) {
-            const AggregateUse& use = m_report.aggregates[a];
-            if (use.section != s)
-                continue;
-            if (use.scope == AggregateScope::Group)
-                groupIds[static_cast<std::size_t>(use.groupLevel)].push_back(a);
-            else if (use.scope == AggregateScope::Page)
-                pageIds.push_back(a);
-        }
-        auto groupEnd = [&](std::size_t level, long from) {
-            long r = from + 1;
-            for (; r < count; ++r) {
-                bool same = true;
-                for (std::size_t l = 0; l <= level && same; ++l)
-                    same = keys[l][static_cast<std::size_t>(r)] == keys[l][static_cast<std::size_t>(from)];
-                if (!same)
-                    break;
-            }
-            return r;
-        };
-        auto groupFooters = [&](std::size_t downTo) {
-            flushColumns();
-            for (std::size_t level = levels; level-- > downTo;) {
-                const std::size_t index = levels - 1 - level;
-                if (index < section.groupFooters.size())
-                    placeBody(section.groupFooters[index]);
-            }
-        };
+        const GroupBreaks breaks = groupBreaks(section, dataset, count);
+        const std::size_t levels = breaks.levels();
+        const SectionAggregates ids = sectionAggregates(s, levels);
 
         m_section = s;
-        setRecord(0);
-        if (section.columnHeader >= 0) {
-            const double need = m_placer.prepare(section.columnHeader, true) + master.height;
-            if (!m_cursor.fits(need))
-                newPage(); // draws the column header on the new page
-            else
-                placeHere(section.columnHeader);
-        }
-
+        setRecord(dataset, 0);
+        placeColumnHeader(section, master);
         for (long r = 0; r < count; ++r) {
-            // Groups: close the groups that end before this record, open the ones starting here.
-            std::size_t changed = levels;
-            for (std::size_t level = 0; level < levels; ++level)
-                if (r == 0 || keys[level][static_cast<std::size_t>(r)] != keys[level][static_cast<std::size_t>(r - 1)]) {
-                    changed = level;
-                    break;
-                }
-            if (r > 0 && changed < levels) {
-                setRecord(r - 1);
-                groupFooters(changed);
+            const std::size_t begun = breaks.firstBegun(r);
+            if (r > 0 && begun < levels) {
+                setRecord(dataset, r - 1);
+                closeGroups(section, levels, begun);
             }
-            setRecord(r);
-            for (std::size_t level = changed; level < levels; ++level) {
-                accumulateRange(s, r, groupEnd(level, r), groupIds[level]);
-                flushColumns();
-                const int header = section.groupHeaders[level];
-                if (model(header).keepTogether) {
-                    const double need = m_placer.prepare(header, true) + master.height;
-                    if (!m_cursor.fits(need))
-                        newPage();
-                }
-                placeBody(header);
-            }
+            setRecord(dataset, r);
+            openGroups(s, section, master, breaks, ids, begun, r);
             placeRecord(section.master);
-            for (std::size_t id : pageIds)
+            for (std::size_t id : ids.page)
                 m_context.accumulators[id].add(evaluate(m_report.symbols.aggregates[id].arg, m_context));
             m_cursor.countRow();
             if (m_cursor.rowsFull(master.rowsPerPage) && r + 1 < count)
                 newPage();
         }
         if (count > 0 && levels > 0) {
-            setRecord(count - 1);
-            groupFooters(0);
+            setRecord(dataset, count - 1);
+            closeGroups(section, levels, 0);
         }
-        // A fixed-row form is filled up with empty rows, so that the footer lands in its place.
-        // Empty rows only fill the page in hand, leaving room for the section's footer: a form
-        // asking for more rows than fit would otherwise start page after page of them.
-        if (master.rowsPerPage > 0 && !m_page.continuous) {
-            const double footer = section.footer >= 0 ? m_placer.prepare(section.footer, true) : 0;
-            const long savedLine = m_context.line;
-            if (dataset >= 0)
-                m_context.current[static_cast<std::size_t>(dataset)] = -1;
-            m_context.line = 0;
-            while (!m_cursor.rowsFull(master.rowsPerPage) && emptyRowFits(section.master, footer)) {
-                placeRecord(section.master);
-                m_cursor.countRow();
-            }
-            if (dataset >= 0)
-                m_context.current[static_cast<std::size_t>(dataset)] = std::max(0L, count - 1);
-            m_context.line = savedLine;
-        }
+        fillFixedRows(section, master, dataset, count);
         flushColumns();
         if (section.footer >= 0)
             placeBody(section.footer);
@@ -364,17 +390,18 @@ Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTa
 }
 
 Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
-    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages)
+    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages, double barcodeDotsPerMm)
 {
     TextBreaker breaker(measurer);
     try {
         int totalPages = 0;
         if (report.symbols.usesTotalPages) {
-            Paginator counter(report, tables, breaker, now, true, 0, maxPages);
+            Paginator counter(report, tables, breaker, now, true, 0, maxPages, nullptr, barcodeDotsPerMm);
             (void)counter.run();
             totalPages = counter.pageCount();
         }
-        Paginator paginator(report, tables, breaker, now, false, totalPages, maxPages, sink ? &sink : nullptr);
+        Paginator paginator(report, tables, breaker, now, false, totalPages, maxPages, sink ? &sink : nullptr,
+            barcodeDotsPerMm);
         return paginator.run();
     } catch (const SinkFailed& failed) {
         return failed.error;

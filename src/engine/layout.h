@@ -29,8 +29,10 @@ using PageSink = std::function<Result<void>(const PreparedReport& report, std::s
 
 // The same, handing every finished page to `sink` and letting it go, so that a long document is
 // never held whole: the result keeps only each page's size. The total page count is known before
-// the first page is handed over.
+// the first page is handed over. `barcodeDotsPerMm` is the resolution of the output where it is
+// known (a printer's dots), so that barcode modules are whole dots; 0 scales them to their box.
 Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
-    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages = MaxReportPages);
+    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages = MaxReportPages,
+    double barcodeDotsPerMm = 0);
 
 } // namespace tarnvel::engine

@@ -32,14 +32,14 @@ ElementId assignElementIds(Report& report)
 const std::vector<PaperSize>& knownPapers()
 {
     static const std::vector<PaperSize> papers {
-        { "A4", 210, 297 },
-        { "A5", 148, 210 },
-        { "B5", 176, 250 },
-        { "Letter", 215.9, 279.4 },
-        { "241x140", 241, 140 }, // continuous forms on dot-matrix printers
-        { "241x93", 241, 93 },
-        { "Roll80", 80, 297 },   // receipt rolls: the height is the longest piece; usually continuous
-        { "Roll58", 58, 297 },
+        { "A4", 210, 297, "A4" },
+        { "A5", 148, 210, "A5" },
+        { "B5", 176, 250, "B5" },
+        { "Letter", 215.9, 279.4, "美式信纸" },
+        { "241x140", 241, 140, "241×140毫米连续纸" }, // continuous forms on dot-matrix printers
+        { "241x93", 241, 93, "241×93毫米连续纸" },
+        { "Roll80", 80, 297, "80毫米卷纸" }, // receipt rolls: the height is the longest piece; usually continuous
+        { "Roll58", 58, 297, "58毫米卷纸" },
     };
     return papers;
 }

@@ -147,9 +147,10 @@ struct Report {
 ElementId assignElementIds(Report& report);
 
 struct PaperSize {
-    const char* name;
+    const char* name;    // the file's key: "Roll80"
     double widthMm;
     double heightMm;
+    const char* caption; // what an operator reads (UTF-8): "80毫米卷纸"
 };
 
 // The named papers; lookups are case-insensitive. Nothing for an unknown name.

@@ -98,6 +98,11 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
     const auto Y = [&](float mm) { return (mm + offsetYMm) * dotsPerMm; };
     useDevice(painter, dotsPerMm);
     for (const Primitive& p : page.items) {
+        const bool picture = p.kind == Primitive::Kind::Image;
+        if ((m_content == Content::PicturesOnly && !picture) || (m_content == Content::AllButPictures && picture))
+            continue;
+        if (m_skipMarkedBarcodes && p.kind == Primitive::Kind::Rect && p.ref != 0)
+            continue;
         switch (p.kind) {
         case Primitive::Kind::Text: {
             const DeviceFont& df = deviceFont(painter, p.font);

@@ -28,6 +28,13 @@ class PageRenderer {
 public:
     explicit PageRenderer(const PreparedReport& report);
 
+    // Which primitives render() draws: a printer raster thresholds text and lines but dithers
+    // pictures, so it draws the two apart.
+    enum class Content { Everything, PicturesOnly, AllButPictures };
+    void setContent(Content content) { m_content = content; }
+    // Leaves out the bars of marked barcodes (BarcodeMark), which the printer draws itself.
+    void setSkipMarkedBarcodes(bool skip) { m_skipMarkedBarcodes = skip; }
+
     // Draws a page; `dotsPerMm` is the device resolution, `offsetMm` shifts the whole page.
     void render(QPainter& painter, std::size_t page, double dotsPerMm, double offsetXMm = 0, double offsetYMm = 0);
 
@@ -52,6 +59,8 @@ private:
     std::unordered_map<std::uint32_t, QImage> m_images;
     const void* m_device = nullptr;
     double m_fontScale = 1;
+    Content m_content = Content::Everything;
+    bool m_skipMarkedBarcodes = false;
 };
 
 } // namespace tarnvel::engine

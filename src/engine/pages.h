@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/datetime.h"
 #include "engine/model.h"
 
 #include <cstdint>
@@ -29,6 +30,19 @@ struct Primitive {
     float lineWidth = 0;        // Line, Rect stroke
 };
 
+// A barcode that printers with barcodes of their own (TSPL, ZPL) can draw from its data instead
+// of its bars. Kept only where the layout knew the output's dots; the Rect primitives of its
+// bars carry its index + 1 as their ref (0: not part of a marked barcode).
+struct BarcodeMark {
+    Symbology symbology = Symbology::Code128;
+    std::string data;
+    float x = 0; // the bars' box on the page, mm
+    float y = 0;
+    float w = 0;
+    float h = 0;
+    float moduleMm = 0; // one module, a whole number of the output's dots
+};
+
 struct PreparedPage {
     double widthMm = 210;
     double heightMm = 297;
@@ -42,10 +56,12 @@ struct PreparedReport {
     std::vector<std::string> strings;
     std::vector<FontSpec> fonts;
     std::vector<std::vector<std::uint8_t>> images;
+    std::vector<BarcodeMark> barcodes;
     std::string printer = "Default";
     int copies = 1;
     double offsetXMm = 0;
     double offsetYMm = 0;
+    DateTime laidOut; // the engine's clock when the pages were laid out; year 0 when unknown
 
     std::uint32_t intern(std::string_view text);
     // Forgets every string: for pages handed over one at a time, once a page is drawn.

@@ -1,14 +1,13 @@
 #include "engine/pdfdocument.h"
 
 #include "engine/engineerror.h"
-
 #include "engine/drawrules.h"
 #include "engine/fontface.h"
+#include "engine/pdfdate.h"
 #include "engine/qtfonts.h"
 #include "engine/textcache.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainterPath>
@@ -176,6 +175,7 @@ struct PdfDocument::Impl {
 
     QIODevice& device;
     std::string title;
+    DateTime created; // the report's laying out
     qint64 written = 0;
     bool failed = false;
     std::vector<qint64> offsets { 0 }; // by object number; 0 for one not written yet
@@ -680,6 +680,7 @@ PdfDocument::~PdfDocument() = default;
 std::unique_ptr<PdfDocument> PdfDocument::create(QIODevice& device, const PreparedReport& report, const std::string& title)
 {
     auto impl = std::make_unique<Impl>(device, title);
+    impl->created = report.laidOut;
     for (std::size_t i = 0; i < report.fonts.size(); ++i)
         impl->prepareFont(static_cast<std::uint16_t>(i), report.fonts[i]);
     impl->pagesObject = impl->allocate();
@@ -797,8 +798,7 @@ Result<void> PdfDocument::finish()
     const int catalog = d.allocate();
     d.object(catalog, "<< /Type /Catalog /Pages " + std::to_string(d.pagesObject) + " 0 R >>");
     const int info = d.allocate();
-    std::string infoBody = "<< /Creator (Tarnvel) /Producer (Tarnvel) /CreationDate (D:"
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + "Z)";
+    std::string infoBody = "<< /Creator (Tarnvel) /Producer (Tarnvel) /CreationDate (" + pdfDate(d.created) + ")";
     if (!d.title.empty())
         infoBody += " /Title " + textString(QString::fromStdString(d.title));
     d.object(info, infoBody + " >>");

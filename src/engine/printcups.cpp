@@ -1,8 +1,7 @@
 #include "engine/printspooler.h"
 
-#include "engine/engineerror.h"
-
 #include "core/common/coreerror.h"
+#include "engine/engineerror.h"
 
 #include "core/print/reportoutput.h"
 #include "engine/renderoutput.h"
@@ -89,6 +88,26 @@ bool spooledJobNamed(const std::string& nameEnd)
     }
     cupsFreeJobs(count, jobs);
     return found;
+}
+
+double queueDotsPerMm(const std::string& printer)
+{
+    Destination destination { cupsGetNamedDest(CUPS_HTTP_DEFAULT, isDefault(printer) ? nullptr : printer.c_str(), nullptr) };
+    if (!destination.dest)
+        return 0;
+    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, destination.dest);
+    if (!info)
+        return 0;
+    double dotsPerMm = 0;
+    if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, destination.dest, info, "printer-resolution")) {
+        int yres = 0;
+        ipp_res_t units = IPP_RES_PER_INCH;
+        const int xres = ippGetResolution(attr, 0, &yres, &units);
+        if (xres > 0)
+            dotsPerMm = units == IPP_RES_PER_CM ? xres / 10.0 : xres / 25.4;
+    }
+    cupsFreeDestInfo(info);
+    return dotsPerMm;
 }
 
 Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printerName, const std::string& jobName,

@@ -1,8 +1,7 @@
 #include "engine/printspooler.h"
 
-#include "engine/engineerror.h"
-
 #include "core/common/coreerror.h"
+#include "engine/engineerror.h"
 
 #include "core/print/reportoutput.h"
 #include "engine/pagerenderer.h"

@@ -21,6 +21,11 @@ bool spooledJobNamed(const std::string& /*nameEnd*/)
 {
     return false;
 }
+
+double queueDotsPerMm(const std::string& /*printer*/)
+{
+    return 0;
+}
 #endif
 
 Result<PrintReceipt> spoolPageStream(const std::string& printer, const std::string& jobName, const PageSource& pages)

@@ -40,6 +40,10 @@ Result<PrintReceipt> spoolPageStream(const std::string& printer, const std::stri
 // held, cancelled and aborted jobs, and where the spooler cannot be asked (Qt's printer path).
 bool spooledJobNamed(const std::string& nameEnd);
 
+// The dots per millimetre a system queue prints at, where its driver tells (a label printer's
+// 203 or 300 dpi); 0 when unknown. Barcodes are laid out on that grid.
+double queueDotsPerMm(const std::string& printer);
+
 // The two ways of spooling; spoolPageStream picks the platform's.
 Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printer, const std::string& jobName,
     const PageSource& pages);

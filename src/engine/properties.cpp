@@ -176,7 +176,7 @@ PageProperty paperProperty()
 {
     PageProperty d = always(member("paper", PropertyKind::Enum, "纸张", &PageSettings::paper));
     for (const PaperSize& paper : knownPapers())
-        d.choices.push_back({ paper.name, QString::fromUtf8(paper.name) });
+        d.choices.push_back({ paper.name, QString::fromUtf8(paper.caption) });
     d.choices.push_back({ "Custom", QStringLiteral("自定义") });
     d.check = [](const PropertyValue& value) -> std::string {
         const std::string& name = std::get<std::string>(value);

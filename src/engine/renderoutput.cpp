@@ -1,8 +1,7 @@
 #include "engine/renderoutput.h"
 
-#include "engine/engineerror.h"
-
 #include "engine/atomicfile.h"
+#include "engine/engineerror.h"
 #include "engine/pagerenderer.h"
 #include "engine/pdfdocument.h"
 #include "engine/printspooler.h"

@@ -1,13 +1,15 @@
 #include "engine/reportengine.h"
 
+#include "core/print/printeraddress.h"
 #include "engine/engineerror.h"
-
 #include "engine/layout.h"
 #include "engine/printspooler.h"
 #include "engine/qtfonts.h"
+#include "engine/rawprint/rawprinter.h"
 #include "engine/renderoutput.h"
 #include "engine/reportfile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -123,7 +125,29 @@ Result<void> ReportEngine::print()
     return printTo({});
 }
 
-// Drawn for the spooler while it is laid out, page by page, as exportPdf does.
+namespace {
+
+// The process-ID a raw printer confirms the job by: the queue id's last digits where the job has
+// one ("job42"), else a running number.
+unsigned processIdOf(const std::string& tag)
+{
+    static unsigned running = 0;
+    unsigned id = 0;
+    bool digits = false;
+    for (const char c : tag) {
+        if (c >= '0' && c <= '9') {
+            id = (id * 10 + static_cast<unsigned>(c - '0')) % 10000;
+            digits = true;
+        }
+    }
+    return digits ? id : ++running % 10000;
+}
+
+} // namespace
+
+// Drawn for the spooler (or the raw printer) while it is laid out, page by page, as exportPdf
+// does. A raw printer's address says its dots, a system queue may tell them: barcodes are then
+// laid out on whole dots.
 Result<void> ReportEngine::printTo(const std::string& printer)
 {
     m_prepared = PreparedReport {};
@@ -133,17 +157,33 @@ Result<void> ReportEngine::printTo(const std::string& printer)
     const DateTime now = m_clock ? m_clock->now() : SystemClock().now();
     std::optional<Result<PreparedReport>> laid;
     const std::string jobName = m_jobTag.empty() ? m_report.name : m_report.name + " " + m_jobTag;
-    Result<PrintReceipt> spooled = spoolPageStream(printer.empty() ? m_compiled->model.page.printer : printer,
-        jobName, [&](const PageSink& page) -> Result<void> {
-            laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, page);
-            if (!*laid)
-                return laid->error();
-            return {};
-        });
+    const std::string& target = printer.empty() ? m_compiled->model.page.printer : printer;
+    m_lastOutput.printer = target;
+    std::optional<print::PrinterAddress> raw;
+    if (print::isRawPrinterAddress(target)) {
+        Result<print::PrinterAddress> address = print::parsePrinterAddress(target);
+        if (!address)
+            return address.error();
+        raw = std::move(*address);
+    }
+    // A system queue is asked its resolution only where barcodes need it.
+    const bool barcodes = std::any_of(m_compiled->model.bands.begin(), m_compiled->model.bands.end(), [](const Band& band) {
+        return std::any_of(band.objects.begin(), band.objects.end(),
+            [](const ReportObject& o) { return o.kind == ObjectKind::Barcode; });
+    });
+    const double dotsPerMm = raw ? raw->dotsPerMm() : barcodes ? queueDotsPerMm(target) : 0;
+    const PageSource source = [&](const PageSink& page) -> Result<void> {
+        laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, page, MaxReportPages, dotsPerMm);
+        if (!*laid)
+            return laid->error();
+        return {};
+    };
+    Result<PrintReceipt> spooled = raw ? printRaw(*raw, jobName, source, processIdOf(m_jobTag))
+                                       : spoolPageStream(target, jobName, source);
     if (laid && *laid)
         m_prepared = std::move(**laid);
-    m_lastOutput = OutputFacts { spooled ? spooled->printer : (printer.empty() ? m_compiled->model.page.printer : printer),
-        static_cast<int>(m_prepared.pages.size()), m_prepared.copies };
+    m_lastOutput = OutputFacts { spooled ? spooled->printer : target, static_cast<int>(m_prepared.pages.size()),
+        m_prepared.copies };
     if (!spooled)
         return spooled.error();
     return {};

@@ -1,9 +1,8 @@
 #include "engine/reportfile.h"
 
-#include "engine/engineerror.h"
-
 #include "engine/atomicfile.h"
 #include "engine/base64.h"
+#include "engine/engineerror.h"
 #include "engine/properties.h"
 #include "engine/wholefile.h"
 

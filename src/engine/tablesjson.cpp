@@ -1,8 +1,7 @@
 #include "engine/tablesjson.h"
 
-#include "engine/engineerror.h"
-
 #include "engine/base64.h"
+#include "engine/engineerror.h"
 #include "engine/wholefile.h"
 
 #include <nlohmann/json.hpp>

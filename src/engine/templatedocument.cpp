@@ -1,8 +1,7 @@
 #include "engine/templatedocument.h"
 
-#include "engine/engineerror.h"
-
 #include "engine/documentcommands.h"
+#include "engine/engineerror.h"
 #include "engine/reportfile.h"
 
 #include <QUndoStack>

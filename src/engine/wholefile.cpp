@@ -1,7 +1,6 @@
 #include "engine/wholefile.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/common/wholefile.h"
 
 #include <filesystem>

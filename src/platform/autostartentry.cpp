@@ -1,7 +1,6 @@
 #include "platform/autostartentry.h"
 
 #include "platform/platformerror.h"
-
 #include "platform/wholefile.h"
 
 #include <QDir>

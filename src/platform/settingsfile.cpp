@@ -1,7 +1,6 @@
 #include "platform/settingsfile.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/settings/inidocument.h"
 #include "platform/wholefile.h"
 

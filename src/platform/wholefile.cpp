@@ -1,7 +1,6 @@
 #include "platform/wholefile.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/common/wholefile.h"
 
 #include <QFile>

@@ -1,10 +1,9 @@
 #include "station/historystore.h"
 
-#include "station/stationerror.h"
-
 #include "engine/tablesjson.h"
 #include "station/historysyncer.h"
 #include "station/historytables.h"
+#include "station/stationerror.h"
 
 #include <sqlite3.h>
 

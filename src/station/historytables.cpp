@@ -1,8 +1,7 @@
 #include "station/historytables.h"
 
-#include "station/stationerror.h"
-
 #include "core/api/envelope.h"
+#include "station/stationerror.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,7 @@
 #include "station/reprint.h"
 
-#include "station/stationerror.h"
-
 #include "core/print/jobsteps.h"
+#include "station/stationerror.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/catalogue/catalogue.h"
 #include "core/common/result.h"
-#include "core/print/catalogue.h"
 #include "engine/model.h"
 
 #include <string>

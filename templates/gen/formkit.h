@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
 #include "engine/model.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 // The barcode label: a 40 x 60 mm hang tag, one label a record of dataset "B".
-#include "core/labels/labelcatalogue.h"
+#include "core/catalogue/labelcatalogue.h"
 #include "templates/gen/defaulttemplates.h"
 #include "templates/gen/formkit.h"
 

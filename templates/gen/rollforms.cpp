@@ -1,7 +1,7 @@
 // Forms on an 80 mm receipt roll, whose page is as long as its content: the retail receipts and
 // the cashier's shift report. Texts of any length (the shop's own header and footer, payment
 // lists) sit in bands of their own, so that they can grow without covering what follows.
-#include "core/labels/labelcatalogue.h"
+#include "core/catalogue/labelcatalogue.h"
 #include "templates/gen/defaulttemplates.h"
 #include "templates/gen/formkit.h"
 

@@ -1,9 +1,12 @@
 #include "designer/datatree.h"
 #include "designer/fielddrag.h"
+#include "tests/designer/designerfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QDrag>
 #include <QMimeData>
+#include <QTest>
 
 #include <memory>
 
@@ -70,6 +73,29 @@ namespace {
         }
         EXPECT_FALSE(tree.topLevelItem(0)->flags() & Qt::ItemIsDragEnabled);
         EXPECT_EQ(tree.mimeData({ tree.topLevelItem(0) }), nullptr);
+    }
+
+
+    // Catches a Shift+drag from 数据 offered as a move: the tree then removed the field until
+    // the designer was opened again.
+    TEST(DataTreeTest, ShiftDragOfAFieldKeepsItInTheList)
+    {
+        testing::DesignerFixture f;
+        f.window->show();
+        DataTree* tree = f.window->dataTree();
+        QTreeWidgetItem* item = tree->fieldItem(QStringLiteral("B"), QStringLiteral("金额"));
+        ASSERT_NE(item, nullptr);
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+        QTest::mouseMove(tree->viewport(), at + QPoint(40, 30));
+        QTest::mouseMove(tree->viewport(), at + QPoint(80, 60));
+        QDrag* drag = tree->findChild<QDrag*>();
+        ASSERT_NE(drag, nullptr) << "no drag started";
+        EXPECT_EQ(drag->supportedActions(), Qt::DropActions(Qt::CopyAction));
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, at + QPoint(80, 60));
+        QCoreApplication::processEvents();
+        EXPECT_NE(tree->fieldItem(QStringLiteral("B"), QStringLiteral("金额")), nullptr);
+        EXPECT_EQ(tree->topLevelItem(1)->childCount(), 3);
     }
 
 } // namespace

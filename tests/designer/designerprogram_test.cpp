@@ -106,6 +106,7 @@ namespace {
         const QByteArray before = ::tarnvel::testing::readFile(templatePath);
 
         DesignerProgram program;
+        program.setDocumentTypeChooser([](const QString&) { return std::nullopt; });
         ASSERT_TRUE(program.open({ templatePath, {} }).ok());
         engine::TemplateDocument& document = *program.document();
         ASSERT_TRUE(document.setProperty({ testing::objectId(document, "标题") }, "text", std::string("批发出库单")).ok());

@@ -85,6 +85,15 @@ namespace {
         editor.editor()->setTextCursor(cursor);
         editor.insertFunction(QStringLiteral("SUMTOSTR()"));
         EXPECT_EQ(editor.text(), QStringLiteral("[SUMTOSTR()]"));
+        // The cursor stands inside the call's parentheses, so typing fills in its argument.
+        QTest::keyClicks(editor.editor(), QStringLiteral("1"));
+        EXPECT_EQ(editor.text(), QStringLiteral("[SUMTOSTR(1)]"));
+        // Outside brackets the call gets brackets of its own, the cursor still inside it.
+        editor.setText(QStringLiteral("合计："));
+        editor.editor()->moveCursor(QTextCursor::End);
+        editor.insertFunction(QStringLiteral("SUMTOSTR()"));
+        QTest::keyClicks(editor.editor(), QStringLiteral("2"));
+        EXPECT_EQ(editor.text(), QStringLiteral("合计：[SUMTOSTR(2)]"));
     }
 
     // Catches the registered functions missing from the list or filed under the wrong category,

@@ -1,11 +1,16 @@
 #include "designer/bandediting.h"
 #include "designer/pagesetupdialog.h"
+#include "designer/rawprinterbox.h"
+#include "tests/support/tsplresponder.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -72,6 +77,56 @@ namespace {
         ASSERT_GE(printer->findData(QStringLiteral("Kitchen")), 0);
         printer->setCurrentIndex(printer->findData(QStringLiteral("Kitchen")));
         EXPECT_EQ(dialog.settings().printer, "Kitchen");
+    }
+
+    // Catches a raw printer's address or one of its settings lost on opening and saving, and
+    // the boxes not making the address a template stores.
+    TEST(PageSetupDialogTest, RawPrintersRoundTripAndAreBuiltFromTheBoxes)
+    {
+        for (const char* address : { "escpos://192.168.1.50?dots=384&drawer=1&cut=partial&pidwait=1000",
+                 "tspl:/dev/usb/lp0?dpi=300&bline=1&density=8&speed=4", "zpl+cups://zebra" }) {
+            SCOPED_TRACE(address);
+            engine::PageSettings page;
+            page.printer = address;
+            PageSetupDialog dialog(page, { QStringLiteral("TarnvelPDF") });
+            EXPECT_EQ(dialog.settings().printer, address);
+        }
+        PageSetupDialog dialog(engine::PageSettings {}, { QStringLiteral("TarnvelPDF") });
+        auto* printer = child<QComboBox>(dialog, "printer");
+        printer->setCurrentIndex(printer->count() - 1);
+        EXPECT_EQ(dialog.settings().printer, "Default"); // nothing filled in yet
+        child<QLineEdit>(dialog, "rawTarget")->setText(QStringLiteral("10.0.0.7:9101"));
+        child<QCheckBox>(dialog, "rawDrawer")->setChecked(true);
+        EXPECT_EQ(dialog.settings().printer, "escpos://10.0.0.7:9101?drawer=1");
+        auto* language = child<QComboBox>(dialog, "rawLanguage");
+        language->setCurrentIndex(language->findData(static_cast<int>(print::RawLanguage::Zpl)));
+        EXPECT_EQ(dialog.settings().printer, "zpl://10.0.0.7:9101"); // the drawer is a receipt setting
+    }
+
+    // The test print reaches the printer and shows its status; a printer that is not there says
+    // so in words instead of hanging the dialog.
+    TEST(PageSetupDialogTest, TestPrintShowsThePrintersStatus)
+    {
+        testsupport::TsplResponder ready('\x00'), paperOut('\x04');
+        int gone;
+        {
+            testsupport::TsplResponder off('\x00');
+            gone = off.port;
+        }
+        RawPrinterBox box;
+        child<QComboBox>(box, "rawLanguage")->setCurrentIndex(1); // TSPL
+        const struct {
+            int port;
+            const char* words;
+        } cases[] = { { ready.port, "已打印，打印机就绪" }, { paperOut.port, "打印机缺纸" }, { gone, "打印机离线" } };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.words);
+            child<QLineEdit>(box, "rawTarget")->setText(QStringLiteral("127.0.0.1:%1").arg(c.port));
+            EXPECT_EQ(box.testPrint().toStdString(), c.words);
+            EXPECT_EQ(child<QLabel>(box, "rawTestResult")->text().toStdString(), c.words);
+        }
+        EXPECT_TRUE(ready.printed);
+        EXPECT_FALSE(paperOut.printed);
     }
 
     // Catches bands added where the engine would read them wrongly: a column header after its

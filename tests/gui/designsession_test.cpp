@@ -226,13 +226,15 @@ TEST(DesignSessionTest, EntriesWithoutTemplateOpenEmptyAndFirstSaveCreatesTheFil
         ASSERT_FALSE(QFile::exists(path));
         OnDesigner on(w, [&](DesignerWindow* designer) {
             EXPECT_TRUE(designer->document()->report().bands.empty());
-            EXPECT_EQ(designer->document()->fileName(), QString::fromUtf8(c.caption));
+            const QString title = QString::fromUtf8(c.caption) + QStringLiteral(" - ") + QLatin1String(c.file);
+            EXPECT_EQ(designer->document()->fileName(), title);
+            EXPECT_TRUE(designer->windowTitle().startsWith(title)) << designer->windowTitle().toStdString();
             EXPECT_EQ(datasetNames(designer), c.datasets);
             ASSERT_FALSE(designer->datasets().empty());
             ASSERT_FALSE(designer->datasets().front().fields.empty());
             EXPECT_EQ(designer->datasets().front().fields.front().name, c.firstHeaderField);
             EXPECT_TRUE(designer->save(true)); // save as: the same file, no name asked
-            EXPECT_EQ(designer->document()->fileName(), QString::fromUtf8(c.caption));
+            EXPECT_EQ(designer->document()->fileName(), title);
         });
         QAction* entry = designEntry(w, c.item);
         ASSERT_NE(entry, nullptr);

@@ -1,7 +1,7 @@
 // Every default template printed as the service prints it: the sandbox cloud on loopback, one
 // queued job of every type, the headless runner logging in and writing each printout to a PDF
 // through the report engine, and the PDF's text read back with pdftotext.
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
 #include "tests/integration/sandbox_fixture.h"
 #include "tools/sandbox/business.h"
 

@@ -1,7 +1,7 @@
 // The shipped templates as files: one for every file the service loads, each using only fields
 // that its tables define, and each exactly what the generator makes and the manifest lists.
-#include "core/labels/labelcatalogue.h"
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/labelcatalogue.h"
 #include "engine/functions.h"
 #include "engine/reportfile.h"
 #include "templates/gen/defaulttemplates.h"

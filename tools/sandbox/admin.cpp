@@ -1,8 +1,7 @@
 #include "tools/sandbox/admin.h"
 
-#include "tools/sandbox/sandboxerror.h"
-
 #include "tools/sandbox/sandbox.h"
+#include "tools/sandbox/sandboxerror.h"
 #include "tools/sandbox/upgradehost.h"
 
 #include <httplib.h>

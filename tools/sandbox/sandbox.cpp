@@ -1,9 +1,8 @@
 #include "tools/sandbox/sandbox.h"
 
-#include "tools/sandbox/sandboxerror.h"
-
 #include "tools/sandbox/admin.h"
 #include "tools/sandbox/documents.h"
+#include "tools/sandbox/sandboxerror.h"
 #include "tools/sandbox/state.h"
 
 #include <atomic>

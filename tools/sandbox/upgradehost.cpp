@@ -1,8 +1,7 @@
 #include "tools/sandbox/upgradehost.h"
 
-#include "tools/sandbox/sandboxerror.h"
-
 #include "core/api/envelope.h"
+#include "tools/sandbox/sandboxerror.h"
 
 #include <httplib.h>
 

@@ -1,9 +1,8 @@
 #include "core/api/curltransport.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/api/curlsetup.h"
 #include "core/api/envelope.h"
+#include "core/common/coreerror.h"
 
 #include <curl/curl.h>
 #include <iconv.h>

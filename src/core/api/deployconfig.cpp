@@ -1,8 +1,7 @@
 #include "core/api/deployconfig.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/api/envelope.h"
+#include "core/common/coreerror.h"
 #include "core/common/textlines.h"
 #include "core/common/wholefile.h"
 
@@ -201,6 +200,13 @@ std::string apiAddress(const DeployConfig& config, bool testServer, std::string_
         return std::string(httpOverride);
     const int port = testServer ? DeployConfig::TestPort : DeployConfig::ProductionPort;
     return "http://" + config.apiHost + ":" + std::to_string(port);
+}
+
+std::string serverAddress(const settings::Settings& settings, std::string_view apiHost)
+{
+    DeployConfig config;
+    config.apiHost = std::string(apiHost);
+    return apiAddress(config, settings.test == 1, settings.http);
 }
 
 std::string upgradeAddress(const DeployConfig& config)

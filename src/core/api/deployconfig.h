@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/result.h"
+#include "core/settings/settings.h"
 
 #include <cstddef>
 #include <string>
@@ -38,6 +39,11 @@ struct DeployConfig {
 // The API server address: "http://" + api_host + the production or test port, unless the
 // settings' "http" value overrides it.
 std::string apiAddress(const DeployConfig& config, bool testServer, std::string_view httpOverride);
+
+// The API server address of the settings: the "http" override when not empty, else the test
+// server when "test" is 1, else the production server; scheme, host and port without a trailing
+// slash.
+std::string serverAddress(const settings::Settings& settings, std::string_view apiHost);
 
 // The upgrade host's address: "http://" + upgrade_host, with port 8080 unless it names one.
 std::string upgradeAddress(const DeployConfig& config);

@@ -1,9 +1,8 @@
 #include "core/api/logincontroller.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/api/envelope.h"
 #include "core/api/listrow.h"
+#include "core/common/coreerror.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,10 +1,9 @@
 #include "core/api/printports.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/api/envelope.h"
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
+#include "core/common/coreerror.h"
 
 #include <algorithm>
 

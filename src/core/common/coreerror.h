@@ -25,6 +25,16 @@ enum class CoreError {
     PrinterRejects, // the queue does not accept jobs
     SpoolFailed, // the spooler did not take the job
     TooManyPages, // a runaway layout, refused
+    // Receipt and label printers spoken to in their own command set; where: the printer's
+    // address as the template writes it.
+    BadPrinterAddress, // the address does not read
+    PaperOut, // paper end, or stopped by it
+    CoverOpen, // cover or print head open
+    PrinterOffline, // paused, switched off, not reached
+    PaperJam, // paper jam or cutter error
+    RibbonOut, // labels: the ribbon ran out
+    PrinterFault, // any other error the printer reports
+    LinkBroken, // the connection broke mid-document
     // Print jobs and the print journal.
     JournalUnreadable,
     JournalTooLarge, // only the journal's end was read

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/catalogue/catalogue.h"
 #include "core/common/datetime.h"
 #include "core/common/result.h"
 #include "core/memtable/memtable.h"
-#include "core/print/catalogue.h"
 
 #include <cstdint>
 #include <optional>

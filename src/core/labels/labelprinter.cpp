@@ -1,8 +1,7 @@
 #include "core/labels/labelprinter.h"
 
+#include "core/catalogue/labelcatalogue.h"
 #include "core/common/coreerror.h"
-
-#include "core/labels/labelcatalogue.h"
 
 #include "core/api/paging.h"
 

@@ -1,9 +1,8 @@
 #include "core/print/documentpipeline.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
+#include "core/common/coreerror.h"
 #include "core/print/further.h"
 
 namespace tarnvel::print {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/logsink.h"
-#include "core/queue/printroutines.h"
+#include "core/print/printroutines.h"
 
 #include <cstddef>
 #include <cstdint>

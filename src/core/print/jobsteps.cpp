@@ -1,9 +1,8 @@
 #include "core/print/jobsteps.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
+#include "core/common/coreerror.h"
 #include "core/common/currency.h"
 #include "core/print/lastprinted.h"
 #include "core/print/printjournal.h"
@@ -227,7 +226,16 @@ std::string outputFailureReason(const Error& error)
     case CoreError::DiskFull:
         return " " + outputFaultText(*code, error.where);
     case CoreError::SpoolFailed:
+    case CoreError::BadPrinterAddress:
         return " " + outputFaultText(*code, error.where) + ": " + error.message;
+    case CoreError::PaperOut:
+    case CoreError::CoverOpen:
+    case CoreError::PrinterOffline:
+    case CoreError::PaperJam:
+    case CoreError::RibbonOut:
+    case CoreError::PrinterFault:
+    case CoreError::LinkBroken:
+        return " " + outputFaultText(*code, error.where);
     case CoreError::TooManyPages:
         return " " + outputFaultText(*code);
     default:

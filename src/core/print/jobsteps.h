@@ -2,14 +2,14 @@
 
 #include "core/api/apiclient.h"
 #include "core/api/reading.h"
+#include "core/catalogue/catalogue.h"
 #include "core/common/logsink.h"
 #include "core/common/result.h"
 #include "core/memtable/memtable.h"
-#include "core/print/catalogue.h"
 #include "core/print/printhistory.h"
 #include "core/print/printoptions.h"
+#include "core/print/printroutines.h"
 #include "core/print/reportoutput.h"
-#include "core/queue/printroutines.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,7 +1,6 @@
 #include "core/print/printjournal.h"
 
 #include "core/common/coreerror.h"
-
 #include "core/common/wholefile.h"
 #include "core/print/jobsteps.h"
 

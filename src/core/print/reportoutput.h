@@ -34,7 +34,8 @@ public:
     // Prepares the report (discarding earlier pages) and prints it without a dialog, with the
     // printer and copies of the loaded template; returns when the pages are spooled. Success
     // means the spooler took the job (it holds it even while its queue is stopped); a printer
-    // that is missing or does not accept jobs is an error.
+    // that is missing or does not accept jobs is an error. A receipt or label printer spoken to
+    // in its own command set succeeds only once it took every byte and reported no fault.
     virtual Result<void> print() = 0;
     // Prepares and shows the preview; returns when the operator has closed it.
     virtual Result<void> preview() = 0;

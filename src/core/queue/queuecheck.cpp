@@ -1,12 +1,11 @@
 #include "core/queue/queuecheck.h"
 
-#include "core/common/coreerror.h"
-
 #include "core/api/envelope.h"
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
 #include "core/api/reading.h"
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
+#include "core/common/coreerror.h"
 #include "core/print/jobsteps.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "core/api/apiclient.h"
 #include "core/common/clock.h"
 #include "core/common/logsink.h"
-#include "core/queue/printroutines.h"
+#include "core/print/printroutines.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,6 @@
 
 #include "core/common/coreerror.h"
 
-#include "core/api/deployconfig.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -159,13 +157,6 @@ std::string unsavedLine(const Error& error)
     if (error.code == CoreError::SettingsTooLarge)
         return named("设置文件超过 1 MB");
     return "设置无法保存: " + error.text();
-}
-
-std::string serverAddress(const Settings& settings, std::string_view apiHost)
-{
-    api::DeployConfig config;
-    config.apiHost = std::string(apiHost);
-    return api::apiAddress(config, settings.test == 1, settings.http);
 }
 
 std::string windowCaption(const Settings& settings, std::string_view caption)

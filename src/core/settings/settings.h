@@ -127,9 +127,6 @@ std::optional<std::string> unusableLine(const Settings& settings);
 // "设置无法保存: 设置文件超过 1 MB <file>", or the error's own words after "设置无法保存: ".
 std::string unsavedLine(const Error& error);
 
-// The API server address: the "http" override when not empty, else the test server when "test"
-// is 1, else the production server; scheme, host and port without a trailing slash.
-std::string serverAddress(const Settings& settings, std::string_view apiHost);
 // The caption with "(测试)" appended when "test" is 1 (whatever "http" says).
 std::string windowCaption(const Settings& settings, std::string_view caption);
 

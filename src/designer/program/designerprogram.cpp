@@ -4,12 +4,15 @@
 #include "core/design/designsession.h"
 #include "designer/designerwindow.h"
 #include "designer/filefailure.h"
+#include "designer/program/documenttypechoice.h"
+#include "engine/errorwords.h"
 #include "engine/tablesjson.h"
 #include "engine/templatedocument.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cassert>
 
@@ -71,6 +74,7 @@ std::vector<std::string> datasetsWithFields(const ReportTables& tables)
 
 DesignerProgram::DesignerProgram()
     : m_document(std::make_unique<engine::TemplateDocument>())
+    , m_chooser([](const QString& fileName) { return askDocumentType(fileName); })
 {
     (void)engine::registerReportFunctions(m_functions);
 }
@@ -83,22 +87,58 @@ DesignerProgram::~DesignerProgram()
 Result<void> DesignerProgram::open(const DesignerArguments& arguments)
 {
     m_path = arguments.templatePath;
+    m_dataPath = arguments.dataPath;
+    const QString fileName = m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName();
     if (!arguments.dataPath.isEmpty()) {
         if (Result<void> loaded = engine::loadTablesJsonFile(arguments.dataPath.toStdString(), m_tables); !loaded)
             return loaded;
     } else {
-        catalogueTables(m_path, m_tables);
+        fillTablesFor(m_path);
     }
+    QString caption = fileName;
     if (!m_path.isEmpty()) {
         // An absent file is a new template of that name; the first save creates it.
-        if (Result<void> loaded = m_document->load(m_path.toStdString()); !loaded)
-            return loaded;
+        if (Result<void> loaded = m_document->load(m_path.toStdString()); !loaded) {
+            m_openError = QStringLiteral("模板“%1”无法打开：%2\n现在是一张空白报表；保存时会询问保存到哪里，原来的文件不会被覆盖。")
+                              .arg(m_path, QString::fromStdString(engine::errorWords(loaded.error())));
+            m_document->setReport({});
+            m_unreadPath = m_path;
+            m_path.clear();
+            caption = fileName + QStringLiteral("（无法打开）");
+        }
     }
-    m_document->setFileName(m_path.isEmpty() ? QString() : QFileInfo(m_path).fileName());
+    m_document->setFileName(caption);
     DesignerData data { &m_tables, datasetsWithFields(m_tables), nullptr };
     m_window = std::make_unique<DesignerWindow>(m_document.get(), std::move(data), m_functions,
         [this](engine::TemplateDocument& document, bool saveAs) { return saveTo(document, saveAs); });
+    QObject::connect(m_window.get(), &DesignerWindow::fileOpened, m_window.get(),
+        [this](const QString& path) { followOpenedFile(path); });
+    if (!m_openError.isEmpty())
+        QTimer::singleShot(0, m_window.get(),
+            [this] { QMessageBox::warning(m_window.get(), QStringLiteral("报表设计"), m_openError); });
     return {};
+}
+
+void DesignerProgram::followOpenedFile(const QString& path)
+{
+    m_path = path;
+    m_unreadPath.clear();
+    m_document->setFileName(QFileInfo(path).fileName());
+    // Without a tables file the fields offered are those of the type the new file is for.
+    if (m_dataPath.isEmpty()) {
+        fillTablesFor(path);
+        m_window->setAvailableDatasets(datasetsWithFields(m_tables));
+    }
+}
+
+void DesignerProgram::fillTablesFor(const QString& path)
+{
+    catalogueTables(path, m_tables);
+    // A copy of a template under a name of its own: its fields come from the type it is for.
+    const QString fileName = QFileInfo(path).fileName();
+    if (!path.isEmpty() && !design::designSessionForTemplate(fileName.toStdString()) && m_chooser)
+        if (const auto session = m_chooser(fileName))
+            (void)design::fillDesignTables(*session, m_tables, SystemClock().now());
 }
 
 bool DesignerProgram::saveTo(engine::TemplateDocument& document, bool saveAs)
@@ -107,7 +147,7 @@ bool DesignerProgram::saveTo(engine::TemplateDocument& document, bool saveAs)
     if (saveAs || path.isEmpty()) {
         path = m_saveAsPath;
         if (path.isEmpty())
-            path = QFileDialog::getSaveFileName(m_window.get(), QStringLiteral("另存为"), m_path,
+            path = QFileDialog::getSaveFileName(m_window.get(), QStringLiteral("另存为"), m_path.isEmpty() ? m_unreadPath : m_path,
                 QStringLiteral("报表模板 (*.fr5)"));
         if (path.isEmpty())
             return false;
@@ -118,6 +158,7 @@ bool DesignerProgram::saveTo(engine::TemplateDocument& document, bool saveAs)
     }
     // From now on this is the file being designed.
     m_path = path;
+    m_unreadPath.clear();
     document.setFileName(QFileInfo(path).fileName());
     return true;
 }

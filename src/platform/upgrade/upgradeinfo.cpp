@@ -1,9 +1,8 @@
 #include "platform/upgrade/upgradeinfo.h"
 
-#include "platform/platformerror.h"
-
 #include "core/api/envelope.h"
 #include "core/common/textlines.h"
+#include "platform/platformerror.h"
 
 #include <openssl/evp.h>
 

@@ -1,8 +1,7 @@
 #include "platform/upgrade/upgrader.h"
 
-#include "platform/platformerror.h"
-
 #include "core/api/envelope.h"
+#include "platform/platformerror.h"
 #include "platform/upgrade/httpfetch.h"
 
 #include <QCryptographicHash>

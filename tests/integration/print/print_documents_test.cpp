@@ -1,6 +1,6 @@
 #include "tests/integration/print/print_support.h"
 
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 

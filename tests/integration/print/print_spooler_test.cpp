@@ -3,10 +3,10 @@
 // spooler took may be acknowledged to the sandbox cloud.
 #include "core/api/apiclient.h"
 
-#include "core/common/coreerror.h"
 #include "core/api/curltransport.h"
 #include "core/common/clock.h"
-#include "core/print/printjobs.h"
+#include "core/common/coreerror.h"
+#include "core/queue/printjobs.h"
 #include "engine/printspooler.h"
 #include "engine/reportengine.h"
 #include "engine/reportfile.h"

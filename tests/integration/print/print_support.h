@@ -5,8 +5,8 @@
 #include "core/common/clock.h"
 #include "core/common/logsink.h"
 #include "core/memtable/memtable.h"
-#include "core/print/printjobs.h"
 #include "core/print/reportoutput.h"
+#include "core/queue/printjobs.h"
 #include "tests/integration/sandbox_fixture.h"
 #include "tests/support/recordinglog.h"
 

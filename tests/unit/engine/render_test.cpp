@@ -1,7 +1,7 @@
+#include "core/common/clock.h"
+#include "core/common/coreerror.h"
 #include "core/print/reportoutput.h"
 #include "engine/engineerror.h"
-
-#include "core/common/coreerror.h"
 #include "engine/pagerenderer.h"
 #include "engine/qtfonts.h"
 #include "engine/reportengine.h"
@@ -81,6 +81,40 @@ TEST(Render, PdfCarriesChineseTextSumsAndPageNumbers)
         SCOPED_TRACE(expected);
         EXPECT_NE(text.find(expected), std::string::npos) << text.substr(0, 400);
     }
+}
+
+namespace {
+
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(DateTime at) : m_at(at) { }
+    DateTime now() const override { return m_at; }
+
+private:
+    DateTime m_at;
+};
+
+} // namespace
+
+// Catches a PDF whose creation date is the wall clock's instead of the engine's clock (a test, a
+// replayed job or a reprint would carry today's date), and one a reader cannot parse.
+TEST(Render, PdfCreationDateComesFromTheEnginesClock)
+{
+    TempFolder folder("tarnvel-render-date");
+    prepareFile(folder, wholesaleNote());
+    ReportTables tables;
+    fillTables(tables, numberedRows(3));
+    const FixedClock clock(DateTime { 2026, 3, 15, 9, 30, 7, 0 });
+    ReportEngine engine(tables, reportFunctions(), {}, &clock);
+    ASSERT_TRUE(engine.load(folder.file("prt_1302.fr5")).ok());
+    const Result<void> written = engine.exportPdf(folder.file("note.pdf"));
+    ASSERT_TRUE(written.ok()) << written.error().text();
+
+    std::ifstream in(folder.file("note.pdf"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("/CreationDate (D:20260315093007"), std::string::npos);
+    const std::string info = runTool("pdfinfo -isodates " + shellQuoted(folder.file("note.pdf")));
+    EXPECT_NE(info.find("2026-03-15T09:30:07"), std::string::npos) << info;
 }
 
 // The engine keeps compiled templates between jobs: catches a template edited in the designer

@@ -1,6 +1,6 @@
 #include "core/api/apiclient.h"
-#include "core/labels/labelcatalogue.h"
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
+#include "core/catalogue/labelcatalogue.h"
 
 #include <gtest/gtest.h>
 

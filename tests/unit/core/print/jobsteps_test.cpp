@@ -1,4 +1,5 @@
 #include "core/print/jobsteps.h"
+#include "core/common/coreerror.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,29 @@ TEST(JobSteps, WholePartTruncatesAndTakesOnlyDecimalText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(wholePart(c.text), c.whole);
+    }
+}
+
+// A raw printer's fault is told in the log with the printer's address, so the operator knows
+// which printer to see to; the failure word (err5 for retail, err4 for labels) goes before it.
+TEST(JobSteps, RawPrinterFaultsAreToldWithTheAddress)
+{
+    const struct {
+        CoreError code;
+        const char* reason;
+    } cases[] = {
+        { CoreError::PaperOut, " 打印机缺纸 escpos://10.0.0.5" },
+        { CoreError::CoverOpen, " 打印机盖未关 escpos://10.0.0.5" },
+        { CoreError::PrinterOffline, " 打印机离线 escpos://10.0.0.5" },
+        { CoreError::PaperJam, " 打印机卡纸 escpos://10.0.0.5" },
+        { CoreError::RibbonOut, " 打印机碳带用完 escpos://10.0.0.5" },
+        { CoreError::PrinterFault, " 打印机故障 escpos://10.0.0.5" },
+        { CoreError::LinkBroken, " 打印机连接中断 escpos://10.0.0.5" },
+        { CoreError::BadPrinterAddress, " 打印机地址无效 escpos://10.0.0.5: bad port" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(outputFailureReason(makeError(c.code, "bad port", "escpos://10.0.0.5")), c.reason);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "core/print/printjournal.h"
 
 #include "core/common/coreerror.h"
-
 #include "unit/core/login/scriptedtransport.h"
 
 #include <gtest/gtest.h>

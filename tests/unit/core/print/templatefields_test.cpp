@@ -1,4 +1,4 @@
-#include "core/print/catalogue.h"
+#include "core/catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

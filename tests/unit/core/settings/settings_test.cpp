@@ -1,3 +1,4 @@
+#include "core/api/deployconfig.h"
 #include "core/settings/inidocument.h"
 #include "core/settings/settings.h"
 
@@ -20,7 +21,7 @@ TEST(Settings, MissingFileGivesTheDefaults)
     EXPECT_EQ(s, Settings {});
     EXPECT_EQ(s.refresh, 5);
     EXPECT_EQ(s.printid, "0");
-    EXPECT_EQ(serverAddress(s, "api.host"), "http://api.host:62210");
+    EXPECT_EQ(tarnvel::api::serverAddress(s, "api.host"), "http://api.host:62210");
     EXPECT_EQ(windowCaption(s, "Tarnvel打印服务"), "Tarnvel打印服务");
 }
 
@@ -142,7 +143,7 @@ TEST(Settings, ServerChoiceAndCaptionMark)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const Settings s = fromText(std::string("[option]\n") + c.text + "\n");
-        EXPECT_EQ(serverAddress(s, "h"), c.address);
+        EXPECT_EQ(tarnvel::api::serverAddress(s, "h"), c.address);
         EXPECT_EQ(windowCaption(s, "T"), c.caption);
     }
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/common/result.h"
+#include "core/print/printeraddress.h"
+#include "core/print/rawstatus.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarnvel::print {
+
+// A connection to a raw printer: a socket, a device file or a raw spooler job. Every call is
+// bounded in time, so a printer that is switched off or stops reading never holds the queue for
+// long; a write that does not complete within the link's limit is an error.
+class RawLink {
+public:
+    virtual ~RawLink() = default;
+    // Writes every byte, or fails (CoreError::LinkBroken, or PrinterOffline when nothing
+    // could be written at all).
+    virtual Result<void> write(std::string_view bytes) = 0;
+    // What the printer has sent, waiting at most `timeoutMs` for the first byte; empty when it
+    // said nothing. A connection the printer closed is an error.
+    virtual Result<std::string> read(int timeoutMs) = 0;
+    // Whether the printer can answer at all (a spooler's raw queue cannot).
+    virtual bool answers() const { return true; }
+    // Ends the document: a spooler's job is submitted here. Errors as write.
+    virtual Result<void> close() { return {}; }
+};
+
+// What came of the status request before a document.
+struct RawStatus {
+    PrinterCondition condition = PrinterCondition::NoAnswer;
+    bool answered() const { return condition != PrinterCondition::NoAnswer; }
+};
+
+// Asks the printer's status in its language and waits at most `waitMs` for each answer. A
+// printer that says nothing is NoAnswer; a link that breaks is an error.
+Result<RawStatus> queryStatus(RawLink& link, RawLanguage language, int waitMs);
+
+// One document to a raw printer, with the checks that decide whether it came out:
+//   begin()  asks the status; a printer that reports paper out, an open cover, offline or a jam
+//            fails with that condition's error before a byte of the document is sent.
+//   write()  the document's bytes; a link that breaks fails the job.
+//   finish() ends the document; where the printer answered the status, asks for the
+//            process-ID (ESC/POS, waiting at most the address's pidwait) and the status again: a
+//            printer that reports a fault then, without having confirmed the document, fails it.
+//            A printer that answers no status counts as printed once it took every byte.
+// Errors carry the address as where.
+class RawSession {
+public:
+    RawSession(RawLink& link, const PrinterAddress& address, unsigned processId, int statusWaitMs = 1500);
+
+    Result<void> begin();
+    Result<void> write(std::string_view bytes);
+    Result<void> finish();
+
+    // Whether the printer confirmed through the process-ID that everything was printed.
+    bool confirmed() const { return m_confirmed; }
+    bool answersStatus() const { return m_answers; }
+
+private:
+    Error withAddress(Error error) const;
+    Result<bool> awaitProcessId();
+
+    RawLink& m_link;
+    PrinterAddress m_address;
+    unsigned m_processId;
+    int m_statusWaitMs;
+    bool m_answers = false;
+    bool m_confirmed = false;
+};
+
+} // namespace tarnvel::print

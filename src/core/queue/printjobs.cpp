@@ -1,0 +1,130 @@
+#include "core/queue/printjobs.h"
+
+#include "core/catalogue/labelcatalogue.h"
+#include "core/common/coreerror.h"
+#include "core/labels/labelprinter.h"
+#include "core/print/documentpipeline.h"
+#include "core/print/printjournal.h"
+
+namespace tarnvel::print {
+
+namespace {
+
+// Remembered like the job log's faults: enough for any queue, not growing for weeks.
+constexpr std::size_t MaxWarned = 1000;
+
+} // namespace
+
+std::string damagedTextLine(std::string_view name)
+{
+    return "警告: " + std::string(name) + " 的数据含有无效的文字编码，已替换为 \uFFFD";
+}
+
+PrintJobs::PrintJobs(PrinterDeps deps)
+    : m_jobLog(deps.log)
+    , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
+        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history }
+{
+}
+
+template<typename Run>
+JobEnd PrintJobs::job(std::int64_t id, std::string_view name, const JobIdentity& identity, Run run)
+{
+    m_jobLog.beginJob(id);
+    m_notes = JobNotes {};
+    const std::string started = m_deps.history ? m_deps.history->now() : std::string();
+    const auto warn = [&] {
+        if (!m_notes.textRepaired || !m_warnedText.insert(id).second)
+            return;
+        m_jobLog.myShowAndSCROLL(damagedTextLine(name));
+        while (m_warnedText.size() > MaxWarned)
+            m_warnedText.erase(m_warnedText.begin());
+    };
+    try {
+        const JobEnd end = run();
+        warn();
+        std::string text = m_jobLog.jobText();
+        m_jobLog.endJob(end);
+        recordEarlyEnd(id, identity, end, started, std::move(text));
+        return end;
+    } catch (...) {
+        m_jobLog.endJob(JobEnd::TransportFault);
+        throw;
+    }
+}
+
+void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, JobEnd end, const std::string& started,
+    std::string text)
+{
+    // A job whose output was tried has its row already; one the server took (no longer there)
+    // or that ended silently (an unknown type) is no failure of the station.
+    if (!m_deps.history || m_notes.historyRecorded || m_notes.acknowledged || text.empty()) {
+        m_lastEarlyEnd.erase(id);
+        return;
+    }
+    // Offered again at every check, the same failure is one row, not one every few seconds.
+    const auto last = m_lastEarlyEnd.find(id);
+    if (last != m_lastEarlyEnd.end() && last->second == text)
+        return;
+    HistoryEntry entry;
+    entry.queueId = id;
+    entry.progid = identity.progid;
+    entry.noteno = std::string(identity.noteno);
+    entry.caption = std::string(identity.caption);
+    entry.templateFile = identity.templateFile;
+    entry.started = started;
+    recordFailure(m_deps, std::move(entry), makeError(end == JobEnd::JobFault ? CoreError::JobData : CoreError::JobEnded, text));
+    m_lastEarlyEnd[id] = std::move(text);
+    while (m_lastEarlyEnd.size() > MaxWarned)
+        m_lastEarlyEnd.erase(m_lastEarlyEnd.begin());
+}
+
+JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid)
+{
+    const JobIdentity identity { labels::LabelProgid, labels::labelType().caption,
+        labels::templateFile(labels::LabelProgid), epid };
+    return job(id, "商品条码 " + epid, identity, [&] {
+        if (resendAcknowledgement(m_deps, id, epid))
+            return JobEnd::Handled;
+        return labels::printLabels(m_deps, id, epid, houseid);
+    });
+}
+
+JobEnd PrintJobs::myPrintcalss(std::int64_t id, const std::string& classid)
+{
+    const JobIdentity identity { labels::ShiftProgid, labels::shiftType().caption,
+        labels::templateFile(labels::ShiftProgid), classid };
+    return job(id, "交班表 " + classid, identity, [&] {
+        if (resendAcknowledgement(m_deps, id, classid))
+            return JobEnd::Handled;
+        return labels::printShift(m_deps, id, classid);
+    });
+}
+
+JobEnd PrintJobs::note(Layout layout, std::int64_t progid, std::int64_t id, const std::string& idstr,
+    const std::string& noteno)
+{
+    const DocumentType* type = findDocumentType(layout, progid);
+    if (!type)
+        return JobEnd::Handled;
+    const JobIdentity identity { type->progid, type->caption, templateFileName(*type), noteno };
+    return job(id, noteno, identity, [&] {
+        if (resendAcknowledgement(m_deps, id, noteno))
+            return JobEnd::Handled;
+        return printDocument(m_deps, *type, id, idstr, noteno);
+    });
+}
+
+JobEnd PrintJobs::myPrintNoteh(std::int64_t progid, std::int64_t id, const std::string& idstr,
+    const std::string& noteno)
+{
+    return note(Layout::SizeAcross, progid, id, idstr, noteno);
+}
+
+JobEnd PrintJobs::myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
+    const std::string& noteno)
+{
+    return note(Layout::Standard, progid, id, idstr, noteno);
+}
+
+} // namespace tarnvel::print

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/print/joblog.h"
+#include "core/print/jobsteps.h"
+#include "core/print/printroutines.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace tarnvel::print {
+
+// The four print routines the queue check dispatches to, over one set of tables, one report
+// output and one API client. A job found in the journal (printed, acknowledgement lost) is
+// acknowledged again instead of printed. A data fault is logged once per job and run (JobLog),
+// and so is the warning that a job's answers carried text that is not UTF-8.
+class PrintJobs final : public PrintRoutines {
+public:
+    explicit PrintJobs(PrinterDeps deps);
+
+    JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) override;
+    JobEnd myPrintcalss(std::int64_t id, const std::string& classid) override;
+    // Program ids without a size-across description end at once: nothing logged, not acknowledged.
+    JobEnd myPrintNoteh(std::int64_t progid, std::int64_t id, const std::string& idstr,
+        const std::string& noteno) override;
+    // Program ids outside the catalogue end at once: nothing logged, not acknowledged.
+    JobEnd myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
+        const std::string& noteno) override;
+
+private:
+    // What names a job in the history when it ends before its output.
+    struct JobIdentity {
+        std::int64_t progid = 0;
+        std::string_view caption {};
+        std::string templateFile {};
+        std::string_view noteno {}; // as the journal names it (label and shift jobs: their NOTEID)
+    };
+
+    // Runs one job; `name` names it in a warning line (the document number). A job that ends
+    // before its output (refused, its data at fault, no template) is recorded in the history as
+    // failed with the words it logged, once for as long as it fails the same way.
+    template<typename Run>
+    JobEnd job(std::int64_t id, std::string_view name, const JobIdentity& identity, Run run);
+    void recordEarlyEnd(std::int64_t id, const JobIdentity& identity, JobEnd end, const std::string& started,
+        std::string text);
+    // A document of the layout's catalogue row for the program id.
+    JobEnd note(Layout layout, std::int64_t progid, std::int64_t id, const std::string& idstr, const std::string& noteno);
+
+    JobLog m_jobLog;
+    JobNotes m_notes;
+    PrinterDeps m_deps; // the given ones, logging through m_jobLog, noting in m_notes
+    std::set<std::int64_t> m_warnedText; // queue ids whose damaged text was told in this run
+    std::map<std::int64_t, std::string> m_lastEarlyEnd; // by queue id: the words last recorded
+};
+
+// The warning line of a job whose answers carried bytes that are not UTF-8.
+std::string damagedTextLine(std::string_view name);
+
+} // namespace tarnvel::print

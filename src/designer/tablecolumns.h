@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/model.h"
+
+#include <optional>
+#include <vector>
+
+namespace tarnvel::designer {
+
+// One object of a table as the column logic sees it: its horizontal extent in band millimetres
+// (the column header band and the data band share their left edge).
+struct TableCell {
+    engine::ElementId id = 0;
+    double x = 0;
+    double width = 0;
+    bool heading = false; // in the column header band
+};
+
+// A column: the headings and cells standing above each other, and the span they cover together.
+struct TableColumn {
+    double x = 0;
+    double width = 0;
+    std::vector<engine::ElementId> headings;
+    std::vector<engine::ElementId> cells;
+    double right() const { return x + width; }
+    std::vector<engine::ElementId> members() const;
+};
+
+// A cell's new horizontal place after a column edit.
+struct CellPlacement {
+    engine::ElementId id = 0;
+    double x = 0;
+    double width = 0;
+    bool operator==(const CellPlacement&) const = default;
+};
+
+// Where a new column goes and which cells move aside for it.
+struct ColumnInsertion {
+    double x = 0;
+    std::vector<CellPlacement> shifted;
+};
+
+// The columns of a table (a data band and the column header above it), found from where its
+// objects stand, and the edits that treat a column as one thing: numbers in, placements out,
+// no document. A cell joins the column it mostly overlaps; a cell that spans several columns
+// (a title over two, a frame) belongs to none and is left where it is. Columns are ordered
+// left to right.
+class TableColumns {
+public:
+    static constexpr double MinWidth = 2;
+
+    TableColumns() = default;
+    explicit TableColumns(const std::vector<TableCell>& cells);
+
+    const std::vector<TableColumn>& columns() const { return m_columns; }
+    int count() const { return static_cast<int>(m_columns.size()); }
+    // The column holding an object; -1 when it belongs to none.
+    int columnOf(engine::ElementId id) const;
+    // The column whose span holds x; -1 between or beside the columns.
+    int columnAt(double x) const;
+    // Where a column dropped at x goes: before the first column whose centre lies right of x.
+    int insertIndexAt(double x) const;
+
+    // The column made `width` wide (at least MinWidth); the columns right of it shift by the
+    // difference. Only cells that move or change are listed.
+    std::vector<CellPlacement> resize(int column, double width) const;
+    // The column swapped with its neighbour (`delta` -1 left, +1 right); the gap between them
+    // stays. Empty when there is no neighbour.
+    std::vector<CellPlacement> move(int column, int delta) const;
+    // The placements that close the gap a removed column leaves (its own cells are not listed).
+    std::vector<CellPlacement> remove(int column) const;
+    // Room for a new column of `width` at `index` (0..count): the columns from there on shift
+    // right by its width and the table's usual gap.
+    ColumnInsertion insert(int index, double width) const;
+
+private:
+    const TableCell* cell(engine::ElementId id) const;
+    void shift(int from, double dx, std::vector<CellPlacement>& out) const;
+    void place(const TableColumn& column, double dx, std::vector<CellPlacement>& out) const;
+    double gapBefore(int index) const;
+
+    std::vector<TableCell> m_cells;
+    std::vector<TableColumn> m_columns;
+};
+
+// The two bands of a table: a data band and the column header above it (group headers may lie
+// between them). A page header is not part of it: it holds the document's own fields.
+struct TableBands {
+    engine::ElementId header = 0; // 0 when the data band has no header above it
+    engine::ElementId data = 0;
+};
+
+// The table a band belongs to, given either of its bands; nothing for other bands.
+std::optional<TableBands> tableBandsOf(const engine::Report& report, engine::ElementId band);
+// The objects of a table's bands that can stand in a column (texts, barcodes, pictures; lines
+// and rectangles are frames and stay out).
+std::vector<TableCell> tableCells(const engine::Report& report, const TableBands& bands);
+
+} // namespace tarnvel::designer

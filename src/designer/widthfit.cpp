@@ -1,0 +1,93 @@
+#include "designer/widthfit.h"
+
+#include "designer/pagelayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnvel::designer {
+
+using engine::ElementId;
+
+namespace {
+
+constexpr double Eps = 1e-6;
+
+// Sizes are kept to tenths of a millimetre and half points, as an author would type them.
+double tenth(double mm) { return std::round(mm * 10) / 10; }
+double halfPoint(double pt) { return std::round(pt * 2) / 2; }
+
+QString nameOf(const engine::ReportObject& o)
+{
+    return o.name.empty() ? QStringLiteral("#%1").arg(o.id) : QString::fromStdString(o.name);
+}
+
+} // namespace
+
+double printableWidth(const engine::PageSettings& page)
+{
+    double width = 0;
+    double height = 0;
+    paperSize(page, width, height);
+    return std::max(1.0, width - page.margins.left - page.margins.right);
+}
+
+double contentWidth(const engine::Report& report)
+{
+    double right = 0;
+    for (const engine::Band& band : report.bands)
+        for (const engine::ReportObject& o : band.objects)
+            right = std::max(right, o.x + o.width);
+    return right;
+}
+
+WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toWidth, double minFontPt)
+{
+    WidthFit fit;
+    if (fromWidth <= Eps || toWidth <= Eps)
+        return fit;
+    fit.scale = toWidth / fromWidth;
+    const double s = fit.scale;
+    for (const engine::Band& band : report.bands) {
+        for (const engine::ReportObject& o : band.objects) {
+            const engine::RectMm before { o.x, o.y, o.width, o.height };
+            engine::RectMm after { tenth(o.x * s), o.y, tenth(o.width * s), o.height };
+            // Rounding never pushes an edge past the new width.
+            if (after.x + after.width > toWidth + Eps && o.x + o.width <= fromWidth + Eps)
+                after.width = std::max(0.0, std::floor((toWidth - after.x) * 10 + 1e-9) / 10);
+            if (!(after == before))
+                fit.geometry.emplace_back(o.id, after);
+
+            if (s < 1 && o.kind == engine::ObjectKind::Text) {
+                const double wanted = o.font.sizePt * s;
+                engine::FontSpec font = o.font;
+                font.sizePt = std::min(o.font.sizePt, std::max(minFontPt, halfPoint(wanted)));
+                if (std::abs(font.sizePt - o.font.sizePt) > Eps)
+                    fit.fonts.emplace_back(o.id, font);
+                if (wanted < minFontPt - Eps)
+                    fit.unfitted.push_back(QStringLiteral("“%1”：字号不小于 %2 磅，文字可能放不下")
+                                               .arg(nameOf(o))
+                                               .arg(font.sizePt));
+            } else if (s < 1 && o.kind == engine::ObjectKind::Barcode) {
+                fit.unfitted.push_back(QStringLiteral("“%1”：条码变窄到 %2 毫米，请试扫").arg(nameOf(o)).arg(after.width));
+            }
+            if (after.x + after.width > toWidth + Eps)
+                fit.unfitted.push_back(QStringLiteral("“%1”：仍超出纸张的可打印宽度").arg(nameOf(o)));
+        }
+    }
+    return fit;
+}
+
+void applyWidthFit(engine::TemplateDocument& document, const WidthFit& fit, const QString& text)
+{
+    if (fit.empty())
+        return;
+    document.beginMacro(text);
+    if (!fit.geometry.empty())
+        (void)document.setGeometry(fit.geometry);
+    for (const auto& [id, font] : fit.fonts)
+        (void)document.setProperty({ id }, "font", font);
+    document.endMacro();
+}
+
+} // namespace tarnvel::designer

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/model.h"
+#include "engine/templatedocument.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace tarnvel::designer {
+
+// A layout fitted to another printable width: every object's horizontal position and width
+// scaled by the same factor (heights and rows stay), fonts made smaller with the layout but
+// never below a least size. What it could not fit is listed for the author, one line per object.
+struct WidthFit {
+    double scale = 1;
+    std::vector<std::pair<engine::ElementId, engine::RectMm>> geometry;
+    std::vector<std::pair<engine::ElementId, engine::FontSpec>> fonts;
+    std::vector<QString> unfitted;
+    bool empty() const { return geometry.empty() && fonts.empty(); }
+};
+
+// The width objects can use on this page: the paper as it lies less the side margins.
+double printableWidth(const engine::PageSettings& page);
+// The right edge of the rightmost object, in band millimetres; 0 without objects.
+double contentWidth(const engine::Report& report);
+
+WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toWidth, double minFontPt);
+
+// The fit as one undo step named `text`.
+void applyWidthFit(engine::TemplateDocument& document, const WidthFit& fit, const QString& text);
+
+} // namespace tarnvel::designer

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "designer/widthfit.h"
+#include "engine/model.h"
+
+#include <QDialog>
+
+class QDoubleSpinBox;
+class QLabel;
+class QListWidget;
+
+namespace tarnvel::designer {
+
+// Asks whether to fit the layout to another printable width: says from what to what, takes the
+// least font size and lists, as that size changes, what would still not fit. "缩放" accepts.
+class WidthFitDialog : public QDialog {
+    Q_OBJECT
+public:
+    WidthFitDialog(const engine::Report& report, double fromWidth, double toWidth, QWidget* parent = nullptr);
+
+    double minFontPt() const;
+    // The fit with the least font size as set now.
+    WidthFit plan() const;
+
+    static constexpr double DefaultMinFontPt = 7;
+
+private:
+    void replan();
+
+    const engine::Report& m_report;
+    double m_from;
+    double m_to;
+    QDoubleSpinBox* m_minFont = nullptr;
+    QListWidget* m_unfitted = nullptr;
+    QLabel* m_summary = nullptr;
+};
+
+} // namespace tarnvel::designer

@@ -1,0 +1,133 @@
+#include "designer/preparedpreview.h"
+#include "designer/previewwindow.h"
+#include "designerfixture.h"
+#include "engine/pages.h"
+#include "engine/preparedfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace tarnvel::designer {
+namespace {
+
+engine::PreparedReport pagesWith(const std::vector<std::string>& texts)
+{
+    engine::PreparedReport report;
+    report.fonts.push_back({});
+    for (const std::string& text : texts) {
+        engine::PreparedPage page { 148, 210, {} };
+        engine::Primitive item;
+        item.kind = engine::Primitive::Kind::Text;
+        item.color = 0xff000000;
+        item.ref = report.intern(text);
+        item.x = 15;
+        item.y = 20;
+        item.w = 40;
+        page.items.push_back(item);
+        report.pages.push_back(page);
+    }
+    return report;
+}
+
+TEST(PreviewFiles, TheOutlineListsThePagesAndAClickShowsOne)
+{
+    const engine::PreparedReport report = pagesWith({ "批发出库单 XS001", "", "批发出库单 XS002 很长很长的客户名称" });
+    PreparedPreview document(report);
+    PreviewWindow window(document);
+    window.findChild<QAction*>(QStringLiteral("previewOutlineToggle"))->trigger();
+    QTreeWidget* outline = window.outline();
+    EXPECT_FALSE(outline->isHidden());
+    ASSERT_EQ(outline->topLevelItemCount(), 3);
+    EXPECT_EQ(outline->topLevelItem(0)->text(0), QStringLiteral("第 1 页  批发出库单 XS001"));
+    EXPECT_EQ(outline->topLevelItem(1)->text(0), QStringLiteral("第 2 页"));
+    EXPECT_TRUE(outline->topLevelItem(2)->text(0).endsWith(QStringLiteral("…")));
+    outline->setCurrentItem(outline->topLevelItem(2));
+    EXPECT_EQ(window.page(), 2);
+}
+
+TEST(PreviewFiles, SavedPagesOpenAgainInAnotherPreviewAndADamagedFileChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("出库单.tvpages"));
+    const engine::PreparedReport first = pagesWith({ "批发出库单 XS001", "第二页" });
+    {
+        PreparedPreview document(first);
+        PreviewWindow window(document);
+        // Through the dialog, as an operator saves: the file type is added to a bare name.
+        testing::onNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(dialog);
+            dialog->selectFile(dir.filePath(QStringLiteral("出库单")));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        window.findChild<QAction*>(QStringLiteral("previewSave"))->trigger();
+    }
+    ASSERT_TRUE(QFile::exists(path));
+
+    const engine::PreparedReport other = pagesWith({ "别的单据" });
+    PreparedPreview document(other);
+    PreviewWindow window(document);
+    ASSERT_TRUE(window.openPages(path).ok());
+    EXPECT_EQ(window.pageCount(), 2);
+    EXPECT_EQ(window.outline()->topLevelItem(0)->text(0), QStringLiteral("第 1 页  批发出库单 XS001"));
+    EXPECT_EQ(window.findChild<QSpinBox*>(QStringLiteral("previewPageBox"))->maximum(), 2);
+    EXPECT_TRUE(window.findNext(QStringLiteral("第二页")));
+    EXPECT_EQ(window.page(), 1);
+    // What is shown now saves again, byte for byte the same file.
+    const QString again = dir.filePath(QStringLiteral("again.tvpages"));
+    ASSERT_TRUE(window.savePages(again).ok());
+    QFile a(path);
+    QFile b(again);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+
+    const QString broken = dir.filePath(QStringLiteral("broken.tvpages"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(engine::encodePreparedPages(first)).left(60));
+    }
+    const Result<void> refused = window.openPages(broken);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(window.pageCount(), 2); // still the pages it showed
+
+    // From the dialog the operator is told, in Chinese.
+    QString told;
+    testing::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        testing::answerNextMessageBox(QMessageBox::Ok, &told);
+        dialog->selectFile(broken);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    window.openWithDialog();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("打开失败"))) << told.toStdString();
+}
+
+TEST(PreviewFiles, TheDesignersOpenDialogStartsInTheProgramFolder)
+{
+    QTemporaryDir folder;
+    testing::DesignerFixture f;
+    DesignerWindow window(&f.document, DesignerData { &f.tables, { "A", "B" }, nullptr, folder.path() }, f.functions,
+        [](engine::TemplateDocument&, bool) { return true; });
+    QString shown;
+    testing::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog);
+        shown = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    window.findChild<QAction*>(QStringLiteral("fileOpen"))->trigger();
+    EXPECT_EQ(shown, QDir(folder.path()).absolutePath());
+}
+
+} // namespace
+} // namespace tarnvel::designer

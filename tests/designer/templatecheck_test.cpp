@@ -1,0 +1,154 @@
+#include "designer/checkpanel.h"
+#include "designer/designerview.h"
+#include "designer/designerwindow.h"
+#include "designer/expressioneditor.h"
+#include "designer/propertymodel.h"
+#include "engine/templatedocument.h"
+#include "tests/designer/designerfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUndoStack>
+
+namespace tarnvel::designer {
+namespace {
+
+    using testing::DesignerFixture;
+    using testing::objectId;
+
+    void clickRow(QTreeWidget* list, int row)
+    {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+    }
+
+    // Catches a fault the dock does not list by name, an outline missing on the canvas or left
+    // after undo mended the fault, and a click on a row that does not select its element.
+    TEST(CheckDockTest, ListsMarksAndSelectsTheFaultyObjectAndFollowsUndo)
+    {
+        DesignerFixture f;
+        f.window->show();
+        CheckPanel* panel = f.window->checkPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->findings().empty());
+        EXPECT_TRUE(panel->markedRects().empty());
+
+        // Pasted with the offsets of another template: far below its band.
+        const engine::ElementId amount = objectId(f.document, "金额");
+        ASSERT_TRUE(f.document.setGeometry({ { amount, { 50, 30, 25, 5 } } }).ok());
+        panel->recheck();
+        ASSERT_EQ(panel->list()->topLevelItemCount(), 1);
+        EXPECT_EQ(panel->list()->topLevelItem(0)->text(0), QStringLiteral("错误"));
+        EXPECT_EQ(panel->list()->topLevelItem(0)->text(1), QStringLiteral("明细 · 金额"));
+        ASSERT_EQ(panel->markedRects().size(), 1u);
+        const auto rect = f.window->view()->objectPageRect(amount);
+        ASSERT_TRUE(rect);
+        EXPECT_DOUBLE_EQ(panel->markedRects().front().x(), rect->x);
+        EXPECT_DOUBLE_EQ(panel->markedRects().front().y(), rect->y);
+
+        f.window->setSelection({});
+        clickRow(panel->list(), 0);
+        EXPECT_EQ(f.window->selection(), std::vector<engine::ElementId> { amount });
+
+        // The dock follows the document by itself, shortly after the change.
+        f.document.undoStack()->undo();
+        QTRY_VERIFY(panel->findings().empty());
+        EXPECT_TRUE(panel->markedRects().empty());
+    }
+
+    // Catches a template with an error saved without a word, 取消 that saves all the same or
+    // does not lead to the first error, and 保存 that does not save.
+    TEST(CheckDockTest, SavingWithAnErrorAsksAndCancelGoesToTheFirst)
+    {
+        DesignerFixture f;
+        f.window->show();
+        const engine::ElementId total = objectId(f.document, "合计金额");
+        ASSERT_TRUE(f.document.setProperty({ total }, "text", std::string("[SUM(B.\"金额\") *]")).ok());
+        auto* save = f.window->findChild<QAction*>(QStringLiteral("fileSave"));
+        ASSERT_NE(save, nullptr);
+
+        QString question;
+        testing::answerNextMessageBox(QMessageBox::Cancel, &question);
+        save->trigger();
+        EXPECT_TRUE(f.saves.empty());
+        EXPECT_TRUE(f.document.isModified());
+        EXPECT_TRUE(question.contains(QStringLiteral("1 个错误"))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("合计 · 合计金额"))) << question.toStdString();
+        EXPECT_EQ(f.window->selection(), std::vector<engine::ElementId> { total });
+
+        testing::answerNextMessageBox(QMessageBox::Save);
+        save->trigger();
+        EXPECT_EQ(f.saves, std::vector<bool> { false });
+        EXPECT_FALSE(f.document.isModified());
+
+        // Mended: no question.
+        ASSERT_TRUE(f.document.setProperty({ total }, "text", std::string("[SUM(B.\"金额\")]")).ok());
+        save->trigger();
+        EXPECT_EQ(f.saves.size(), 2u);
+    }
+
+    // Catches 确定 accepting a text that does not parse (the printout then fails), and 确定 left
+    // disabled after the text was mended by typing.
+    TEST(CheckDockTest, ExpressionEditorOkIsDisabledWhileTheTextDoesNotParse)
+    {
+        DesignerFixture f;
+        ExpressionEditor editor(ExpressionEditor::Mode::Text, f.window->datasets(), f.functions);
+        editor.show();
+        auto* ok = editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        editor.setText(QString());
+        EXPECT_TRUE(ok->isEnabled());
+        QTest::keyClicks(editor.editor(), QStringLiteral("Total: [SUM(B.Amount) + ]"));
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_FALSE(editor.check().message.contains(QStringLiteral("expected"))) << editor.check().message.toStdString();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(editor.isVisible());
+        editor.editor()->moveCursor(QTextCursor::End);
+        QTest::keyClick(editor.editor(), Qt::Key_Left);
+        QTest::keyClicks(editor.editor(), QStringLiteral("1"));
+        EXPECT_TRUE(ok->isEnabled()) << editor.check().message.toStdString();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+        EXPECT_EQ(editor.text(), QStringLiteral("Total: [SUM(B.Amount) + 1]"));
+    }
+
+    // Catches a text file named .png embedded as a picture (it prints nothing) and a refusal
+    // that leaves an undo step or no reason.
+    TEST(CheckDockTest, APictureThatIsNoPictureIsRefusedWhenInserted)
+    {
+        DesignerFixture f;
+        QTemporaryDir dir;
+        QFile fake(dir.filePath(QStringLiteral("logo.png")));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write("这不是图片\n");
+        fake.close();
+        f.window->setSelection({ objectId(f.document, "标题") });
+        const int steps = f.document.undoStack()->count();
+        PropertyModel* grid = f.window->propertyModel();
+        EXPECT_FALSE(grid->embedImageFile(fake.fileName()));
+        EXPECT_TRUE(grid->lastError().contains(QStringLiteral("不是图片"))) << grid->lastError().toStdString();
+        EXPECT_TRUE(grid->lastError().contains(QStringLiteral("logo.png")));
+        EXPECT_EQ(f.document.undoStack()->count(), steps);
+        EXPECT_TRUE(f.document.report().images.empty());
+
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const QString real = dir.filePath(QStringLiteral("real.png"));
+        ASSERT_TRUE(picture.save(real, "PNG"));
+        EXPECT_TRUE(grid->embedImageFile(real)) << grid->lastError().toStdString();
+        EXPECT_EQ(f.document.report().images.size(), 1u);
+        f.document.undoStack()->undo();
+        EXPECT_TRUE(f.document.report().images.empty());
+    }
+
+} // namespace
+} // namespace tarnvel::designer

@@ -1,0 +1,204 @@
+#include "designer/designerwindow.h"
+#include "designer/widthfit.h"
+#include "designerfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace tarnvel::designer {
+namespace {
+
+using engine::ElementId;
+using testing::objectId;
+
+engine::Report oneBand(std::vector<engine::ReportObject> objects)
+{
+    engine::Report r;
+    engine::Band b;
+    b.kind = engine::BandKind::MasterData;
+    b.objects = std::move(objects);
+    r.bands.push_back(b);
+    (void)engine::assignElementIds(r);
+    return r;
+}
+
+engine::ReportObject object(const char* name, engine::ObjectKind kind, double x, double width, double fontPt = 10)
+{
+    engine::ReportObject o;
+    o.name = name;
+    o.kind = kind;
+    o.x = x;
+    o.width = width;
+    o.height = 5;
+    o.font.sizePt = fontPt;
+    return o;
+}
+
+const engine::RectMm* placed(const WidthFit& fit, ElementId id)
+{
+    for (const auto& [at, rect] : fit.geometry)
+        if (at == id)
+            return &rect;
+    return nullptr;
+}
+
+TEST(WidthFit, ScalesPositionsWidthsAndFontsButNoFontBelowTheLeast)
+{
+    struct Case {
+        const char* what;
+        double fontPt;
+        double from;
+        double to;
+        double wantPt; // 0: the font is left as it is
+        bool listed;
+    };
+    const std::vector<Case> cases {
+        { "halved: 16 pt becomes 8", 16, 200, 100, 8, false },
+        { "halved: 10 pt stops at the least 7 and is listed", 10, 200, 100, 7, true },
+        { "already below the least: kept, listed", 6, 200, 100, 0, true },
+        { "a little narrower: rounded to half points", 10, 200, 170, 8.5, false },
+        { "wider: fonts stay", 10, 100, 200, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const engine::Report r = oneBand({ object("货号", engine::ObjectKind::Text, 40, 60, c.fontPt) });
+        const WidthFit fit = planWidthFit(r, c.from, c.to, 7);
+        const double s = c.to / c.from;
+        const engine::RectMm* rect = placed(fit, r.bands[0].objects[0].id);
+        ASSERT_TRUE(rect);
+        EXPECT_NEAR(rect->x, 40 * s, 0.05);
+        EXPECT_NEAR(rect->width, 60 * s, 0.05);
+        EXPECT_EQ(rect->height, 5);
+        if (c.wantPt > 0) {
+            ASSERT_EQ(fit.fonts.size(), 1u);
+            EXPECT_DOUBLE_EQ(fit.fonts[0].second.sizePt, c.wantPt);
+        } else {
+            EXPECT_TRUE(fit.fonts.empty());
+        }
+        EXPECT_EQ(fit.unfitted.size(), c.listed ? 1u : 0u);
+        if (c.listed) {
+            EXPECT_TRUE(fit.unfitted[0].contains(QStringLiteral("货号")));
+        }
+    }
+}
+
+TEST(WidthFit, KeepsEveryEdgeInsideTheNewWidthAndListsNarrowedBarcodes)
+{
+    // 225 mm (a 241 mm form) to 128 mm (A5): thirds do not divide evenly.
+    const engine::Report r = oneBand({ object("备注", engine::ObjectKind::Text, 150, 75, 14),
+        object("条码", engine::ObjectKind::Barcode, 0, 50), object("线", engine::ObjectKind::Line, 0, 225) });
+    const WidthFit fit = planWidthFit(r, 225, 128, 7);
+    for (const auto& [id, rect] : fit.geometry)
+        EXPECT_LE(rect.x + rect.width, 128 + 1e-9) << id;
+    EXPECT_NEAR(placed(fit, r.bands[0].objects[2].id)->width, 128, 1e-9);
+    ASSERT_EQ(fit.unfitted.size(), 1u);
+    EXPECT_TRUE(fit.unfitted[0].contains(QStringLiteral("条码")));
+    EXPECT_DOUBLE_EQ(contentWidth(r), 225);
+}
+
+// Polls for the dialog of this object name and hands it over (the one under test runs its own
+// event loop inside the call).
+void onDialog(const char* name, std::function<void(QDialog*)> handle)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, name = QString::fromLatin1(name), handle = std::move(handle)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != name)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        handle(dialog);
+    });
+    poll->start();
+}
+
+engine::Report savedAndReopened(engine::TemplateDocument& document)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("prt_1201.fr5")).toStdString();
+    EXPECT_TRUE(document.save(path).ok());
+    engine::TemplateDocument reopened;
+    EXPECT_TRUE(reopened.load(path).ok());
+    return reopened.report();
+}
+
+TEST(WidthFitWindow, ChangingToASmallerPaperOffersTheFitAndBothAreOneUndoStep)
+{
+    testing::DesignerFixture f;
+    f.window->show();
+    const engine::Report before = f.document.report();
+    const ElementId title = objectId(f.document, "标题"); // 0..120 mm, 10 pt
+    int listedAtSeven = -1;
+    int listedAtSix = -1;
+    onDialog("pageSetupDialog", [&](QDialog* setup) {
+        auto* paper = setup->findChild<QComboBox*>(QStringLiteral("paper"));
+        paper->setCurrentIndex(paper->findData(QStringLiteral("A5")));
+        onDialog("widthFitDialog", [&](QDialog* fit) {
+            auto* list = fit->findChild<QListWidget*>(QStringLiteral("widthFitUnfitted"));
+            listedAtSeven = list->count();
+            fit->findChild<QDoubleSpinBox*>(QStringLiteral("minFontSize"))->setValue(6);
+            listedAtSix = list->count();
+            fit->findChild<QPushButton*>(QStringLiteral("widthFitScale"))->click();
+        });
+        setup->accept();
+    });
+    const int steps = f.document.undoStack()->count();
+    f.window->pageSetup();
+
+    // 190 mm of A4 to 128 mm of A5: 10 pt would become 6.7 pt.
+    EXPECT_GT(listedAtSeven, 0);
+    EXPECT_EQ(listedAtSix, 0);
+    EXPECT_EQ(f.document.report().page.paper, "A5");
+    const engine::ReportObject& t = *f.document.object(title);
+    EXPECT_NEAR(t.width, 120 * 128.0 / 190, 0.1);
+    EXPECT_DOUBLE_EQ(t.font.sizePt, 6.5);
+    EXPECT_NEAR(f.document.object(objectId(f.document, "金额"))->x, 50 * 128.0 / 190, 0.1);
+    EXPECT_EQ(f.document.undoStack()->count(), steps + 1);
+    const engine::Report saved = savedAndReopened(f.document);
+    EXPECT_EQ(saved.page.paper, "A5");
+    EXPECT_NEAR(saved.bands[0].objects[0].width, t.width, 1e-9);
+
+    f.document.undoStack()->undo();
+    EXPECT_EQ(f.document.report(), before);
+}
+
+TEST(WidthFitWindow, DecliningTheFitStillChangesThePaperAndTheCommandFitsAtAnyTime)
+{
+    testing::DesignerFixture f;
+    f.window->show();
+    onDialog("pageSetupDialog", [&](QDialog* setup) {
+        auto* paper = setup->findChild<QComboBox*>(QStringLiteral("paper"));
+        paper->setCurrentIndex(paper->findData(QStringLiteral("A5")));
+        onDialog("widthFitDialog", [](QDialog* fit) { fit->findChild<QPushButton*>(QStringLiteral("widthFitKeep"))->click(); });
+        setup->accept();
+    });
+    f.window->pageSetup();
+    EXPECT_EQ(f.document.report().page.paper, "A5");
+    EXPECT_EQ(f.document.object(objectId(f.document, "标题"))->width, 120);
+
+    // Later: the widest object (120 mm) is brought to the 128 mm the page has.
+    const int steps = f.document.undoStack()->count();
+    onDialog("widthFitDialog", [](QDialog* fit) { fit->findChild<QPushButton*>(QStringLiteral("widthFitScale"))->click(); });
+    f.window->findChild<QAction*>(QStringLiteral("fitPaperWidth"))->trigger();
+    EXPECT_NEAR(f.document.object(objectId(f.document, "标题"))->width, 128, 1e-9);
+    EXPECT_NEAR(f.document.object(objectId(f.document, "金额"))->x, 50 * 128.0 / 120, 0.05);
+    EXPECT_EQ(f.document.undoStack()->count(), steps + 1);
+    EXPECT_EQ(f.document.undoStack()->undoText(), QStringLiteral("适应纸张宽度"));
+    f.document.undoStack()->undo();
+    EXPECT_EQ(f.document.object(objectId(f.document, "标题"))->width, 120);
+    f.document.undoStack()->setClean();
+}
+
+} // namespace
+} // namespace tarnvel::designer
