@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The main job on a fresh machine: builds the service, starts the sandbox cloud on loopback,
-# logs in with the headless runner and prints every queued document to PDF files.
+# The main job on a fresh machine: builds the service, starts the sandbox cloud on loopback
+# with three simulated raw printers (ESC/POS, TSPL, ZPL), logs in with the headless runner,
+# prints every queued document to PDF files, then the receipt and the labels to the simulated
+# printers, which decode them into PNG pages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,17 +12,25 @@ cmake --build --preset dev --target telvarix-cli tarnvel-sandbox tarnvel_templat
 
 bin=build/dev/bin
 port=${TARNVEL_DEMO_PORT:-18621}
-"$bin/tarnvel-sandbox" --port "$port" --demo &
+escpos_port=${TARNVEL_DEMO_ESCPOS_PORT:-19100}
+tspl_port=${TARNVEL_DEMO_TSPL_PORT:-19101}
+zpl_port=${TARNVEL_DEMO_ZPL_PORT:-19102}
+station=build/dev/demo-station
+printed="$station/printed" # the simulated printers' pages, NNNN-PROTOCOL.png
+rm -rf "$printed"
+"$bin/tarnvel-sandbox" --port "$port" --demo --escpos-port "$escpos_port" --tspl-port "$tspl_port" \
+    --zpl-port "$zpl_port" --printer-dir "$printed" &
 sandbox=$!
 trap 'kill $sandbox 2>/dev/null || true' EXIT
-for _ in $(seq 1 50); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
+for p in "$port" "$zpl_port"; do # the printers listen once the cloud does, the ZPL one last
+    for _ in $(seq 1 50); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && break
+        sleep 0.1
+    done
 done
 
 # A workstation folder as an operator's program folder looks: the deployment file and a
 # settings file whose hand-edited "http" key points the service at the sandbox.
-station=build/dev/demo-station
 mkdir -p "$station"
 cp "$bin/telvarix.deploy.ini" "$station/"
 printf '[option]\r\nhttp=http://127.0.0.1:%s\r\n' "$port" >"$station/telvarix.ini"
@@ -73,3 +83,29 @@ sed -i '/^sizeprt=/d; s/^\[option\]\r$/[option]\r\nsizeprt=1\r/' "$station/telva
 print_queue "$station/pdf-sizes"
 echo "== PDF files written"
 ls -1 "$station/pdf-sizes" 2>/dev/null || echo "(none)"
+
+# The receipt and the labels straight to the simulated raw printers, as a shop's counter prints
+# them: a template's printer names the printer's address (page setup), and without --pdf-dir the
+# runner prints to it.
+# The template's page set up for a printer address (its "printer" key, which the shipped
+# templates leave out).
+use_printer() { # PROGID ADDRESS
+    cp "$bin/prt_$1.fr5" "$station/prt_$1.fr5"
+    sed -i "0,/\"page\": {/s||\"page\": {\"printer\": \"$2\",|" "$station/prt_$1.fr5"
+}
+print_to() { # PROGID ADDRESS
+    use_printer "$1" "$2"
+    admin POST /admin/enqueue "{\"progid\":$1,\"prtid\":\"$prtid\"}" >/dev/null
+    "$bin/telvarix-cli" run --once --dir "$station"
+}
+echo "== telvarix-cli printer-status: the three simulated printers"
+for address in "escpos://127.0.0.1:$escpos_port" "tspl://127.0.0.1:$tspl_port" "zpl://127.0.0.1:$zpl_port"; do
+    "$bin/telvarix-cli" printer-status "$address" || true
+done
+echo "== the receipt (1201) to escpos://127.0.0.1:$escpos_port with the cash drawer, the labels (1015) to TSPL and ZPL"
+print_to 1201 "escpos://127.0.0.1:$escpos_port?drawer=1"
+print_to 1015 "tspl://127.0.0.1:$tspl_port"
+print_to 1015 "zpl://127.0.0.1:$zpl_port"
+cp "$bin/prt_1201.fr5" "$bin/prt_1015.fr5" "$station/"
+echo "== pages the simulated printers decoded, in $printed (cuts, drawer kicks and status requests: GET /admin/printers)"
+ls -1 "$printed" 2>/dev/null || echo "(none)"

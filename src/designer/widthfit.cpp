@@ -51,7 +51,9 @@ WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toW
     for (const engine::Band& band : report.bands) {
         for (const engine::ReportObject& o : band.objects) {
             const engine::RectMm before { o.x, o.y, o.width, o.height };
-            engine::RectMm after { tenth(o.x * s), o.y, tenth(o.width * s), o.height };
+            // Both edges are scaled and rounded, so objects that touched still touch.
+            const double left = tenth(o.x * s);
+            engine::RectMm after { left, o.y, std::max(0.0, tenth((o.x + o.width) * s) - left), o.height };
             // Rounding never pushes an edge past the new width.
             if (after.x + after.width > toWidth + Eps && o.x + o.width <= fromWidth + Eps)
                 after.width = std::max(0.0, std::floor((toWidth - after.x) * 10 + 1e-9) / 10);

@@ -101,7 +101,7 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
         const bool picture = p.kind == Primitive::Kind::Image;
         if ((m_content == Content::PicturesOnly && !picture) || (m_content == Content::AllButPictures && picture))
             continue;
-        if (m_skipMarkedBarcodes && p.kind == Primitive::Kind::Rect && p.ref != 0)
+        if (m_skipMarkedBarcodes && p.kind == Primitive::Kind::Rect && p.ref != 0 && p.ref <= m_report.barcodes.size())
             continue;
         switch (p.kind) {
         case Primitive::Kind::Text: {

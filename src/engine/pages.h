@@ -22,7 +22,7 @@ struct Primitive {
     std::uint16_t font = 0;     // Text: index into PreparedReport::fonts
     std::uint32_t color = 0;    // Text, Line, Rect stroke: 0xAARRGGBB; alpha 0 = none
     std::uint32_t fill = 0;     // Rect fill
-    std::uint32_t ref = 0;      // Text: string id; Image: image id
+    std::uint32_t ref = 0;      // Text: string id; Image: image id; Rect: BarcodeMark index + 1, or 0
     float x = 0;                // Text: start of the baseline; Line: first point; Rect/Image: corner
     float y = 0;
     float w = 0;                // Line: second point x; Text: advance width

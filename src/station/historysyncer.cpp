@@ -8,9 +8,11 @@ namespace tarnvel::station {
 
 namespace {
 
-// A checkpoint that finds the file busy (another program writing) is tried again after this.
+// A checkpoint that could not copy the whole WAL is tried again after this, up to `MaxFailures`
+// times in a row (at the end of the program `Retries`) before its rows wait for the next job's.
 constexpr auto RetryPause = std::chrono::milliseconds(20);
 constexpr int Retries = 25;
+constexpr int MaxFailures = 500;
 
 } // namespace
 
@@ -59,21 +61,29 @@ void HistorySyncer::request()
 void HistorySyncer::run()
 {
     std::unique_lock lock(m_mutex);
+    int failures = 0; // checkpoints in a row that left rows behind
     for (;;) {
         m_wake.wait(lock, [&] { return m_stop || m_requests > m_done; });
         if (m_requests == m_done)
             return; // stopping with nothing left to bring to the disk
         const std::uint64_t covered = m_requests;
         lock.unlock();
-        // The writer goes on meanwhile: a passive checkpoint never holds it up.
-        for (int attempt = 0; attempt < Retries; ++attempt) {
-            const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
-                break;
-            std::this_thread::sleep_for(RetryPause);
-        }
+        // The writer goes on meanwhile: a passive checkpoint never holds it up. It may copy
+        // less than the whole WAL (a reader of another program in the way, the file busy): the
+        // rest is tried again after a pause, until it is all in the database file.
+        int logFrames = 0;
+        int copiedFrames = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+        const bool whole = rc == SQLITE_OK && copiedFrames >= logFrames;
         lock.lock();
-        m_done = covered;
+        if (!whole && ++failures < (m_stop ? Retries : MaxFailures)) {
+            lock.unlock();
+            std::this_thread::sleep_for(RetryPause);
+            lock.lock();
+            continue;
+        }
+        m_done = covered; // in the file, or left to the next job's checkpoint
+        failures = 0;
     }
 }
 

@@ -104,6 +104,17 @@ TEST(WidthFit, KeepsEveryEdgeInsideTheNewWidthAndListsNarrowedBarcodes)
     ASSERT_EQ(fit.unfitted.size(), 1u);
     EXPECT_TRUE(fit.unfitted[0].contains(QStringLiteral("条码")));
     EXPECT_DOUBLE_EQ(contentWidth(r), 225);
+
+    // Columns that touched still touch after rounding: 货号 | 品名 | 数量 at thirds of 225 mm.
+    const engine::Report table = oneBand({ object("货号", engine::ObjectKind::Text, 0, 37.3, 14),
+        object("品名", engine::ObjectKind::Text, 37.3, 41.9, 14), object("数量", engine::ObjectKind::Text, 79.2, 20.1, 14) });
+    const WidthFit columns = planWidthFit(table, 225, 128, 7);
+    for (int i = 0; i + 1 < 3; ++i) {
+        const engine::RectMm* a = placed(columns, table.bands[0].objects[static_cast<std::size_t>(i)].id);
+        const engine::RectMm* b = placed(columns, table.bands[0].objects[static_cast<std::size_t>(i + 1)].id);
+        ASSERT_TRUE(a && b);
+        EXPECT_NEAR(a->x + a->width, b->x, 1e-9) << i;
+    }
 }
 
 // Polls for the dialog of this object name and hands it over (the one under test runs its own

@@ -2,6 +2,9 @@
 
 #include "tools/sandbox/sandbox.h"
 #include "tools/sandbox/sandboxerror.h"
+#ifdef TARNVEL_PRINTER_SIMULATORS
+#include "tools/sandbox/simulatedprinter.h"
+#endif
 #include "tools/sandbox/upgradehost.h"
 
 #include <httplib.h>
@@ -215,7 +218,15 @@ void installUpgradeRoutes(httplib::Server& server, Sandbox& sandbox)
 void installAdminRoutes(httplib::Server& server, Sandbox& sandbox)
 {
     installUpgradeRoutes(server, sandbox);
+#ifdef TARNVEL_PRINTER_SIMULATORS
+    installPrinterRoutes(server, sandbox);
+#endif
     server.Get("/admin/info", [&sandbox](const httplib::Request&, httplib::Response& res) {
+        Json printers = Json::object(); // the simulated printers' addresses by command set
+#ifdef TARNVEL_PRINTER_SIMULATORS
+        for (const SimulatedPrinter* printer : sandbox.printers())
+            printers[printersim::protocolName(printer->protocol())] = printer->address();
+#endif
         reply(res,
             {
                 { "url", sandbox.url() },
@@ -226,6 +237,7 @@ void installAdminRoutes(httplib::Server& server, Sandbox& sandbox)
                 { "tenPortAccount", TenPortAccount },
                 { "noPortAccount", NoPortAccount },
                 { "firstPrintPort", sandbox.firstPrintPort() },
+                { "printers", printers },
             });
     });
     server.Get("/admin/queue", [&sandbox](const httplib::Request& req, httplib::Response& res) {

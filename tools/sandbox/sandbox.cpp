@@ -3,6 +3,9 @@
 #include "tools/sandbox/admin.h"
 #include "tools/sandbox/documents.h"
 #include "tools/sandbox/sandboxerror.h"
+#ifdef TARNVEL_PRINTER_SIMULATORS
+#include "tools/sandbox/simulatedprinter.h"
+#endif
 #include "tools/sandbox/state.h"
 
 #include <atomic>
@@ -53,6 +56,8 @@ struct Sandbox::Impl {
     std::atomic<bool> listenEnded { false };
     int port = 0;
     std::atomic<UpgradeHost*> upgradeHost { nullptr };
+    std::mutex mutable printersMutex;
+    std::vector<SimulatedPrinter*> printers;
 };
 
 Sandbox::Sandbox(Options options)
@@ -151,12 +156,20 @@ void Sandbox::clearJournal()
 
 void Sandbox::reset()
 {
-    std::lock_guard lock(m_impl->mutex);
-    ServerState& s = m_impl->state;
-    s.journal.clear();
-    s.faults.clear();
-    s.lists = s.options.lists;
-    s.queue = s.options.demo ? demoJobs(s) : std::vector<QueuedJob> {};
+    {
+        std::lock_guard lock(m_impl->mutex);
+        ServerState& s = m_impl->state;
+        s.journal.clear();
+        s.faults.clear();
+        s.lists = s.options.lists;
+        s.queue = s.options.demo ? demoJobs(s) : std::vector<QueuedJob> {};
+    }
+#ifdef TARNVEL_PRINTER_SIMULATORS
+    for (SimulatedPrinter* printer : printers()) {
+        (void)printer->setFault({});
+        printer->clearRecord();
+    }
+#endif
 }
 
 void Sandbox::forgetSessions()
@@ -253,6 +266,22 @@ void Sandbox::attachUpgradeHost(UpgradeHost* host)
 UpgradeHost* Sandbox::upgradeHost() const
 {
     return m_impl->upgradeHost;
+}
+
+void Sandbox::attachPrinter(SimulatedPrinter* printer)
+{
+    std::lock_guard lock(m_impl->printersMutex);
+    auto& printers = m_impl->printers;
+#ifdef TARNVEL_PRINTER_SIMULATORS
+    std::erase_if(printers, [printer](SimulatedPrinter* p) { return p->protocol() == printer->protocol(); });
+#endif
+    printers.push_back(printer);
+}
+
+std::vector<SimulatedPrinter*> Sandbox::printers() const
+{
+    std::lock_guard lock(m_impl->printersMutex);
+    return m_impl->printers;
 }
 
 const Options& Sandbox::options() const

@@ -106,6 +106,7 @@ struct DocumentInfo {
 };
 
 class UpgradeHost;
+class SimulatedPrinter;
 
 class Sandbox {
 public:
@@ -152,6 +153,11 @@ public:
     // The upgrade host whose faults the admin interface sets (/admin/upgrade); not owned.
     void attachUpgradeHost(UpgradeHost* host);
     UpgradeHost* upgradeHost() const;
+
+    // The simulated printers the admin interface shows and sets (/admin/printers), one per
+    // command set; not owned. reset() also clears their faults and records.
+    void attachPrinter(SimulatedPrinter* printer);
+    std::vector<SimulatedPrinter*> printers() const;
 
 private:
     struct Impl;

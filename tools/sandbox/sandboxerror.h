@@ -17,6 +17,7 @@ enum class SandboxError {
     FieldList,
     Account,
     Epno,
+    Folder,
 };
 
 constexpr std::string_view errorSpelling(SandboxError code)
@@ -31,6 +32,7 @@ constexpr std::string_view errorSpelling(SandboxError code)
     case SandboxError::FieldList: return "fieldlist";
     case SandboxError::Account: return "account";
     case SandboxError::Epno: return "epno";
+    case SandboxError::Folder: return "folder";
     }
     return {};
 }

@@ -86,7 +86,8 @@ namespace {
             const RasterOrigin origin = rasterOrigin(report, index, dpmm, widthDots);
             std::vector<std::uint32_t> marks;
             for (const Primitive& p : report.pages[index].items)
-                if (p.kind == Primitive::Kind::Rect && p.ref != 0 && (marks.empty() || marks.back() != p.ref))
+                if (p.kind == Primitive::Kind::Rect && p.ref != 0 && p.ref <= report.barcodes.size()
+                    && (marks.empty() || marks.back() != p.ref))
                     marks.push_back(p.ref);
             std::string out;
             for (const std::uint32_t ref : marks) {

@@ -356,10 +356,10 @@ TEST_F(HistoryTest, APrintedRowReachesTheDatabaseFileOnItsOwn)
             std::filesystem::remove_all(copy);
             std::filesystem::create_directories(copy);
             std::filesystem::copy_file(HistoryStore::pathIn(folder), HistoryStore::pathIn(copy));
-            auto alone = HistoryStore::openExisting(copy, clock, log);
-            if (!alone)
-                return false;
-            const auto latest = (*alone)->latestPrinted(noteno);
+            // A copy taken while the checkpoint writes may not read: looked at again.
+            testsupport::RecordingLog copyLog;
+            auto alone = HistoryStore::openExisting(copy, clock, copyLog);
+            const auto latest = alone ? (*alone)->latestPrinted(noteno) : Result<std::optional<HistoryEntry>>(alone.error());
             ReportTables back;
             if (latest && latest->has_value() && (*alone)->loadTables((*latest)->row, back)) {
                 expectSameTables(tables, back);

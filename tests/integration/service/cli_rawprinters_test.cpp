@@ -1,0 +1,230 @@
+// End to end through the simulated raw printers: the headless runner prints the receipt (1201)
+// to the ESC/POS printer and the labels (1015) to the TSPL and ZPL printers, as a template's
+// page setup names them; the decoded pages are checked against the same jobs' PDF output, and a
+// printer out of paper must leave the job unacknowledged until it prints once.
+
+#include "tests/integration/service/cli_station.h"
+#include "tests/support/rastermatch.h"
+#include "tools/sandbox/simulatedprinter.h"
+
+#include <QImage>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace tarnvel;
+using namespace tarnvel::clitest;
+using printersim::Protocol;
+namespace fs = std::filesystem;
+
+std::string runTool(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer {};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        out.append(buffer.data(), n);
+    ::pclose(pipe);
+    return out;
+}
+
+// The codes zbarimg reads in an image or PDF page rendering, as "TYPE:content" lines.
+std::multiset<std::string> barcodesIn(const std::string& file)
+{
+    std::multiset<std::string> codes;
+    std::istringstream lines(runTool("zbarimg -q '" + file + "' 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            codes.insert(line);
+    return codes;
+}
+
+class RawPrintersEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cloud.ok()) << cloud.error();
+        for (Protocol protocol : { Protocol::EscPos, Protocol::Tspl, Protocol::Zpl }) {
+            auto printer = std::make_unique<sandbox::SimulatedPrinter>(
+                sandbox::PrinterOptions { .protocol = protocol,
+                    .folder = (pages / printersim::protocolName(protocol)).string() });
+            ASSERT_TRUE(printer->start().ok());
+            cloud.server().attachPrinter(printer.get());
+            printers.push_back(std::move(printer));
+        }
+        const auto login = station.run(loginArgs(station, cloud.firstPrintPort()), "123456\n");
+        ASSERT_EQ(login.exitCode, 0) << login.out << login.err;
+    }
+    void TearDown() override
+    {
+        printers.clear();
+        fs::remove_all(pages);
+    }
+
+    sandbox::SimulatedPrinter& printer(Protocol protocol)
+    {
+        return *printers[static_cast<std::size_t>(protocol)];
+    }
+
+    // The shipped template with its page set up for `address` (the "printer" key of its page;
+    // empty: the template as shipped).
+    void usePrinter(std::int64_t progid, const std::string& address = {})
+    {
+        const std::string name = "prt_" + std::to_string(progid) + ".fr5";
+        std::ifstream in(fs::path(TARNVEL_TEMPLATES_DIR) / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string file = text.str();
+        const std::size_t page = file.find("\"page\"");
+        ASSERT_NE(page, std::string::npos);
+        if (!address.empty())
+            file.insert(file.find('{', page) + 1, "\"printer\":\"" + address + "\",");
+        std::ofstream(station.path(name.c_str()).toStdString(), std::ios::trunc) << file;
+    }
+
+    Station::Outcome runOnce(const QString& pdfDir = {})
+    {
+        QStringList args { QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--dir"),
+            station.folder() };
+        if (!pdfDir.isEmpty())
+            args << QStringLiteral("--pdf-dir") << pdfDir;
+        return station.run(args);
+    }
+
+    // The printer's jobs that printed something.
+    std::vector<sandbox::PrinterJob> printedJobs(Protocol protocol)
+    {
+        std::vector<sandbox::PrinterJob> jobs;
+        for (sandbox::PrinterJob& job : printer(protocol).jobs())
+            if (!job.pages.empty())
+                jobs.push_back(std::move(job));
+        return jobs;
+    }
+
+    // The first page of the PDF the runner wrote for the job, rendered 1-bit at 203 dpi.
+    std::string renderPdf(const QString& pdfDir, const std::string& name)
+    {
+        const QStringList files = QDir(pdfDir).entryList({ QStringLiteral("*.pdf") }, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+        if (files.isEmpty())
+            return {};
+        const std::string out = (pages / name).string();
+        runTool("pdftoppm -r 203 -mono -png -singlefile '"
+            + QDir(pdfDir).filePath(files.first()).toStdString() + "' '" + out + "'");
+        return out + ".png";
+    }
+
+    testsupport::SandboxFixture cloud;
+    Station station { cloud };
+    fs::path pages = fs::path(station.dir.path().toStdString()) / "printed";
+    std::vector<std::unique_ptr<sandbox::SimulatedPrinter>> printers;
+};
+
+// The receipt comes out 576 dots wide, as its PDF looks at 203 dpi (allowing a glyph edge a dot
+// apart, see rastermatch.h), with one cut and one kick.
+TEST_F(RawPrintersEndToEnd, ReceiptMatchesItsPdfWithCutAndDrawerKick)
+{
+    usePrinter(1201, printer(Protocol::EscPos).address() + "?drawer=1");
+    ASSERT_TRUE(cloud.enqueue({ .progid = 1201 }).ok());
+    const auto run = runOnce();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(" ... ok"), std::string::npos) << run.out;
+    EXPECT_TRUE(cloud.queue().empty()) << run.out;
+
+    const auto jobs = printedJobs(Protocol::EscPos);
+    ASSERT_EQ(jobs.size(), 1u) << run.out;
+    ASSERT_EQ(jobs[0].pages.size(), 1u);
+    EXPECT_EQ(jobs[0].pages[0].width, 576);
+    EXPECT_EQ(jobs[0].cuts, std::vector<std::string> { "full" });
+    ASSERT_EQ(jobs[0].drawerKicks.size(), 1u);
+    const QImage decoded = printer(Protocol::EscPos).pages().back();
+
+    // The same job as a PDF, rendered as the printer's dots.
+    ASSERT_TRUE(cloud.enqueue({ .progid = 1201 }).ok());
+    const QString pdfDir = station.dir.filePath(QStringLiteral("pdf"));
+    ASSERT_EQ(runOnce(pdfDir).exitCode, 0);
+    const QImage rendered(QString::fromStdString(renderPdf(pdfDir, "receipt-pdf")));
+    ASSERT_FALSE(rendered.isNull());
+    const tarnvel::testing::RasterMatch match = tarnvel::testing::matchRasters(decoded, rendered);
+    EXPECT_GE(match.withinOneDot, 0.97)
+        << "pixels agreeing: " << match.agreement << " (within one dot " << match.withinOneDot
+        << ") at offset " << match.dx << "," << match.dy << " over " << match.width << "x"
+        << match.height;
+    EXPECT_NEAR(match.inkRatio, 1.0, 0.25) << "as much black on the paper as in the PDF";
+}
+
+// Labels to both label printers: every barcode the PDF of the same job carries is on the
+// printer's pages, read by zbarimg or carried by a native command with the same content.
+TEST_F(RawPrintersEndToEnd, LabelBarcodesReachBothLabelPrinters)
+{
+    usePrinter(1015);
+    ASSERT_TRUE(cloud.enqueue({ .progid = 1015 }).ok());
+    const QString pdfDir = station.dir.filePath(QStringLiteral("pdf"));
+    const auto pdfRun = runOnce(pdfDir);
+    ASSERT_EQ(pdfRun.exitCode, 0) << pdfRun.out << pdfRun.err;
+    std::multiset<std::string> expected;
+    for (const QString& file : QDir(pdfDir).entryList({ QStringLiteral("*.pdf") }, QDir::Files)) {
+        const std::string out = (pages / "labels-pdf").string();
+        runTool("pdftoppm -r 300 -png '" + QDir(pdfDir).filePath(file).toStdString() + "' '" + out
+            + "'");
+        for (const auto& entry : fs::directory_iterator(pages))
+            if (entry.path().filename().string().starts_with("labels-pdf"))
+                for (const std::string& code : barcodesIn(entry.path().string()))
+                    expected.insert(code.substr(code.find(':') + 1));
+    }
+    ASSERT_FALSE(expected.empty()) << "the PDF of the labels carries no barcode zbarimg reads";
+    const std::set<std::string> expectedSet(expected.begin(), expected.end());
+
+    for (Protocol protocol : { Protocol::Tspl, Protocol::Zpl }) {
+        SCOPED_TRACE(printersim::protocolName(protocol));
+        usePrinter(1015, printer(protocol).address());
+        ASSERT_TRUE(cloud.enqueue({ .progid = 1015 }).ok());
+        const auto run = runOnce();
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_TRUE(cloud.queue().empty()) << run.out;
+        std::set<std::string> found;
+        for (const sandbox::PrinterJob& job : printedJobs(protocol)) {
+            for (const printersim::BarcodeEvent& barcode : job.barcodes)
+                found.insert(barcode.content);
+            for (const sandbox::PrintedPage& page : job.pages)
+                for (const std::string& code :
+                    barcodesIn((pages / printersim::protocolName(protocol) / page.file).string()))
+                    found.insert(code.substr(code.find(':') + 1));
+        }
+        for (const std::string& code : expectedSet)
+            EXPECT_TRUE(found.count(code)) << code << " is on no label";
+    }
+}
+
+// Out of paper: the job fails with its reason and stays queued; once the paper is in, the next
+// check prints it once, and a check after that prints nothing again.
+TEST_F(RawPrintersEndToEnd, PaperOutThenClearedPrintsOnce)
+{
+    usePrinter(1201, printer(Protocol::EscPos).address());
+    ASSERT_TRUE(cloud.enqueue({ .progid = 1201 }).ok());
+    ASSERT_TRUE(
+        printer(Protocol::EscPos).setFault({ .kind = sandbox::PrinterFaultKind::PaperOut }).ok());
+    const auto failed = runOnce();
+    EXPECT_NE(failed.out.find("打印机缺纸"), std::string::npos) << failed.out;
+    EXPECT_EQ(cloud.queue().size(), 1u) << "a job that did not come out was acknowledged";
+    EXPECT_TRUE(printedJobs(Protocol::EscPos).empty());
+
+    ASSERT_TRUE(printer(Protocol::EscPos).setFault({}).ok());
+    const auto printed = runOnce();
+    EXPECT_NE(printed.out.find(" ... ok"), std::string::npos) << printed.out;
+    EXPECT_TRUE(cloud.queue().empty());
+    runOnce();
+    const auto jobs = printedJobs(Protocol::EscPos);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].pages.size(), 1u);
+}
+
+} // namespace
