@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Renders the peer comparison's wholesale delivery note with our engine beside the floor (Qt's own
-# PDF writer drawing the same note without any layout engine) and, where installed, other
-# renderers, all in one run, and prints a table with the ratios to the floor.
+# Renders the peer comparison's wholesale delivery note with our engine beside the floor
+# (floor_raw: the PDF written by hand, HarfBuzz subset, zlib, no layout at all), Qt's PDF writer
+# drawing the same note without a layout engine (floor_qt), ours with the note's font changed to
+# Noto Sans CJK SC (a CFF font; ours-noto) and, where installed, other renderers, all in one run,
+# and prints a table with the ratios to the floor.
 #
 # usage: bench/compare-peers.sh [options] PEERS_DIR
-#   PEERS_DIR         the peer harness: gen.py, floor/floor_qt.cpp, peer_reportlab.py, peer_pdfmake.js
+#   PEERS_DIR         the peer harness: gen.py, floor/floor_raw.cpp, floor/floor_qt.cpp, peer_reportlab.py,
+#                     peer_pdfmake.js
 # options:
 #   --lines "N ..."   note sizes (default "50 1000 10000")
 #   --runs R          timed runs per program and size (default 7); the table shows medians
@@ -52,12 +55,33 @@ fi
 cmake --build "$build" --target tarnvel-note-render >/dev/null
 ours="$build/bin/tarnvel-note-render"
 
-# The floor, built from the harness's source with the same compiler flags every time.
-floor="$scratch/floor_qt"
-g++ -std=c++20 -O2 -fPIC -o "$floor" "$peers_dir/floor/floor_qt.cpp" $(pkg-config --cflags --libs Qt6Gui Qt6Core)
+# The floors, built from the harness's source with the same compiler flags every time.
+floor="$scratch/floor_raw"
+g++ -std=c++20 -O2 -o "$floor" "$peers_dir/floor/floor_raw.cpp" $(pkg-config --cflags --libs harfbuzz-subset harfbuzz freetype2 zlib)
+floor_qt="$scratch/floor_qt"
+g++ -std=c++20 -O2 -fPIC -o "$floor_qt" "$peers_dir/floor/floor_qt.cpp" $(pkg-config --cflags --libs Qt6Gui Qt6Core)
 
-programs=("ours" "floor")
-declare -A command=([ours]="$ours" [floor]="$floor")
+# The same template with every text in Noto Sans CJK SC, whose outlines are CFF.
+/usr/bin/python3 - "$repo/bench/wholesale_note.fr5" "$scratch/wholesale_note_noto.fr5" <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+def walk(node):
+    if isinstance(node, dict):
+        if isinstance(node.get("font"), dict):
+            node["font"]["family"] = "Noto Sans CJK SC"
+        for value in node.values():
+            walk(value)
+    elif isinstance(node, list):
+        for value in node:
+            walk(value)
+walk(report)
+json.dump(report, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False, indent=1)
+PY
+printf '#!/bin/sh\nexec "%s" "$1" "$2" "%s"\n' "$ours" "$scratch/wholesale_note_noto.fr5" >"$scratch/ours-noto"
+chmod +x "$scratch/ours-noto"
+
+programs=("ours" "floor" "floor_qt" "ours-noto")
+declare -A command=([ours]="$ours" [floor]="$floor" [floor_qt]="$floor_qt" [ours-noto]="$scratch/ours-noto")
 for entry in "${also[@]}"; do
     programs+=("${entry%%=*}"); command[${entry%%=*}]="${entry#*=}"
 done

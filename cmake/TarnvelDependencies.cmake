@@ -7,12 +7,10 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 # The print history (telvarix.history.db), through SQLite's C library.
 find_package(SQLite3 REQUIRED)
-# Tells where font files are, so that PDF files embed fonts through the engine's own writer.
-if(NOT WIN32)
-    find_package(Fontconfig REQUIRED)
-endif()
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Test)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# Subsets of the fonts a PDF embeds (TrueType and CFF), from the tables Qt loaded.
+pkg_check_modules(HARFBUZZ_SUBSET REQUIRED IMPORTED_TARGET harfbuzz-subset)
 if(NOT WIN32)
     find_package(Cups REQUIRED)
 endif()

@@ -6,11 +6,11 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-translations-l10n
-    libcurl4-openssl-dev libssl-dev libfontconfig-dev zlib1g-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev libzint-dev
+    libcurl4-openssl-dev libssl-dev libharfbuzz-dev zlib1g-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev libzint-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-zenhei fonts-noto-cjk
     cups cups-bsd cups-client printer-driver-cups-pdf libcups2-dev
-    poppler-utils ghostscript zbar-tools xvfb xauth x11-apps netpbm openssl xdotool
+    poppler-utils ghostscript qpdf mupdf-tools nodejs zbar-tools xvfb xauth x11-apps netpbm openssl xdotool
     locales
     lintian dpkg-dev fakeroot file
 )

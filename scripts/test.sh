@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 scripts/start-cups.sh
+# pdf.js, one of the readers the PDF readers test reads our files back with.
+TARNVEL_PDFJS_DIR=$(scripts/install-pdfjs.sh)
+export TARNVEL_PDFJS_DIR
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan

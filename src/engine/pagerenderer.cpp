@@ -1,5 +1,6 @@
 #include "engine/pagerenderer.h"
 
+#include "engine/drawrules.h"
 #include "engine/qtfonts.h"
 
 #include <QFontMetricsF>
@@ -122,21 +123,23 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
             break;
         }
         case Primitive::Kind::Line: {
+            if (!drawsLine(p))
+                break;
             QPen pen(toColor(p.color));
-            pen.setWidthF(std::max(0.05f, p.lineWidth) * dotsPerMm);
-            pen.setCapStyle(Qt::SquareCap);
+            pen.setWidthF(lineWidthMm(p) * dotsPerMm);
+            pen.setCapStyle(Qt::SquareCap); // LineCap::Square
             usePen(painter, pen);
             painter.drawLine(QPointF(X(p.x), Y(p.y)), QPointF(X(p.w), Y(p.h)));
             break;
         }
         case Primitive::Kind::Rect: {
             const QRectF r(X(p.x), Y(p.y), p.w * dotsPerMm, p.h * dotsPerMm);
-            if (p.fill >> 24)
+            if (fillsRect(p))
                 painter.fillRect(r, toColor(p.fill));
-            if ((p.color >> 24) && p.lineWidth > 0) {
+            if (framesRect(p)) {
                 QPen pen(toColor(p.color));
                 pen.setWidthF(p.lineWidth * dotsPerMm);
-                pen.setJoinStyle(Qt::MiterJoin);
+                pen.setJoinStyle(FrameJoin == LineJoin::Miter ? Qt::MiterJoin : Qt::RoundJoin);
                 usePen(painter, pen);
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(r);
@@ -147,12 +150,8 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
             const QImage& img = image(p.ref);
             if (img.isNull())
                 break;
-            QRectF target(X(p.x), Y(p.y), p.w * dotsPerMm, p.h * dotsPerMm);
-            if (p.keepAspect && img.width() > 0 && img.height() > 0) {
-                const QSizeF fitted = QSizeF(img.size()).scaled(target.size(), Qt::KeepAspectRatio);
-                target = QRectF(target.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-            }
-            painter.drawImage(target, img);
+            const BoxMm box = imageBox(p, img.width(), img.height());
+            painter.drawImage(QRectF(X(static_cast<float>(box.x)), Y(static_cast<float>(box.y)), box.w * dotsPerMm, box.h * dotsPerMm), img);
             break;
         }
         }

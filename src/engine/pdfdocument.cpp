@@ -1,7 +1,8 @@
 #include "engine/pdfdocument.h"
 
 #include "engine/engineerror.h"
-#include "engine/fontfiles.h"
+#include "engine/drawrules.h"
+#include "engine/fontface.h"
 #include "engine/pdfdate.h"
 #include "engine/qtfonts.h"
 #include "engine/textcache.h"
@@ -24,9 +25,6 @@ namespace {
 
 constexpr double PointsPerMm = 72.0 / 25.4;
 constexpr std::size_t MaxShapedTexts = 2048;
-// Qt's slant for an italic that the face does not have, and the way it thickens a bold one: the
-// glyphs drawn again half a stroke to the left.
-constexpr double SyntheticSlant = 0.3;
 
 // A number to a thousandth (a micrometre in page units), or to `decimals` places.
 void appendNumber(std::string& out, double value, int decimals = 3)
@@ -113,14 +111,43 @@ struct Turn {
 } // namespace
 
 struct PdfDocument::Impl {
-    // A face embedded as one composite font.
+    // A face embedded as one composite font: a subset of the glyphs drawn, each named by a code
+    // and carrying the characters it was first drawn for. Codes are known as pages are written,
+    // before the subset is made at the end: a TrueType glyph's code is its place in the order the
+    // glyphs were first drawn (1, 2, ...; a /CIDToGIDMap gives its id in the subset), a CID-keyed
+    // CFF glyph's its CID (which the subset keeps), another CFF glyph's its id (kept).
     struct Font {
-        std::shared_ptr<SfntFace> face;
-        FontSubset subset;
+        std::shared_ptr<FontFace> face;
+        QRawFont raw; // a font of the face, for its tables
+        std::unordered_map<std::uint32_t, std::uint16_t> codes; // by glyph id
+        std::vector<std::uint32_t> order;              // glyph ids in the order first drawn
+        std::map<std::uint16_t, std::u16string> texts; // by code
+        std::map<std::uint16_t, int> widths;           // by code, in thousandths of the em
         int number = 0; // /F<number>
-        int object = 0; // the Type0 font, written at the end
+        int object = 0; // the Type0 font, written at the end; 0 until first drawn
         bool used = false;
-        explicit Font(std::shared_ptr<SfntFace> f) : face(std::move(f)), subset(*face) { }
+
+        // The code of a glyph, recorded as drawn for `length` characters of `text` from `from`
+        // unless it has a text already.
+        std::uint16_t add(std::uint32_t gid, const QString& text, qsizetype from, qsizetype length)
+        {
+            auto [it, added] = codes.emplace(gid, 0);
+            if (added) {
+                it->second = face->outlines() == FontFace::Outlines::TrueType ? static_cast<std::uint16_t>(order.size() + 1)
+                                                                               : face->code(gid);
+                order.push_back(gid);
+                widths[it->second] = static_cast<int>(std::lround(face->advance(gid) * 1000.0 / face->unitsPerEm()));
+            }
+            const std::uint16_t code = it->second;
+            if (length > 0 && !texts.contains(code))
+                texts.emplace(code, std::u16string(reinterpret_cast<const char16_t*>(text.constData()) + from, static_cast<std::size_t>(length)));
+            return code;
+        }
+        int width(std::uint16_t code) const
+        {
+            const auto it = widths.find(code);
+            return it == widths.end() ? 0 : it->second;
+        }
     };
     // A template font as text is drawn with it.
     struct TextFont {
@@ -140,7 +167,7 @@ struct PdfDocument::Impl {
     struct Piece {
         Font* font = nullptr;   // null: drawn as outlines
         QRawFont raw;           // for outlines
-        std::vector<std::uint16_t> glyphs; // subset numbers, or the face's ids when drawn as outlines
+        std::vector<std::uint16_t> glyphs; // codes in the font, or the face's ids when drawn as outlines
         std::vector<double> x;
         std::vector<double> y;
         double end = 0; // where the last glyph ends
@@ -153,7 +180,7 @@ struct PdfDocument::Impl {
     bool failed = false;
     std::vector<qint64> offsets { 0 }; // by object number; 0 for one not written yet
     std::vector<int> pageObjects;
-    std::map<const SfntFace*, std::unique_ptr<Font>> fonts;
+    std::map<const FontFace*, std::unique_ptr<Font>> fonts;
     std::vector<Font*> fontOrder;
     std::unordered_map<std::uint16_t, TextFont> textFonts;
     TextCache<std::vector<Piece>> texts { MaxShapedTexts };
@@ -162,6 +189,7 @@ struct PdfDocument::Impl {
         QSizeF pixels;
     };
     std::map<std::uint32_t, Image> images; // by image id
+    std::unordered_multimap<std::size_t, std::uint32_t> imagesByContent; // the ids of written images, by their bytes' hash
     std::map<int, int> alphaStates;            // (fill alpha << 8 | stroke alpha) -> /GS number
     int resourcesObject = 0;
     int pagesObject = 0;
@@ -175,6 +203,7 @@ struct PdfDocument::Impl {
     double lineWidth = -1;
     int cap = -1;
     int join = -1;
+    int textMode = 0; // 0 fills glyphs, 2 fills and strokes them (a bold the face does not have)
 
     Impl(QIODevice& d, std::string t) : device(d), title(std::move(t)) { }
 
@@ -217,7 +246,7 @@ struct PdfDocument::Impl {
         write("\nendstream\nendobj\n");
     }
 
-    bool prepareFont(std::uint16_t id, const FontSpec& spec);
+    void prepareFont(std::uint16_t id, const FontSpec& spec);
     Font* fontFor(const QRawFont& raw);
     const std::vector<Piece>& shaped(const PreparedReport& report, std::uint32_t stringId, std::uint16_t fontId);
     void drawText(const PreparedReport& report, const Primitive& p, double x, double y);
@@ -233,43 +262,42 @@ struct PdfDocument::Impl {
     bool writeFont(Font& font);
 };
 
-bool PdfDocument::Impl::prepareFont(std::uint16_t id, const FontSpec& spec)
+void PdfDocument::Impl::prepareFont(std::uint16_t id, const FontSpec& spec)
 {
     TextFont tf;
     tf.font = referenceFont(spec);
     tf.raw = QRawFont::fromFont(tf.font);
     Font* font = fontFor(tf.raw);
-    if (!font)
-        return false;
     tf.embedded = font;
     tf.ascent = QFontMetricsF(tf.font).ascent();
     tf.sizeMm = spec.sizePt * 25.4 / 72.0;
     tf.mmPerPixel = tf.sizeMm / ReferencePixels;
-    tf.syntheticBold = spec.bold && !font->face->bold();
-    tf.syntheticItalic = spec.italic && !font->face->italic();
+    tf.syntheticBold = spec.bold && !(font ? font->face->bold() : tf.raw.weight() >= QFont::DemiBold);
+    tf.syntheticItalic = spec.italic && !(font ? font->face->italic() : tf.raw.style() != QFont::StyleNormal);
     tf.underline = spec.underline;
     tf.lineThickness = tf.raw.lineThickness();
     tf.underlinePosition = tf.raw.underlinePosition();
     textFonts.emplace(id, std::move(tf));
-    return true;
 }
 
 PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
 {
-    std::shared_ptr<SfntFace> face = faceOfFont(raw);
-    if (!face)
+    std::shared_ptr<FontFace> face = FontFace::of(raw);
+    if (!face || face->outlines() == FontFace::Outlines::None)
         return nullptr;
     auto it = fonts.find(face.get());
     if (it == fonts.end()) {
-        auto font = std::make_unique<Font>(face);
+        auto font = std::make_unique<Font>();
+        font->face = face;
+        font->raw = raw;
         font->number = static_cast<int>(fonts.size()) + 1;
-        font->object = allocate();
         fontOrder.push_back(font.get());
         it = fonts.emplace(face.get(), std::move(font)).first;
     }
     return it->second.get();
 }
 
+// The glyphs of a text in reading order, split where the font changes.
 const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const PreparedReport& report, std::uint32_t stringId, std::uint16_t fontId)
 {
     const std::string& text = report.strings[stringId];
@@ -278,31 +306,19 @@ const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const Pre
         return *known;
     const TextFont& tf = textFonts.at(fontId);
     const QString string = QString::fromStdString(text);
-    // A text drawn from the font's glyphs one per character: each glyph stands for its character.
-    bool oneToOne = false;
-    const QList<QGlyphRun> runs = glyphRuns(string, tf.font, tf.raw, tf.ascent, nullptr, &oneToOne);
     std::vector<Piece> pieces;
-    for (const QGlyphRun& run : runs) {
-        Piece piece;
-        piece.raw = run.rawFont();
-        piece.font = piece.raw == tf.raw ? tf.embedded : fontFor(piece.raw);
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        const QList<QPointF> advances = glyphAdvances(piece.raw, glyphs);
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            std::uint16_t glyph = static_cast<std::uint16_t>(glyphs[i]);
-            if (piece.font) {
-                glyph = piece.font->subset.add(glyphs[i]);
-                if (oneToOne)
-                    piece.font->subset.setText(glyph, std::u16string(1, string[i].unicode()));
-            }
-            piece.glyphs.push_back(glyph);
-            piece.x.push_back(positions[i].x() * tf.mmPerPixel);
-            piece.y.push_back((positions[i].y() - tf.ascent) * tf.mmPerPixel);
-            piece.end = std::max(piece.end, (positions[i].x() + advances.value(i).x()) * tf.mmPerPixel);
-        }
-        if (!piece.glyphs.empty())
+    for (const OrderedGlyph& g : orderedGlyphs(string, tf.font, tf.raw, tf.ascent)) {
+        if (pieces.empty() || pieces.back().raw != g.font) {
+            Piece piece;
+            piece.raw = g.font;
+            piece.font = g.font == tf.raw ? tf.embedded : fontFor(g.font);
             pieces.push_back(std::move(piece));
+        }
+        Piece& piece = pieces.back();
+        piece.glyphs.push_back(piece.font ? piece.font->add(g.glyph, string, g.from, g.length) : static_cast<std::uint16_t>(g.glyph));
+        piece.x.push_back(g.position.x() * tf.mmPerPixel);
+        piece.y.push_back((g.position.y() - tf.ascent) * tf.mmPerPixel);
+        piece.end = std::max(piece.end, (g.position.x() + g.advance) * tf.mmPerPixel);
     }
     return texts.add(key, std::move(pieces));
 }
@@ -383,17 +399,22 @@ void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& 
     if (pieces.empty())
         return;
     setFill(p.color);
+    if (tf.syntheticBold) {
+        // Thickened once (a quarter of the font's line thickness puts on as much ink as the
+        // painter's second drawing half a line thickness to the side).
+        setStroke(p.color);
+        setLine(tf.lineThickness * tf.mmPerPixel * SyntheticBoldStroke, -1, SyntheticBoldJoin == LineJoin::Round ? 1 : 0);
+    }
     const Turn turn(p.rotation);
     const double slant = tf.syntheticItalic ? SyntheticSlant : 0;
     const double s = tf.sizeMm;
-    // The glyphs of a piece, `shift` along the baseline: one text matrix for a run of glyphs on the
-    // baseline, gaps where a glyph does not stand at the end of the one before it; a glyph above
-    // or below the baseline (a mark placed by shaping) gets a matrix of its own.
-    const auto glyphs = [&](const Piece& piece, double shift) {
-        const FontSubset& subset = piece.font->subset;
+    // The glyphs of a piece: one text matrix for a run of glyphs on the baseline, gaps where a
+    // glyph does not stand at the end of the one before it; a glyph above or below the baseline
+    // (a mark placed by shaping) gets a matrix of its own.
+    const auto glyphs = [&](const Piece& piece) {
         std::size_t i = 0;
         while (i < piece.glyphs.size()) {
-            const double gx = piece.x[i] + shift;
+            const double gx = piece.x[i];
             const double gy = piece.y[i];
             appendOp(page, "Tm", turn.cos, turn.sin, slant * turn.cos + turn.sin, slant * turn.sin - turn.cos,
                 x + gx * turn.cos - gy * turn.sin, y + gx * turn.sin + gy * turn.cos);
@@ -408,30 +429,49 @@ void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& 
                     pen = piece.x[i];
                 }
                 appendHex16(page, piece.glyphs[i]);
-                pen += subset.width(piece.glyphs[i]) * s / 1000;
+                pen += piece.font->width(piece.glyphs[i]) * s / 1000;
             }
             page += ">] TJ\n";
         }
     };
+    // One text object in reading order, switching fonts inside it; glyphs of a face that cannot
+    // be embedded are drawn as outlines between text objects.
+    bool open = false;
+    const Font* current = nullptr;
     for (const Piece& piece : pieces) {
         if (!piece.font) {
+            if (open)
+                page += "ET\n";
+            open = false;
+            current = nullptr;
             page += "q\n";
             drawOutlines(piece, tf, turn, x, y);
             page += "Q\n";
             continue;
         }
-        piece.font->used = true;
-        page += "BT\n/F" + std::to_string(piece.font->number) + ' ';
-        appendNumber(page, s, 6);
-        page += " Tf\n";
-        glyphs(piece, 0);
-        if (tf.syntheticBold) {
-            page += "/Span <</ActualText ()>> BDC\n";
-            glyphs(piece, -0.5 * tf.lineThickness * tf.mmPerPixel);
-            page += "EMC\n";
+        if (!open) {
+            page += "BT\n";
+            if (const int mode = tf.syntheticBold ? 2 : 0; mode != textMode) {
+                page += std::to_string(mode) + " Tr\n";
+                textMode = mode;
+            }
+            open = true;
         }
-        page += "ET\n";
+        if (piece.font != current) {
+            page += "/F" + std::to_string(piece.font->number) + ' ';
+            appendNumber(page, s, 6);
+            page += " Tf\n";
+            current = piece.font;
+        }
+        if (!piece.font->used) {
+            // Numbered when first drawn: a font of the report that no page draws is not written.
+            piece.font->used = true;
+            piece.font->object = allocate();
+        }
+        glyphs(piece);
     }
+    if (open)
+        page += "ET\n";
     if (tf.underline) {
         const double thickness = std::max(tf.lineThickness * tf.mmPerPixel, 0.01);
         const double at = tf.underlinePosition * tf.mmPerPixel;
@@ -460,6 +500,13 @@ const PdfDocument::Impl::Image& PdfDocument::Impl::image(const PreparedReport& r
     if (auto it = images.find(id); it != images.end())
         return it->second;
     const auto& bytes = report.images.at(id);
+    // The same picture in many records is written once.
+    const std::size_t hash = std::hash<std::string_view> {}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    for (auto [it, end] = imagesByContent.equal_range(hash); it != end; ++it)
+        if (report.images.at(it->second) == bytes)
+            return images.emplace(id, images.at(it->second)).first->second;
+    imagesByContent.emplace(hash, id);
     const QImage decoded = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
     Image entry;
     if (!decoded.isNull()) {
@@ -511,15 +558,11 @@ void PdfDocument::Impl::drawImage(const PreparedReport& report, const Primitive&
     const Image& img = image(report, p.ref);
     if (img.object == 0)
         return;
-    double w = p.w;
-    double h = p.h;
-    if (p.keepAspect && img.pixels.width() > 0 && img.pixels.height() > 0) {
-        const QSizeF fitted = img.pixels.scaled(QSizeF(p.w, p.h), Qt::KeepAspectRatio);
-        x += (p.w - fitted.width()) / 2;
-        y += (p.h - fitted.height()) / 2;
-        w = fitted.width();
-        h = fitted.height();
-    }
+    const BoxMm box = imageBox(p, img.pixels.width(), img.pixels.height());
+    x += box.x - p.x;
+    y += box.y - p.y;
+    const double w = box.w;
+    const double h = box.h;
     setAlpha(255, strokeAlpha); // an image is painted with the fill's opacity
     page += "q\n";
     appendOp(page, "cm", w, 0, 0, -h, x, y + h);
@@ -528,16 +571,19 @@ void PdfDocument::Impl::drawImage(const PreparedReport& report, const Primitive&
 
 bool PdfDocument::Impl::writeFont(Font& font)
 {
-    SfntFace& face = *font.face;
-    const std::vector<std::u16string> texts = font.subset.texts();
-    const QByteArray file = font.subset.build();
-    if (file.isEmpty())
+    const FontFace& face = *font.face;
+    const bool cff = face.outlines() == FontFace::Outlines::Cff;
+    // Glyph ids are kept only where the codes are the ids (a CFF that is not CID-keyed).
+    const bool keepIds = cff && !face.cidKeyed();
+    std::map<std::uint32_t, std::uint32_t> newIds;
+    const QByteArray program = face.subset(font.raw, font.order, keepIds ? nullptr : &newIds);
+    if (program.isEmpty())
         return false;
     const double unit = 1000.0 / face.unitsPerEm();
 
     // The subset's tag: six capitals from the glyphs it holds.
     std::uint32_t hash = 2166136261u;
-    for (std::uint32_t g : font.subset.glyphs())
+    for (std::uint32_t g : font.order)
         hash = (hash ^ g) * 16777619u;
     std::string name;
     for (int i = 0; i < 6; ++i, hash /= 26)
@@ -545,24 +591,26 @@ bool PdfDocument::Impl::writeFont(Font& font)
     name += '+' + (face.postScriptName().empty() ? "Font" + std::to_string(font.number) : face.postScriptName());
 
     const int fileObject = allocate();
-    stream(fileObject, " /Length1 " + std::to_string(file.size()), file);
+    stream(fileObject, cff ? std::string(" /Subtype /CIDFontType0C") : " /Length1 " + std::to_string(program.size()), program);
 
+    // Each code's text is the text its glyph was shaped from, never a guess from the font's
+    // character map (which gives a CJK ideograph's radical as often as the ideograph).
     std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::size_t> mapped;
-    for (std::size_t i = 1; i < texts.size(); ++i)
-        if (!texts[i].empty())
-            mapped.push_back(i);
+    std::vector<std::pair<std::uint16_t, const std::u16string*>> mapped;
+    for (const auto& [code, text] : font.texts)
+        if (code != 0)
+            mapped.emplace_back(code, &text);
     for (std::size_t from = 0; from < mapped.size(); from += 100) {
         const std::size_t to = std::min(mapped.size(), from + 100);
         cmap += std::to_string(to - from) + " beginbfchar\n";
         for (std::size_t k = from; k < to; ++k) {
             cmap += '<';
-            appendHex16(cmap, static_cast<std::uint16_t>(mapped[k]));
+            appendHex16(cmap, mapped[k].first);
             cmap += "> <";
-            for (char16_t c : texts[mapped[k]])
+            for (char16_t c : *mapped[k].second)
                 appendHex16(cmap, c);
             cmap += ">\n";
         }
@@ -586,21 +634,43 @@ bool PdfDocument::Impl::writeFont(Font& font)
     appendNumber(descriptor, face.descender() * unit);
     descriptor += " /CapHeight ";
     appendNumber(descriptor, face.capHeight() * unit);
-    descriptor += " /StemV 80 /FontFile2 " + std::to_string(fileObject) + " 0 R >>";
+    descriptor += std::string(" /StemV 80 ") + (cff ? "/FontFile3 " : "/FontFile2 ") + std::to_string(fileObject) + " 0 R >>";
     const int descriptorObject = allocate();
     object(descriptorObject, descriptor);
 
-    std::string cid = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+    // A TrueType code's glyph in the subset.
+    std::string glyphMap;
+    if (!cff) {
+        QByteArray map(static_cast<qsizetype>(2 * (font.order.size() + 1)), '\0');
+        for (std::size_t code = 1; code <= font.order.size(); ++code) {
+            const auto it = newIds.find(font.order[code - 1]);
+            const std::uint32_t id = it == newIds.end() ? 0 : it->second;
+            map[static_cast<qsizetype>(2 * code)] = static_cast<char>(id >> 8);
+            map[static_cast<qsizetype>(2 * code + 1)] = static_cast<char>(id & 0xFF);
+        }
+        const int mapObject = allocate();
+        stream(mapObject, "", map);
+        glyphMap = " /CIDToGIDMap " + std::to_string(mapObject) + " 0 R";
+    }
+
+    // Widths by code, consecutive codes in one array.
+    std::string widths;
+    for (auto it = font.widths.begin(); it != font.widths.end();) {
+        widths += std::to_string(it->first) + " [";
+        std::uint32_t next = it->first;
+        for (; it != font.widths.end() && it->first == next; ++it, ++next)
+            widths += std::to_string(it->second) + ' ';
+        widths += "] ";
+    }
+    std::string cid = std::string("<< /Type /Font /Subtype ") + (cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name
         + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
-        + std::to_string(descriptorObject) + " 0 R /CIDToGIDMap /Identity /W [0 [";
-    for (std::size_t g = 0; g < font.subset.glyphs().size(); ++g)
-        cid += std::to_string(font.subset.width(static_cast<std::uint16_t>(g))) + ' ';
-    cid += "]] >>";
+        + std::to_string(descriptorObject) + " 0 R" + glyphMap + " /W [" + widths + "] >>";
     const int cidObject = allocate();
     object(cidObject, cid);
 
-    object(font.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts ["
-            + std::to_string(cidObject) + " 0 R] /ToUnicode " + std::to_string(cmapObject) + " 0 R >>");
+    object(font.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + (cff ? "-Identity-H" : "")
+            + " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidObject) + " 0 R] /ToUnicode "
+            + std::to_string(cmapObject) + " 0 R >>");
     return true;
 }
 
@@ -612,8 +682,7 @@ std::unique_ptr<PdfDocument> PdfDocument::create(QIODevice& device, const Prepar
     auto impl = std::make_unique<Impl>(device, title);
     impl->created = report.laidOut;
     for (std::size_t i = 0; i < report.fonts.size(); ++i)
-        if (!impl->prepareFont(static_cast<std::uint16_t>(i), report.fonts[i]))
-            return nullptr;
+        impl->prepareFont(static_cast<std::uint16_t>(i), report.fonts[i]);
     impl->pagesObject = impl->allocate();
     impl->resourcesObject = impl->allocate();
     impl->write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -632,6 +701,7 @@ Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t inde
     d.lineWidth = -1;
     d.cap = -1;
     d.join = -1;
+    d.textMode = 0;
     // Whole points, as Qt's PDF device gives the page and printers expect their media.
     const double widthPt = std::round(source.widthMm * PointsPerMm);
     const double heightPt = std::round(source.heightMm * PointsPerMm);
@@ -650,23 +720,23 @@ Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t inde
             d.drawText(report, p, x, y);
             break;
         case Primitive::Kind::Line:
-            if ((p.color >> 24) == 0)
+            if (!drawsLine(p))
                 break;
             d.setStroke(p.color);
-            d.setLine(std::max(0.05f, p.lineWidth), 2, -1); // square caps
+            d.setLine(lineWidthMm(p), 2, -1); // LineCap::Square
             appendOp(d.page, "m", x, y);
             appendOp(d.page, "l", p.w + offsetXMm, p.h + offsetYMm);
             d.page += "S\n";
             break;
         case Primitive::Kind::Rect:
-            if (p.fill >> 24) {
+            if (fillsRect(p)) {
                 d.setFill(p.fill);
                 appendOp(d.page, "re", x, y, p.w, p.h);
                 d.page += "f\n";
             }
-            if ((p.color >> 24) && p.lineWidth > 0) {
+            if (framesRect(p)) {
                 d.setStroke(p.color);
-                d.setLine(p.lineWidth, -1, 0); // mitred corners
+                d.setLine(p.lineWidth, -1, FrameJoin == LineJoin::Miter ? 0 : 1);
                 appendOp(d.page, "re", x, y, p.w, p.h);
                 d.page += "S\n";
             }

@@ -11,11 +11,11 @@
 namespace tarnvel::engine {
 
 // A PDF written straight from prepared pages, without a paint device: text as glyphs of the
-// embedded fonts (TrueType subsets of the glyphs drawn, with their text for copying and
-// searching), lines, rectangles and images. Pages are written to the device as they are added;
-// fonts, the page tree and the cross-reference table at the end. It needs the TrueType file of
-// every font of the report (see faceOfFont); where one is missing, `create` declines and the
-// caller draws through Qt's PDF device instead.
+// embedded fonts (HarfBuzz subsets of the glyphs drawn, TrueType or CFF, from the tables Qt
+// loaded, with the text each glyph was shaped from for copying and searching), lines, rectangles
+// and images. Pages are written to the device as they are added; fonts, the page tree and the
+// cross-reference table at the end. A face without TrueType or CFF outlines has its glyphs
+// drawn as outlines.
 class PdfDocument {
 public:
     static std::unique_ptr<PdfDocument> create(QIODevice& device, const PreparedReport& report, const std::string& title);

@@ -13,6 +13,7 @@ namespace tarnvel::engine {
 struct PrintReceipt {
     std::string printer; // the queue's own name ("Default" resolved)
     int jobId = 0;       // the spooler's id of the job; 0 where the platform does not tell
+    bool processIdUnanswered = false; // a raw printer that let its process-ID request go unanswered
 };
 
 // Hands the pages to the system's spooler as one job without a dialog, and succeeds only when

@@ -1,10 +1,13 @@
 #include "engine/qtfonts.h"
 
-#include "engine/fontfiles.h"
+#include "engine/fontface.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -36,6 +39,20 @@ bool printsAsIs(char16_t c)
 std::string faceKey(const FontSpec& font)
 {
     return font.family + (font.bold ? "|b" : "|") + (font.italic ? "i" : "");
+}
+
+// Lays `layout` out as one unbroken line from the top-left corner, as the layout measured it.
+void layOutLine(QTextLayout& layout)
+{
+    layout.setCacheEnabled(true); // keeps the shaping of the layout for glyphRuns()
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
 }
 
 } // namespace
@@ -76,9 +93,10 @@ bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& gl
 QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs)
 {
     // Kerning pairs are left to Qt, whose rounding of them is its own; the fonts that carry them
-    // are Latin fonts of a few hundred glyphs.
-    const std::shared_ptr<SfntFace> face = faceOfFont(raw);
-    if (!face || face->hasKerning())
+    // are Latin fonts of a few hundred glyphs. So are CFF faces, whose advances FreeType scales
+    // in its own fixed-point steps.
+    const std::shared_ptr<FontFace> face = FontFace::of(raw);
+    if (!face || face->hasKerning() || face->outlines() != FontFace::Outlines::TrueType)
         return raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
     // Qt keeps an unhinted advance in 1/64 pixel, cut off below.
     const double scale = raw.pixelSize() * 64 / face->unitsPerEm();
@@ -114,18 +132,54 @@ QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font, const QRawFon
         run.setStrikeOut(font.strikeOut());
         return { run };
     }
-    // Laid out as one unbroken line from the top-left corner, as the layout measured it.
     QTextLayout layout(text, font, device);
-    layout.setCacheEnabled(true); // keeps the shaping of the layout for glyphRuns()
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
-        line.setPosition(QPointF(0, 0));
-    }
-    layout.endLayout();
+    layOutLine(layout);
     return layout.glyphRuns();
+}
+
+std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, const QRawFont& raw, double ascent)
+{
+    std::vector<OrderedGlyph> out;
+    QList<quint32> glyphs;
+    if (unshapedGlyphs(text, raw, glyphs)) {
+        const QList<QPointF> advances = glyphAdvances(raw, glyphs);
+        double x = 0;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            out.push_back(OrderedGlyph { raw, glyphs[i], QPointF(x, ascent), advances[i].x(), i, 1 });
+            x += advances[i].x();
+        }
+        return out;
+    }
+    QTextLayout layout(text, font);
+    layOutLine(layout);
+    // Cluster by cluster in the order of the text: a glyph that several clusters share (a
+    // ligature) comes once, standing for all their characters.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    int from = 0;
+    for (int to = static_cast<int>(clusters.toNextBoundary()); to > from && to <= text.size(); to = static_cast<int>(clusters.toNextBoundary())) {
+        bool first = true;
+        for (const QGlyphRun& run : layout.glyphRuns(from, to - from)) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const QList<QPointF> advances = glyphAdvances(run.rawFont(), indexes);
+            for (qsizetype i = 0; i < indexes.size(); ++i) {
+                const auto same = [&](const OrderedGlyph& g) {
+                    return g.glyph == indexes[i] && g.position == positions[i] && g.font == run.rawFont();
+                };
+                const auto recent = out.rbegin() + std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(out.size()));
+                if (const auto known = std::find_if(out.rbegin(), recent, same); known != recent) {
+                    if (first && known->length > 0)
+                        known->length = to - known->from; // the ligature stands for this cluster too
+                    first = false;
+                    continue;
+                }
+                out.push_back(OrderedGlyph { run.rawFont(), indexes[i], positions[i], advances.value(i).x(), from, first ? to - from : 0 });
+                first = false;
+            }
+        }
+        from = to;
+    }
+    return out;
 }
 
 QFont qtFont(const FontSpec& spec)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class QPaintDevice;
 
@@ -48,6 +49,23 @@ QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs);
 // came out as one glyph of `raw` per character, in order.
 QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QPaintDevice* device,
     bool* perCharacter = nullptr);
+
+// One glyph of a text, with the characters it was shaped from.
+struct OrderedGlyph {
+    QRawFont font;
+    quint32 glyph = 0;
+    QPointF position; // in pixels from the top-left corner, the baseline at `ascent`
+    double advance = 0; // in pixels
+    // The characters it stands for, as a range of the text; empty for a further glyph of the same
+    // characters.
+    qsizetype from = 0;
+    qsizetype length = 0;
+};
+
+// The glyphs glyphRuns gives (device-independent), in reading order rather than font by font,
+// each with the characters it was shaped from: what a PDF's text extraction needs to give the
+// text back as written.
+std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, const QRawFont& raw, double ascent);
 
 // Measures with the real fonts, unhinted, so that widths scale exactly with the font size and
 // do not depend on the output's resolution. Widths are cached per (text, font).

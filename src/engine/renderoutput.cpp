@@ -9,15 +9,8 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 
 namespace tarnvel::engine {
-
-namespace {
-
-constexpr int PdfResolution = 720;
-
-} // namespace
 
 QPageSize pageSize(const PreparedPage& page)
 {
@@ -35,77 +28,40 @@ std::string pngPagePath(const std::string& path, std::size_t index)
     return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
 }
 
-PdfPageWriter::PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset, PdfMaker maker)
+PdfPageWriter::PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset)
     : m_device(device)
     , m_title(std::move(title))
     , m_atPrintOffset(atPrintOffset)
-    , m_maker(maker)
 {
 }
 
-PdfPageWriter::~PdfPageWriter()
-{
-    if (m_painter && m_painter->isActive())
-        m_painter->end();
-}
+PdfPageWriter::~PdfPageWriter() = default;
 
 Result<void> PdfPageWriter::add(const PreparedReport& report, std::size_t index)
 {
-    const PreparedPage& page = report.pages.at(index);
-    // The writer is chosen once, at the first page: the engine's where it can embed the fonts.
-    if (!m_document && !m_writer && m_maker == PdfMaker::Engine)
+    if (!m_document)
         m_document = PdfDocument::create(m_device, report, m_title);
-    if (m_document) {
-        Result<void> added = m_document->addPage(report, index, m_atPrintOffset ? report.offsetXMm : 0,
-            m_atPrintOffset ? report.offsetYMm : 0);
-        if (added)
-            ++m_pages;
-        return added;
-    }
-    if (!m_writer) {
-        m_writer = std::make_unique<QPdfWriter>(&m_device);
-        m_writer->setResolution(PdfResolution);
-        m_writer->setCreator(QStringLiteral("Tarnvel"));
-        if (!m_title.empty())
-            m_writer->setTitle(QString::fromStdString(m_title));
-        m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
-        m_writer->setPageSize(pageSize(page));
-        m_painter = std::make_unique<QPainter>();
-        if (!m_painter->begin(m_writer.get()))
-            return makeError(EngineError::Output, "cannot write the PDF");
-        m_renderer = std::make_unique<PageRenderer>(report);
-    } else {
-        if (page.widthMm != m_widthMm || page.heightMm != m_heightMm)
-            m_writer->setPageSize(pageSize(page));
-        if (!m_writer->newPage())
-            return makeError(EngineError::Output, "cannot write the PDF");
-    }
-    m_widthMm = page.widthMm;
-    m_heightMm = page.heightMm;
-    const double dotsPerMm = PdfResolution / 25.4;
-    m_renderer->render(*m_painter, index, dotsPerMm, m_atPrintOffset ? report.offsetXMm : 0,
+    if (!m_document)
+        return makeError(EngineError::Output, "cannot write the PDF");
+    Result<void> added = m_document->addPage(report, index, m_atPrintOffset ? report.offsetXMm : 0,
         m_atPrintOffset ? report.offsetYMm : 0);
-    ++m_pages;
-    return {};
+    if (added)
+        ++m_pages;
+    return added;
 }
 
 Result<void> PdfPageWriter::finish()
 {
-    if (m_pages == 0)
+    if (m_pages == 0 || !m_document)
         return makeError(EngineError::Output, "the report has no pages");
-    if (m_document)
-        return m_document->finish();
-    if (!m_painter->end())
-        return makeError(EngineError::Output, "cannot write the PDF");
-    return {};
+    return m_document->finish();
 }
 
-Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset,
-    PdfMaker maker)
+Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset)
 {
     if (report.pages.empty())
         return makeError(EngineError::Output, "the report has no pages");
-    PdfPageWriter pdf(device, title, atPrintOffset, maker);
+    PdfPageWriter pdf(device, title, atPrintOffset);
     for (std::size_t i = 0; i < report.pages.size(); ++i)
         if (Result<void> added = pdf.add(report, i); !added)
             return added;

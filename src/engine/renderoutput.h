@@ -9,24 +9,17 @@
 
 class QIODevice;
 class QPageSize;
-class QPainter;
-class QPdfWriter;
 
 namespace tarnvel::engine {
 
-class PageRenderer;
 class PdfDocument;
-
-// Who writes a PDF: the engine's own writer, which embeds TrueType fonts itself (falling back on
-// Qt's PDF device for a report with a font it cannot embed), or always Qt's PDF device.
-enum class PdfMaker { Engine, QtDevice };
 
 // Writes a PDF page by page onto `device` (open for writing), each page drawn as it is added, so
 // that pages laid out one at a time can be let go once drawn. Every page has its own size; fonts
 // are embedded. With `atPrintOffset` the report's print offset applies, as when printing.
 class PdfPageWriter {
 public:
-    PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset, PdfMaker maker = PdfMaker::Engine);
+    PdfPageWriter(QIODevice& device, std::string title, bool atPrintOffset);
     ~PdfPageWriter();
     PdfPageWriter(const PdfPageWriter&) = delete;
     PdfPageWriter& operator=(const PdfPageWriter&) = delete;
@@ -41,13 +34,7 @@ private:
     QIODevice& m_device;
     std::string m_title;
     bool m_atPrintOffset;
-    PdfMaker m_maker;
     std::unique_ptr<PdfDocument> m_document;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<QPainter> m_painter;
-    std::unique_ptr<PageRenderer> m_renderer;
-    double m_widthMm = 0;
-    double m_heightMm = 0;
     std::size_t m_pages = 0;
 };
 
@@ -64,8 +51,7 @@ Result<void> writePdf(const PreparedReport& report, const std::string& path, con
 
 // The same PDF drawn onto `device`, which is open for writing. With `atPrintOffset` the report's
 // print offset applies, as when printing.
-Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset,
-    PdfMaker maker = PdfMaker::Engine);
+Result<void> drawPdf(const PreparedReport& report, QIODevice& device, const std::string& title, bool atPrintOffset);
 
 // The size of one page, exactly.
 QPageSize pageSize(const PreparedPage& page);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tarnvel::engine {
 
@@ -89,6 +90,7 @@ private:
     std::shared_ptr<const CompiledReport> m_compiled;
     PreparedReport m_prepared;
     std::string m_jobTag;
+    std::unordered_set<std::string> m_noProcessId; // raw printers that did not answer it, by address
     OutputFacts m_lastOutput;
     std::unordered_map<std::string, CachedTemplate> m_templates;
 };

@@ -160,6 +160,7 @@ Result<void> RawSession::finish()
         return error;
     };
     if (m_answers && m_address.language == RawLanguage::EscPos && m_address.pidWaitMs > 0) {
+        m_askedProcessId = true;
         Result<bool> confirmed = awaitProcessId();
         if (!confirmed)
             return broken(confirmed.error());

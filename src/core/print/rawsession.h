@@ -57,6 +57,9 @@ public:
     // Whether the printer confirmed through the process-ID that everything was printed.
     bool confirmed() const { return m_confirmed; }
     bool answersStatus() const { return m_answers; }
+    // Whether finish() asked for the process-ID and waited its whole time for nothing: a
+    // printer that does not know the request, not worth waiting for again.
+    bool processIdUnanswered() const { return m_askedProcessId && !m_confirmed; }
 
 private:
     Error withAddress(Error error) const;
@@ -68,6 +71,7 @@ private:
     int m_statusWaitMs;
     bool m_answers = false;
     bool m_confirmed = false;
+    bool m_askedProcessId = false;
 };
 
 } // namespace tarnvel::print

@@ -168,7 +168,7 @@ Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress&
         return ended.error();
     if (Result<void> finished = session.finish(); !finished)
         return finished.error();
-    return PrintReceipt { address.text, 0 };
+    return PrintReceipt { address.text, 0, session.processIdUnanswered() };
 }
 
 Result<print::RawStatus> rawPrinterStatus(const print::PrinterAddress& address, const RawLinkLimits& limits)

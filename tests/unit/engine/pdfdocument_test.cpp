@@ -1,7 +1,8 @@
-// The engine's own PDF writer: font files found and read, subsets that keep the glyphs' outlines,
-// and pages that come out as Qt's PDF device draws them.
+// The engine's PDF writer: faces read from the tables Qt loaded, HarfBuzz subsets that keep the
+// glyphs' outlines, and pages that come out as the QPainter backend draws them.
 
-#include "engine/fontfiles.h"
+#include "engine/fontface.h"
+#include "engine/pagerenderer.h"
 #include "engine/qtfonts.h"
 #include "engine/renderoutput.h"
 #include "engine/reportengine.h"
@@ -13,11 +14,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
+#include <QPdfWriter>
 #include <QRawFont>
 
 #include <cmath>
 #include <regex>
+#include <set>
 #include <tuple>
 
 using namespace tarnvel;
@@ -35,12 +39,12 @@ QRawFont rawFont(const char* family, double pixels)
     return raw;
 }
 
-bool samePath(const QPainterPath& a, const QPainterPath& b)
+bool samePath(const QPainterPath& a, const QPainterPath& b, double within = 1e-6)
 {
     if (a.elementCount() != b.elementCount())
         return false;
     for (int i = 0; i < a.elementCount(); ++i)
-        if (std::abs(a.elementAt(i).x - b.elementAt(i).x) > 1e-6 || std::abs(a.elementAt(i).y - b.elementAt(i).y) > 1e-6
+        if (std::abs(a.elementAt(i).x - b.elementAt(i).x) > within || std::abs(a.elementAt(i).y - b.elementAt(i).y) > within
             || a.elementAt(i).type != b.elementAt(i).type)
             return false;
     return true;
@@ -102,13 +106,39 @@ Report everythingPage()
     return r;
 }
 
-std::string writePdf(const PreparedReport& report, PdfMaker maker, const std::string& path)
+std::string pdfBytes(const PreparedReport& report, const std::string& path)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(drawPdf(report, buffer, "样张", false, maker).ok());
+    EXPECT_TRUE(drawPdf(report, buffer, "样张", false).ok());
     EXPECT_TRUE(tarnvel::testing::writeFile(QString::fromStdString(path), buffer.data()));
     return buffer.data().toStdString();
+}
+
+// The QPainter backend's drawing of the pages, through Qt's PDF device: a file the readers can
+// place words in, to hold the PDF writer's against.
+void paintPdf(const PreparedReport& report, const std::string& path)
+{
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setResolution(720);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(pageSize(report.pages.front()));
+    QPainter painter(&writer);
+    PageRenderer renderer(report);
+    for (std::size_t i = 0; i < report.pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        renderer.render(painter, i, 720 / 25.4);
+    }
+}
+
+// A font file of `raw`'s face whose outlines are `cff` (a bare CFF table), to load it again.
+QByteArray withCff(const QRawFont& raw, const QByteArray& cff)
+{
+    std::vector<std::pair<std::uint32_t, QByteArray>> tables { { sfntTag("CFF "), cff } };
+    for (const char* tag : { "head", "hhea", "hmtx", "maxp", "OS/2", "post", "name", "cmap" })
+        tables.emplace_back(sfntTag(*reinterpret_cast<const char(*)[5]>(tag)), raw.fontTable(tag));
+    return sfntOfTables(tables);
 }
 
 struct Word {
@@ -139,12 +169,12 @@ QImage page(const std::string& pdf, int dpi)
 // layout measures with them and Qt's own text layout (for shaped text) uses its own.
 TEST(PdfFonts, AdvancesReadFromTheFontFileAreQtsOwn)
 {
-    for (const char* family : { "DejaVu Sans", "WenQuanYi Zen Hei" })
+    for (const char* family : { "DejaVu Sans", "WenQuanYi Zen Hei", "Noto Sans CJK SC" /* CFF: Qt's own */ })
         for (double pixels : { 200.0, 100.0, 37.5 })
             for (const char* text : { "AVAVA To Wa yo LT", "0123456789.,:-", "批发出库单 城南旗舰店 合计：壹万", "Tarnvel打印服务 ①②" }) {
                 SCOPED_TRACE(std::string(family) + " " + std::to_string(pixels) + " " + text);
                 const QRawFont raw = rawFont(family, pixels);
-                ASSERT_TRUE(faceOfFont(raw)) << "the font file was not found";
+                ASSERT_TRUE(FontFace::of(raw));
                 const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUtf8(text));
                 const QList<QPointF> ours = glyphAdvances(raw, glyphs);
                 const QList<QPointF> qt = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
@@ -154,47 +184,77 @@ TEST(PdfFonts, AdvancesReadFromTheFontFileAreQtsOwn)
             }
 }
 
-// A subset renumbers the drawn glyphs and keeps each one's outline and advance; a composite
-// glyph brings the glyphs it is made of. Glyphs drawn without a known text get theirs from the
-// character map.
-TEST(PdfFonts, SubsetKeepsOutlinesAdvancesAndTheGlyphsCompositesUse)
+// A subset keeps every drawn glyph's outline and advance under its own id (or, renumbered, under
+// the id it says), and the glyphs a composite glyph is made of, in TrueType (a whole font file)
+// and in CFF (the bare table; a CID-keyed one keeps each glyph's CID, which is the code a PDF
+// names it by).
+TEST(PdfFonts, SubsetsKeepTheDrawnGlyphsUnderTheirIds)
 {
-    const QRawFont raw = rawFont("DejaVu Sans", 100);
-    std::shared_ptr<SfntFace> face = faceOfFont(raw);
-    ASSERT_TRUE(face);
-    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("Tåé¼x"));
-    bool composite = false;
-    for (quint32 g : glyphs)
-        composite = composite || !SfntFace::components(face->glyph(g)).empty();
-    ASSERT_TRUE(composite) << "the sample needs a composite glyph";
-
-    FontSubset subset(*face);
-    std::vector<std::uint16_t> numbers;
-    for (quint32 g : glyphs)
-        numbers.push_back(subset.add(g));
-    EXPECT_EQ(numbers, (std::vector<std::uint16_t> { 1, 2, 3, 4, 5 }));
-    EXPECT_EQ(subset.add(glyphs[0]), 1) << "a glyph drawn again keeps its number";
-    subset.setText(1, u"T");
-    const QByteArray file = subset.build();
-    EXPECT_GT(subset.glyphs().size(), 6u) << "the components come after the drawn glyphs";
-
-    const QRawFont rebuilt = QRawFont(file, 100);
-    ASSERT_TRUE(rebuilt.isValid());
-    for (std::size_t i = 0; i < subset.glyphs().size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(samePath(rebuilt.pathForGlyph(static_cast<quint32>(i)), raw.pathForGlyph(subset.glyphs()[i])));
-        EXPECT_EQ(rebuilt.advancesForGlyphIndexes({ static_cast<quint32>(i) }).value(0),
-            raw.advancesForGlyphIndexes({ subset.glyphs()[i] }).value(0));
+    for (const auto& [family, text, outlines] : { std::tuple { "DejaVu Sans", "Tåé¼x", FontFace::Outlines::TrueType },
+             std::tuple { "WenQuanYi Zen Hei", "联系人金额", FontFace::Outlines::TrueType },
+             std::tuple { "Noto Sans CJK SC", "联系人金额 Ab", FontFace::Outlines::Cff } }) {
+        SCOPED_TRACE(family);
+        const QRawFont raw = rawFont(family, 100);
+        const std::shared_ptr<FontFace> face = FontFace::of(raw);
+        ASSERT_TRUE(face);
+        ASSERT_EQ(face->outlines(), outlines);
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUtf8(text));
+        const QByteArray program = face->subset(raw, std::vector<std::uint32_t>(glyphs.begin(), glyphs.end()));
+        ASSERT_FALSE(program.isEmpty());
+        ASSERT_LT(program.size(), 200 * 1024) << "not a subset";
+        const QRawFont rebuilt(outlines == FontFace::Outlines::Cff ? withCff(raw, program) : program, 100);
+        ASSERT_TRUE(rebuilt.isValid());
+        // CFF charstrings are written anew, which may round a point by a 20th of a pixel at 100.
+        const double within = outlines == FontFace::Outlines::Cff ? 0.05 : 1e-6;
+        for (quint32 g : glyphs) {
+            SCOPED_TRACE(g);
+            EXPECT_EQ(raw.pathForGlyph(g).isEmpty(), g == raw.glyphIndexesForString(QStringLiteral(" ")).value(0));
+            EXPECT_TRUE(samePath(rebuilt.pathForGlyph(g), raw.pathForGlyph(g), within));
+            EXPECT_EQ(rebuilt.advancesForGlyphIndexes({ g }).value(0), raw.advancesForGlyphIndexes({ g }).value(0));
+        }
+        // Renumbered, each glyph is where the mapping says.
+        std::map<std::uint32_t, std::uint32_t> ids;
+        const QByteArray renumbered = face->subset(raw, std::vector<std::uint32_t>(glyphs.begin(), glyphs.end()), &ids);
+        ASSERT_LT(renumbered.size(), program.size());
+        ASSERT_EQ(ids.size(), std::set<quint32>(glyphs.begin(), glyphs.end()).size());
+        const QRawFont compact(outlines == FontFace::Outlines::Cff ? withCff(raw, renumbered) : renumbered, 100);
+        if (outlines == FontFace::Outlines::TrueType) {
+            for (quint32 g : glyphs)
+                EXPECT_TRUE(samePath(compact.pathForGlyph(ids.at(g)), raw.pathForGlyph(g))) << "glyph " << g;
+        }
+        if (outlines == FontFace::Outlines::Cff) {
+            ASSERT_TRUE(face->cidKeyed());
+            const std::vector<std::uint16_t> kept = cffGlyphCids(renumbered);
+            for (quint32 g : glyphs)
+                EXPECT_EQ(kept.at(ids.at(g)), face->code(g)) << "glyph " << g << " lost its CID";
+            const std::vector<std::uint16_t> cids = cffGlyphCids(program);
+            for (quint32 g : glyphs)
+                EXPECT_EQ(cids.at(g), face->code(g)) << "glyph " << g << " lost its CID";
+        }
     }
-    const std::vector<std::u16string> texts = subset.texts();
-    EXPECT_EQ(texts[1], u"T");
-    EXPECT_EQ(texts[3], u"é");
-    EXPECT_EQ(texts[4], u"¼");
+    // A composite glyph's parts come along: 'å' is drawn from 'a' and the ring.
+    const QRawFont dejavu = rawFont("DejaVu Sans", 100);
+    const quint32 ring = dejavu.glyphIndexesForString(QStringLiteral("å")).value(0);
+    const QRawFont alone(FontFace::of(dejavu)->subset(dejavu, { ring }), 100);
+    EXPECT_TRUE(samePath(alone.pathForGlyph(ring), dejavu.pathForGlyph(ring)));
 }
 
-// The same page through the engine's writer and through Qt's PDF device: the same words at the
-// same places, the same picture, and the fonts embedded as subsets with their text.
-TEST(PdfDocumentTest, PagesComeOutAsQtsPdfDeviceDrawsThem)
+// The CFF reader gives nothing for what is not a CID-keyed CFF, whole or cut short.
+TEST(PdfFonts, CffCharsetsOfDamagedTablesAreRefused)
+{
+    const QRawFont noto = rawFont("Noto Sans CJK SC", 100);
+    const QByteArray cff = noto.fontTable("CFF ");
+    ASSERT_FALSE(cffGlyphCids(cff).empty());
+    for (const qsizetype cut : { qsizetype(0), qsizetype(3), qsizetype(40), cff.size() / 2 }) {
+        SCOPED_TRACE(cut);
+        EXPECT_TRUE(cffGlyphCids(cff.left(cut)).empty());
+    }
+}
+
+// The same page through the PDF writer and through the QPainter backend (on Qt's PDF device, for
+// the readers): the same words at the same places, the same picture, and the fonts embedded as
+// subsets with their text.
+TEST(PdfDocumentTest, PagesComeOutAsThePainterDrawsThem)
 {
     TempFolder folder("tarnvel-pdfdocument");
     ReportTables tables;
@@ -203,8 +263,8 @@ TEST(PdfDocumentTest, PagesComeOutAsQtsPdfDeviceDrawsThem)
     ASSERT_TRUE(engine.prepare().ok());
     const std::string ours = folder.file("ours.pdf");
     const std::string qt = folder.file("qt.pdf");
-    const std::string bytes = writePdf(engine.prepared(), PdfMaker::Engine, ours);
-    writePdf(engine.prepared(), PdfMaker::QtDevice, qt);
+    const std::string bytes = pdfBytes(engine.prepared(), ours);
+    paintPdf(engine.prepared(), qt);
     EXPECT_NE(bytes.find("/Producer (Tarnvel)"), std::string::npos) << "not written by the engine";
 
     EXPECT_EQ(runTool("pdftotext " + shellQuoted(ours) + " -"), runTool("pdftotext " + shellQuoted(qt) + " -"));
@@ -224,13 +284,30 @@ TEST(PdfDocumentTest, PagesComeOutAsQtsPdfDeviceDrawsThem)
 
     // The pictures at 100 dpi, compared in 1 mm squares: glyph edges may be smoothed a little
     // differently (Qt re-draws each outline), nothing may be missing, moved or of another colour.
+    if (const char* keep = std::getenv("TARNVEL_KEEP_PDF")) {
+        std::filesystem::copy_file(ours, std::string(keep) + "/ours.pdf", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(qt, std::string(keep) + "/qt.pdf", std::filesystem::copy_options::overwrite_existing);
+    }
     const QImage pa = page(ours, 100);
     const QImage pb = page(qt, 100);
     ASSERT_EQ(pa.size(), pb.size());
     ASSERT_FALSE(pa.isNull());
+    // The bold line (14 to 22 mm down) is thickened in each backend's own way: the painter draws
+    // each glyph twice, half a stroke apart, the PDF writer strokes it once. It is compared by
+    // its ink, the rest square by square.
+    const auto boldLine = [](int y) { return y >= 52 && y < 90; };
+    const auto ink = [&](const QImage& picture) {
+        long dark = 0;
+        for (int y = 52; y < 90; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 128;
+        return static_cast<double>(dark);
+    };
+    EXPECT_NEAR(ink(pa) / ink(pb), 1.0, 0.05) << "the bold line has " << ink(pa) << " dark pixels, the painter's " << ink(pb);
     const int square = 4;
     int worst = 0;
     for (int y = 0; y + square <= pa.height(); y += square)
+        if (!boldLine(y) && !boldLine(y + square - 1))
         for (int x = 0; x + square <= pa.width(); x += square)
             for (int channel = 0; channel < 3; ++channel) {
                 int sa = 0;
@@ -247,7 +324,7 @@ TEST(PdfDocumentTest, PagesComeOutAsQtsPdfDeviceDrawsThem)
     EXPECT_LT(worst, 40) << "a square differs by " << worst << " of 255 on average";
 
     // As a receipt or dot-matrix printer's driver rasterises it (Ghostscript, 100 dpi, one bit):
-    // the four lines of text come out as from Qt's file. Strokes thinner than a pixel must stay
+    // the lines of text come out as from the painter's file. Strokes thinner than a pixel must stay
     // (a font that looks hinted without its hinting programs loses them).
     const auto mono = [](const std::string& pdf) {
         const std::string png = pdf + "-mono.png";
@@ -260,7 +337,7 @@ TEST(PdfDocumentTest, PagesComeOutAsQtsPdfDeviceDrawsThem)
     long black = 0;
     long differing = 0;
     for (int y = 0; y < std::min(ma.height(), 155); ++y) // down to 39 mm
-        for (int x = 0; x < ma.width(); ++x) {
+        for (int x = 0; x < ma.width() && !boldLine(y); ++x) {
             black += qGray(mb.pixel(x, y)) < 128;
             differing += (qGray(ma.pixel(x, y)) < 128) != (qGray(mb.pixel(x, y)) < 128);
         }
@@ -271,33 +348,38 @@ TEST(PdfDocumentTest, PagesComeOutAsQtsPdfDeviceDrawsThem)
     EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos) << fonts;
 }
 
-// Text the engine's writer cannot embed still prints: a report in a font without TrueType
-// outlines goes through Qt's device whole; a character only such a font has, inside a text of an
-// embedded font, is drawn as its outline.
-TEST(PdfDocumentTest, FontsWithoutTrueTypeOutlinesStillPrint)
+// A report in a CFF font (Noto Sans CJK, what a Chinese desktop is set up with) is embedded as a
+// CID-keyed CFF subset with the text it was drawn from; a character of a fallback font stays in
+// its place in the text.
+TEST(PdfDocumentTest, CffFontsAreEmbeddedAndFallbacksKeepTheirPlace)
 {
-    TempFolder folder("tarnvel-pdffallback");
+    TempFolder folder("tarnvel-pdfcff");
     ReportTables tables;
     ReportEngine engine(tables, reportFunctions());
 
     Report cff = smallPageReport();
-    cff.bands.push_back(band(BandKind::ReportTitle, 10, { text("思源 Noto 合计", 0, 0, 80, 10) }));
+    cff.bands.push_back(band(BandKind::ReportTitle, 10, { text("联系人 金额 Noto 合计", 0, 0, 80, 10) }));
     cff.bands.back().objects[0].font.family = "Noto Sans CJK SC";
     engine.setReport(cff);
     ASSERT_TRUE(engine.prepare().ok());
-    const std::string viaQt = writePdf(engine.prepared(), PdfMaker::Engine, folder.file("cff.pdf"));
-    EXPECT_EQ(viaQt.find("/Producer (Tarnvel)"), std::string::npos) << "the engine's writer took a font it cannot embed";
-    EXPECT_NE(runTool("pdftotext " + shellQuoted(folder.file("cff.pdf")) + " -").find("思源 Noto 合计"), std::string::npos);
+    const std::string bytes = pdfBytes(engine.prepared(), folder.file("cff.pdf"));
+    EXPECT_NE(bytes.find("/Producer (Tarnvel)"), std::string::npos);
+    EXPECT_NE(runTool("pdftotext " + shellQuoted(folder.file("cff.pdf")) + " -").find("联系人 金额 Noto 合计"), std::string::npos);
+    const std::string fonts = runTool("pdffonts " + shellQuoted(folder.file("cff.pdf")));
+    EXPECT_NE(fonts.find("CID Type 0C       Identity-H       yes yes yes"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("Type 3"), std::string::npos) << fonts;
+    // The report's default font, which no page draws, leaves no object behind.
+    const std::string check = runTool("qpdf --check " + shellQuoted(folder.file("cff.pdf")) + " 2>&1");
+    EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
 
     Report mixed = smallPageReport();
     mixed.page.margins = { 0, 0, 0, 0 };
-    mixed.bands.push_back(band(BandKind::ReportTitle, 10, { text("合计\u3300", 0, 0, 80, 10) }));
+    mixed.bands.push_back(band(BandKind::ReportTitle, 10, { text("合计\u3300元", 0, 0, 80, 10) }));
     mixed.bands.back().objects[0].font.sizePt = 20;
     engine.setReport(mixed);
     ASSERT_TRUE(engine.prepare().ok());
-    const std::string ours = writePdf(engine.prepared(), PdfMaker::Engine, folder.file("mixed.pdf"));
-    EXPECT_NE(ours.find("/Producer (Tarnvel)"), std::string::npos);
-    EXPECT_NE(runTool("pdftotext " + shellQuoted(folder.file("mixed.pdf")) + " -").find("合计"), std::string::npos);
+    pdfBytes(engine.prepared(), folder.file("mixed.pdf"));
+    EXPECT_NE(runTool("pdftotext " + shellQuoted(folder.file("mixed.pdf")) + " -").find("合计\u3300元"), std::string::npos);
     // The third character (20 pt wide, after two of 20 pt) has ink.
     const QImage picture = page(folder.file("mixed.pdf"), 72);
     int ink = 0;

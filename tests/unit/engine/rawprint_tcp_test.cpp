@@ -50,12 +50,14 @@ public:
     bool answers() const override { return false; }
 };
 
-// An ESC/POS printer on a loopback port: takes one connection, answers the real-time status
-// with the bytes it is given and the process-ID request once asked.
+// An ESC/POS printer on a loopback port: takes connections one after another, answers the
+// real-time status with the bytes it is given and the process-ID request once asked (unless it
+// is one of the printers that do not know it).
 class LoopbackPrinter {
 public:
-    explicit LoopbackPrinter(std::uint8_t paper = 0x12)
+    explicit LoopbackPrinter(std::uint8_t paper = 0x12, bool answersProcessId = true)
         : m_paper(paper)
+        , m_answersProcessId(answersProcessId)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a {};
@@ -87,12 +89,16 @@ public:
 private:
     void serve()
     {
-        pollfd p { m_listener, POLLIN, 0 };
-        while (!m_stop && ::poll(&p, 1, 50) == 0) { }
-        if (m_stop)
-            return;
-        const int fd = ::accept(m_listener, nullptr, nullptr);
-        std::size_t scanned = 0;
+        while (!m_stop) {
+            pollfd p { m_listener, POLLIN, 0 };
+            if (::poll(&p, 1, 50) > 0)
+                serveConnection(::accept(m_listener, nullptr, nullptr));
+        }
+    }
+
+    void serveConnection(int fd)
+    {
+        std::size_t scanned = m_received.size();
         while (true) {
             pollfd r { fd, POLLIN, 0 };
             if (::poll(&r, 1, 50) == 0) {
@@ -110,7 +116,8 @@ private:
                 if (at.starts_with("\x10\x04")) {
                     const char answer = at[2] == 2 && m_paper != 0x12 ? '\x32' : at[2] == 4 ? static_cast<char>(m_paper) : '\x12';
                     (void)::write(fd, &answer, 1);
-                } else if (at.size() >= 11 && at.starts_with(std::string_view("\x1d\x28\x48\x06\x00\x30\x30", 7))) {
+                } else if (m_answersProcessId && at.size() >= 11
+                    && at.starts_with(std::string_view("\x1d\x28\x48\x06\x00\x30\x30", 7))) {
                     const std::string reply = std::string("\x37\x22", 2) + std::string(at.substr(7, 4)) + std::string(1, '\0');
                     (void)::write(fd, reply.data(), reply.size());
                 }
@@ -120,6 +127,7 @@ private:
     }
 
     std::uint8_t m_paper;
+    bool m_answersProcessId;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop { false };
@@ -171,6 +179,31 @@ TEST(RawPrintTcp, AReceiptGoesToTheNetworkPrinterAndIsConfirmed)
     EXPECT_EQ(job.pages[0].width, 576);
     // 3 mm + 8 mm + three 5 mm lines + 3 mm of roll, not the template's 200 mm.
     EXPECT_NEAR(job.pages[0].height, 29 * 203 / 25.4, 2);
+}
+
+// Catches a receipt printer that knows no process-ID request holding every receipt for the whole
+// wait: the first job finds out (and still asks the status after its data), the next ones of
+// the same printer no longer ask it.
+TEST(RawPrintTcp, APrinterWithoutProcessIdAnswersIsNotWaitedForAgain)
+{
+    LoopbackPrinter printer(0x12, false);
+    ReportTables tables;
+    fillTables(tables, { { "A01", 1 } });
+    ReportEngine engine(tables, reportFunctions());
+    engine.setReport(receipt("escpos://127.0.0.1:" + std::to_string(printer.port()) + "?pidwait=300"));
+    for (const char* tag : { "job1001", "job1002", "job1003" }) {
+        engine.setJobTag(tag);
+        const Result<void> printed = engine.print();
+        ASSERT_TRUE(printed) << printed.error().text();
+    }
+    const DecodedJob job = decodeEscPos(printer.received());
+    const auto count = [&](const std::string& command) { return std::count(job.commands.begin(), job.commands.end(), command); };
+    EXPECT_EQ(count("process-id 1001"), 1);
+    EXPECT_EQ(count("process-id 1002"), 0);
+    EXPECT_EQ(count("process-id 1003"), 0);
+    EXPECT_EQ(count("cut full"), 3);
+    // Before each job and after its data: the after-data check stays.
+    EXPECT_EQ(count("status 4"), 6);
 }
 
 // A printer that reports a fault, or none that answers, fails the job before any of it is sent,
