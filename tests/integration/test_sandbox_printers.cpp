@@ -4,6 +4,7 @@
 
 #include "tests/integration/rawprinterclient.h"
 #include "tests/integration/sandbox_fixture.h"
+#include "tests/unit/engine/rendertools.h"
 #include "tools/sandbox/simulatedprinter.h"
 
 #include <QImage>
@@ -42,18 +43,7 @@ namespace {
         return out;
     }
 
-    std::string runTool(const std::string& command)
-    {
-        std::string out;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return out;
-        std::array<char, 4096> buffer {};
-        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-            out.append(buffer.data(), n);
-        ::pclose(pipe);
-        return out;
-    }
+    using tarnvel::engine::testing::runTool;
 
     const std::string EscPosStatus = bytes({ 0x10, 0x04, 1, 0x10, 0x04, 2, 0x10, 0x04, 4 });
     const std::string ProcessId = bytes({ 0x1D, 0x28, 0x48, 6, 0, 0x30, 0x30, '0', '0', '4', '2' });

@@ -5,6 +5,7 @@
 
 #include "tests/integration/service/cli_station.h"
 #include "tests/support/rastermatch.h"
+#include "tests/unit/engine/rendertools.h"
 #include "tools/sandbox/simulatedprinter.h"
 
 #include <QImage>
@@ -23,18 +24,7 @@ using namespace tarnvel::clitest;
 using printersim::Protocol;
 namespace fs = std::filesystem;
 
-std::string runTool(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer {};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        out.append(buffer.data(), n);
-    ::pclose(pipe);
-    return out;
-}
+using tarnvel::engine::testing::runTool;
 
 // The codes zbarimg reads in an image or PDF page rendering, as "TYPE:content" lines.
 std::multiset<std::string> barcodesIn(const std::string& file)
