@@ -41,7 +41,7 @@ double contentWidth(const engine::Report& report)
     return right;
 }
 
-WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toWidth, double minFontPt)
+WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toWidth, double minFontPt, const TextCutOff& cutOff)
 {
     WidthFit fit;
     if (fromWidth <= Eps || toWidth <= Eps)
@@ -62,14 +62,29 @@ WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toW
 
             if (s < 1 && o.kind == engine::ObjectKind::Text) {
                 const double wanted = o.font.sizePt * s;
-                engine::FontSpec font = o.font;
-                font.sizePt = std::min(o.font.sizePt, std::max(minFontPt, halfPoint(wanted)));
-                if (std::abs(font.sizePt - o.font.sizePt) > Eps)
-                    fit.fonts.emplace_back(o.id, font);
-                if (wanted < minFontPt - Eps)
+                engine::ReportObject fitted = o;
+                fitted.x = after.x;
+                fitted.width = after.width;
+                fitted.font.sizePt = std::min(o.font.sizePt, std::max(minFontPt, halfPoint(wanted)));
+                const bool literal = o.text.find('[') == std::string::npos;
+                const bool measured = cutOff && literal;
+                // A heading narrowed with its column may not fit at the scaled size ("序号" in a
+                // 4.7 mm column): it gets smaller still, by half points down to the least size.
+                bool cut = measured && cutOff(fitted);
+                while (cut && fitted.font.sizePt - 0.5 >= minFontPt - Eps) {
+                    fitted.font.sizePt -= 0.5;
+                    cut = cutOff(fitted);
+                }
+                if (std::abs(fitted.font.sizePt - o.font.sizePt) > Eps)
+                    fit.fonts.emplace_back(o.id, fitted.font);
+                if (cut)
+                    fit.unfitted.push_back(QStringLiteral("“%1”：%2 磅时文字超出框，打印会被截断")
+                                               .arg(nameOf(o))
+                                               .arg(fitted.font.sizePt));
+                else if (!measured && wanted < minFontPt - Eps)
                     fit.unfitted.push_back(QStringLiteral("“%1”：字号不小于 %2 磅，文字可能放不下")
                                                .arg(nameOf(o))
-                                               .arg(font.sizePt));
+                                               .arg(fitted.font.sizePt));
             } else if (s < 1 && o.kind == engine::ObjectKind::Barcode) {
                 fit.unfitted.push_back(QStringLiteral("“%1”：条码变窄到 %2 毫米，请试扫").arg(nameOf(o)).arg(after.width));
             }

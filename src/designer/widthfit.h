@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,14 @@ double printableWidth(const engine::PageSettings& page);
 // The right edge of the rightmost object, in band millimetres; 0 without objects.
 double contentWidth(const engine::Report& report);
 
-WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toWidth, double minFontPt);
+// Whether a text as fitted (its new width and font) is cut by its box when printed; judges only
+// what it can tell without data (see textOverflows).
+using TextCutOff = std::function<bool(const engine::ReportObject& fitted)>;
+
+// With `cutOff` a literal text (a heading, a caption) is listed when it would really be cut at
+// its fitted size, and not merely because its font is held at the least size.
+WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toWidth, double minFontPt,
+    const TextCutOff& cutOff = {});
 
 // The fit as one undo step named `text`.
 void applyWidthFit(engine::TemplateDocument& document, const WidthFit& fit, const QString& text);

@@ -1,5 +1,8 @@
 #include "designer/widthfitdialog.h"
 
+#include "designer/objectpicture.h"
+#include "designer/textfit.h"
+
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -15,6 +18,7 @@ WidthFitDialog::WidthFitDialog(const engine::Report& report, double fromWidth, d
     , m_report(report)
     , m_from(fromWidth)
     , m_to(toWidth)
+    , m_pictures(std::make_unique<PictureContext>())
 {
     setObjectName(QStringLiteral("widthFitDialog"));
     setWindowTitle(QStringLiteral("适应纸张宽度"));
@@ -58,9 +62,17 @@ WidthFitDialog::WidthFitDialog(const engine::Report& report, double fromWidth, d
     replan();
 }
 
+WidthFitDialog::~WidthFitDialog() = default;
+
 double WidthFitDialog::minFontPt() const { return m_minFont->value(); }
 
-WidthFit WidthFitDialog::plan() const { return planWidthFit(m_report, m_from, m_to, minFontPt()); }
+WidthFit WidthFitDialog::plan() const
+{
+    PictureContext& pictures = *m_pictures;
+    return planWidthFit(m_report, m_from, m_to, minFontPt(), [&pictures](const engine::ReportObject& fitted) {
+        return textOverflows(fitted, pictures.breaker(), pictures.fontId(fitted.font));
+    });
+}
 
 void WidthFitDialog::replan()
 {

@@ -5,11 +5,15 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QDoubleSpinBox;
 class QLabel;
 class QListWidget;
 
 namespace tarnvel::designer {
+
+class PictureContext;
 
 // Asks whether to fit the layout to another printable width: says from what to what, takes the
 // least font size and lists, as that size changes, what would still not fit. "缩放" accepts.
@@ -17,6 +21,7 @@ class WidthFitDialog : public QDialog {
     Q_OBJECT
 public:
     WidthFitDialog(const engine::Report& report, double fromWidth, double toWidth, QWidget* parent = nullptr);
+    ~WidthFitDialog() override;
 
     double minFontPt() const;
     // The fit with the least font size as set now.
@@ -33,6 +38,8 @@ private:
     QDoubleSpinBox* m_minFont = nullptr;
     QListWidget* m_unfitted = nullptr;
     QLabel* m_summary = nullptr;
+    // Measures headings and captions as printed, to list those the fit would cut.
+    std::unique_ptr<PictureContext> m_pictures;
 };
 
 } // namespace tarnvel::designer

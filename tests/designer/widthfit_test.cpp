@@ -117,6 +117,38 @@ TEST(WidthFit, KeepsEveryEdgeInsideTheNewWidthAndListsNarrowedBarcodes)
     }
 }
 
+TEST(WidthFit, AHeadingCutAtItsScaledSizeGetsSmallerDownToTheLeastAndIsListedOnlyWhenStillCut)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        double minPt;
+        double wantPt;
+        const char* listedWord; // nullptr: nothing listed
+    };
+    // Halved: 12 pt becomes 6; the measure says the text is cut above 5 pt.
+    const std::vector<Case> cases {
+        { "a heading shrinks below the scaled size until it fits", "序号", 4, 5, nullptr },
+        { "held at the least size and listed as cut", "序号", 5.5, 5.5, "截断" },
+        { "an expression is not measured: only the least size is listed", "[B.\"序号\"]", 7, 7, "可能放不下" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::ReportObject o = object("列头序号", engine::ObjectKind::Text, 0, 8, 12);
+        o.text = c.text;
+        const engine::Report r = oneBand({ o });
+        const WidthFit fit = planWidthFit(r, 200, 100, c.minPt, [](const engine::ReportObject& f) { return f.font.sizePt > 5 + 1e-9; });
+        ASSERT_EQ(fit.fonts.size(), 1u);
+        EXPECT_DOUBLE_EQ(fit.fonts[0].second.sizePt, c.wantPt);
+        if (c.listedWord) {
+            ASSERT_EQ(fit.unfitted.size(), 1u);
+            EXPECT_TRUE(fit.unfitted[0].contains(QString::fromUtf8(c.listedWord))) << fit.unfitted[0].toStdString();
+        } else {
+            EXPECT_TRUE(fit.unfitted.empty());
+        }
+    }
+}
+
 // Polls for the dialog of this object name and hands it over (the one under test runs its own
 // event loop inside the call).
 void onDialog(const char* name, std::function<void(QDialog*)> handle)
