@@ -44,6 +44,7 @@ ReportObject defaultObject(ObjectKind kind)
         o.height = 0;
         break;
     case ObjectKind::Rect:
+    case ObjectKind::Gradient:
         o.width = 30;
         o.height = 15;
         break;

@@ -52,6 +52,11 @@ public:
         case ObjectKind::Image:
             image(report, items);
             break;
+        case ObjectKind::Gradient:
+            appendGradient(items, 0, 0, m_o.width, m_o.height, parseColor(m_o.startColor), parseColor(m_o.endColor),
+                m_o.direction);
+            items.push_back(rectPrimitive(0, 0, m_o.width, m_o.height, 0, m_frameColor, m_o.frame.widthMm));
+            break;
         }
     }
 

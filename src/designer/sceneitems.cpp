@@ -277,7 +277,8 @@ void ObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     }
     m_picture->paint(*painter);
     // Objects without a visible outline get a faint one, so they can be found and picked.
-    const bool outlined = o->kind == engine::ObjectKind::Line || o->kind == engine::ObjectKind::Rect || o->frame.any();
+    const bool outlined = o->kind == engine::ObjectKind::Line || o->kind == engine::ObjectKind::Rect
+        || o->kind == engine::ObjectKind::Gradient || o->frame.any();
     if (!outlined) {
         painter->setPen(cosmetic(QColor(160, 160, 160), Qt::DotLine));
         painter->setBrush(Qt::NoBrush);

@@ -241,7 +241,8 @@ std::vector<TableCell> tableCells(const engine::Report& report, const TableBands
         if (band.id != bands.data && (bands.header == 0 || band.id != bands.header))
             continue;
         for (const engine::ReportObject& o : band.objects)
-            if (o.kind != engine::ObjectKind::Line && o.kind != engine::ObjectKind::Rect)
+            if (o.kind != engine::ObjectKind::Line && o.kind != engine::ObjectKind::Rect
+                && o.kind != engine::ObjectKind::Gradient)
                 out.push_back({ o.id, o.x, o.width, band.id == bands.header });
     }
     return out;

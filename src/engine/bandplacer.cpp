@@ -94,6 +94,10 @@ void BandPlacer::place(double x, double y, std::vector<Primitive>& out)
         case ObjectKind::Image:
             placeImage(object, ox, oy, out);
             break;
+        case ObjectKind::Gradient:
+            appendGradient(out, ox, oy, o.width, o.height, object.startColor, object.endColor, o.direction);
+            out.push_back(rectPrimitive(ox, oy, o.width, o.height, 0, object.frameColor, o.frame.widthMm));
+            break;
         }
     }
 }

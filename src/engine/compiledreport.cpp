@@ -81,6 +81,8 @@ Result<CompiledObject> compileObject(CompiledReport& c, const ReportObject& obje
     co.textColor = parseColor(object.textColor);
     co.fill = parseColor(object.fill);
     co.frameColor = parseColor(object.frame.color);
+    co.startColor = parseColor(object.startColor);
+    co.endColor = parseColor(object.endColor);
     if (object.kind == ObjectKind::Text || object.kind == ObjectKind::Barcode) {
         Result<TextTemplate> text = compileText(object.text, c.symbols);
         if (!text)

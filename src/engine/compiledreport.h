@@ -25,6 +25,8 @@ struct CompiledObject {
     std::uint32_t textColor = 0xFF000000;
     std::uint32_t fill = 0;
     std::uint32_t frameColor = 0xFF000000;
+    std::uint32_t startColor = 0; // gradients
+    std::uint32_t endColor = 0;
 };
 
 struct CompiledBand {

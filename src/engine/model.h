@@ -61,7 +61,9 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
-enum class ObjectKind { Text, Line, Rect, Barcode, Image };
+enum class ObjectKind { Text, Line, Rect, Barcode, Image, Gradient };
+// Which way a gradient's colour changes: from left to right, or from top to bottom.
+enum class GradientDirection { Horizontal, Vertical };
 enum class Symbology { Code128, Ean13, Code39, QrCode };
 
 struct ReportObject {
@@ -85,7 +87,13 @@ struct ReportObject {
     std::string format;     // display format of a lone expression: "#,##0.00", "yyyy-mm-dd", ...
     std::string textColor = "#000000";
     std::string fill;       // background (texts, rectangles)
-    Frame frame;            // texts and rectangles; a line uses its width and colour
+    Frame frame;            // texts and rectangles; a line uses its width and colour, a gradient
+                            // its outline as a rectangle does
+
+    // Gradient: the colour at the start (left or top) and at the end (right or bottom).
+    std::string startColor = "#ffffff";
+    std::string endColor = "#808080";
+    GradientDirection direction = GradientDirection::Horizontal;
 
     Symbology symbology = Symbology::Code128;
     bool showText = true;   // barcode human-readable text
@@ -133,8 +141,9 @@ struct EmbeddedImage {
 };
 
 struct Report {
-    // 1: no element ids; 2: every band and object carries its id (FORMAT.md, "Versions").
-    static constexpr int FormatVersion = 2;
+    // 1: no element ids; 2: every band and object carries its id; 3: gradient objects
+    // (FORMAT.md, "Versions"). The highest version this program reads.
+    static constexpr int FormatVersion = 3;
     std::string name;
     PageSettings page;
     std::vector<Band> bands;

@@ -58,7 +58,7 @@ const std::vector<EnumEntry<ObjectKind>>& objectKinds()
     static const std::vector<EnumEntry<ObjectKind>> table {
         { ObjectKind::Text, "text", "文本" }, { ObjectKind::Line, "line", "线条" },
         { ObjectKind::Rect, "rect", "矩形" }, { ObjectKind::Barcode, "barcode", "条码" },
-        { ObjectKind::Image, "image", "图片" },
+        { ObjectKind::Image, "image", "图片" }, { ObjectKind::Gradient, "gradient", "渐变" },
     };
     return table;
 }
@@ -72,6 +72,9 @@ const std::vector<EnumEntry<HAlign>> HAligns {
 };
 const std::vector<EnumEntry<VAlign>> VAligns {
     { VAlign::Top, "top", "顶端" }, { VAlign::Middle, "middle", "居中" }, { VAlign::Bottom, "bottom", "底端" },
+};
+const std::vector<EnumEntry<GradientDirection>> GradientDirections {
+    { GradientDirection::Horizontal, "horizontal", "水平" }, { GradientDirection::Vertical, "vertical", "垂直" },
 };
 const std::vector<EnumEntry<Orientation>> Orientations {
     { Orientation::Portrait, "portrait", "纵向" }, { Orientation::Landscape, "landscape", "横向" },
@@ -278,7 +281,7 @@ const std::vector<ObjectProperty>& allObjectProperties()
     using O = ReportObject;
     using K = ObjectKind;
     const int text = int(K::Text), line = int(K::Line), rect = int(K::Rect), barcode = int(K::Barcode),
-              image = int(K::Image);
+              image = int(K::Image), gradient = int(K::Gradient);
     static const std::vector<ObjectProperty> list = [&] {
         ObjectProperty kind = enumMember("kind", "类型", &O::kind, objectKinds());
         kind.readOnly = true;
@@ -307,12 +310,15 @@ const std::vector<ObjectProperty>& allObjectProperties()
             shownFor(member("format", PropertyKind::Text, "显示格式", &O::format), { text }),
             shownFor(member("textColor", PropertyKind::Color, "文字颜色", &O::textColor), { text }),
             shownFor(member("fill", PropertyKind::Color, "填充色", &O::fill), { text, rect }),
-            shownFor(member("frame", PropertyKind::Frame, "边框", &O::frame), { text, line, rect }),
+            shownFor(member("frame", PropertyKind::Frame, "边框", &O::frame), { text, line, rect, gradient }),
             shownFor(enumMember("symbology", "条码类型", &O::symbology, Symbologies), { barcode }),
             shownFor(member("showText", PropertyKind::Bool, "显示文字", &O::showText), { barcode }),
             shownFor(member("image", PropertyKind::Text, "图片", &O::image), { image }),
             shownFor(member("imageField", PropertyKind::Expression, "图片字段", &O::imageField), { image }),
             shownFor(member("keepAspect", PropertyKind::Bool, "保持比例", &O::keepAspect), { image }),
+            shownFor(member("startColor", PropertyKind::Color, "起始颜色", &O::startColor), { gradient }),
+            shownFor(member("endColor", PropertyKind::Color, "结束颜色", &O::endColor), { gradient }),
+            shownFor(enumMember("direction", "方向", &O::direction, GradientDirections), { gradient }),
         };
     }();
     return list;

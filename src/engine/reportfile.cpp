@@ -391,11 +391,20 @@ Result<Report> parseReport(const std::string& text)
     }
 }
 
+int formatVersionOf(const Report& report)
+{
+    for (const Band& band : report.bands)
+        for (const ReportObject& o : band.objects)
+            if (o.kind == ObjectKind::Gradient)
+                return 3;
+    return 2;
+}
+
 std::string serializeReport(const Report& report)
 {
     Json j = Json::object();
     j[FormatKey] = FormatName;
-    j[VersionKey] = Report::FormatVersion;
+    j[VersionKey] = formatVersionOf(report);
     j[NameKey] = report.name;
     j[PageKey] = writePage(report.page);
     Json bands = Json::array();

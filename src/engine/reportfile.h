@@ -20,6 +20,9 @@ inline constexpr std::size_t MaxTemplateValues = 250'000;
 // A text with more than MaxTemplateValues values is an error.
 Result<Report> parseReport(const std::string& text);
 std::string serializeReport(const Report& report);
+// The version a report is written with: the lowest that carries everything in it, so that a
+// template without the newer objects still opens in programs that read only the older versions.
+int formatVersionOf(const Report& report);
 
 // An absent file gives an empty report, as callers load a type's template whether or not the
 // operator designed one; a file that cannot be read or parsed, or is larger than

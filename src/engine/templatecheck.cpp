@@ -224,6 +224,7 @@ private:
             break;
         case ObjectKind::Line:
         case ObjectKind::Rect:
+        case ObjectKind::Gradient:
             break;
         }
     }
