@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-translations-l10n
     libcurl4-openssl-dev libssl-dev libharfbuzz-dev zlib1g-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev libzint-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-zenhei fonts-noto-cjk

@@ -1,5 +1,8 @@
 #include "engine/fontface.h"
 
+#include <QtGui/private/qfontengine_p.h>
+#include <QtGui/private/qrawfont_p.h>
+
 #include <hb-subset.h>
 #include <hb.h>
 
@@ -7,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 namespace tarnvel::engine {
 
@@ -146,6 +150,57 @@ QByteArray tableOf(const QRawFont& raw, std::uint32_t tag)
     const char name[4] = { static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
         static_cast<char>(tag) };
     return raw.fontTable(name);
+}
+
+// The tables a subset is made of; layout, hinting, bitmap and character map tables are never read.
+constexpr std::uint32_t SubsetTables[] = { sfntTag("head"), sfntTag("hhea"), sfntTag("hmtx"), sfntTag("maxp"),
+    sfntTag("OS/2"), sfntTag("post"), sfntTag("name"), sfntTag("loca"), sfntTag("glyf"), sfntTag("CFF ") };
+
+// The file Qt read `raw`'s face from and the face's index in it, as its font engine knows them:
+// not a search, the very file Qt opened. Empty for a font Qt holds in memory (its name, if any,
+// starts with ':').
+QFontEngine::FaceId fileOf(const QRawFont& raw)
+{
+    const QRawFontPrivate* d = QRawFontPrivate::get(raw);
+    QFontEngine::FaceId id = d && d->fontEngine ? d->fontEngine->faceId() : QFontEngine::FaceId();
+    if (id.filename.startsWith(':'))
+        id.filename.clear();
+    return id;
+}
+
+// HarfBuzz's face of the mapped file, or null when it cannot be mapped or no longer holds the
+// face Qt read (the same 'head': version, checksum and dates).
+hb_face_t* mapFile(const QFontEngine::FaceId& id, const QRawFont& raw)
+{
+    if (id.filename.isEmpty())
+        return nullptr;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(id.filename.constData());
+    if (!blob)
+        return nullptr;
+    // A named instance of a variable font carries its number above the face's index.
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(id.index) & 0xFFFFu);
+    hb_blob_destroy(blob);
+    const QByteArray head = raw.fontTable("head");
+    hb_blob_t* mapped = hb_face_reference_table(face, HB_TAG('h', 'e', 'a', 'd'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(mapped, &length);
+    const bool same = !head.isEmpty() && QByteArrayView(data, length) == QByteArrayView(head);
+    hb_blob_destroy(mapped);
+    if (!same) {
+        hb_face_destroy(face);
+        return nullptr;
+    }
+    return face;
+}
+
+// A table of a mapped file, in place: its bytes stay valid while the face lives.
+QByteArray tableIn(hb_face_t* face, std::uint32_t tag)
+{
+    hb_blob_t* blob = hb_face_reference_table(face, tag);
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    hb_blob_destroy(blob);
+    return data ? QByteArray::fromRawData(data, static_cast<qsizetype>(length)) : QByteArray();
 }
 
 } // namespace
@@ -297,18 +352,36 @@ std::unique_ptr<FontFace> FontFace::read(const std::function<QByteArray(std::uin
     return face;
 }
 
+FontFace::~FontFace()
+{
+    if (m_file)
+        hb_face_destroy(m_file);
+}
+
 std::shared_ptr<FontFace> FontFace::of(const QRawFont& raw)
 {
     if (!raw.isValid())
         return nullptr;
     static std::mutex mutex;
-    // A bold or italic Qt makes up from a face is the same face.
-    static std::map<std::pair<QString, QString>, std::shared_ptr<FontFace>> faces;
-    const std::pair<QString, QString> key { raw.familyName(), raw.styleName() };
+    // By file and index where Qt has one, else by family and style. A bold or italic Qt makes up
+    // from a face is the same face.
+    static std::map<std::tuple<QByteArray, int, QString, QString>, std::shared_ptr<FontFace>> faces;
+    const QFontEngine::FaceId file = fileOf(raw);
+    const auto key = file.filename.isEmpty() ? std::tuple { QByteArray(), 0, raw.familyName(), raw.styleName() }
+                                             : std::tuple { file.filename, file.index, QString(), QString() };
     std::lock_guard lock(mutex);
     if (const auto it = faces.find(key); it != faces.end())
         return it->second;
-    std::shared_ptr<FontFace> face = read([&](std::uint32_t tag) { return tableOf(raw, tag); });
+    std::shared_ptr<FontFace> face;
+    if (hb_face_t* mapped = mapFile(file, raw)) {
+        face = read([&](std::uint32_t tag) { return tableIn(mapped, tag); });
+        if (face)
+            face->m_file = mapped;
+        else
+            hb_face_destroy(mapped);
+    }
+    if (!face)
+        face = read([&](std::uint32_t tag) { return tableOf(raw, tag); });
     faces.emplace(key, face);
     return face;
 }
@@ -415,18 +488,17 @@ std::pair<QByteArray, QByteArray> FontFace::trueTypeGlyphs(const QRawFont& raw, 
     return { loca, glyf };
 }
 
-QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs,
-    std::map<std::uint32_t, std::uint32_t>* newIds) const
+hb_face_t* FontFace::subsetSource(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const
 {
-    if (m_outlines == Outlines::None)
-        return {};
-    // Only the tables a subset keeps: layout, hinting and bitmap tables are never read.
+    if (m_file)
+        return hb_face_reference(m_file);
     std::vector<std::pair<std::uint32_t, QByteArray>> tables;
-    const std::uint32_t common[] = { sfntTag("head"), sfntTag("hhea"), sfntTag("hmtx"), sfntTag("maxp"), sfntTag("OS/2"),
-        sfntTag("post"), sfntTag("name") };
-    for (std::uint32_t tag : common)
+    for (std::uint32_t tag : SubsetTables) {
+        if (tag == sfntTag("loca") || tag == sfntTag("glyf") || tag == sfntTag("CFF "))
+            continue;
         if (QByteArray bytes = tableOf(raw, tag); !bytes.isEmpty())
             tables.emplace_back(tag, std::move(bytes));
+    }
     if (m_outlines == Outlines::TrueType) {
         auto [loca, glyf] = trueTypeGlyphs(raw, glyphs);
         tables.emplace_back(sfntTag("loca"), std::move(loca));
@@ -440,14 +512,34 @@ QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t
     } else {
         tables.emplace_back(sfntTag("CFF "), tableOf(raw, sfntTag("CFF ")));
     }
-    QByteArray file = sfntOfTables(tables);
+    // The blob owns the file made of them, for as long as the face keeps it.
+    auto* file = new QByteArray(sfntOfTables(tables));
     tables.clear();
-
-    hb_blob_t* blob = hb_blob_create(file.constData(), static_cast<unsigned>(file.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_blob_t* blob = hb_blob_create(file->constData(), static_cast<unsigned>(file->size()), HB_MEMORY_MODE_READONLY, file,
+        [](void* bytes) { delete static_cast<QByteArray*>(bytes); });
     hb_face_t* face = hb_face_create(blob, 0);
     hb_blob_destroy(blob);
+    return face;
+}
+
+QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs,
+    std::map<std::uint32_t, std::uint32_t>* newIds) const
+{
+    if (m_outlines == Outlines::None)
+        return {};
+    hb_face_t* face = subsetSource(raw, glyphs);
     QByteArray out;
     if (hb_subset_input_t* input = hb_subset_input_create_or_fail()) {
+        // Only the tables a subset keeps: the mapped file has all the others too.
+        hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+        std::array<hb_tag_t, 32> tags {};
+        for (unsigned from = 0, count = tags.size(); count == tags.size(); from += count) {
+            count = tags.size();
+            hb_face_get_table_tags(face, from, &count, tags.data());
+            for (unsigned i = 0; i < count; ++i)
+                if (std::find(std::begin(SubsetTables), std::end(SubsetTables), tags[i]) == std::end(SubsetTables))
+                    hb_set_add(dropped, tags[i]);
+        }
         hb_set_t* set = hb_subset_input_glyph_set(input);
         hb_set_add(set, 0);
         for (std::uint32_t g : glyphs)

@@ -12,13 +12,17 @@
 #include <string>
 #include <vector>
 
+struct hb_face_t;
+
 namespace tarnvel::engine {
 
-// One face of a font Qt loaded, read from the tables Qt gives (QRawFont::fontTable), for
-// measuring and for embedding into a PDF: the metrics, the advance of every glyph, how the
-// outlines are kept, and subsets made by HarfBuzz. No font file is looked for, so it works
-// wherever Qt finds fonts. Faces are read once per process and shared; a FontFace holds no
-// QRawFont, so it may be used from several threads.
+// One face of a font Qt loaded, for measuring and for embedding into a PDF: the metrics, the
+// advance of every glyph, how the outlines are kept, and subsets made by HarfBuzz. No font file
+// is looked for: where Qt read the face from a file, that very file is mapped and read in place,
+// so a subset touches only the glyphs it holds (a CJK font's outlines are 10 to 15 MB); where Qt
+// has no file (a font from memory, DirectWrite) the tables come from QRawFont::fontTable. Faces
+// are read once per process and shared; a FontFace holds no QRawFont, so it may be used from
+// several threads.
 class FontFace {
 public:
     enum class Outlines { None, TrueType, Cff };
@@ -28,6 +32,9 @@ public:
     // A face from its tables (tag -> bytes, empty where the face has none); null when the
     // tables every face has are missing or too short.
     static std::unique_ptr<FontFace> read(const std::function<QByteArray(std::uint32_t tag)>& table);
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
 
     Outlines outlines() const { return m_outlines; }
     int glyphCount() const { return m_glyphCount; }
@@ -57,12 +64,16 @@ public:
     // cannot be made.
     QByteArray subset(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs,
         std::map<std::uint32_t, std::uint32_t>* newIds = nullptr) const;
+    // The face is read from the mapped file Qt loaded it from, not from copies of its tables.
+    bool mapped() const { return m_file != nullptr; }
 
 private:
     FontFace() = default;
     // The TrueType glyphs `glyphs` need (the glyphs and their components) as 'loca' and 'glyf'
     // tables holding only those, from the glyphs read so far.
     std::pair<QByteArray, QByteArray> trueTypeGlyphs(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const;
+    // The face HarfBuzz subsets: the mapped file, or a file made of the tables Qt gives.
+    hb_face_t* subsetSource(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const;
 
     Outlines m_outlines = Outlines::None;
     std::vector<std::uint16_t> m_advances;
@@ -78,10 +89,13 @@ private:
     double m_italicAngle = 0;
     std::array<int, 4> m_bbox {};
     std::string m_postScriptName;
-    // TrueType glyph data by glyph id, of every glyph a subset held so far. Qt gives a table only
-    // whole, and a CJK font's 'glyf' is many megabytes: it is read again only when a document
-    // draws a glyph not seen before, so a running service soon reads it no more. Bounded by the
-    // glyphs documents use (some thousands of a few hundred bytes each).
+    // The file Qt read the face from, mapped (HarfBuzz's face of it, at the face's index); null
+    // where Qt has no file or it no longer holds the face Qt read.
+    hb_face_t* m_file = nullptr;
+    // Without a file: TrueType glyph data by glyph id, of every glyph a subset held so far. Qt
+    // gives a table only whole, and a CJK font's 'glyf' is many megabytes: it is read again only
+    // when a document draws a glyph not seen before, so a running service soon reads it no more.
+    // Bounded by the glyphs documents use (some thousands of a few hundred bytes each).
     mutable std::mutex m_glyphsLock;
     mutable std::map<std::uint32_t, QByteArray> m_glyphData;
 };
