@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QPainterPath>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <charconv>
 #include <cmath>
@@ -62,13 +62,18 @@ void appendHex16(std::string& out, std::uint16_t value)
     out += digits[value & 0xF];
 }
 
-QByteArray deflated(const QByteArray& data)
+// Streams are compressed by libdeflate into zlib's format at zlib's default level: about half
+// zlib's time (compressing is the largest part of writing pages) and a little smaller.
+constexpr int DeflateLevel = 6;
+
+QByteArray deflated(libdeflate_compressor* compressor, const QByteArray& data)
 {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-            static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION)
-        != Z_OK)
+    if (!compressor)
+        return {};
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, static_cast<std::size_t>(data.size()));
+    QByteArray out(static_cast<qsizetype>(bound), Qt::Uninitialized);
+    const std::size_t size = libdeflate_zlib_compress(compressor, data.constData(), static_cast<std::size_t>(data.size()), out.data(), bound);
+    if (size == 0)
         return {};
     out.resize(static_cast<qsizetype>(size));
     return out;
@@ -205,6 +210,10 @@ struct PdfDocument::Impl {
     int join = -1;
     int textMode = 0; // 0 fills glyphs, 2 fills and strokes them (a bold the face does not have)
 
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> deflater {
+        libdeflate_alloc_compressor(DeflateLevel), libdeflate_free_compressor
+    };
+
     Impl(QIODevice& d, std::string t) : device(d), title(std::move(t)) { }
 
     int allocate()
@@ -237,7 +246,7 @@ struct PdfDocument::Impl {
     // A stream object; `data` is compressed unless `dictionary` already names a filter.
     void stream(int number, std::string dictionary, const QByteArray& data, bool compress = true)
     {
-        const QByteArray body = compress ? deflated(data) : data;
+        const QByteArray body = compress ? deflated(deflater.get(), data) : data;
         if (compress)
             dictionary += " /Filter /FlateDecode";
         beginObject(number);
