@@ -205,6 +205,12 @@ QByteArray tableIn(hb_face_t* face, std::uint32_t tag)
 
 } // namespace
 
+bool scaledByFreeType(const QRawFont& raw)
+{
+    const QRawFontPrivate* d = QRawFontPrivate::get(raw);
+    return d && d->fontEngine && d->fontEngine->type() == QFontEngine::Freetype;
+}
+
 std::vector<std::uint16_t> cffGlyphCids(const QByteArray& cff)
 {
     if (cff.size() < 4 || u8(cff, 0) != 1)

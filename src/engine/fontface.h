@@ -100,6 +100,10 @@ private:
     mutable std::map<std::uint32_t, QByteArray> m_glyphData;
 };
 
+// Qt draws and measures `raw` through FreeType, which scales advances in its own fixed-point
+// steps (what `glyphAdvances` imitates); false elsewhere (DirectWrite, CoreText).
+bool scaledByFreeType(const QRawFont& raw);
+
 // A table tag from its four letters.
 constexpr std::uint32_t sfntTag(const char (&name)[5])
 {

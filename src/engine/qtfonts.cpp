@@ -93,17 +93,22 @@ bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& gl
 QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs)
 {
     // Kerning pairs are left to Qt, whose rounding of them is its own; the fonts that carry them
-    // are Latin fonts of a few hundred glyphs. So are CFF faces, whose advances FreeType scales
-    // in its own fixed-point steps.
+    // are Latin fonts of a few hundred glyphs. So are fonts Qt does not scale through FreeType.
     const std::shared_ptr<FontFace> face = FontFace::of(raw);
-    if (!face || face->hasKerning() || face->outlines() != FontFace::Outlines::TrueType)
+    if (!face || face->hasKerning() || face->outlines() == FontFace::Outlines::None || !scaledByFreeType(raw))
         return raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-    // Qt keeps an unhinted advance in 1/64 pixel, cut off below.
-    const double scale = raw.pixelSize() * 64 / face->unitsPerEm();
+    // FreeType's unhinted advance, TrueType and CFF alike: the scale is the size in 1/64 pixel
+    // over the em in 16.16 fixed point, rounded; an advance is the design advance times the
+    // scale, rounded to 16.16 pixels, which Qt cuts off to 1/64 pixel.
+    const std::int64_t size = std::llround(raw.pixelSize() * 64);
+    const std::int64_t em = face->unitsPerEm();
+    const std::int64_t scale = (size * 65536 + em / 2) / em;
     QList<QPointF> advances;
     advances.reserve(glyphs.size());
-    for (quint32 glyph : glyphs)
-        advances.append(QPointF(std::floor(face->advance(glyph) * scale) / 64, 0));
+    for (quint32 glyph : glyphs) {
+        const std::int64_t linear = (face->advance(glyph) * scale + 32) / 64;
+        advances.append(QPointF(static_cast<double>(linear >> 10) / 64, 0));
+    }
     return advances;
 }
 
