@@ -3,6 +3,8 @@
 #include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qrawfont_p.h>
 
+#include <QFile>
+
 #include <hb-subset.h>
 #include <hb.h>
 
@@ -203,6 +205,15 @@ QByteArray tableIn(hb_face_t* face, std::uint32_t tag)
     return data ? QByteArray::fromRawData(data, static_cast<qsizetype>(length)) : QByteArray();
 }
 
+// Where a table of a mapped file starts in the file.
+qint64 tableAt(hb_face_t* face, std::uint32_t tag)
+{
+    hb_blob_t* file = hb_face_reference_blob(face);
+    const char* start = hb_blob_get_data(file, nullptr);
+    hb_blob_destroy(file);
+    return start ? tableIn(face, tag).constData() - start : 0;
+}
+
 } // namespace
 
 bool scaledByFreeType(const QRawFont& raw)
@@ -381,9 +392,11 @@ std::shared_ptr<FontFace> FontFace::of(const QRawFont& raw)
     std::shared_ptr<FontFace> face;
     if (hb_face_t* mapped = mapFile(file, raw)) {
         face = read([&](std::uint32_t tag) { return tableIn(mapped, tag); });
-        if (face)
+        if (face) {
             face->m_file = mapped;
-        else
+            face->m_fileName = file.filename;
+            face->m_glyfAt = tableAt(mapped, sfntTag("glyf"));
+        } else
             hb_face_destroy(mapped);
     }
     if (!face)
@@ -438,9 +451,21 @@ std::pair<QByteArray, QByteArray> FontFace::trueTypeGlyphs(const QRawFont& raw, 
         return std::all_of(wanted.begin(), wanted.end(), [&](std::uint32_t g) { return m_glyphData.contains(g); });
     };
     if (!known()) {
-        const QByteArray head = tableOf(raw, sfntTag("head"));
-        const QByteArray loca = tableOf(raw, sfntTag("loca"));
-        const QByteArray glyf = tableOf(raw, sfntTag("glyf"));
+        const auto table = [&](std::uint32_t tag) { return m_file ? tableIn(m_file, tag) : tableOf(raw, tag); };
+        const QByteArray head = table(sfntTag("head"));
+        const QByteArray loca = table(sfntTag("loca"));
+        // In place in the mapped file, or Qt's copy.
+        const QByteArray glyf = table(sfntTag("glyf"));
+        QFile file(QFile::decodeName(m_fileName));
+        const bool fromFile = m_file && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        const auto bytes = [&](qsizetype from, qsizetype to) {
+            if (from >= to || to > glyf.size())
+                return QByteArray();
+            if (!fromFile)
+                return QByteArray(glyf.constData() + from, to - from);
+            QByteArray data = file.seek(m_glyfAt + from) ? file.read(to - from) : QByteArray();
+            return data.size() == to - from ? data : QByteArray();
+        };
         const bool longOffsets = s16(head, 50) != 0;
         const auto offset = [&](std::uint32_t g) -> qsizetype {
             return longOffsets ? u32(loca, 4LL * g) : 2LL * u16(loca, 2LL * g);
@@ -454,7 +479,7 @@ std::pair<QByteArray, QByteArray> FontFace::trueTypeGlyphs(const QRawFont& raw, 
                 continue;
             const qsizetype from = offset(g);
             const qsizetype to = offset(g + 1);
-            QByteArray data = from < to && to <= glyf.size() ? glyf.mid(from, to - from) : QByteArray();
+            QByteArray data = bytes(from, to);
             for (std::uint32_t part : glyphComponents(data))
                 pending.push_back(part);
             m_glyphData.emplace(g, std::move(data));
@@ -496,13 +521,13 @@ std::pair<QByteArray, QByteArray> FontFace::trueTypeGlyphs(const QRawFont& raw, 
 
 hb_face_t* FontFace::subsetSource(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const
 {
-    if (m_file)
+    if (m_file && m_outlines == Outlines::Cff)
         return hb_face_reference(m_file);
     std::vector<std::pair<std::uint32_t, QByteArray>> tables;
     for (std::uint32_t tag : SubsetTables) {
         if (tag == sfntTag("loca") || tag == sfntTag("glyf") || tag == sfntTag("CFF "))
             continue;
-        if (QByteArray bytes = tableOf(raw, tag); !bytes.isEmpty())
+        if (QByteArray bytes = m_file ? tableIn(m_file, tag) : tableOf(raw, tag); !bytes.isEmpty())
             tables.emplace_back(tag, std::move(bytes));
     }
     if (m_outlines == Outlines::TrueType) {

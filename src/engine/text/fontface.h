@@ -72,7 +72,8 @@ private:
     // The TrueType glyphs `glyphs` need (the glyphs and their components) as 'loca' and 'glyf'
     // tables holding only those, from the glyphs read so far.
     std::pair<QByteArray, QByteArray> trueTypeGlyphs(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const;
-    // The face HarfBuzz subsets: the mapped file, or a file made of the tables Qt gives.
+    // The face HarfBuzz subsets: the mapped file (CFF), or a file made of the tables a subset
+    // keeps and, for TrueType, of the glyphs it needs.
     hb_face_t* subsetSource(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const;
 
     Outlines m_outlines = Outlines::None;
@@ -90,12 +91,15 @@ private:
     std::array<int, 4> m_bbox {};
     std::string m_postScriptName;
     // The file Qt read the face from, mapped (HarfBuzz's face of it, at the face's index); null
-    // where Qt has no file or it no longer holds the face Qt read.
+    // where Qt has no file or it no longer holds the face Qt read. CFF subsets are made from it.
     hb_face_t* m_file = nullptr;
-    // Without a file: TrueType glyph data by glyph id, of every glyph a subset held so far. Qt
-    // gives a table only whole, and a CJK font's 'glyf' is many megabytes: it is read again only
-    // when a document draws a glyph not seen before, so a running service soon reads it no more.
-    // Bounded by the glyphs documents use (some thousands of a few hundred bytes each).
+    QByteArray m_fileName;
+    qint64 m_glyfAt = 0; // where 'glyf' starts in the file
+    // TrueType glyph data by glyph id, of every glyph a subset held so far; subsets are made of
+    // these alone. They are read from the file (not through the mapping, whose pages around every
+    // glyph read would stay in the process: most of a CJK font's 'glyf' for a few hundred glyphs)
+    // or, without a file, from the 'glyf' Qt gives, only whole. Bounded by the glyphs documents
+    // use (some thousands of a few hundred bytes each).
     mutable std::mutex m_glyphsLock;
     mutable std::map<std::uint32_t, QByteArray> m_glyphData;
 };
