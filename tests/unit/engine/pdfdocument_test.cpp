@@ -141,6 +141,18 @@ QByteArray withCff(const QRawFont& raw, const QByteArray& cff)
     return sfntOfTables(tables);
 }
 
+// The face of `raw` as a font Qt holds in memory (as a font from data, or where the platform
+// gives no file), made of the tables Qt gives.
+QRawFont inMemory(const QRawFont& raw)
+{
+    if (const QByteArray cff = raw.fontTable("CFF "); !cff.isEmpty())
+        return QRawFont(withCff(raw, cff), raw.pixelSize());
+    std::vector<std::pair<std::uint32_t, QByteArray>> tables;
+    for (const char* tag : { "head", "hhea", "hmtx", "maxp", "OS/2", "post", "name", "cmap", "loca", "glyf" })
+        tables.emplace_back(sfntTag(*reinterpret_cast<const char(*)[5]>(tag)), raw.fontTable(tag));
+    return QRawFont(sfntOfTables(tables), raw.pixelSize());
+}
+
 struct Word {
     double x0, y0, x1, y1;
     std::string text;
@@ -166,72 +178,82 @@ QImage page(const std::string& pdf, int dpi)
 } // namespace
 
 // Advances come from the font file, not from Qt's glyph loads, and must be exactly Qt's: the
-// layout measures with them and Qt's own text layout (for shaped text) uses its own.
+// layout measures with them and Qt's own text layout (for shaped text) uses its own. TrueType
+// and CFF, at sizes whose scale is and is not a whole number of 1/64 pixel per unit, for the
+// texts of a note and for glyphs from all over each face.
 TEST(PdfFonts, AdvancesReadFromTheFontFileAreQtsOwn)
 {
-    for (const char* family : { "DejaVu Sans", "WenQuanYi Zen Hei", "Noto Sans CJK SC" /* CFF: Qt's own */ })
-        for (double pixels : { 200.0, 100.0, 37.5 })
-            for (const char* text : { "AVAVA To Wa yo LT", "0123456789.,:-", "批发出库单 城南旗舰店 合计：壹万", "Tarnvel打印服务 ①②" }) {
-                SCOPED_TRACE(std::string(family) + " " + std::to_string(pixels) + " " + text);
-                const QRawFont raw = rawFont(family, pixels);
-                ASSERT_TRUE(FontFace::of(raw));
-                const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUtf8(text));
+    for (const char* family : { "DejaVu Sans", "WenQuanYi Zen Hei", "Noto Sans CJK SC" })
+        for (double pixels : { 200.0, 100.0, 37.5, 13.0 }) {
+            const QRawFont raw = rawFont(family, pixels);
+            const std::shared_ptr<FontFace> face = FontFace::of(raw);
+            ASSERT_TRUE(face);
+            QList<quint32> spread;
+            for (int g = 0; g < face->glyphCount(); g += 53)
+                spread.append(static_cast<quint32>(g));
+            for (const char* text : { "AVAVA To Wa yo LT", "0123456789.,:-", "批发出库单 城南旗舰店 合计：壹万", "Tarnvel打印服务 ①②", "" }) {
+                SCOPED_TRACE(std::string(family) + " " + std::to_string(pixels) + " " + (*text ? text : "glyphs all over the face"));
+                const QList<quint32> glyphs = *text ? raw.glyphIndexesForString(QString::fromUtf8(text)) : spread;
                 const QList<QPointF> ours = glyphAdvances(raw, glyphs);
                 const QList<QPointF> qt = raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
                 ASSERT_EQ(ours.size(), qt.size());
                 for (qsizetype i = 0; i < ours.size(); ++i)
-                    EXPECT_DOUBLE_EQ(ours[i].x(), qt[i].x()) << "glyph " << i;
+                    EXPECT_DOUBLE_EQ(ours[i].x(), qt[i].x()) << "glyph " << glyphs[i];
             }
+        }
 }
 
 // A subset keeps every drawn glyph's outline and advance under its own id (or, renumbered, under
 // the id it says), and the glyphs a composite glyph is made of, in TrueType (a whole font file)
 // and in CFF (the bare table; a CID-keyed one keeps each glyph's CID, which is the code a PDF
-// names it by).
+// names it by); alike whether the face is read from the file Qt loaded or, where Qt holds the
+// font in memory, from the tables Qt gives.
 TEST(PdfFonts, SubsetsKeepTheDrawnGlyphsUnderTheirIds)
 {
-    for (const auto& [family, text, outlines] : { std::tuple { "DejaVu Sans", "Tåé¼x", FontFace::Outlines::TrueType },
-             std::tuple { "WenQuanYi Zen Hei", "联系人金额", FontFace::Outlines::TrueType },
-             std::tuple { "Noto Sans CJK SC", "联系人金额 Ab", FontFace::Outlines::Cff } }) {
-        SCOPED_TRACE(family);
-        const QRawFont raw = rawFont(family, 100);
-        const std::shared_ptr<FontFace> face = FontFace::of(raw);
-        ASSERT_TRUE(face);
-        ASSERT_EQ(face->outlines(), outlines);
-        const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUtf8(text));
-        const QByteArray program = face->subset(raw, std::vector<std::uint32_t>(glyphs.begin(), glyphs.end()));
-        ASSERT_FALSE(program.isEmpty());
-        ASSERT_LT(program.size(), 200 * 1024) << "not a subset";
-        const QRawFont rebuilt(outlines == FontFace::Outlines::Cff ? withCff(raw, program) : program, 100);
-        ASSERT_TRUE(rebuilt.isValid());
-        // CFF charstrings are written anew, which may round a point by a 20th of a pixel at 100.
-        const double within = outlines == FontFace::Outlines::Cff ? 0.05 : 1e-6;
-        for (quint32 g : glyphs) {
-            SCOPED_TRACE(g);
-            EXPECT_EQ(raw.pathForGlyph(g).isEmpty(), g == raw.glyphIndexesForString(QStringLiteral(" ")).value(0));
-            EXPECT_TRUE(samePath(rebuilt.pathForGlyph(g), raw.pathForGlyph(g), within));
-            EXPECT_EQ(rebuilt.advancesForGlyphIndexes({ g }).value(0), raw.advancesForGlyphIndexes({ g }).value(0));
+    for (const bool memory : { false, true })
+        for (const auto& [family, text, outlines] : { std::tuple { "DejaVu Sans", "Tåé¼x", FontFace::Outlines::TrueType },
+                 std::tuple { "WenQuanYi Zen Hei", "联系人金额", FontFace::Outlines::TrueType },
+                 std::tuple { "Noto Sans CJK SC", "联系人金额 Ab", FontFace::Outlines::Cff } }) {
+            SCOPED_TRACE(std::string(family) + (memory ? " in memory" : " from its file"));
+            const QRawFont raw = memory ? inMemory(rawFont(family, 100)) : rawFont(family, 100);
+            const std::shared_ptr<FontFace> face = FontFace::of(raw);
+            ASSERT_TRUE(face);
+            EXPECT_EQ(face->mapped(), !memory);
+            ASSERT_EQ(face->outlines(), outlines);
+            const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUtf8(text));
+            const QByteArray program = face->subset(raw, std::vector<std::uint32_t>(glyphs.begin(), glyphs.end()));
+            ASSERT_FALSE(program.isEmpty());
+            ASSERT_LT(program.size(), 200 * 1024) << "not a subset";
+            const QRawFont rebuilt(outlines == FontFace::Outlines::Cff ? withCff(raw, program) : program, 100);
+            ASSERT_TRUE(rebuilt.isValid());
+            // CFF charstrings are written anew, which may round a point by a 20th of a pixel at 100.
+            const double within = outlines == FontFace::Outlines::Cff ? 0.05 : 1e-6;
+            for (quint32 g : glyphs) {
+                SCOPED_TRACE(g);
+                EXPECT_EQ(raw.pathForGlyph(g).isEmpty(), g == raw.glyphIndexesForString(QStringLiteral(" ")).value(0));
+                EXPECT_TRUE(samePath(rebuilt.pathForGlyph(g), raw.pathForGlyph(g), within));
+                EXPECT_EQ(rebuilt.advancesForGlyphIndexes({ g }).value(0), raw.advancesForGlyphIndexes({ g }).value(0));
+            }
+            // Renumbered, each glyph is where the mapping says.
+            std::map<std::uint32_t, std::uint32_t> ids;
+            const QByteArray renumbered = face->subset(raw, std::vector<std::uint32_t>(glyphs.begin(), glyphs.end()), &ids);
+            ASSERT_LT(renumbered.size(), program.size());
+            ASSERT_EQ(ids.size(), std::set<quint32>(glyphs.begin(), glyphs.end()).size());
+            const QRawFont compact(outlines == FontFace::Outlines::Cff ? withCff(raw, renumbered) : renumbered, 100);
+            if (outlines == FontFace::Outlines::TrueType) {
+                for (quint32 g : glyphs)
+                    EXPECT_TRUE(samePath(compact.pathForGlyph(ids.at(g)), raw.pathForGlyph(g))) << "glyph " << g;
+            }
+            if (outlines == FontFace::Outlines::Cff) {
+                ASSERT_TRUE(face->cidKeyed());
+                const std::vector<std::uint16_t> kept = cffGlyphCids(renumbered);
+                for (quint32 g : glyphs)
+                    EXPECT_EQ(kept.at(ids.at(g)), face->code(g)) << "glyph " << g << " lost its CID";
+                const std::vector<std::uint16_t> cids = cffGlyphCids(program);
+                for (quint32 g : glyphs)
+                    EXPECT_EQ(cids.at(g), face->code(g)) << "glyph " << g << " lost its CID";
+            }
         }
-        // Renumbered, each glyph is where the mapping says.
-        std::map<std::uint32_t, std::uint32_t> ids;
-        const QByteArray renumbered = face->subset(raw, std::vector<std::uint32_t>(glyphs.begin(), glyphs.end()), &ids);
-        ASSERT_LT(renumbered.size(), program.size());
-        ASSERT_EQ(ids.size(), std::set<quint32>(glyphs.begin(), glyphs.end()).size());
-        const QRawFont compact(outlines == FontFace::Outlines::Cff ? withCff(raw, renumbered) : renumbered, 100);
-        if (outlines == FontFace::Outlines::TrueType) {
-            for (quint32 g : glyphs)
-                EXPECT_TRUE(samePath(compact.pathForGlyph(ids.at(g)), raw.pathForGlyph(g))) << "glyph " << g;
-        }
-        if (outlines == FontFace::Outlines::Cff) {
-            ASSERT_TRUE(face->cidKeyed());
-            const std::vector<std::uint16_t> kept = cffGlyphCids(renumbered);
-            for (quint32 g : glyphs)
-                EXPECT_EQ(kept.at(ids.at(g)), face->code(g)) << "glyph " << g << " lost its CID";
-            const std::vector<std::uint16_t> cids = cffGlyphCids(program);
-            for (quint32 g : glyphs)
-                EXPECT_EQ(cids.at(g), face->code(g)) << "glyph " << g << " lost its CID";
-        }
-    }
     // A composite glyph's parts come along: 'å' is drawn from 'a' and the ring.
     const QRawFont dejavu = rawFont("DejaVu Sans", 100);
     const quint32 ring = dejavu.glyphIndexesForString(QStringLiteral("å")).value(0);
