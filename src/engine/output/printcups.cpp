@@ -4,13 +4,12 @@
 #include "engine/common/engineerror.h"
 
 #include "core/print/reportoutput.h"
+#include "engine/output/cupslibrary.h"
 #include "engine/output/renderoutput.h"
 
 #include <QBuffer>
 #include <QPageSize>
 #include <QSizeF>
-
-#include <cups/cups.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +17,12 @@
 namespace tarnvel::engine {
 
 namespace {
+
+    // libcups, once an entry point below found it.
+    const CupsLibrary& cups()
+    {
+        return *cupsLibrary();
+    }
 
     bool isDefault(const std::string& name)
     {
@@ -29,14 +34,14 @@ namespace {
 
     std::string lastCupsMessage()
     {
-        const char* message = cupsLastErrorString();
+        const char* message = cups().lastErrorString();
         return message && *message ? message : "unknown error";
     }
 
     // The spooler's last refusal as one of the output errors.
     Error refusal(const std::string& queue)
     {
-        const ipp_status_t status = cupsLastError();
+        const ipp_status_t status = cups().lastError();
         if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
             return makeError(CoreError::PrinterRejects, "the printer does not accept jobs: " + lastCupsMessage(), queue);
         if (status == IPP_STATUS_ERROR_NOT_FOUND)
@@ -61,23 +66,25 @@ namespace {
         ~Destination()
         {
             if (dest)
-                cupsFreeDests(1, dest);
+                cups().freeDests(1, dest);
         }
     };
 
     struct Options {
         int count = 0;
         cups_option_t* list = nullptr;
-        void add(const char* name, const std::string& value) { count = cupsAddOption(name, value.c_str(), count, &list); }
-        ~Options() { cupsFreeOptions(count, list); }
+        void add(const char* name, const std::string& value) { count = cups().addOption(name, value.c_str(), count, &list); }
+        ~Options() { cups().freeOptions(count, list); }
     };
 
 } // namespace
 
 bool spooledJobNamed(const std::string& nameEnd)
 {
+    if (!cupsLibrary())
+        return false;
     cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 1, CUPS_WHICHJOBS_ALL);
+    const int count = cups().getJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 1, CUPS_WHICHJOBS_ALL);
     bool found = false;
     for (int i = 0; i < count && !found; ++i) {
         const std::string_view title = jobs[i].title ? jobs[i].title : "";
@@ -86,36 +93,40 @@ bool spooledJobNamed(const std::string& nameEnd)
             || jobs[i].state == IPP_JSTATE_STOPPED || jobs[i].state == IPP_JSTATE_COMPLETED;
         found = whole && title.size() >= nameEnd.size() && title.substr(title.size() - nameEnd.size()) == nameEnd;
     }
-    cupsFreeJobs(count, jobs);
+    cups().freeJobs(count, jobs);
     return found;
 }
 
 double queueDotsPerMm(const std::string& printer)
 {
-    Destination destination { cupsGetNamedDest(CUPS_HTTP_DEFAULT, isDefault(printer) ? nullptr : printer.c_str(), nullptr) };
+    if (!cupsLibrary())
+        return 0;
+    Destination destination { cups().getNamedDest(CUPS_HTTP_DEFAULT, isDefault(printer) ? nullptr : printer.c_str(), nullptr) };
     if (!destination.dest)
         return 0;
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, destination.dest);
+    cups_dinfo_t* info = cups().copyDestInfo(CUPS_HTTP_DEFAULT, destination.dest);
     if (!info)
         return 0;
     double dotsPerMm = 0;
-    if (ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, destination.dest, info, "printer-resolution")) {
+    if (ipp_attribute_t* attr = cups().findDestDefault(CUPS_HTTP_DEFAULT, destination.dest, info, "printer-resolution")) {
         int yres = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
-        const int xres = ippGetResolution(attr, 0, &yres, &units);
+        const int xres = cups().ippGetResolution(attr, 0, &yres, &units);
         if (xres > 0)
             dotsPerMm = units == IPP_RES_PER_CM ? xres / 10.0 : xres / 25.4;
     }
-    cupsFreeDestInfo(info);
+    cups().freeDestInfo(info);
     return dotsPerMm;
 }
 
 Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printerName, const std::string& jobName,
     const PageSource& pages)
 {
+    if (!cupsLibrary())
+        return makeError(CoreError::PrinterMissing, "CUPS is not installed (libcups2)");
     const std::string& wanted = printerName;
     const bool useDefault = isDefault(wanted);
-    Destination destination { cupsGetNamedDest(CUPS_HTTP_DEFAULT, useDefault ? nullptr : wanted.c_str(), nullptr) };
+    Destination destination { cups().getNamedDest(CUPS_HTTP_DEFAULT, useDefault ? nullptr : wanted.c_str(), nullptr) };
     if (!destination.dest) {
         if (useDefault)
             return makeError(CoreError::PrinterMissing, "no default printer is set up");
@@ -154,22 +165,22 @@ Result<PrintReceipt> spoolPageStreamWithCups(const std::string& printerName, con
 
     // The job exists only once Create-Job answered with its id; a queue that rejects jobs or has
     // gone refuses it here. A stopped queue still takes it and holds it.
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), options.count, options.list);
+    const int job = cups().createJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), options.count, options.list);
     if (job <= 0)
         return refusal(queue);
     const auto abandon = [&] {
         Error error = refusal(queue);
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+        cups().cancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
         return error;
     };
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
+    if (cups().startDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
         return abandon();
     const QByteArray& bytes = pdf.data();
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), static_cast<size_t>(bytes.size())) != HTTP_STATUS_CONTINUE) {
-        (void)cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
+    if (cups().writeRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), static_cast<size_t>(bytes.size())) != HTTP_STATUS_CONTINUE) {
+        (void)cups().finishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
         return abandon();
     }
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+    if (cups().finishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
         return abandon();
     return PrintReceipt { queue, job };
 }

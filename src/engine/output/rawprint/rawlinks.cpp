@@ -15,7 +15,7 @@
 #endif
 
 #ifdef TARNVEL_PRINT_CUPS
-#include <cups/cups.h>
+#include "engine/output/cupslibrary.h"
 #endif
 
 namespace tarnvel::engine {
@@ -166,6 +166,12 @@ namespace {
 #endif
 
 #ifdef TARNVEL_PRINT_CUPS
+    // libcups, once openCups found it.
+    const CupsLibrary& cups()
+    {
+        return *cupsLibrary();
+    }
+
     // A raw job on a CUPS queue: created when the link opens, its document streamed as written,
     // submitted on close; a job that is given up is cancelled. The spooler cannot pass the
     // printer's answers back, so the printer counts as answering none.
@@ -179,14 +185,14 @@ namespace {
         ~CupsRawLink() override
         {
             if (m_job > 0 && !m_closed) {
-                (void)cupsFinishDocument(CUPS_HTTP_DEFAULT, m_address.queue.c_str());
-                cupsCancelJob2(CUPS_HTTP_DEFAULT, m_address.queue.c_str(), m_job, 0);
+                (void)cups().finishDocument(CUPS_HTTP_DEFAULT, m_address.queue.c_str());
+                cups().cancelJob2(CUPS_HTTP_DEFAULT, m_address.queue.c_str(), m_job, 0);
             }
         }
 
         Result<void> write(std::string_view bytes) override
         {
-            if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
+            if (cups().writeRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE)
                 return linkError(CoreError::SpoolFailed, lastMessage(), m_address);
             return {};
         }
@@ -195,9 +201,9 @@ namespace {
         Result<void> close() override
         {
             m_closed = true;
-            if (cupsFinishDocument(CUPS_HTTP_DEFAULT, m_address.queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            if (cups().finishDocument(CUPS_HTTP_DEFAULT, m_address.queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
                 Error error = linkError(CoreError::SpoolFailed, lastMessage(), m_address);
-                cupsCancelJob2(CUPS_HTTP_DEFAULT, m_address.queue.c_str(), m_job, 0);
+                cups().cancelJob2(CUPS_HTTP_DEFAULT, m_address.queue.c_str(), m_job, 0);
                 return error;
             }
             return {};
@@ -205,7 +211,7 @@ namespace {
 
         static std::string lastMessage()
         {
-            const char* message = cupsLastErrorString();
+            const char* message = cups().lastErrorString();
             return message && *message ? message : "unknown error";
         }
 
@@ -217,19 +223,21 @@ namespace {
 
     Result<std::unique_ptr<RawLink>> openCups(const print::PrinterAddress& address, const std::string& jobName)
     {
-        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, address.queue.c_str(), nullptr);
+        if (!cupsLibrary())
+            return linkError(CoreError::PrinterMissing, "CUPS is not installed (libcups2)", address);
+        cups_dest_t* dest = cups().getNamedDest(CUPS_HTTP_DEFAULT, address.queue.c_str(), nullptr);
         if (!dest)
             return linkError(CoreError::PrinterMissing, "printer not found", address);
-        cupsFreeDests(1, dest);
+        cups().freeDests(1, dest);
         const std::string title = jobName.empty() ? std::string("Tarnvel") : jobName;
-        const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, address.queue.c_str(), title.c_str(), 0, nullptr);
+        const int job = cups().createJob(CUPS_HTTP_DEFAULT, address.queue.c_str(), title.c_str(), 0, nullptr);
         if (job <= 0) {
-            const CoreError code = cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS ? CoreError::PrinterRejects
+            const CoreError code = cups().lastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS ? CoreError::PrinterRejects
                                                                                                   : CoreError::SpoolFailed;
             return linkError(code, CupsRawLink::lastMessage(), address);
         }
         auto link = std::make_unique<CupsRawLink>(address, job);
-        if (cupsStartDocument(CUPS_HTTP_DEFAULT, address.queue.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1)
+        if (cups().startDocument(CUPS_HTTP_DEFAULT, address.queue.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1)
             != HTTP_STATUS_CONTINUE)
             return linkError(CoreError::SpoolFailed, CupsRawLink::lastMessage(), address);
         return std::unique_ptr<RawLink>(std::move(link));
