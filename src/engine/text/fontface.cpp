@@ -575,8 +575,12 @@ QByteArray FontFace::subset(const QRawFont& raw, const std::vector<std::uint32_t
         hb_set_add(set, 0);
         for (std::uint32_t g : glyphs)
             hb_set_add(set, g);
+        // CFF charstrings are written out whole, without subroutines: a subset of some hundred
+        // CJK glyphs shares few, and renumbering them took most of the subset's time.
         hb_subset_input_set_flags(input,
-            HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE | (newIds ? 0u : static_cast<unsigned>(HB_SUBSET_FLAGS_RETAIN_GIDS)));
+            HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE
+                | (m_outlines == Outlines::Cff ? static_cast<unsigned>(HB_SUBSET_FLAGS_DESUBROUTINIZE) : 0u)
+                | (newIds ? 0u : static_cast<unsigned>(HB_SUBSET_FLAGS_RETAIN_GIDS)));
         hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face, input);
         hb_face_t* subset = plan ? hb_subset_plan_execute_or_fail(plan) : nullptr;
         if (subset && newIds) {
