@@ -1,5 +1,7 @@
 #include "engine/text/fontface.h"
 
+#include "engine/text/mappedface.h"
+
 #include <QtGui/private/qfontengine_p.h>
 #include <QtGui/private/qrawfont_p.h>
 
@@ -521,14 +523,20 @@ std::pair<QByteArray, QByteArray> FontFace::trueTypeGlyphs(const QRawFont& raw, 
 
 hb_face_t* FontFace::subsetSource(const QRawFont& raw, const std::vector<std::uint32_t>& glyphs) const
 {
-    if (m_file && m_outlines == Outlines::Cff)
-        return hb_face_reference(m_file);
     std::vector<std::pair<std::uint32_t, QByteArray>> tables;
     for (std::uint32_t tag : SubsetTables) {
         if (tag == sfntTag("loca") || tag == sfntTag("glyf") || tag == sfntTag("CFF "))
             continue;
         if (QByteArray bytes = m_file ? tableIn(m_file, tag) : tableOf(raw, tag); !bytes.isEmpty())
             tables.emplace_back(tag, std::move(bytes));
+    }
+    if (m_file && m_outlines == Outlines::Cff) {
+        // The file's own face would do, but HarfBuzz plans a subset of it by its character map
+        // and layout tables too, though it drops them: four times the time of the CFF alone.
+        if (hb_face_t* face = faceWithMappedTable(tables, sfntTag("CFF "), m_fileName, tableAt(m_file, sfntTag("CFF ")),
+                tableIn(m_file, sfntTag("CFF "))))
+            return face;
+        return hb_face_reference(m_file);
     }
     if (m_outlines == Outlines::TrueType) {
         auto [loca, glyf] = trueTypeGlyphs(raw, glyphs);

@@ -2,6 +2,7 @@
 // glyphs' outlines, and pages that come out as the QPainter backend draws them.
 
 #include "engine/text/fontface.h"
+#include "engine/text/mappedface.h"
 #include "engine/output/pagerenderer.h"
 #include "engine/text/qtfonts.h"
 #include "engine/output/renderoutput.h"
@@ -18,6 +19,8 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QRawFont>
+
+#include <hb.h>
 
 #include <cmath>
 #include <regex>
@@ -259,6 +262,49 @@ TEST(PdfFonts, SubsetsKeepTheDrawnGlyphsUnderTheirIds)
     const quint32 ring = dejavu.glyphIndexesForString(QStringLiteral("å")).value(0);
     const QRawFont alone(FontFace::of(dejavu)->subset(dejavu, { ring }), 100);
     EXPECT_TRUE(samePath(alone.pathForGlyph(ring), dejavu.pathForGlyph(ring)));
+}
+
+// A face of copied tables and one table mapped from its file holds each table's bytes where
+// the directory says, the mapped one at any offset (not only at the start of a page); it is
+// refused where the file does not hold the expected bytes there or cannot be opened.
+TEST(PdfFonts, AMappedTableIsReadInPlaceOnlyWhereTheFileHoldsIt)
+{
+    TempFolder folder("tarnvel-mappedface");
+    const std::string path = folder.file("font.otf");
+    QByteArray file(3 * 4096 + 777, '\0');
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = static_cast<char>((i * 131 + i / 256) % 251);
+    {
+        QFile out(QString::fromStdString(path));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    const std::vector<std::pair<std::uint32_t, QByteArray>> copied { { sfntTag("head"), QByteArray(54, 'h') },
+        { sfntTag("hmtx"), QByteArray(13, 'm') }, { sfntTag("name"), QByteArray("tarnvel") } };
+    const auto bytesOf = [](hb_face_t* face, std::uint32_t tag) {
+        hb_blob_t* blob = hb_face_reference_table(face, tag);
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(blob, &length);
+        QByteArray bytes(data, static_cast<qsizetype>(length));
+        hb_blob_destroy(blob);
+        return bytes;
+    };
+    for (const auto& [offset, length, expectedAt, name] :
+        { std::tuple { 5000, 7000, 5000, "font.otf" }, std::tuple { 4096, 4096, 4096, "font.otf" }, std::tuple { 0, 300, 0, "font.otf" },
+            std::tuple { 5000, 7000, 5001, "font.otf" }, std::tuple { 5000, 7000, 5000, "gone.otf" } }) {
+        SCOPED_TRACE(std::to_string(offset) + " " + std::to_string(length) + " " + name);
+        const QByteArray expected = file.mid(expectedAt, length);
+        hb_face_t* face = faceWithMappedTable(copied, sfntTag("CFF "), QByteArray::fromStdString(folder.file(name)), offset, expected);
+        const bool there = offset == expectedAt && std::string(name) == "font.otf";
+        ASSERT_EQ(face != nullptr, there);
+        if (!face)
+            continue;
+        EXPECT_EQ(bytesOf(face, sfntTag("CFF ")), expected);
+        for (const auto& [tag, bytes] : copied)
+            EXPECT_EQ(bytesOf(face, tag), bytes);
+        EXPECT_TRUE(bytesOf(face, sfntTag("glyf")).isEmpty());
+        hb_face_destroy(face);
+    }
 }
 
 // The CFF reader gives nothing for what is not a CID-keyed CFF, whole or cut short.
