@@ -21,10 +21,7 @@ ExpressionCheck shown(const std::string& utf8, const std::optional<engine::Synta
 {
     if (!fault)
         return {};
-    const int position = qtIndex(utf8, fault->offset);
-    if (fault->kind == engine::SyntaxFault::Kind::UnclosedBracket)
-        return { false, position, QStringLiteral("\"[\" 没有对应的 \"]\"") };
-    return { false, position, QString::fromStdString(engine::errorWords(fault->message)) };
+    return { false, qtIndex(utf8, fault->offset), QString::fromStdString(engine::errorWords(fault->message)) };
 }
 
 } // namespace

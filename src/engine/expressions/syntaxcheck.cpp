@@ -26,11 +26,8 @@ std::size_t takePosition(std::string& message)
 
 // Parses the expression `length` bytes long at `offset` into `whole`; a fault's offset is
 // given in the whole text.
-std::optional<SyntaxFault> parseAt(std::string_view whole, std::size_t offset, std::size_t length,
-    const FunctionRegistry& functions)
+std::optional<SyntaxFault> parseAt(std::string_view whole, std::size_t offset, std::size_t length, Symbols& symbols)
 {
-    Symbols symbols;
-    symbols.functions = &functions;
     const Result<Node> parsed = parseExpression(whole.substr(offset, length), symbols);
     if (parsed)
         return std::nullopt;
@@ -44,10 +41,24 @@ std::optional<SyntaxFault> parseAt(std::string_view whole, std::size_t offset, s
 
 std::optional<SyntaxFault> expressionSyntax(std::string_view expression, const FunctionRegistry& functions)
 {
-    return parseAt(expression, 0, expression.size(), functions);
+    Symbols symbols;
+    symbols.functions = &functions;
+    return expressionSyntax(expression, symbols);
 }
 
 std::optional<SyntaxFault> textSyntax(std::string_view text, const FunctionRegistry& functions)
+{
+    Symbols symbols;
+    symbols.functions = &functions;
+    return textSyntax(text, symbols);
+}
+
+std::optional<SyntaxFault> expressionSyntax(std::string_view expression, Symbols& symbols)
+{
+    return parseAt(expression, 0, expression.size(), symbols);
+}
+
+std::optional<SyntaxFault> textSyntax(std::string_view text, Symbols& symbols)
 {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -61,8 +72,8 @@ std::optional<SyntaxFault> textSyntax(std::string_view text, const FunctionRegis
         }
         const std::size_t j = closingBracket(text, i);
         if (j == std::string_view::npos)
-            return SyntaxFault { SyntaxFault::Kind::UnclosedBracket, i, {} };
-        if (std::optional<SyntaxFault> fault = parseAt(text, i + 1, j - i - 1, functions))
+            return SyntaxFault { i, "\"[\" without \"]\"" };
+        if (std::optional<SyntaxFault> fault = parseAt(text, i + 1, j - i - 1, symbols))
             return fault;
         i = j + 1;
     }

@@ -3,6 +3,7 @@
 #include "engine/layout/compiledreport.h"
 #include "engine/common/errorwords.h"
 #include "engine/expressions/expression.h"
+#include "engine/expressions/syntaxcheck.h"
 #include "engine/model/properties.h"
 #include "engine/expressions/textexpr.h"
 
@@ -60,52 +61,6 @@ std::string upperDataset(std::string name)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return name;
-}
-
-// A fault of one expression: the parser's words and where in the element's text it stopped.
-struct ExpressionFault {
-    std::string message;
-    std::size_t offset = 0;
-};
-
-// Takes the parser's " at position N" (1-based, bytes of the expression) off its message.
-ExpressionFault faultOf(const std::string& parserMessage, std::size_t expressionStart)
-{
-    static const std::string Marker = " at position ";
-    ExpressionFault fault { parserMessage, expressionStart };
-    const std::size_t at = parserMessage.rfind(Marker);
-    if (at == std::string::npos)
-        return fault;
-    const std::string digits = parserMessage.substr(at + Marker.size());
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-        return fault;
-    fault.message.erase(at);
-    fault.offset = expressionStart + std::stoul(digits) - 1;
-    return fault;
-}
-
-// Parses every [expression] part of a text the way the engine's text compiler reads it.
-std::optional<ExpressionFault> parseText(const std::string& text, Symbols& symbols)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] != '[') {
-            ++i;
-            continue;
-        }
-        if (i + 1 < text.size() && text[i + 1] == '[') {
-            i += 2;
-            continue;
-        }
-        const std::size_t j = closingBracket(text, i);
-        if (j == std::string_view::npos)
-            return ExpressionFault { "\"[\" without \"]\"", i };
-        const Result<Node> parsed = parseExpression(std::string_view(text).substr(i + 1, j - i - 1), symbols);
-        if (!parsed)
-            return faultOf(parsed.error().message, i + 1);
-        i = j + 1;
-    }
-    return std::nullopt;
 }
 
 class Checker {
@@ -213,7 +168,7 @@ private:
         case ObjectKind::Barcode: {
             Symbols symbols;
             symbols.functions = &m_functions;
-            if (const auto fault = parseText(o.text, symbols))
+            if (const auto fault = textSyntax(o.text, symbols))
                 expressionFault(o.id, where, *fault);
             else
                 checkFieldsOf(symbols, o.id, where);
@@ -238,14 +193,13 @@ private:
             add(CheckSeverity::Error, CheckIssue::BadExpression, band.id, label, "分组条件为空");
             return;
         }
-        const Result<Node> parsed = parseExpression(band.condition, symbols);
-        if (!parsed)
-            expressionFault(band.id, label + "（分组条件）", faultOf(parsed.error().message, 0));
+        if (const auto fault = expressionSyntax(band.condition, symbols))
+            expressionFault(band.id, label + "（分组条件）", *fault);
         else
             checkFieldsOf(symbols, band.id, label);
     }
 
-    void expressionFault(ElementId id, const std::string& where, const ExpressionFault& fault)
+    void expressionFault(ElementId id, const std::string& where, const SyntaxFault& fault)
     {
         ++m_expressionFaults;
         const bool unknownFunction = fault.message.rfind("unknown function ", 0) == 0;
