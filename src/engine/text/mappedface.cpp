@@ -1,9 +1,8 @@
 #include "engine/text/mappedface.h"
 
-#include <hb.h>
-
 #include <algorithm>
 #include <cstring>
+#include <hb.h>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -15,8 +14,8 @@ namespace tarnvel::engine {
 
 #ifdef _WIN32
 
-hb_face_t* faceWithMappedTable(const std::vector<std::pair<std::uint32_t, QByteArray>>&, std::uint32_t, const QByteArray&,
-    qint64, const QByteArray&)
+hb_face_t* faceWithMappedTable(const std::vector<std::pair<std::uint32_t, QByteArray>>&,
+    std::uint32_t, const QByteArray&, qint64, const QByteArray&)
 {
     return nullptr;
 }
@@ -46,8 +45,8 @@ namespace {
 // One region of memory: the font's table directory and the copied tables in pages of their own,
 // then the file's pages from the one where the mapped table starts, so that every table the
 // directory names lies within the region, as HarfBuzz reads a font.
-hb_face_t* faceWithMappedTable(const std::vector<std::pair<std::uint32_t, QByteArray>>& tables, std::uint32_t tag,
-    const QByteArray& fileName, qint64 offset, const QByteArray& expected)
+hb_face_t* faceWithMappedTable(const std::vector<std::pair<std::uint32_t, QByteArray>>& tables,
+    std::uint32_t tag, const QByteArray& fileName, qint64 offset, const QByteArray& expected)
 {
     const auto page = static_cast<qint64>(sysconf(_SC_PAGESIZE));
     const auto length = static_cast<qint64>(expected.size());
@@ -68,20 +67,23 @@ hb_face_t* faceWithMappedTable(const std::vector<std::pair<std::uint32_t, QByteA
     auto* bytes = static_cast<unsigned char*>(start);
     const int fd = open(fileName.constData(), O_RDONLY | O_CLOEXEC);
     void* tail = fd < 0 ? MAP_FAILED
-                        : mmap(bytes + front, static_cast<std::size_t>(lead + length), PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, mapFrom);
+                        : mmap(bytes + front, static_cast<std::size_t>(lead + length), PROT_READ,
+                            MAP_PRIVATE | MAP_FIXED, fd, mapFrom);
     if (fd >= 0)
         close(fd);
     // The file must still hold the table where the face Qt read has it: its first and last bytes.
     const unsigned char* mapped = bytes + front + lead;
     const std::size_t probe = static_cast<std::size_t>(std::min<qint64>(length, 256));
     if (tail == MAP_FAILED || std::memcmp(mapped, expected.constData(), probe) != 0
-        || std::memcmp(mapped + length - probe, expected.constData() + length - probe, probe) != 0) {
+        || std::memcmp(mapped + length - probe, expected.constData() + length - probe, probe)
+            != 0) {
         munmap(start, size);
         return nullptr;
     }
 
     // The directory, its records in the order of their tags, then the copied tables.
-    std::vector<std::pair<std::uint32_t, std::pair<qint64, qint64>>> records; // tag -> (offset, length)
+    std::vector<std::pair<std::uint32_t, std::pair<qint64, qint64>>>
+        records; // tag -> (offset, length)
     qint64 at = 12 + 16 * static_cast<qint64>(count);
     for (const auto& [t, table] : tables) {
         std::memcpy(bytes + at, table.constData(), static_cast<std::size_t>(table.size()));
@@ -111,8 +113,8 @@ hb_face_t* faceWithMappedTable(const std::vector<std::pair<std::uint32_t, QByteA
     mprotect(start, static_cast<std::size_t>(front), PROT_READ);
 
     auto* region = new Region { start, size };
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(start), static_cast<unsigned>(size), HB_MEMORY_MODE_READONLY,
-        region, [](void* data) {
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(start),
+        static_cast<unsigned>(size), HB_MEMORY_MODE_READONLY, region, [](void* data) {
             auto* r = static_cast<Region*>(data);
             munmap(r->start, r->size);
             delete r;
