@@ -398,8 +398,9 @@ std::shared_ptr<FontFace> FontFace::of(const QRawFont& raw)
             face->m_file = mapped;
             face->m_fileName = file.filename;
             face->m_glyfAt = tableAt(mapped, sfntTag("glyf"));
-        } else
+        } else {
             hb_face_destroy(mapped);
+        }
     }
     if (!face)
         face = read([&](std::uint32_t tag) { return tableOf(raw, tag); });
