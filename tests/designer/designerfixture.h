@@ -61,6 +61,19 @@ inline engine::ReportObject text(const std::string& name, double x, double width
     return o;
 }
 
+// A band of `kind`; a data band runs over dataset B.
+inline engine::Band band(const char* name, engine::BandKind kind, double height, std::vector<engine::ReportObject> objects = {})
+{
+    engine::Band b;
+    b.name = name;
+    b.kind = kind;
+    b.height = height;
+    if (kind == engine::BandKind::MasterData)
+        b.dataset = "B";
+    b.objects = std::move(objects);
+    return b;
+}
+
 // A header with the document number, a data band of three columns and a footer with the total.
 inline engine::Report sampleReport()
 {
