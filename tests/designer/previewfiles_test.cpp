@@ -47,8 +47,7 @@ TEST(PreviewFiles, SavedPagesOpenAgainInAnotherPreviewAndADamagedFileChangesNoth
         testing::onNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_TRUE(dialog);
-            dialog->selectFile(dir.filePath(QStringLiteral("出库单")));
-            static_cast<QDialog*>(dialog)->accept();
+            testing::chooseFile(dialog, dir.filePath(QStringLiteral("出库单")));
         });
         window.findChild<QAction*>(QStringLiteral("previewSave"))->trigger();
     }
@@ -86,10 +85,7 @@ TEST(PreviewFiles, SavedPagesOpenAgainInAnotherPreviewAndADamagedFileChangesNoth
     testing::onNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_TRUE(dialog);
-        dialog->selectFile(broken);
-        static_cast<QDialog*>(dialog)->accept();
-        // Only once the file dialog is gone: selecting a file may run events, and the answer's
-        // poll must not take the file dialog for the message box.
+        testing::chooseFile(dialog, broken);
         testing::answerNextMessageBox(QMessageBox::Ok, &told);
     });
     window.openWithDialog();
