@@ -3,7 +3,7 @@
 // the scene update and the repaint of what changed).
 
 #include "designer/designerview.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <QApplication>
 #include <QMouseEvent>

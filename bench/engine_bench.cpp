@@ -1,13 +1,13 @@
 // Laying out and rendering the wholesale delivery note to PDF, as the service does per job:
 // load the template, lay it out over the tables, write the PDF. Sizes: 50, 1 000, 10 000 lines.
 
-#include "engine/functions.h"
-#include "engine/layout.h"
-#include "engine/qtfonts.h"
-#include "engine/renderoutput.h"
+#include "engine/expressions/functions.h"
+#include "engine/layout/layout.h"
+#include "engine/text/qtfonts.h"
+#include "engine/output/renderoutput.h"
 #include "engine/reportengine.h"
-#include "engine/reportfile.h"
-#include "engine/templatecheck.h"
+#include "engine/model/reportfile.h"
+#include "engine/layout/templatecheck.h"
 #include "notedata.h"
 
 #include <QGuiApplication>

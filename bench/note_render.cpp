@@ -3,7 +3,7 @@
 // Renders a wholesale delivery note given as JSON (the peer comparison's document) to PDF
 // with our engine, as a fresh process: the engine's entry for the side-by-side comparison.
 
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 #include "engine/reportengine.h"
 #include "notedata.h"
 

@@ -4,10 +4,10 @@
 // receipt as a PDF, the path a CUPS driver would take.
 
 #include "core/print/printeraddress.h"
-#include "engine/functions.h"
-#include "engine/layout.h"
-#include "engine/qtfonts.h"
-#include "engine/rawprint/rawprinter.h"
+#include "engine/expressions/functions.h"
+#include "engine/layout/layout.h"
+#include "engine/text/qtfonts.h"
+#include "engine/output/rawprint/rawprinter.h"
 #include "engine/reportengine.h"
 
 #include <QGuiApplication>

@@ -25,7 +25,7 @@
 #include "core/queue/printjobs.h"
 #include "core/queue/queuecheck.h"
 #include "core/queue/sessionrecovery.h"
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 #include "engine/reportengine.h"
 
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 #include "core/design/designsession.h"
 #include "designer/designerwindow.h"
 #include "designer/filefailure.h"
-#include "engine/errorwords.h"
-#include "engine/templatedocument.h"
+#include "engine/common/errorwords.h"
+#include "engine/model/templatedocument.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -3,7 +3,7 @@
 #include "core/common/clock.h"
 #include "core/memtable/memtable.h"
 #include "core/print/lastprinted.h"
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 
 #include <QObject>
 #include <QString>

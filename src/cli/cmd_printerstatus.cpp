@@ -3,7 +3,7 @@
 #include "cli/commands.h"
 #include "core/print/printeraddress.h"
 #include "core/print/rawstatus.h"
-#include "engine/rawprint/rawprinter.h"
+#include "engine/output/rawprint/rawprinter.h"
 
 #include <ostream>
 

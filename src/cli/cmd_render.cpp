@@ -5,9 +5,9 @@
 // --print the pages go to a printer (the template's own when none is named) instead of a file.
 
 #include "cli/commands.h"
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 #include "engine/reportengine.h"
-#include "engine/tablesjson.h"
+#include "engine/expressions/tablesjson.h"
 
 #include <QGuiApplication>
 

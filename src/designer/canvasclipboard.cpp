@@ -1,6 +1,6 @@
 #include "designer/canvasclipboard.h"
 
-#include "engine/reportfile.h"
+#include "engine/model/reportfile.h"
 
 #include <QMimeData>
 

@@ -2,7 +2,7 @@
 
 #include "designer/arrange.h"
 #include "designer/designerview.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <QApplication>
 #include <QMouseEvent>

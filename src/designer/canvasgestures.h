@@ -2,7 +2,7 @@
 
 #include "designer/geometry.h"
 #include "designer/snapping.h"
-#include "engine/model.h"
+#include "engine/model/model.h"
 
 #include <QPointF>
 

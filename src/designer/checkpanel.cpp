@@ -2,7 +2,7 @@
 
 #include "designer/checkmarks.h"
 #include "designer/designerview.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <QHeaderView>
 #include <QLabel>

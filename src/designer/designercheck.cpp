@@ -3,7 +3,7 @@
 #include "designer/checkpanel.h"
 #include "designer/designerview.h"
 #include "designer/designerwindow.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <QDockWidget>
 #include <QMessageBox>

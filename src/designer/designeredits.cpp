@@ -5,9 +5,8 @@
 #include "designer/fielddrag.h"
 #include "designer/objectnames.h"
 #include "designer/tabletool.h"
-#include "engine/bandplacer.h"
-#include "engine/properties.h"
-#include "engine/templatedocument.h"
+#include "engine/model/properties.h"
+#include "engine/model/templatedocument.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -316,10 +315,8 @@ bool DesignerView::dropField(QDropEvent* event)
 
     FieldMetrics metrics;
     const engine::FontSpec font;
-    engine::TextBreaker& breaker = m_shared.pictures.breaker();
-    const int fontId = m_shared.pictures.fontId(font);
-    metrics.charWidthMm = breaker.width("0", font, fontId);
-    metrics.lineHeightMm = breaker.metrics(font, fontId).lineHeight + 2 * engine::TextPaddingY;
+    metrics.charWidthMm = m_shared.pictures.digitWidthMm(font);
+    metrics.lineHeightMm = m_shared.pictures.lineBoxHeightMm(font);
     if (m_table->enabled() && m_table->dropField(*field, p, metrics))
         return true;
     double x = p.x() - area.x;

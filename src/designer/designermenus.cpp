@@ -3,8 +3,8 @@
 #include "designer/designerview.h"
 #include "designer/designerwindow.h"
 #include "designer/undobuttons.h"
-#include "engine/properties.h"
-#include "engine/templatedocument.h"
+#include "engine/model/properties.h"
+#include "engine/model/templatedocument.h"
 
 #include <QAction>
 #include <QActionGroup>

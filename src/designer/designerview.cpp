@@ -5,9 +5,8 @@
 #include "designer/fielddrag.h"
 #include "designer/ruler.h"
 #include "designer/tabletool.h"
-#include "engine/bandplacer.h"
-#include "engine/properties.h"
-#include "engine/templatedocument.h"
+#include "engine/model/properties.h"
+#include "engine/model/templatedocument.h"
 
 #include <QApplication>
 #include <QClipboard>

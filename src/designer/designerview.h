@@ -4,8 +4,8 @@
 #include "designer/pagelayout.h"
 #include "designer/sceneitems.h"
 #include "designer/snapping.h"
-#include "engine/model.h"
-#include "engine/templatedocument.h"
+#include "engine/model/model.h"
+#include "engine/model/templatedocument.h"
 
 #include <QGraphicsView>
 

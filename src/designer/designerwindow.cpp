@@ -8,9 +8,9 @@
 #include "designer/previewwindow.h"
 #include "designer/propertydelegate.h"
 #include "designer/propertymodel.h"
-#include "engine/errorwords.h"
+#include "engine/common/errorwords.h"
 #include "engine/reportengine.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>

@@ -2,7 +2,7 @@
 
 #include "core/common/coreerror.h"
 #include "core/print/reportoutput.h"
-#include "engine/errorwords.h"
+#include "engine/common/errorwords.h"
 
 namespace tarnvel::designer {
 

@@ -1,6 +1,6 @@
 #include "designer/functionlist.h"
 
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 
 #include <QHeaderView>
 

@@ -4,8 +4,8 @@
 #include "designer/designerview.h"
 #include "designer/designerwindow.h"
 #include "designer/expressioneditor.h"
-#include "engine/errorwords.h"
-#include "engine/templatedocument.h"
+#include "engine/common/errorwords.h"
+#include "engine/model/templatedocument.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "designer/objectnames.h"
 
-#include "engine/properties.h"
+#include "engine/model/properties.h"
 
 #include <set>
 

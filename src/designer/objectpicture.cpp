@@ -1,18 +1,8 @@
 #include "designer/objectpicture.h"
 
-#include "engine/bandplacer.h"
-#include "engine/barcode.h"
-#include "engine/compiledreport.h"
-#include "engine/primitives.h"
-#include "engine/qtfonts.h"
-
 #include <QPainter>
 
-#include <algorithm>
-
 namespace tarnvel::designer {
-
-using namespace tarnvel::engine;
 
 namespace {
 
@@ -20,176 +10,16 @@ namespace {
 // the painter is scaled back to millimetres, so fonts keep their hinting at every zoom.
 constexpr double DotsPerMm = 96.0 / 25.4;
 
-class Builder {
-public:
-    Builder(const ReportObject& o, PreparedReport& out, PictureContext& context)
-        : m_o(o)
-        , m_out(out)
-        , m_breaker(context.breaker())
-        , m_font(context.fontId(o.font))
-        , m_textColor(parseColor(o.textColor))
-        , m_frameColor(parseColor(o.frame.color))
-    {
-        m_out.fonts.push_back(o.font);
-    }
-
-    void build(const Report& report, std::vector<Primitive>& items)
-    {
-        switch (m_o.kind) {
-        case ObjectKind::Text:
-            text(m_o.text, items);
-            break;
-        case ObjectKind::Line:
-            if (m_frameColor)
-                items.push_back(linePrimitive(0, 0, m_o.width, m_o.height, m_o.frame.widthMm, m_frameColor));
-            break;
-        case ObjectKind::Rect:
-            items.push_back(rectPrimitive(0, 0, m_o.width, m_o.height, parseColor(m_o.fill), m_frameColor, m_o.frame.widthMm));
-            break;
-        case ObjectKind::Barcode:
-            barcode(items);
-            break;
-        case ObjectKind::Image:
-            image(report, items);
-            break;
-        case ObjectKind::Gradient:
-            appendGradient(items, 0, 0, m_o.width, m_o.height, parseColor(m_o.startColor), parseColor(m_o.endColor),
-                m_o.direction);
-            items.push_back(rectPrimitive(0, 0, m_o.width, m_o.height, 0, m_frameColor, m_o.frame.widthMm));
-            break;
-        }
-    }
-
-private:
-    void frame(std::vector<Primitive>& out)
-    {
-        appendFrame(out, m_o.frame, m_frameColor, 0, 0, m_o.width, m_o.height);
-    }
-
-    // The literal template text, placed as printing places a text.
-    void text(const std::string& text, std::vector<Primitive>& out)
-    {
-        if (const std::uint32_t fill = parseColor(m_o.fill))
-            out.push_back(rectPrimitive(0, 0, m_o.width, m_o.height, fill, 0, 0));
-        if (!text.empty() && m_textColor)
-            appendTextLines(out, m_out, m_breaker, m_o, TextStyle { m_o.font, m_font, 0, m_textColor }, text, 0, 0,
-                m_o.width, m_o.height);
-        frame(out);
-    }
-
-    void barcode(std::vector<Primitive>& out)
-    {
-        std::string data = m_o.text;
-        if (data.empty() || data.find('[') != std::string::npos)
-            data = sampleBarcodeData(m_o.symbology);
-        Result<BarcodeShape> shape = encodeBarcode(m_o.symbology, data);
-        if (!shape || shape->width <= 0 || shape->height <= 0) {
-            text(data, out);
-            return;
-        }
-        const FontMetricsMm metrics = m_breaker.metrics(m_o.font, m_font);
-        const double textHeight = m_o.showText ? metrics.lineHeight : 0;
-        const double barsHeight = std::max(0.0, m_o.height - textHeight);
-        double sx = m_o.width / shape->width;
-        double sy = barsHeight / shape->height;
-        double left = 0;
-        if (shape->square) {
-            sx = sy = std::min(m_o.width, barsHeight) / std::max(shape->width, shape->height);
-            left = (m_o.width - shape->width * sx) / 2;
-        }
-        for (const BarcodeShape::Bar& bar : shape->bars)
-            out.push_back(rectPrimitive(left + bar.x * sx, bar.y * sy, bar.width * sx, bar.height * sy, m_textColor, 0, 0));
-        if (m_o.showText) {
-            const double width = m_breaker.width(shape->text, m_o.font, m_font);
-            Primitive p;
-            p.kind = Primitive::Kind::Text;
-            p.color = m_textColor;
-            p.ref = m_out.intern(shape->text);
-            p.x = static_cast<float>((m_o.width - width) / 2);
-            p.y = static_cast<float>(barsHeight + metrics.ascent);
-            p.w = static_cast<float>(width);
-            out.push_back(p);
-        }
-    }
-
-    void image(const Report& report, std::vector<Primitive>& out)
-    {
-        const EmbeddedImage* embedded = nullptr;
-        for (const EmbeddedImage& img : report.images)
-            if (!m_o.image.empty() && img.id == m_o.image)
-                embedded = &img;
-        if (embedded && !embedded->data.empty()) {
-            m_out.images.push_back(embedded->data);
-            Primitive p;
-            p.kind = Primitive::Kind::Image;
-            p.ref = 0;
-            p.keepAspect = m_o.keepAspect;
-            p.w = static_cast<float>(m_o.width);
-            p.h = static_cast<float>(m_o.height);
-            out.push_back(p);
-            frame(out);
-            return;
-        }
-        // An image from a field (or a missing one): a placeholder naming its source.
-        out.push_back(rectPrimitive(0, 0, m_o.width, m_o.height, 0xFFEEEEEE, 0xFF999999, 0.1));
-        const std::string label = m_o.imageField.empty() ? std::string("图片") : "[" + m_o.imageField + "]";
-        text(label, out);
-    }
-
-    ReportObject m_o;
-    PreparedReport& m_out;
-    TextBreaker& m_breaker;
-    int m_font;
-    std::uint32_t m_textColor;
-    std::uint32_t m_frameColor;
-};
-
 } // namespace
-
-std::string sampleBarcodeData(Symbology symbology)
-{
-    switch (symbology) {
-    case Symbology::Ean13:
-        return "690123456789";
-    case Symbology::Code39:
-        return "TARNVEL39";
-    case Symbology::QrCode:
-        return "https://example.com/tarnvel";
-    case Symbology::Code128:
-        break;
-    }
-    return "TARNVEL128";
-}
 
 ObjectPicture::ObjectPicture() = default;
 ObjectPicture::~ObjectPicture() = default;
 
-PictureContext::PictureContext()
-    : m_measurer(std::make_unique<QtMeasurer>())
-    , m_breaker(std::make_unique<TextBreaker>(*m_measurer))
-{
-}
-
-PictureContext::~PictureContext() = default;
-
-int PictureContext::fontId(const FontSpec& font)
-{
-    auto it = std::find(m_fonts.begin(), m_fonts.end(), font);
-    if (it == m_fonts.end())
-        it = m_fonts.insert(m_fonts.end(), font);
-    return static_cast<int>(it - m_fonts.begin());
-}
-
-void ObjectPicture::build(const ReportObject& object, const Report& report, PictureContext& context)
+void ObjectPicture::build(const engine::ReportObject& object, const engine::Report& report, PictureContext& context)
 {
     m_renderer.reset();
-    m_prepared = std::make_unique<PreparedReport>();
-    PreparedPage page;
-    page.widthMm = object.width;
-    page.heightMm = object.height;
-    Builder(object, *m_prepared, context).build(report, page.items);
-    m_prepared->pages.push_back(std::move(page));
-    m_renderer = std::make_unique<PageRenderer>(*m_prepared);
+    m_prepared = std::make_unique<engine::PreparedReport>(context.draw(object, report));
+    m_renderer = std::make_unique<engine::PageRenderer>(*m_prepared);
 }
 
 void ObjectPicture::paint(QPainter& painter)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/geometry.h"
-#include "engine/model.h"
+#include "engine/model/model.h"
 
 #include <cstddef>
 #include <vector>

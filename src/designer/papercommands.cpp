@@ -2,7 +2,7 @@
 // or when the page setup changes the paper or the margins.
 #include "designer/designerwindow.h"
 #include "designer/widthfitdialog.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <QAction>
 #include <QLabel>

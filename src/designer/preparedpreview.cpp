@@ -1,8 +1,8 @@
 #include "designer/preparedpreview.h"
 
 #include "designer/designererror.h"
-#include "engine/pagerenderer.h"
-#include "engine/renderoutput.h"
+#include "engine/output/pagerenderer.h"
+#include "engine/output/renderoutput.h"
 
 #include <QPainter>
 #include <QPrinter>

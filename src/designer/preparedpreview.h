@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/previewdocument.h"
-#include "engine/pages.h"
+#include "engine/layout/pages.h"
 
 #include <memory>
 

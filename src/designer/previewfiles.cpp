@@ -3,9 +3,9 @@
 #include "designer/pageview.h"
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
-#include "engine/engineerror.h"
-#include "engine/errorwords.h"
-#include "engine/preparedfile.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/errorwords.h"
+#include "engine/output/preparedfile.h"
 
 #include <QAction>
 #include <QFileDialog>

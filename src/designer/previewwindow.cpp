@@ -3,8 +3,8 @@
 #include "designer/filefailure.h"
 #include "designer/pageview.h"
 #include "designer/previewdocument.h"
-#include "engine/errorwords.h"
-#include "engine/pages.h"
+#include "engine/common/errorwords.h"
+#include "engine/layout/pages.h"
 
 #include <QAction>
 #include <QFileDialog>

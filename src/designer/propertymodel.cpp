@@ -1,8 +1,8 @@
 #include "designer/propertymodel.h"
 
-#include "engine/errorwords.h"
-#include "engine/templatecheck.h"
-#include "engine/templatedocument.h"
+#include "engine/common/errorwords.h"
+#include "engine/layout/templatecheck.h"
+#include "engine/model/templatedocument.h"
 
 #include <QColor>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/common/result.h"
-#include "engine/model.h"
-#include "engine/properties.h"
+#include "engine/model/model.h"
+#include "engine/model/properties.h"
 
 #include <QAbstractItemModel>
 

@@ -2,7 +2,7 @@
 
 #include "core/print/rawstatus.h"
 #include "core/common/coreerror.h"
-#include "engine/rawprint/rawprinter.h"
+#include "engine/output/rawprint/rawprinter.h"
 
 #include <QApplication>
 #include <QCheckBox>

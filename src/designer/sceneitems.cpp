@@ -1,11 +1,10 @@
 #include "designer/sceneitems.h"
 #include "designer/arrange.h"
 
-#include "designer/textfit.h"
 
 #include "designer/snapping.h"
-#include "engine/properties.h"
-#include "engine/templatedocument.h"
+#include "engine/model/properties.h"
+#include "engine/model/templatedocument.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -243,8 +242,7 @@ bool ObjectItem::overflows()
         engine::ReportObject shown = *o;
         shown.width = m_size.width();
         shown.height = m_size.height();
-        const int font = m_shared.pictures.fontId(shown.font);
-        m_overflows = textOverflows(shown, m_shared.pictures.breaker(), font);
+        m_overflows = m_shared.pictures.textOverflows(shown);
     }
     return *m_overflows;
 }

@@ -2,7 +2,7 @@
 
 #include "designer/designerview.h"
 #include "designer/objectnames.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <QMouseEvent>
 

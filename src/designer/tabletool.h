@@ -2,7 +2,7 @@
 
 #include "designer/fielddrag.h"
 #include "designer/tablecolumns.h"
-#include "engine/model.h"
+#include "engine/model/model.h"
 
 #include <QObject>
 #include <QPointF>

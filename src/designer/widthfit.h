@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/model.h"
-#include "engine/templatedocument.h"
+#include "engine/model/model.h"
+#include "engine/model/templatedocument.h"
 
 #include <QString>
 

@@ -1,7 +1,6 @@
 #include "designer/widthfitdialog.h"
 
 #include "designer/objectpicture.h"
-#include "designer/textfit.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -18,7 +17,7 @@ WidthFitDialog::WidthFitDialog(const engine::Report& report, double fromWidth, d
     , m_report(report)
     , m_from(fromWidth)
     , m_to(toWidth)
-    , m_pictures(std::make_unique<PictureContext>())
+    , m_pictures(std::make_unique<engine::ObjectDrawing>())
 {
     setObjectName(QStringLiteral("widthFitDialog"));
     setWindowTitle(QStringLiteral("适应纸张宽度"));
@@ -68,9 +67,9 @@ double WidthFitDialog::minFontPt() const { return m_minFont->value(); }
 
 WidthFit WidthFitDialog::plan() const
 {
-    PictureContext& pictures = *m_pictures;
+    engine::ObjectDrawing& pictures = *m_pictures;
     return planWidthFit(m_report, m_from, m_to, minFontPt(), [&pictures](const engine::ReportObject& fitted) {
-        return textOverflows(fitted, pictures.breaker(), pictures.fontId(fitted.font));
+        return pictures.textOverflows(fitted);
     });
 }
 

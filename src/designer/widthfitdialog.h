@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/widthfit.h"
-#include "engine/model.h"
+#include "engine/model/model.h"
 
 #include <QDialog>
 
@@ -11,9 +11,11 @@ class QDoubleSpinBox;
 class QLabel;
 class QListWidget;
 
-namespace tarnvel::designer {
+namespace tarnvel::engine {
+class ObjectDrawing;
+}
 
-class PictureContext;
+namespace tarnvel::designer {
 
 // Asks whether to fit the layout to another printable width: says from what to what, takes the
 // least font size and lists, as that size changes, what would still not fit. "缩放" accepts.
@@ -39,7 +41,7 @@ private:
     QListWidget* m_unfitted = nullptr;
     QLabel* m_summary = nullptr;
     // Measures headings and captions as printed, to list those the fit would cut.
-    std::unique_ptr<PictureContext> m_pictures;
+    std::unique_ptr<engine::ObjectDrawing> m_pictures;
 };
 
 } // namespace tarnvel::designer

@@ -1,13 +1,13 @@
 #include "engine/reportengine.h"
 
 #include "core/print/printeraddress.h"
-#include "engine/engineerror.h"
-#include "engine/layout.h"
-#include "engine/printspooler.h"
-#include "engine/qtfonts.h"
-#include "engine/rawprint/rawprinter.h"
-#include "engine/renderoutput.h"
-#include "engine/reportfile.h"
+#include "engine/common/engineerror.h"
+#include "engine/layout/layout.h"
+#include "engine/output/printspooler.h"
+#include "engine/text/qtfonts.h"
+#include "engine/output/rawprint/rawprinter.h"
+#include "engine/output/renderoutput.h"
+#include "engine/model/reportfile.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,10 +3,9 @@
 #include "core/common/clock.h"
 #include "core/memtable/memtable.h"
 #include "core/print/reportoutput.h"
-#include "engine/compiledreport.h"
-#include "engine/functions.h"
-#include "engine/model.h"
-#include "engine/pages.h"
+#include "engine/expressions/functions.h"
+#include "engine/model/model.h"
+#include "engine/layout/pages.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +15,8 @@
 #include <unordered_set>
 
 namespace tarnvel::engine {
+
+struct CompiledReport;
 
 class QtMeasurer;
 

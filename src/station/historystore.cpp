@@ -1,6 +1,6 @@
 #include "station/historystore.h"
 
-#include "engine/tablesjson.h"
+#include "engine/expressions/tablesjson.h"
 #include "station/historysyncer.h"
 #include "station/historytables.h"
 #include "station/stationerror.h"

@@ -3,7 +3,7 @@
 #include "core/common/logsink.h"
 #include "core/common/result.h"
 #include "core/print/printhistory.h"
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 #include "engine/reportengine.h"
 #include "station/historystore.h"
 

@@ -9,7 +9,7 @@
 #include "core/print/printoptions.h"
 #include "core/print/reportoutput.h"
 #include "core/queue/printjobs.h"
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 #include "engine/reportengine.h"
 #include "station/historystore.h"
 

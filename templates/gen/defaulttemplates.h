@@ -2,7 +2,7 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/common/result.h"
-#include "engine/model.h"
+#include "engine/model/model.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/catalogue/catalogue.h"
-#include "engine/model.h"
+#include "engine/model/model.h"
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 // hash of every written version to the shipped-templates manifest there; a version once listed
 // stays listed. --check writes nothing and fails when a file or a manifest line is not what the
 // generator makes, so a hand edit of a generated file or a forgotten run shows up.
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 #include "templates/gen/defaulttemplates.h"
 #include "templates/gen/templatecheck.h"
 

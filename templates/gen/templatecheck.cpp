@@ -1,29 +1,28 @@
 #include "templates/gen/templatecheck.h"
 
-#include "engine/compiledreport.h"
-#include "engine/reportfile.h"
+#include "engine/layout/templatecheck.h"
+#include "engine/model/reportfile.h"
 #include "templates/gen/defaulttemplates.h"
 
 #include <QCryptographicHash>
 #include <QByteArray>
-
-#include <algorithm>
 
 namespace tarnvel::templategen {
 
 std::vector<std::string> fieldProblems(const std::string& fileName, const engine::Report& report,
     const engine::FunctionRegistry& functions)
 {
-    auto compiled = engine::compileReport(report, functions);
-    if (!compiled)
-        return { fileName + ": " + compiled.error().text() };
+    engine::CheckFields fields;
+    for (const char* dataset : { "A", "B", "C", "D" })
+        for (const print::FieldSpec& field : tableFields(fileName, dataset))
+            fields[dataset].push_back(field.name);
     std::vector<std::string> problems;
-    for (const engine::FieldSlot& slot : (*compiled)->symbols.fields) {
-        const std::vector<print::FieldSpec> fields = tableFields(fileName, slot.dataset);
-        const bool known = std::any_of(fields.begin(), fields.end(),
-            [&](const print::FieldSpec& f) { return f.name == slot.field; });
-        if (!known)
-            problems.push_back(fileName + ": " + slot.dataset + ".\"" + slot.field + "\" is not a field of its table");
+    for (const engine::CheckFinding& finding : engine::checkTemplate(report, functions, fields)) {
+        const bool fieldFault = finding.issue == engine::CheckIssue::UnknownField
+            || finding.issue == engine::CheckIssue::BadExpression || finding.issue == engine::CheckIssue::UnknownFunction
+            || finding.issue == engine::CheckIssue::BadStructure;
+        if (fieldFault)
+            problems.push_back(fileName + ": " + engine::findingLine(finding));
     }
     return problems;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/common/result.h"
-#include "engine/functions.h"
-#include "engine/model.h"
+#include "engine/expressions/functions.h"
+#include "engine/model/model.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // engine from the saved file as the print routines load it.
 #include "designer/program/designerprogram.h"
 #include "engine/reportengine.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 #include "tests/support/imagebytes.h"
 
 #include <gtest/gtest.h>

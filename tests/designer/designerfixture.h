@@ -2,9 +2,9 @@
 
 #include "core/memtable/memtable.h"
 #include "designer/designerwindow.h"
-#include "engine/functions.h"
-#include "engine/model.h"
-#include "engine/templatedocument.h"
+#include "engine/expressions/functions.h"
+#include "engine/model/model.h"
+#include "engine/model/templatedocument.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,8 +2,8 @@
 #include "designer/designerwindow.h"
 #include "designer/program/checkrun.h"
 #include "designer/program/designerprogram.h"
-#include "engine/reportfile.h"
-#include "engine/templatedocument.h"
+#include "engine/model/reportfile.h"
+#include "engine/model/templatedocument.h"
 #include "tests/designer/designerfixture.h"
 #include "tests/support/files.h"
 

@@ -1,7 +1,7 @@
 #include "designer/canvasclipboard.h"
 #include "designer/designerview.h"
 #include "designer/fielddrag.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 #include "tests/support/imagebytes.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "designer/previewwindow.h"
 #include "designer/propertymodel.h"
 #include "engine/reportengine.h"
-#include "engine/reportfile.h"
+#include "engine/model/reportfile.h"
 #include "tests/designer/designerfixture.h"
 
 #include <gtest/gtest.h>

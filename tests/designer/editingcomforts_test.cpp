@@ -5,7 +5,7 @@
 #include "designer/propertymodel.h"
 #include "designer/inplaceedit.h"
 #include "designerfixture.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "designer/expressioncheck.h"
 #include "designer/expressioneditor.h"
 #include "designer/functionlist.h"
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 
 #include <gtest/gtest.h>
 

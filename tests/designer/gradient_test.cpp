@@ -1,7 +1,7 @@
 #include "designer/designerview.h"
 #include "designer/propertymodel.h"
 #include "designerfixture.h"
-#include "engine/reportfile.h"
+#include "engine/model/reportfile.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "designer/objectpicture.h"
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 #include "engine/reportengine.h"
 
 #include <gtest/gtest.h>

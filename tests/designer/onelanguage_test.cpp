@@ -2,7 +2,7 @@
 #include "designer/designerwindow.h"
 #include "designer/pagesetupdialog.h"
 #include "designer/propertymodel.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 #include "platform/qttranslations.h"
 #include "tests/designer/designerfixture.h"
 

@@ -1,8 +1,8 @@
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
 #include "designerfixture.h"
-#include "engine/pages.h"
-#include "engine/preparedfile.h"
+#include "engine/layout/pages.h"
+#include "engine/output/preparedfile.h"
 
 #include <QAction>
 #include <QApplication>

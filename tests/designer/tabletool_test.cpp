@@ -2,7 +2,7 @@
 #include "designer/fielddrag.h"
 #include "designer/tabletool.h"
 #include "designerfixture.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "designer/designerwindow.h"
 #include "designer/expressioneditor.h"
 #include "designer/propertymodel.h"
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 #include "tests/designer/designerfixture.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // display format, the rest the text: it must compile or give an error, and what compiles must
 // evaluate without a crash or undefined arithmetic, whatever the field values.
 
-#include "engine/expression.h"
-#include "engine/functions.h"
-#include "engine/textexpr.h"
+#include "engine/expressions/expression.h"
+#include "engine/expressions/functions.h"
+#include "engine/expressions/textexpr.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // and hands them to HarfBuzz for subsets. A damaged or truncated font must be refused or read
 // within its bounds, never crash or hang a print job; so must the subset made of it.
 
-#include "engine/fontface.h"
+#include "engine/text/fontface.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // and whatever loads must save and load again to the same text (a save that changes the
 // template on the next load would lose the operator's design bit by bit).
 
-#include "engine/reportfile.h"
+#include "engine/model/reportfile.h"
 
 #include <cstdint>
 #include <cstdio>

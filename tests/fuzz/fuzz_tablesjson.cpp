@@ -1,7 +1,7 @@
 // The tables file of the render command: any text fills the tables or gives an error naming
 // where, and never leaves an exception or a crash behind.
 
-#include "engine/tablesjson.h"
+#include "engine/expressions/tablesjson.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,8 +7,8 @@
 #include "designer/designerwindow.h"
 #include "designer/previewdocument.h"
 #include "designer/previewwindow.h"
-#include "engine/reportfile.h"
-#include "engine/templatedocument.h"
+#include "engine/model/reportfile.h"
+#include "engine/model/templatedocument.h"
 #include "sandboxwindow.h"
 #include "tests/support/files.h"
 

@@ -5,7 +5,7 @@
 #include "app/previewbridge.h"
 #include "app/servicethread.h"
 #include "designer/previewwindow.h"
-#include "engine/reportfile.h"
+#include "engine/model/reportfile.h"
 #include "sandboxwindow.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
-#include "engine/pages.h"
+#include "engine/layout/pages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // that its tables define, and each exactly what the generator makes and the manifest lists.
 #include "core/catalogue/catalogue.h"
 #include "core/catalogue/labelcatalogue.h"
-#include "engine/functions.h"
-#include "engine/reportfile.h"
+#include "engine/expressions/functions.h"
+#include "engine/model/reportfile.h"
 #include "templates/gen/defaulttemplates.h"
 #include "templates/gen/templatecheck.h"
 

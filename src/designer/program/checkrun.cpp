@@ -1,10 +1,10 @@
 #include "designer/program/checkrun.h"
 
 #include "designer/program/designerprogram.h"
-#include "engine/errorwords.h"
-#include "engine/functions.h"
-#include "engine/reportfile.h"
-#include "engine/templatecheck.h"
+#include "engine/common/errorwords.h"
+#include "engine/expressions/functions.h"
+#include "engine/model/reportfile.h"
+#include "engine/layout/templatecheck.h"
 
 #include <QFileInfo>
 

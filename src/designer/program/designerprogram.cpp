@@ -5,9 +5,9 @@
 #include "designer/designerwindow.h"
 #include "designer/filefailure.h"
 #include "designer/program/documenttypechoice.h"
-#include "engine/errorwords.h"
-#include "engine/tablesjson.h"
-#include "engine/templatedocument.h"
+#include "engine/common/errorwords.h"
+#include "engine/expressions/tablesjson.h"
+#include "engine/model/templatedocument.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

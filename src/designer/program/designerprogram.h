@@ -3,7 +3,7 @@
 #include "core/common/result.h"
 #include "core/design/designsession.h"
 #include "core/memtable/memtable.h"
-#include "engine/functions.h"
+#include "engine/expressions/functions.h"
 
 #include <QString>
 #include <QStringList>

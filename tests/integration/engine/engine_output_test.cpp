@@ -1,5 +1,5 @@
 #include "engine/reportengine.h"
-#include "engine/reportfile.h"
+#include "engine/model/reportfile.h"
 #include "unit/engine/layoutfixture.h"
 #include "support/smalldisk.h"
 #include "unit/engine/rendertools.h"

@@ -4,7 +4,7 @@
 // character of a fallback font in its place, Han characters as themselves (never the
 // look-alike radicals).
 
-#include "engine/renderoutput.h"
+#include "engine/output/renderoutput.h"
 #include "engine/reportengine.h"
 #include "unit/engine/layoutfixture.h"
 #include "unit/engine/rendertools.h"

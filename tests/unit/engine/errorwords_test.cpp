@@ -1,9 +1,9 @@
-#include "engine/errorwords.h"
+#include "engine/common/errorwords.h"
 
-#include "engine/engineerror.h"
-#include "engine/expression.h"
-#include "engine/functions.h"
-#include "engine/reportfile.h"
+#include "engine/common/engineerror.h"
+#include "engine/expressions/expression.h"
+#include "engine/expressions/functions.h"
+#include "engine/model/reportfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/expression.h"
-#include "engine/functions.h"
-#include "engine/textexpr.h"
+#include "engine/expressions/expression.h"
+#include "engine/expressions/functions.h"
+#include "engine/expressions/textexpr.h"
 #include "layoutfixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "layoutfixture.h"
 
-#include "engine/pagerenderer.h"
-#include "engine/primitives.h"
-#include "engine/reportfile.h"
+#include "engine/output/pagerenderer.h"
+#include "engine/layout/primitives.h"
+#include "engine/model/reportfile.h"
 
 #include <QImage>
 #include <QPainter>

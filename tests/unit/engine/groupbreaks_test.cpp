@@ -1,4 +1,4 @@
-#include "engine/groupbreaks.h"
+#include "engine/layout/groupbreaks.h"
 
 #include <gtest/gtest.h>
 

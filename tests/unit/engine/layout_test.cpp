@@ -1,7 +1,7 @@
 #include "layoutfixture.h"
-#include "engine/engineerror.h"
+#include "engine/common/engineerror.h"
 
-#include "engine/reportfile.h"
+#include "engine/model/reportfile.h"
 
 #include <algorithm>
 #include <cmath>

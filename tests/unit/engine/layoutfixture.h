@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/memtable/memtable.h"
-#include "engine/compiledreport.h"
-#include "engine/functions.h"
-#include "engine/layout.h"
+#include "engine/layout/compiledreport.h"
+#include "engine/expressions/functions.h"
+#include "engine/layout/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/pagecursor.h"
+#include "engine/layout/pagecursor.h"
 
 #include <gtest/gtest.h>
 

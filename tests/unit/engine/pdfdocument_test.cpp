@@ -1,10 +1,10 @@
 // The engine's PDF writer: faces read from the tables Qt loaded, HarfBuzz subsets that keep the
 // glyphs' outlines, and pages that come out as the QPainter backend draws them.
 
-#include "engine/fontface.h"
-#include "engine/pagerenderer.h"
-#include "engine/qtfonts.h"
-#include "engine/renderoutput.h"
+#include "engine/text/fontface.h"
+#include "engine/output/pagerenderer.h"
+#include "engine/text/qtfonts.h"
+#include "engine/output/renderoutput.h"
 #include "engine/reportengine.h"
 #include "layoutfixture.h"
 #include "rendertools.h"

@@ -1,5 +1,5 @@
-#include "engine/properties.h"
-#include "engine/reportfile.h"
+#include "engine/model/properties.h"
+#include "engine/model/reportfile.h"
 
 #include <gtest/gtest.h>
 

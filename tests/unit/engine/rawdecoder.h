@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rawprint/monoraster.h"
+#include "engine/output/rawprint/monoraster.h"
 
 #include <cstdio>
 #include <string>

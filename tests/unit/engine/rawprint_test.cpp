@@ -1,8 +1,8 @@
 #include "core/common/coreerror.h"
-#include "engine/pagerenderer.h"
-#include "engine/rawprint/monoraster.h"
-#include "engine/rawprint/rawcommands.h"
-#include "engine/rawprint/rawprinter.h"
+#include "engine/output/pagerenderer.h"
+#include "engine/output/rawprint/monoraster.h"
+#include "engine/output/rawprint/rawcommands.h"
+#include "engine/output/rawprint/rawprinter.h"
 #include "rawdecoder.h"
 
 #include <QBuffer>

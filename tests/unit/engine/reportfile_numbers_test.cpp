@@ -1,4 +1,4 @@
-#include "engine/reportfile.h"
+#include "engine/model/reportfile.h"
 
 #include <gtest/gtest.h>
 

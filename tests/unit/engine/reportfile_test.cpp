@@ -1,6 +1,6 @@
-#include "engine/reportfile.h"
+#include "engine/model/reportfile.h"
 
-#include "engine/base64.h"
+#include "engine/common/base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/tablesjson.h"
+#include "engine/expressions/tablesjson.h"
 
 #include <gtest/gtest.h>
 

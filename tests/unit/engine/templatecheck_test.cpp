@@ -1,9 +1,9 @@
-#include "engine/templatecheck.h"
+#include "engine/layout/templatecheck.h"
 
 #include "core/design/designsession.h"
 #include "core/memtable/memtable.h"
-#include "engine/functions.h"
-#include "engine/reportfile.h"
+#include "engine/expressions/functions.h"
+#include "engine/model/reportfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/templatedocument.h"
+#include "engine/model/templatedocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/reportengine.h"
-#include "engine/engineerror.h"
-#include "engine/reportfile.h"
-#include "engine/templatedocument.h"
+#include "engine/common/engineerror.h"
+#include "engine/model/reportfile.h"
+#include "engine/model/templatedocument.h"
 #include "layoutfixture.h"
 #include "rendertools.h"
 

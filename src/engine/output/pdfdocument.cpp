@@ -1,0 +1,765 @@
+#include "engine/output/pdfdocument.h"
+
+#include "engine/common/engineerror.h"
+#include "engine/output/drawops.h"
+#include "engine/text/fontface.h"
+#include "engine/output/pdfdate.h"
+#include "engine/text/qtfonts.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainterPath>
+
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace tarnvel::engine {
+
+namespace {
+
+constexpr double PointsPerMm = 72.0 / 25.4;
+constexpr std::size_t MaxTextCodes = 2048;
+
+// A number to a thousandth (a micrometre in page units), or to `decimals` places.
+void appendNumber(std::string& out, double value, int decimals = 3)
+{
+    char buffer[40];
+    if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0;
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc {}) {
+        out += '0';
+        return;
+    }
+    char* last = end;
+    while (last > buffer && last[-1] == '0')
+        --last;
+    if (last > buffer && last[-1] == '.')
+        --last;
+    out.append(buffer, last);
+}
+
+// Numbers separated by spaces, then the operator.
+template <typename... Numbers> void appendOp(std::string& out, const char* op, Numbers... numbers)
+{
+    ((appendNumber(out, static_cast<double>(numbers)), out += ' '), ...);
+    out += op;
+    out += '\n';
+}
+
+void appendHex16(std::string& out, std::uint16_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += digits[(value >> 12) & 0xF];
+    out += digits[(value >> 8) & 0xF];
+    out += digits[(value >> 4) & 0xF];
+    out += digits[value & 0xF];
+}
+
+QByteArray deflated(const QByteArray& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+            static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION)
+        != Z_OK)
+        return {};
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+// A PDF text string: UTF-16 with its byte order mark, in hexadecimal.
+std::string textString(const QString& text)
+{
+    std::string out = "<FEFF";
+    for (QChar c : text)
+        appendHex16(out, c.unicode());
+    return out + ">";
+}
+
+struct Rgb {
+    double r, g, b;
+    int alpha;
+};
+
+Rgb rgb(std::uint32_t argb)
+{
+    return Rgb { ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, static_cast<int>(argb >> 24) };
+}
+
+// A quarter-turn rotation of the page's y-down space, counter-clockwise as seen.
+struct Turn {
+    int cos = 1;
+    int sin = 0;
+    explicit Turn(int quarters)
+    {
+        switch (((quarters % 4) + 4) % 4) {
+        case 1: cos = 0; sin = -1; break;
+        case 2: cos = -1; sin = 0; break;
+        case 3: cos = 0; sin = 1; break;
+        default: break;
+        }
+    }
+};
+
+} // namespace
+
+struct PdfDocument::Impl {
+    // A face embedded as one composite font: a subset of the glyphs drawn, each named by a code
+    // and carrying the characters it was first drawn for. Codes are known as pages are written,
+    // before the subset is made at the end: a TrueType glyph's code is its place in the order the
+    // glyphs were first drawn (1, 2, ...; a /CIDToGIDMap gives its id in the subset), a CID-keyed
+    // CFF glyph's its CID (which the subset keeps), another CFF glyph's its id (kept).
+    struct Font {
+        std::shared_ptr<FontFace> face;
+        QRawFont raw; // a font of the face, for its tables
+        std::unordered_map<std::uint32_t, std::uint16_t> codes; // by glyph id
+        std::vector<std::uint32_t> order;              // glyph ids in the order first drawn
+        std::map<std::uint16_t, std::u16string> texts; // by code
+        std::map<std::uint16_t, int> widths;           // by code, in thousandths of the em
+        int number = 0; // /F<number>
+        int object = 0; // the Type0 font, written at the end; 0 until first drawn
+        bool used = false;
+
+        // The code of a glyph, recorded as drawn for `length` characters of `text` from `from`
+        // unless it has a text already.
+        std::uint16_t add(std::uint32_t gid, std::u16string_view text, std::size_t from, std::size_t length)
+        {
+            auto [it, added] = codes.emplace(gid, 0);
+            if (added) {
+                it->second = face->outlines() == FontFace::Outlines::TrueType ? static_cast<std::uint16_t>(order.size() + 1)
+                                                                               : face->code(gid);
+                order.push_back(gid);
+                widths[it->second] = static_cast<int>(std::lround(face->advance(gid) * 1000.0 / face->unitsPerEm()));
+            }
+            const std::uint16_t code = it->second;
+            if (length > 0 && !texts.contains(code))
+                texts.emplace(code, std::u16string(text.substr(from, length)));
+            return code;
+        }
+        int width(std::uint16_t code) const
+        {
+            const auto it = widths.find(code);
+            return it == widths.end() ? 0 : it->second;
+        }
+    };
+    QIODevice& device;
+    std::string title;
+    DateTime created; // the report's laying out
+    qint64 written = 0;
+    bool failed = false;
+    std::vector<qint64> offsets { 0 }; // by object number; 0 for one not written yet
+    std::vector<int> pageObjects;
+    std::map<const FontFace*, std::unique_ptr<Font>> fonts;
+    std::vector<Font*> fontOrder;
+    std::unique_ptr<DrawListBuilder> builder;
+    DrawList list;                  // the page being written
+    std::vector<Font*> faceFonts;   // by the builder's face index; null: drawn as outlines
+    // The codes of a text's glyphs, run by run, by ShapedText::serial.
+    std::unordered_map<std::uint64_t, std::vector<std::vector<std::uint16_t>>> textCodes;
+    struct Image {
+        int object = 0; // 0 for an image that cannot be read
+        QSizeF pixels;
+    };
+    std::map<std::uint32_t, Image> images; // by image id (identical pictures have one)
+    std::map<int, int> alphaStates;            // (fill alpha << 8 | stroke alpha) -> /GS number
+    int resourcesObject = 0;
+    int pagesObject = 0;
+
+    // The graphics state of the page being written.
+    std::string page;
+    std::uint32_t fillColor = 0;
+    std::uint32_t strokeColor = 0;
+    int fillAlpha = 255;
+    int strokeAlpha = 255;
+    double lineWidth = -1;
+    int cap = -1;
+    int join = -1;
+    int textMode = 0; // 0 fills glyphs, 2 fills and strokes them (a bold the face does not have)
+
+    Impl(QIODevice& d, std::string t) : device(d), title(std::move(t)) { }
+
+    int allocate()
+    {
+        offsets.push_back(0);
+        return static_cast<int>(offsets.size() - 1);
+    }
+
+    void write(const char* data, qint64 size)
+    {
+        if (failed)
+            return;
+        if (device.write(data, size) != size)
+            failed = true;
+        written += size;
+    }
+    void write(const std::string& text) { write(text.data(), static_cast<qint64>(text.size())); }
+
+    void beginObject(int number)
+    {
+        offsets[static_cast<std::size_t>(number)] = written;
+        write(std::to_string(number) + " 0 obj\n");
+    }
+    void object(int number, const std::string& body)
+    {
+        beginObject(number);
+        write(body);
+        write("\nendobj\n");
+    }
+    // A stream object; `data` is compressed unless `dictionary` already names a filter.
+    void stream(int number, std::string dictionary, const QByteArray& data, bool compress = true)
+    {
+        const QByteArray body = compress ? deflated(data) : data;
+        if (compress)
+            dictionary += " /Filter /FlateDecode";
+        beginObject(number);
+        write("<<" + dictionary + " /Length " + std::to_string(body.size()) + ">>\nstream\n");
+        write(body.constData(), body.size());
+        write("\nendstream\nendobj\n");
+    }
+
+    Font* fontFor(const QRawFont& raw);
+    // Gives the builder's faces that are new since the last page their fonts.
+    void addFaces();
+    const std::vector<std::vector<std::uint16_t>>& codes(const ShapedText& text);
+    void drawGlyphs(const DrawOp& op);
+    void drawOutlines(const GlyphRun& run, const DrawOp& op, const Turn& turn);
+    void drawImage(const PreparedReport& report, const DrawOp& op);
+    const Image& image(const PreparedReport& report, std::uint32_t id);
+    void setFill(std::uint32_t argb);
+    void setStroke(std::uint32_t argb);
+    void setAlpha(int fill, int stroke);
+    // The stroke's width, cap and join; -1 leaves a style as it is.
+    void setLine(double width, int capStyle, int joinStyle);
+    // False when the font file could no longer be read.
+    bool writeFont(Font& font);
+};
+
+PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
+{
+    std::shared_ptr<FontFace> face = FontFace::of(raw);
+    if (!face || face->outlines() == FontFace::Outlines::None)
+        return nullptr;
+    auto it = fonts.find(face.get());
+    if (it == fonts.end()) {
+        auto font = std::make_unique<Font>();
+        font->face = face;
+        font->raw = raw;
+        font->number = static_cast<int>(fonts.size()) + 1;
+        fontOrder.push_back(font.get());
+        it = fonts.emplace(face.get(), std::move(font)).first;
+    }
+    return it->second.get();
+}
+
+void PdfDocument::Impl::addFaces()
+{
+    const std::vector<DrawFace>& faces = builder->faces();
+    for (std::size_t i = faceFonts.size(); i < faces.size(); ++i)
+        faceFonts.push_back(fontFor(faces[i].raw));
+}
+
+const std::vector<std::vector<std::uint16_t>>& PdfDocument::Impl::codes(const ShapedText& text)
+{
+    if (const auto it = textCodes.find(text.serial); it != textCodes.end())
+        return it->second;
+    if (textCodes.size() >= MaxTextCodes)
+        textCodes.clear();
+    std::vector<std::vector<std::uint16_t>> out;
+    out.reserve(text.runs.size());
+    for (const GlyphRun& run : text.runs) {
+        Font* font = faceFonts.at(run.face);
+        std::vector<std::uint16_t>& codes = out.emplace_back();
+        codes.reserve(run.glyphs.size());
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+            codes.push_back(font ? font->add(run.glyphs[i], text.text, run.chars[i].from, run.chars[i].length)
+                                 : static_cast<std::uint16_t>(run.glyphs[i]));
+    }
+    return textCodes.emplace(text.serial, std::move(out)).first->second;
+}
+
+void PdfDocument::Impl::setFill(std::uint32_t argb)
+{
+    if ((argb & 0xFFFFFF) != (fillColor & 0xFFFFFF)) {
+        const Rgb c = rgb(argb);
+        appendOp(page, "rg", c.r, c.g, c.b);
+    }
+    fillColor = argb;
+    setAlpha(static_cast<int>(argb >> 24), strokeAlpha);
+}
+
+void PdfDocument::Impl::setStroke(std::uint32_t argb)
+{
+    if ((argb & 0xFFFFFF) != (strokeColor & 0xFFFFFF)) {
+        const Rgb c = rgb(argb);
+        appendOp(page, "RG", c.r, c.g, c.b);
+    }
+    strokeColor = argb;
+    setAlpha(fillAlpha, static_cast<int>(argb >> 24));
+}
+
+void PdfDocument::Impl::setAlpha(int fill, int stroke)
+{
+    if (fill == fillAlpha && stroke == strokeAlpha)
+        return;
+    auto [it, added] = alphaStates.emplace((fill << 8) | stroke, static_cast<int>(alphaStates.size()) + 1);
+    page += "/GS" + std::to_string(it->second) + " gs\n";
+    fillAlpha = fill;
+    strokeAlpha = stroke;
+}
+
+void PdfDocument::Impl::setLine(double width, int capStyle, int joinStyle)
+{
+    if (width != lineWidth)
+        appendOp(page, "w", width);
+    if (capStyle >= 0 && capStyle != cap)
+        appendOp(page, "J", capStyle);
+    if (joinStyle >= 0 && joinStyle != join)
+        appendOp(page, "j", joinStyle);
+    lineWidth = width;
+    cap = capStyle >= 0 ? capStyle : cap;
+    join = joinStyle >= 0 ? joinStyle : join;
+}
+
+// Glyphs of a face that cannot be embedded, as filled outlines: the turn and the slant as the
+// text matrix gives them to embedded glyphs.
+void PdfDocument::Impl::drawOutlines(const GlyphRun& run, const DrawOp& op, const Turn& turn)
+{
+    appendOp(page, "cm", turn.cos, turn.sin, -op.slant * turn.cos - turn.sin, -op.slant * turn.sin + turn.cos, op.x, op.y);
+    const QRawFont& raw = builder->faces().at(run.face).plain;
+    const double mmPerPixel = op.sizeMm / raw.pixelSize();
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        const QPainterPath path = raw.pathForGlyph(run.glyphs[i]);
+        const auto X = [&](double px) { return run.x[i] + px * mmPerPixel; };
+        const auto Y = [&](double py) { return run.y[i] + py * mmPerPixel; };
+        for (int k = 0; k < path.elementCount(); ++k) {
+            const QPainterPath::Element e = path.elementAt(k);
+            if (e.isMoveTo()) {
+                appendOp(page, "m", X(e.x), Y(e.y));
+            } else if (e.isLineTo()) {
+                appendOp(page, "l", X(e.x), Y(e.y));
+            } else if (e.isCurveTo() && k + 2 < path.elementCount()) {
+                const QPainterPath::Element c2 = path.elementAt(k + 1);
+                const QPainterPath::Element to = path.elementAt(k + 2);
+                appendOp(page, "c", X(e.x), Y(e.y), X(c2.x), Y(c2.y), X(to.x), Y(to.y));
+                k += 2;
+            }
+        }
+    }
+    page += op.width > 0 ? "B\n" : "f\n";
+}
+
+void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
+{
+    const ShapedText& text = *op.text;
+    const std::vector<std::vector<std::uint16_t>>& runCodes = codes(text);
+    setFill(op.color);
+    if (op.width > 0) {
+        setStroke(op.color);
+        setLine(op.width, -1, op.join == LineJoin::Round ? 1 : 0);
+    }
+    const Turn turn(op.quarterTurns);
+    const double slant = op.slant;
+    const double s = op.sizeMm;
+    const double x = op.x;
+    const double y = op.y;
+    // The glyphs of a run: one text matrix for a row of glyphs on the baseline, gaps where a
+    // glyph does not stand at the end of the one before it; a glyph above or below the baseline
+    // (a mark placed by shaping) gets a matrix of its own.
+    const auto glyphs = [&](const GlyphRun& run, const std::vector<std::uint16_t>& codes, const Font& font) {
+        std::size_t i = 0;
+        while (i < codes.size()) {
+            const double gx = run.x[i];
+            const double gy = run.y[i];
+            appendOp(page, "Tm", turn.cos, turn.sin, slant * turn.cos + turn.sin, slant * turn.sin - turn.cos,
+                x + gx * turn.cos - gy * turn.sin, y + gx * turn.sin + gy * turn.cos);
+            page += "[<";
+            double pen = run.x[i];
+            for (; i < codes.size() && std::abs(run.y[i] - gy) < 1e-6; ++i) {
+                // Gaps under 2 µm are left: the pen keeps count, so they do not add up.
+                if (const double gap = run.x[i] - pen; std::abs(gap) > 0.002) {
+                    page += '>';
+                    appendNumber(page, -gap / s * 1000);
+                    page += '<';
+                    pen = run.x[i];
+                }
+                appendHex16(page, codes[i]);
+                pen += font.width(codes[i]) * s / 1000;
+            }
+            page += ">] TJ\n";
+        }
+    };
+    // One text object in reading order, switching fonts inside it; glyphs of a face that cannot
+    // be embedded are drawn as outlines between text objects.
+    bool open = false;
+    const Font* current = nullptr;
+    for (std::size_t r = 0; r < text.runs.size(); ++r) {
+        const GlyphRun& run = text.runs[r];
+        Font* font = faceFonts.at(run.face);
+        if (!font) {
+            if (open)
+                page += "ET\n";
+            open = false;
+            current = nullptr;
+            page += "q\n";
+            drawOutlines(run, op, turn);
+            page += "Q\n";
+            continue;
+        }
+        if (!open) {
+            page += "BT\n";
+            if (const int mode = op.width > 0 ? 2 : 0; mode != textMode) {
+                page += std::to_string(mode) + " Tr\n";
+                textMode = mode;
+            }
+            open = true;
+        }
+        if (font != current) {
+            page += "/F" + std::to_string(font->number) + ' ';
+            appendNumber(page, s, 6);
+            page += " Tf\n";
+            current = font;
+        }
+        if (!font->used) {
+            // Numbered when first drawn: a font of the report that no page draws is not written.
+            font->used = true;
+            font->object = allocate();
+        }
+        glyphs(run, runCodes[r], *font);
+    }
+    if (open)
+        page += "ET\n";
+    if (op.underlineThickness > 0) {
+        page += "q\n";
+        appendOp(page, "cm", turn.cos, turn.sin, -turn.sin, turn.cos, x, y);
+        appendOp(page, "re", text.startMm, op.underlineY - op.underlineThickness / 2, text.endMm - text.startMm,
+            op.underlineThickness);
+        page += "f\nQ\n";
+    }
+}
+
+// The number of components of a JPEG's frame; 0 when it has none.
+static int jpegComponents(const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t at = 2;
+    while (at + 9 < bytes.size() && bytes[at] == 0xFF) {
+        const int marker = bytes[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return bytes[at + 9];
+        at += 2 + ((static_cast<std::size_t>(bytes[at + 2]) << 8) | bytes[at + 3]);
+    }
+    return 0;
+}
+
+const PdfDocument::Impl::Image& PdfDocument::Impl::image(const PreparedReport& report, std::uint32_t id)
+{
+    if (auto it = images.find(id); it != images.end())
+        return it->second;
+    const auto& bytes = report.images.at(id);
+    const QImage decoded = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+    Image entry;
+    if (!decoded.isNull()) {
+        entry.object = allocate();
+        entry.pixels = decoded.size();
+        const std::string size = " /Width " + std::to_string(decoded.width()) + " /Height " + std::to_string(decoded.height());
+        const std::string common = " /Type /XObject /Subtype /Image" + size + " /BitsPerComponent 8";
+        const bool jpeg = bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+        const int components = jpeg ? jpegComponents(bytes) : 0;
+        if (components == 1 || components == 3) {
+            // A JPEG goes in as it is.
+            stream(entry.object, common + (components == 1 ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB") + " /Filter /DCTDecode",
+                QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())), false);
+        } else {
+            const bool gray = decoded.isGrayscale();
+            std::string dictionary = common + (gray ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB");
+            const QImage pixels = decoded.convertToFormat(QImage::Format_ARGB32);
+            QByteArray colour;
+            QByteArray alpha;
+            colour.reserve(static_cast<qsizetype>(pixels.width()) * pixels.height() * (gray ? 1 : 3));
+            alpha.reserve(static_cast<qsizetype>(pixels.width()) * pixels.height());
+            bool translucent = false;
+            for (int row = 0; row < pixels.height(); ++row) {
+                const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(row));
+                for (int col = 0; col < pixels.width(); ++col) {
+                    const QRgb px = line[col];
+                    colour.append(static_cast<char>(qRed(px)));
+                    if (!gray) {
+                        colour.append(static_cast<char>(qGreen(px)));
+                        colour.append(static_cast<char>(qBlue(px)));
+                    }
+                    alpha.append(static_cast<char>(qAlpha(px)));
+                    translucent = translucent || qAlpha(px) != 255;
+                }
+            }
+            if (translucent) {
+                const int mask = allocate();
+                dictionary += " /SMask " + std::to_string(mask) + " 0 R";
+                stream(mask, " /Type /XObject /Subtype /Image" + size + " /BitsPerComponent 8 /ColorSpace /DeviceGray", alpha);
+            }
+            stream(entry.object, dictionary, colour);
+        }
+    }
+    return images.emplace(id, entry).first->second;
+}
+
+void PdfDocument::Impl::drawImage(const PreparedReport& report, const DrawOp& op)
+{
+    const Image& img = image(report, op.ref);
+    if (img.object == 0)
+        return;
+    setAlpha(255, strokeAlpha); // an image is painted with the fill's opacity
+    page += "q\n";
+    appendOp(page, "cm", op.w, 0, 0, -op.h, op.x, op.y + op.h);
+    page += "/Im" + std::to_string(img.object) + " Do\nQ\n";
+}
+
+bool PdfDocument::Impl::writeFont(Font& font)
+{
+    const FontFace& face = *font.face;
+    const bool cff = face.outlines() == FontFace::Outlines::Cff;
+    // Glyph ids are kept only where the codes are the ids (a CFF that is not CID-keyed).
+    const bool keepIds = cff && !face.cidKeyed();
+    std::map<std::uint32_t, std::uint32_t> newIds;
+    const QByteArray program = face.subset(font.raw, font.order, keepIds ? nullptr : &newIds);
+    if (program.isEmpty())
+        return false;
+    const double unit = 1000.0 / face.unitsPerEm();
+
+    // The subset's tag: six capitals from the glyphs it holds.
+    std::uint32_t hash = 2166136261u;
+    for (std::uint32_t g : font.order)
+        hash = (hash ^ g) * 16777619u;
+    std::string name;
+    for (int i = 0; i < 6; ++i, hash /= 26)
+        name += static_cast<char>('A' + hash % 26);
+    name += '+' + (face.postScriptName().empty() ? "Font" + std::to_string(font.number) : face.postScriptName());
+
+    const int fileObject = allocate();
+    stream(fileObject, cff ? std::string(" /Subtype /CIDFontType0C") : " /Length1 " + std::to_string(program.size()), program);
+
+    // Each code's text is the text its glyph was shaped from, never a guess from the font's
+    // character map (which gives a CJK ideograph's radical as often as the ideograph).
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::pair<std::uint16_t, const std::u16string*>> mapped;
+    for (const auto& [code, text] : font.texts)
+        if (code != 0)
+            mapped.emplace_back(code, &text);
+    for (std::size_t from = 0; from < mapped.size(); from += 100) {
+        const std::size_t to = std::min(mapped.size(), from + 100);
+        cmap += std::to_string(to - from) + " beginbfchar\n";
+        for (std::size_t k = from; k < to; ++k) {
+            cmap += '<';
+            appendHex16(cmap, mapped[k].first);
+            cmap += "> <";
+            for (char16_t c : *mapped[k].second)
+                appendHex16(cmap, c);
+            cmap += ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    const int cmapObject = allocate();
+    stream(cmapObject, "", QByteArray::fromStdString(cmap));
+
+    const auto& box = face.boundingBox();
+    std::string descriptor = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
+    for (int v : box) {
+        appendNumber(descriptor, v * unit);
+        descriptor += ' ';
+    }
+    descriptor += "] /ItalicAngle ";
+    appendNumber(descriptor, face.italicAngle());
+    descriptor += " /Ascent ";
+    appendNumber(descriptor, face.ascender() * unit);
+    descriptor += " /Descent ";
+    appendNumber(descriptor, face.descender() * unit);
+    descriptor += " /CapHeight ";
+    appendNumber(descriptor, face.capHeight() * unit);
+    descriptor += std::string(" /StemV 80 ") + (cff ? "/FontFile3 " : "/FontFile2 ") + std::to_string(fileObject) + " 0 R >>";
+    const int descriptorObject = allocate();
+    object(descriptorObject, descriptor);
+
+    // A TrueType code's glyph in the subset.
+    std::string glyphMap;
+    if (!cff) {
+        QByteArray map(static_cast<qsizetype>(2 * (font.order.size() + 1)), '\0');
+        for (std::size_t code = 1; code <= font.order.size(); ++code) {
+            const auto it = newIds.find(font.order[code - 1]);
+            const std::uint32_t id = it == newIds.end() ? 0 : it->second;
+            map[static_cast<qsizetype>(2 * code)] = static_cast<char>(id >> 8);
+            map[static_cast<qsizetype>(2 * code + 1)] = static_cast<char>(id & 0xFF);
+        }
+        const int mapObject = allocate();
+        stream(mapObject, "", map);
+        glyphMap = " /CIDToGIDMap " + std::to_string(mapObject) + " 0 R";
+    }
+
+    // Widths by code, consecutive codes in one array.
+    std::string widths;
+    for (auto it = font.widths.begin(); it != font.widths.end();) {
+        widths += std::to_string(it->first) + " [";
+        std::uint32_t next = it->first;
+        for (; it != font.widths.end() && it->first == next; ++it, ++next)
+            widths += std::to_string(it->second) + ' ';
+        widths += "] ";
+    }
+    std::string cid = std::string("<< /Type /Font /Subtype ") + (cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name
+        + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
+        + std::to_string(descriptorObject) + " 0 R" + glyphMap + " /W [" + widths + "] >>";
+    const int cidObject = allocate();
+    object(cidObject, cid);
+
+    object(font.object, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + (cff ? "-Identity-H" : "")
+            + " /Encoding /Identity-H /DescendantFonts [" + std::to_string(cidObject) + " 0 R] /ToUnicode "
+            + std::to_string(cmapObject) + " 0 R >>");
+    return true;
+}
+
+PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : m(std::move(impl)) { }
+PdfDocument::~PdfDocument() = default;
+
+std::unique_ptr<PdfDocument> PdfDocument::create(QIODevice& device, const PreparedReport& report, const std::string& title)
+{
+    auto impl = std::make_unique<Impl>(device, title);
+    impl->created = report.laidOut;
+    impl->builder = std::make_unique<DrawListBuilder>(report);
+    impl->addFaces();
+    impl->pagesObject = impl->allocate();
+    impl->resourcesObject = impl->allocate();
+    impl->write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
+}
+
+Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t index, double offsetXMm, double offsetYMm)
+{
+    const PreparedPage& source = report.pages.at(index);
+    Impl& d = *m;
+    d.page.clear();
+    d.fillColor = 0;
+    d.strokeColor = 0;
+    d.fillAlpha = 255;
+    d.strokeAlpha = 255;
+    d.lineWidth = -1;
+    d.cap = -1;
+    d.join = -1;
+    d.textMode = 0;
+    // Whole points, as Qt's PDF device gives the page and printers expect their media.
+    const double widthPt = std::round(source.widthMm * PointsPerMm);
+    const double heightPt = std::round(source.heightMm * PointsPerMm);
+    // Millimetres from the top-left corner, as the pages are laid out.
+    appendNumber(d.page, PointsPerMm, 8);
+    d.page += " 0 0 ";
+    appendNumber(d.page, -PointsPerMm, 8);
+    d.page += " 0 ";
+    appendNumber(d.page, heightPt);
+    d.page += " cm\n";
+    d.builder->build(index, offsetXMm, offsetYMm, d.list);
+    d.addFaces();
+    for (const DrawOp& op : d.list.ops) {
+        switch (op.kind) {
+        case DrawKind::Glyphs:
+            d.drawGlyphs(op);
+            break;
+        case DrawKind::StrokeLine:
+            d.setStroke(op.color);
+            d.setLine(op.width, 2, -1); // the only LineCap, square
+            appendOp(d.page, "m", op.x, op.y);
+            appendOp(d.page, "l", op.w, op.h);
+            d.page += "S\n";
+            break;
+        case DrawKind::FillRect:
+            d.setFill(op.color);
+            appendOp(d.page, "re", op.x, op.y, op.w, op.h);
+            d.page += "f\n";
+            break;
+        case DrawKind::StrokeFrame:
+            d.setStroke(op.color);
+            d.setLine(op.width, -1, op.join == LineJoin::Miter ? 0 : 1);
+            appendOp(d.page, "re", op.x, op.y, op.w, op.h);
+            d.page += "S\n";
+            break;
+        case DrawKind::Image:
+            d.drawImage(report, op);
+            break;
+        }
+    }
+    const int content = d.allocate();
+    d.stream(content, "", QByteArray::fromRawData(d.page.data(), static_cast<qsizetype>(d.page.size())));
+    const int pageObject = d.allocate();
+    std::string body = "<< /Type /Page /Parent " + std::to_string(d.pagesObject) + " 0 R /MediaBox [0 0 ";
+    appendNumber(body, widthPt);
+    body += ' ';
+    appendNumber(body, heightPt);
+    body += "] /Resources " + std::to_string(d.resourcesObject) + " 0 R /Contents " + std::to_string(content) + " 0 R >>";
+    d.object(pageObject, body);
+    d.pageObjects.push_back(pageObject);
+    if (d.failed)
+        return makeError(EngineError::Output, "cannot write the PDF");
+    return {};
+}
+
+Result<void> PdfDocument::finish()
+{
+    Impl& d = *m;
+    if (d.pageObjects.empty())
+        return makeError(EngineError::Output, "the report has no pages");
+    for (Impl::Font* font : d.fontOrder)
+        if (font->used && !d.writeFont(*font))
+            return makeError(EngineError::Output, "cannot embed the font", font->face->postScriptName());
+
+    std::string resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font <<";
+    for (const Impl::Font* font : d.fontOrder)
+        if (font->used)
+            resources += " /F" + std::to_string(font->number) + ' ' + std::to_string(font->object) + " 0 R";
+    resources += " >> /XObject <<";
+    for (const auto& [id, image] : d.images)
+        if (image.object)
+            resources += " /Im" + std::to_string(image.object) + ' ' + std::to_string(image.object) + " 0 R";
+    resources += " >> /ExtGState <<";
+    for (const auto& [alphas, number] : d.alphaStates) {
+        resources += " /GS" + std::to_string(number) + " << /ca ";
+        appendNumber(resources, (alphas >> 8) / 255.0);
+        resources += " /CA ";
+        appendNumber(resources, (alphas & 0xFF) / 255.0);
+        resources += " >>";
+    }
+    resources += " >> >>";
+    d.object(d.resourcesObject, resources);
+
+    std::string kids = "<< /Type /Pages /Kids [";
+    for (int page : d.pageObjects)
+        kids += std::to_string(page) + " 0 R ";
+    kids += "] /Count " + std::to_string(d.pageObjects.size()) + " >>";
+    d.object(d.pagesObject, kids);
+
+    const int catalog = d.allocate();
+    d.object(catalog, "<< /Type /Catalog /Pages " + std::to_string(d.pagesObject) + " 0 R >>");
+    const int info = d.allocate();
+    std::string infoBody = "<< /Creator (Tarnvel) /Producer (Tarnvel) /CreationDate (" + pdfDate(d.created) + ")";
+    if (!d.title.empty())
+        infoBody += " /Title " + textString(QString::fromStdString(d.title));
+    d.object(info, infoBody + " >>");
+
+    const qint64 xref = d.written;
+    std::string table = "xref\n0 " + std::to_string(d.offsets.size()) + "\n0000000000 65535 f \n";
+    for (std::size_t i = 1; i < d.offsets.size(); ++i) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(d.offsets[i]));
+        table += entry;
+    }
+    table += "trailer\n<< /Size " + std::to_string(d.offsets.size()) + " /Root " + std::to_string(catalog) + " 0 R /Info "
+        + std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    d.write(table);
+    if (d.failed)
+        return makeError(EngineError::Output, "cannot write the PDF");
+    return {};
+}
+
+} // namespace tarnvel::engine

@@ -1,0 +1,264 @@
+#include "engine/text/qtfonts.h"
+
+#include "engine/text/fontface.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+
+#include <cmath>
+#include <limits>
+
+#include <mutex>
+
+namespace tarnvel::engine {
+
+namespace {
+
+const char* const CjkFallbacks[] = { "WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Serif CJK SC", "Droid Sans Fallback" };
+
+bool printsAsIs(char16_t c)
+{
+    if (c < 0x20)
+        return false;
+    if (c < 0x300)
+        return c < 0x7F || c >= 0xA0;
+    if (c >= 0x2000 && c < 0x2BFF)
+        return !(c >= 0x200B && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202E) && !(c >= 0x2060 && c <= 0x206F)
+            && !(c >= 0x20D0 && c <= 0x20FF);
+    if (c >= 0x3000 && c < 0xA000)
+        return !(c >= 0x302A && c <= 0x302F) && c != 0x3099 && c != 0x309A;
+    if (c >= 0xAC00 && c < 0xD7A4)
+        return true;
+    return (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF01 && c < 0xFFEF);
+}
+
+std::string faceKey(const FontSpec& font)
+{
+    return font.family + (font.bold ? "|b" : "|") + (font.italic ? "i" : "");
+}
+
+// Lays `layout` out as one unbroken line from the top-left corner, as the layout measured it.
+void layOutLine(QTextLayout& layout)
+{
+    layout.setCacheEnabled(true); // keeps the shaping of the layout for glyphRuns()
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+}
+
+} // namespace
+
+QString resolvedFamily(const std::string& family)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::string, QString> resolved;
+    std::lock_guard lock(mutex);
+    auto it = resolved.find(family);
+    if (it != resolved.end())
+        return it->second;
+    const QString wanted = QString::fromStdString(family);
+    QString result;
+    if (!wanted.isEmpty() && QFontDatabase::hasFamily(wanted)) {
+        result = wanted;
+    } else {
+        for (const char* fallback : CjkFallbacks)
+            if (QFontDatabase::hasFamily(QString::fromLatin1(fallback))) {
+                result = QString::fromLatin1(fallback);
+                break;
+            }
+    }
+    return resolved.emplace(family, result).first->second;
+}
+
+bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& glyphs)
+{
+    if (!raw.isValid() || text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (!printsAsIs(c.unicode()))
+            return false;
+    glyphs = raw.glyphIndexesForString(text);
+    return glyphs.size() == text.size() && !glyphs.contains(0u);
+}
+
+QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs)
+{
+    // Kerning pairs are left to Qt, whose rounding of them is its own; the fonts that carry them
+    // are Latin fonts of a few hundred glyphs. So are CFF faces, whose advances FreeType scales
+    // in its own fixed-point steps.
+    const std::shared_ptr<FontFace> face = FontFace::of(raw);
+    if (!face || face->hasKerning() || face->outlines() != FontFace::Outlines::TrueType)
+        return raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    // Qt keeps an unhinted advance in 1/64 pixel, cut off below.
+    const double scale = raw.pixelSize() * 64 / face->unitsPerEm();
+    QList<QPointF> advances;
+    advances.reserve(glyphs.size());
+    for (quint32 glyph : glyphs)
+        advances.append(QPointF(std::floor(face->advance(glyph) * scale) / 64, 0));
+    return advances;
+}
+
+QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QPaintDevice* device,
+    bool* perCharacter)
+{
+    QList<quint32> glyphs;
+    const bool unshaped = unshapedGlyphs(text, raw, glyphs);
+    if (perCharacter)
+        *perCharacter = unshaped;
+    if (unshaped) {
+        const QList<QPointF> advances = glyphAdvances(raw, glyphs);
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double x = 0;
+        for (const QPointF& advance : advances) {
+            positions.append(QPointF(x, ascent));
+            x += advance.x();
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(font.underline());
+        run.setOverline(font.overline());
+        run.setStrikeOut(font.strikeOut());
+        return { run };
+    }
+    QTextLayout layout(text, font, device);
+    layOutLine(layout);
+    return layout.glyphRuns();
+}
+
+std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, const QRawFont& raw, double ascent)
+{
+    std::vector<OrderedGlyph> out;
+    QList<quint32> glyphs;
+    if (unshapedGlyphs(text, raw, glyphs)) {
+        const QList<QPointF> advances = glyphAdvances(raw, glyphs);
+        double x = 0;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            out.push_back(OrderedGlyph { raw, glyphs[i], QPointF(x, ascent), advances[i].x(), i, 1 });
+            x += advances[i].x();
+        }
+        return out;
+    }
+    QTextLayout layout(text, font);
+    layOutLine(layout);
+    // Cluster by cluster in the order of the text: a glyph that several clusters share (a
+    // ligature) comes once, standing for all their characters.
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    int from = 0;
+    for (int to = static_cast<int>(clusters.toNextBoundary()); to > from && to <= text.size(); to = static_cast<int>(clusters.toNextBoundary())) {
+        bool first = true;
+        for (const QGlyphRun& run : layout.glyphRuns(from, to - from)) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const QList<QPointF> advances = glyphAdvances(run.rawFont(), indexes);
+            for (qsizetype i = 0; i < indexes.size(); ++i) {
+                const auto same = [&](const OrderedGlyph& g) {
+                    return g.glyph == indexes[i] && g.position == positions[i] && g.font == run.rawFont();
+                };
+                const auto recent = out.rbegin() + std::min<std::ptrdiff_t>(8, static_cast<std::ptrdiff_t>(out.size()));
+                if (const auto known = std::find_if(out.rbegin(), recent, same); known != recent) {
+                    if (first && known->length > 0)
+                        known->length = to - known->from; // the ligature stands for this cluster too
+                    first = false;
+                    continue;
+                }
+                out.push_back(OrderedGlyph { run.rawFont(), indexes[i], positions[i], advances.value(i).x(), from, first ? to - from : 0 });
+                first = false;
+            }
+        }
+        from = to;
+    }
+    return out;
+}
+
+QFont qtFont(const FontSpec& spec)
+{
+    QFont font;
+    const QString family = resolvedFamily(spec.family);
+    if (!family.isEmpty())
+        font.setFamily(family);
+    font.setPointSizeF(spec.sizePt);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(true);
+    return font;
+}
+
+QFont referenceFont(const FontSpec& spec)
+{
+    QFont font = qtFont(spec);
+    font.setPixelSize(static_cast<int>(ReferencePixels));
+    return font;
+}
+
+struct QtMeasurer::Reference {
+    QFont font;
+    QFontMetricsF metrics;
+    QRawFont raw;
+    explicit Reference(const QFont& f) : font(f), metrics(f), raw(QRawFont::fromFont(f)) { }
+};
+
+QtMeasurer::QtMeasurer() = default;
+QtMeasurer::~QtMeasurer() = default;
+
+QtMeasurer::Reference& QtMeasurer::reference(const FontSpec& spec)
+{
+    const std::string key = faceKey(spec);
+    auto it = m_references.find(key);
+    if (it != m_references.end())
+        return *it->second;
+    FontSpec unit = spec;
+    unit.underline = false;
+    return *m_references.emplace(key, std::make_unique<Reference>(referenceFont(unit))).first->second;
+}
+
+double QtMeasurer::width(std::string_view text, const FontSpec& font)
+{
+    if (text.empty())
+        return 0;
+    std::string& key = m_widths.key();
+    key = faceKey(font);
+    key += '\0';
+    key.append(text);
+    double perEm = 0;
+    if (const double* known = m_widths.find(key)) {
+        perEm = *known;
+    } else {
+        Reference& ref = reference(font);
+        const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        // A text that needs no shaping is as wide as its glyphs' advances, which the renderer
+        // draws it by; only other texts are shaped to be measured.
+        if (unshapedGlyphs(string, ref.raw, m_glyphs)) {
+            double advance = 0;
+            for (const QPointF& a : glyphAdvances(ref.raw, m_glyphs))
+                advance += a.x();
+            perEm = advance / ReferencePixels;
+        } else {
+            perEm = ref.metrics.horizontalAdvance(string) / ReferencePixels;
+        }
+        m_widths.add(key, perEm);
+    }
+    return perEm * font.sizePt * 25.4 / 72.0;
+}
+
+FontMetricsMm QtMeasurer::metrics(const FontSpec& font)
+{
+    Reference& ref = reference(font);
+    const double scale = font.sizePt * 25.4 / 72.0 / ReferencePixels;
+    return FontMetricsMm { ref.metrics.ascent() * scale, ref.metrics.descent() * scale, ref.metrics.lineSpacing() * scale };
+}
+
+} // namespace tarnvel::engine
