@@ -96,19 +96,18 @@ std::shared_ptr<const ShapedText> DrawListBuilder::shaped(std::uint32_t stringId
     double end = 0;
     for (const OrderedGlyph& g : orderedGlyphs(string, tf.font, tf.raw, tf.ascent)) {
         if (out->runs.empty() || last != g.font) {
-            out->runs.push_back(GlyphRun { face(g.font), {}, {}, {}, {} });
+            out->runs.push_back(GlyphRun { face(g.font), {}, {}, {} });
             last = g.font;
             end = 0;
         }
         GlyphRun& run = out->runs.back();
         run.glyphs.push_back(g.glyph);
-        run.x.push_back(g.position.x() * tf.mmPerPixel);
-        run.y.push_back((g.position.y() - tf.ascent) * tf.mmPerPixel);
+        run.at.emplace_back(g.position.x() * tf.mmPerPixel, (g.position.y() - tf.ascent) * tf.mmPerPixel);
         run.chars.push_back(CharSpan { static_cast<std::uint32_t>(g.from), static_cast<std::uint32_t>(g.length) });
         end = std::max(end, (g.position.x() + g.advance) * tf.mmPerPixel);
     }
     if (!out->runs.empty()) {
-        out->startMm = out->runs.front().x.front();
+        out->startMm = out->runs.front().at.front().x();
         out->endMm = end;
     }
     return m_texts.add(key, std::move(out));
@@ -151,7 +150,7 @@ void DrawListBuilder::addText(const Primitive& p, double x, double y, DrawList& 
     std::shared_ptr<const ShapedText> text = shaped(p.ref, p.font, tf);
     if (text->runs.empty())
         return;
-    DrawOp op;
+    DrawOp& op = out.ops.emplace_back();
     op.kind = DrawKind::Glyphs;
     op.quarterTurns = static_cast<std::uint8_t>(p.rotation % 4);
     op.join = SyntheticBoldJoin;
@@ -164,7 +163,6 @@ void DrawListBuilder::addText(const Primitive& p, double x, double y, DrawList& 
     op.underlineY = tf.underlineY;
     op.underlineThickness = tf.underlineThickness;
     op.text = std::move(text);
-    out.ops.push_back(std::move(op));
 }
 
 void DrawListBuilder::build(std::size_t index, double offsetXMm, double offsetYMm, DrawList& out)
@@ -183,7 +181,7 @@ void DrawListBuilder::build(std::size_t index, double offsetXMm, double offsetYM
             break;
         case Primitive::Kind::Line:
             if (drawsLine(p)) {
-                DrawOp op;
+                DrawOp& op = out.ops.emplace_back();
                 op.kind = DrawKind::StrokeLine;
                 op.cap = LineCap::Square;
                 op.color = p.color;
@@ -192,12 +190,11 @@ void DrawListBuilder::build(std::size_t index, double offsetXMm, double offsetYM
                 op.w = p.w + offsetXMm;
                 op.h = p.h + offsetYMm;
                 op.width = lineWidthMm(p);
-                out.ops.push_back(std::move(op));
             }
             break;
         case Primitive::Kind::Rect:
             if (fillsRect(p)) {
-                DrawOp op;
+                DrawOp& op = out.ops.emplace_back();
                 op.kind = DrawKind::FillRect;
                 op.color = p.fill;
                 op.ref = p.ref;
@@ -205,10 +202,9 @@ void DrawListBuilder::build(std::size_t index, double offsetXMm, double offsetYM
                 op.y = y;
                 op.w = p.w;
                 op.h = p.h;
-                out.ops.push_back(std::move(op));
             }
             if (framesRect(p)) {
-                DrawOp op;
+                DrawOp& op = out.ops.emplace_back();
                 op.kind = DrawKind::StrokeFrame;
                 op.join = FrameJoin;
                 op.color = p.color;
@@ -218,7 +214,6 @@ void DrawListBuilder::build(std::size_t index, double offsetXMm, double offsetYM
                 op.w = p.w;
                 op.h = p.h;
                 op.width = p.lineWidth;
-                out.ops.push_back(std::move(op));
             }
             break;
         case Primitive::Kind::Image: {
@@ -226,14 +221,13 @@ void DrawListBuilder::build(std::size_t index, double offsetXMm, double offsetYM
             if (pic.width <= 0)
                 break;
             const BoxMm box = imageBox(p, pic.width, pic.height);
-            DrawOp op;
+            DrawOp& op = out.ops.emplace_back();
             op.kind = DrawKind::Image;
             op.ref = pic.id;
             op.x = box.x + offsetXMm;
             op.y = box.y + offsetYMm;
             op.w = box.w;
             op.h = box.h;
-            out.ops.push_back(std::move(op));
             break;
         }
         }

@@ -4,6 +4,7 @@
 #include "engine/text/textcache.h"
 
 #include <QFont>
+#include <QPointF>
 #include <QRawFont>
 
 #include <cstdint>
@@ -36,8 +37,7 @@ struct CharSpan {
 struct GlyphRun {
     std::uint16_t face = 0; // index into DrawListBuilder::faces()
     std::vector<std::uint32_t> glyphs;
-    std::vector<double> x;
-    std::vector<double> y;
+    std::vector<QPointF> at;
     std::vector<CharSpan> chars;
 };
 

@@ -87,7 +87,7 @@ PageRenderer::Impl::DeviceText& PageRenderer::Impl::deviceText(const DrawOp& op,
         QList<QPointF> positions;
         positions.reserve(glyphs.size());
         for (std::size_t i = 0; i < source.glyphs.size(); ++i)
-            positions.append(QPointF(source.x[i] * dotsPerMm, source.y[i] * dotsPerMm));
+            positions.append(source.at[i] * dotsPerMm);
         QGlyphRun run;
         run.setRawFont(deviceFace(source.face, op.sizeMm * dotsPerMm));
         run.setGlyphIndexes(glyphs);

@@ -159,8 +159,13 @@ struct PdfDocument::Impl {
     std::unique_ptr<DrawListBuilder> builder;
     DrawList list;                  // the page being written
     std::vector<Font*> faceFonts;   // by the builder's face index; null: drawn as outlines
-    // The codes of a text's glyphs, run by run, by ShapedText::serial.
-    std::unordered_map<std::uint64_t, std::vector<std::vector<std::uint16_t>>> textCodes;
+    // The codes of a recent text's glyphs, one after the other over its runs, in the slot of its
+    // ShapedText::serial (a text that finds its slot taken is looked up again).
+    struct TextCodes {
+        std::uint64_t serial = 0;
+        std::vector<std::uint16_t> codes;
+    };
+    std::vector<TextCodes> textCodes = std::vector<TextCodes>(MaxTextCodes);
     struct Image {
         int object = 0; // 0 for an image that cannot be read
         QSizeF pixels;
@@ -225,7 +230,7 @@ struct PdfDocument::Impl {
     Font* fontFor(const QRawFont& raw);
     // Gives the builder's faces that are new since the last page their fonts.
     void addFaces();
-    const std::vector<std::vector<std::uint16_t>>& codes(const ShapedText& text);
+    const std::vector<std::uint16_t>& codes(const ShapedText& text);
     void drawGlyphs(const DrawOp& op);
     void drawOutlines(const GlyphRun& run, const DrawOp& op, const Turn& turn);
     void drawImage(const PreparedReport& report, const DrawOp& op);
@@ -263,23 +268,21 @@ void PdfDocument::Impl::addFaces()
         faceFonts.push_back(fontFor(faces[i].raw));
 }
 
-const std::vector<std::vector<std::uint16_t>>& PdfDocument::Impl::codes(const ShapedText& text)
+const std::vector<std::uint16_t>& PdfDocument::Impl::codes(const ShapedText& text)
 {
-    if (const auto it = textCodes.find(text.serial); it != textCodes.end())
-        return it->second;
-    if (textCodes.size() >= MaxTextCodes)
-        textCodes.clear();
-    std::vector<std::vector<std::uint16_t>> out;
-    out.reserve(text.runs.size());
+    TextCodes& slot = textCodes[text.serial % textCodes.size()];
+    if (slot.serial == text.serial)
+        return slot.codes;
+    slot.serial = text.serial;
+    slot.codes.clear();
+    slot.codes.reserve(text.text.size());
     for (const GlyphRun& run : text.runs) {
         Font* font = faceFonts.at(run.face);
-        std::vector<std::uint16_t>& codes = out.emplace_back();
-        codes.reserve(run.glyphs.size());
         for (std::size_t i = 0; i < run.glyphs.size(); ++i)
-            codes.push_back(font ? font->add(run.glyphs[i], text.text, run.chars[i].from, run.chars[i].length)
-                                 : static_cast<std::uint16_t>(run.glyphs[i]));
+            slot.codes.push_back(font ? font->add(run.glyphs[i], text.text, run.chars[i].from, run.chars[i].length)
+                                      : static_cast<std::uint16_t>(run.glyphs[i]));
     }
-    return textCodes.emplace(text.serial, std::move(out)).first->second;
+    return slot.codes;
 }
 
 void PdfDocument::Impl::setFill(std::uint32_t argb)
@@ -334,8 +337,8 @@ void PdfDocument::Impl::drawOutlines(const GlyphRun& run, const DrawOp& op, cons
     const double mmPerPixel = op.sizeMm / raw.pixelSize();
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
         const QPainterPath path = raw.pathForGlyph(run.glyphs[i]);
-        const auto X = [&](double px) { return run.x[i] + px * mmPerPixel; };
-        const auto Y = [&](double py) { return run.y[i] + py * mmPerPixel; };
+        const auto X = [&](double px) { return run.at[i].x() + px * mmPerPixel; };
+        const auto Y = [&](double py) { return run.at[i].y() + py * mmPerPixel; };
         for (int k = 0; k < path.elementCount(); ++k) {
             const QPainterPath::Element e = path.elementAt(k);
             if (e.isMoveTo()) {
@@ -356,7 +359,7 @@ void PdfDocument::Impl::drawOutlines(const GlyphRun& run, const DrawOp& op, cons
 void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
 {
     const ShapedText& text = *op.text;
-    const std::vector<std::vector<std::uint16_t>>& runCodes = codes(text);
+    const std::uint16_t* code = codes(text).data();
     setFill(op.color);
     if (op.width > 0) {
         setStroke(op.color);
@@ -370,22 +373,22 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
     // The glyphs of a run: one text matrix for a row of glyphs on the baseline, gaps where a
     // glyph does not stand at the end of the one before it; a glyph above or below the baseline
     // (a mark placed by shaping) gets a matrix of its own.
-    const auto glyphs = [&](const GlyphRun& run, const std::vector<std::uint16_t>& codes, const Font& font) {
+    const auto glyphs = [&](const GlyphRun& run, const std::uint16_t* codes, const Font& font) {
         std::size_t i = 0;
-        while (i < codes.size()) {
-            const double gx = run.x[i];
-            const double gy = run.y[i];
+        while (i < run.glyphs.size()) {
+            const double gx = run.at[i].x();
+            const double gy = run.at[i].y();
             appendOp(page, "Tm", turn.cos, turn.sin, slant * turn.cos + turn.sin, slant * turn.sin - turn.cos,
                 x + gx * turn.cos - gy * turn.sin, y + gx * turn.sin + gy * turn.cos);
             page += "[<";
-            double pen = run.x[i];
-            for (; i < codes.size() && std::abs(run.y[i] - gy) < 1e-6; ++i) {
+            double pen = gx;
+            for (; i < run.glyphs.size() && std::abs(run.at[i].y() - gy) < 1e-6; ++i) {
                 // Gaps under 2 µm are left: the pen keeps count, so they do not add up.
-                if (const double gap = run.x[i] - pen; std::abs(gap) > 0.002) {
+                if (const double gap = run.at[i].x() - pen; std::abs(gap) > 0.002) {
                     page += '>';
                     appendNumber(page, -gap / s * 1000);
                     page += '<';
-                    pen = run.x[i];
+                    pen = run.at[i].x();
                 }
                 appendHex16(page, codes[i]);
                 pen += font.width(codes[i]) * s / 1000;
@@ -397,8 +400,9 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
     // be embedded are drawn as outlines between text objects.
     bool open = false;
     const Font* current = nullptr;
-    for (std::size_t r = 0; r < text.runs.size(); ++r) {
-        const GlyphRun& run = text.runs[r];
+    for (const GlyphRun& run : text.runs) {
+        const std::uint16_t* runCodes = code;
+        code += run.glyphs.size();
         Font* font = faceFonts.at(run.face);
         if (!font) {
             if (open)
@@ -429,7 +433,7 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
             font->used = true;
             font->object = allocate();
         }
-        glyphs(run, runCodes[r], *font);
+        glyphs(run, runCodes, *font);
     }
     if (open)
         page += "ET\n";
