@@ -28,6 +28,33 @@ constexpr std::size_t MaxTextCodes = 2048;
 void appendNumber(std::string& out, double value, int decimals = 3)
 {
     char buffer[40];
+    if (decimals == 3 && std::abs(value) < 1e12) {
+        // The common case, in whole thousandths: a page holds hundreds of thousands of numbers.
+        const long long thousandths = std::llround(value * 1000);
+        unsigned long long rest = static_cast<unsigned long long>(thousandths < 0 ? -thousandths : thousandths);
+        char* end = buffer + sizeof buffer;
+        char* at = end;
+        int fraction = static_cast<int>(rest % 1000);
+        rest /= 1000;
+        if (fraction != 0) {
+            int digits = 3;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --digits;
+            }
+            for (int i = 0; i < digits; ++i, fraction /= 10)
+                *--at = static_cast<char>('0' + fraction % 10);
+            *--at = '.';
+        }
+        do {
+            *--at = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (thousandths < 0)
+            *--at = '-';
+        out.append(at, end);
+        return;
+    }
     if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
         value = 0;
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
