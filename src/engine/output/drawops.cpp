@@ -5,6 +5,7 @@
 #include "engine/text/qtfonts.h"
 
 #include <QBuffer>
+#include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>

@@ -3,7 +3,6 @@
 #include "engine/layout/pages.h"
 #include "engine/text/textcache.h"
 
-#include <QFont>
 #include <QPointF>
 #include <QRawFont>
 

@@ -1,18 +1,15 @@
 #include "engine/output/pagerenderer.h"
 
-
 #include "engine/output/drawops.h"
 
 #include <QGlyphRun>
 #include <QImage>
 #include <QList>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
 
-#include <cmath>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -58,6 +55,7 @@ struct PageRenderer::Impl {
     DrawList m_list; // the page being drawn
     std::map<std::pair<std::uint16_t, double>, QRawFont> m_faces;
     std::unordered_map<std::uint64_t, DeviceText> m_texts; // by ShapedText::serial, at m_dotsPerMm
+    // m_faces and m_texts hold what was made at this resolution: a zoomed preview starts them afresh.
     double m_dotsPerMm = 0;
     std::unordered_map<std::uint32_t, QImage> m_images;
 };
@@ -168,6 +166,7 @@ void PageRenderer::render(QPainter& painter, std::size_t pageIndex, double dotsP
 {
     if (dotsPerMm != m->m_dotsPerMm) {
         m->m_texts.clear();
+        m->m_faces.clear();
         m->m_dotsPerMm = dotsPerMm;
     }
     m->m_builder.build(pageIndex, offsetXMm, offsetYMm, m->m_list);
