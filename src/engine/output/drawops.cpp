@@ -15,6 +15,28 @@
 
 namespace tarnvel::engine {
 
+namespace {
+
+// The face of `raw` as it is, with nothing made up, at the same size: `raw` itself unless Qt
+// makes a bold or an italic up for it (its weight or style is not the face's own).
+QRawFont plainFace(const QRawFont& raw)
+{
+    const std::shared_ptr<FontFace> face = FontFace::of(raw);
+    if (!face || ((raw.weight() >= QFont::DemiBold) == face->bold() && (raw.style() != QFont::StyleNormal) == face->italic()))
+        return raw;
+    QFont font(raw.familyName());
+    font.setStyleName(raw.styleName());
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setPixelSize(std::max(1, static_cast<int>(raw.pixelSize())));
+    QRawFont plain = QRawFont::fromFont(font);
+    if (!plain.isValid() || plain.familyName() != raw.familyName() || plain.styleName() != raw.styleName())
+        return raw;
+    plain.setPixelSize(raw.pixelSize());
+    return plain;
+}
+
+} // namespace
+
 struct DrawListBuilder::TextFont {
     QFont font; // at the reference size
     QRawFont raw;
@@ -27,11 +49,11 @@ struct DrawListBuilder::TextFont {
     double underlineThickness = 0;
 };
 
-DrawListBuilder::DrawListBuilder(const PreparedReport& report) : m_report(report)
+DrawListBuilder::DrawListBuilder(const PreparedReport& report) : m_report(report) { }
+
+void DrawListBuilder::prepareFonts()
 {
-    // The report's own faces first, in the order of its fonts, so that they are numbered alike
-    // in every document.
-    for (std::size_t i = 0; i < report.fonts.size(); ++i)
+    for (std::size_t i = 0; i < m_report.fonts.size(); ++i)
         textFont(static_cast<std::uint16_t>(i));
 }
 
@@ -71,15 +93,7 @@ std::uint16_t DrawListBuilder::face(const QRawFont& raw)
     for (std::size_t i = 0; i < m_faces.size(); ++i)
         if (m_faces[i].raw == raw)
             return static_cast<std::uint16_t>(i);
-    QFont font(raw.familyName());
-    font.setStyleName(raw.styleName());
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setPixelSize(std::max(1, static_cast<int>(raw.pixelSize())));
-    QRawFont plain = QRawFont::fromFont(font);
-    if (!plain.isValid() || plain.familyName() != raw.familyName() || plain.styleName() != raw.styleName())
-        plain = raw;
-    plain.setPixelSize(raw.pixelSize());
-    m_faces.push_back(DrawFace { raw, plain });
+    m_faces.push_back(DrawFace { raw, plainFace(raw) });
     return static_cast<std::uint16_t>(m_faces.size() - 1);
 }
 

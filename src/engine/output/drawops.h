@@ -102,6 +102,9 @@ public:
     // The operations of `report.pages[index]`, shifted by the offset, into `out` (what it held is
     // replaced; its storage is reused).
     void build(std::size_t index, double offsetXMm, double offsetYMm, DrawList& out);
+    // Prepares every font of the report now rather than when first drawn, so that their faces
+    // come first in faces(), in the order of the report's fonts.
+    void prepareFonts();
     // Every face a text was shaped with so far; indices stay.
     const std::vector<DrawFace>& faces() const { return m_faces; }
 

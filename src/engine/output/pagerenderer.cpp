@@ -11,6 +11,7 @@
 #include <QRawFont>
 
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -19,10 +20,29 @@ namespace tarnvel::engine {
 namespace {
 
 constexpr std::size_t MaxDeviceTexts = 2048;
+constexpr std::size_t MaxSizedFaces = 256;
 
 QColor toColor(std::uint32_t argb)
 {
     return QColor::fromRgba(argb);
+}
+
+// `face` at `pixels`. Faces at a size are shared by every renderer of a thread: each carries
+// Qt's cache of its rasterised glyphs, which many short-lived renderers (the designer draws every
+// object with its own) would otherwise fill afresh. A QRawFont belongs to the thread that made
+// it; the table is never freed, so that no font outlives Qt's font database at exit.
+QRawFont sizedFace(const QRawFont& face, double pixels)
+{
+    using Key = std::tuple<QString, QString, int, int, double>;
+    thread_local auto* sized = new std::map<Key, QRawFont>();
+    Key key { face.familyName(), face.styleName(), face.weight(), static_cast<int>(face.style()), pixels };
+    if (const auto it = sized->find(key); it != sized->end())
+        return it->second;
+    if (sized->size() >= MaxSizedFaces)
+        sized->clear();
+    QRawFont raw = face;
+    raw.setPixelSize(pixels);
+    return sized->emplace(std::move(key), std::move(raw)).first->second;
 }
 
 Qt::PenJoinStyle penJoin(LineJoin join)
@@ -68,9 +88,7 @@ const QRawFont& PageRenderer::Impl::deviceFace(std::uint16_t face, double pixels
     const auto key = std::make_pair(face, pixels);
     if (const auto it = m_faces.find(key); it != m_faces.end())
         return it->second;
-    QRawFont raw = m_builder.faces().at(face).plain;
-    raw.setPixelSize(pixels);
-    return m_faces.emplace(key, std::move(raw)).first->second;
+    return m_faces.emplace(key, sizedFace(m_builder.faces().at(face).plain, pixels)).first->second;
 }
 
 PageRenderer::Impl::DeviceText& PageRenderer::Impl::deviceText(const DrawOp& op, double dotsPerMm)

@@ -661,6 +661,7 @@ std::unique_ptr<PdfDocument> PdfDocument::create(QIODevice& device, const Prepar
     auto impl = std::make_unique<Impl>(device, title);
     impl->created = report.laidOut;
     impl->builder = std::make_unique<DrawListBuilder>(report);
+    impl->builder->prepareFonts(); // the report's fonts numbered first, in its order
     impl->addFaces();
     impl->pagesObject = impl->allocate();
     impl->resourcesObject = impl->allocate();
