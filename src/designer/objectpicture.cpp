@@ -6,8 +6,8 @@ namespace tarnvel::designer {
 
 namespace {
 
-// The scale at which pictures are drawn: the renderer shapes text for this many dots per mm and
-// the painter is scaled back to millimetres, so fonts keep their hinting at every zoom.
+// The scale at which pictures are drawn: the renderer sizes glyphs for this many dots per mm and
+// the painter is scaled back to millimetres.
 constexpr double DotsPerMm = 96.0 / 25.4;
 
 } // namespace

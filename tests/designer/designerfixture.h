@@ -7,6 +7,8 @@
 #include "engine/model/templatedocument.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -59,6 +61,19 @@ inline engine::ReportObject text(const std::string& name, double x, double width
     o.height = 5;
     o.text = content;
     return o;
+}
+
+// A band of `kind`; a data band runs over dataset B.
+inline engine::Band band(const char* name, engine::BandKind kind, double height, std::vector<engine::ReportObject> objects = {})
+{
+    engine::Band b;
+    b.name = name;
+    b.kind = kind;
+    b.height = height;
+    if (kind == engine::BandKind::MasterData)
+        b.dataset = "B";
+    b.objects = std::move(objects);
+    return b;
 }
 
 // A header with the document number, a data band of three columns and a footer with the total.
@@ -147,6 +162,19 @@ inline void onNextModal(std::function<void(QWidget*)> handle)
         handle(modal);
     });
     poll->start();
+}
+
+// Chooses `path` in a file dialog and accepts it, as an operator typing the whole path into its
+// name box does. (selectFile switches the dialog's folder, which the dialog reads in the
+// background: accepted before it has, the dialog may take another file or find none, and then
+// waits on a message box of its own.)
+inline void chooseFile(QFileDialog* dialog, const QString& path)
+{
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    else
+        dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
 }
 
 // Answers the next message box with `button` after recording its text.

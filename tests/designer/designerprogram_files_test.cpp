@@ -53,8 +53,7 @@ namespace {
         testing::onNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(second);
-            QMetaObject::invokeMethod(dialog, "accept");
+            testing::chooseFile(dialog, second);
         });
         window->findChild<QAction*>(QStringLiteral("fileOpen"))->trigger();
         EXPECT_EQ(program.templatePath(), second);

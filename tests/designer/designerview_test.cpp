@@ -2,6 +2,7 @@
 #include "designer/designerview.h"
 #include "designer/fielddrag.h"
 #include "engine/model/templatedocument.h"
+#include "tests/designer/designerfixture.h"
 #include "tests/support/imagebytes.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 namespace tarnvel::designer {
 namespace {
 
+using testing::band;
+
 using engine::ElementId;
 
 engine::ReportObject text(const char* name, double x, double y, double w, double h)
@@ -28,18 +31,6 @@ engine::ReportObject text(const char* name, double x, double y, double w, double
     o.width = w;
     o.height = h;
     return o;
-}
-
-engine::Band band(const char* name, engine::BandKind kind, double height, std::vector<engine::ReportObject> objects = {})
-{
-    engine::Band b;
-    b.name = name;
-    b.kind = kind;
-    b.height = height;
-    if (kind == engine::BandKind::MasterData)
-        b.dataset = "B";
-    b.objects = std::move(objects);
-    return b;
 }
 
 // A small delivery-note-like page: margins 10 mm, so band "明细" starts at page y 38.

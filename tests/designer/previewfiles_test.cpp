@@ -3,6 +3,7 @@
 #include "designerfixture.h"
 #include "engine/layout/pages.h"
 #include "engine/output/preparedfile.h"
+#include "tests/support/textpages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,28 +19,9 @@
 namespace tarnvel::designer {
 namespace {
 
-engine::PreparedReport pagesWith(const std::vector<std::string>& texts)
-{
-    engine::PreparedReport report;
-    report.fonts.push_back({});
-    for (const std::string& text : texts) {
-        engine::PreparedPage page { 148, 210, {} };
-        engine::Primitive item;
-        item.kind = engine::Primitive::Kind::Text;
-        item.color = 0xff000000;
-        item.ref = report.intern(text);
-        item.x = 15;
-        item.y = 20;
-        item.w = 40;
-        page.items.push_back(item);
-        report.pages.push_back(page);
-    }
-    return report;
-}
-
 TEST(PreviewFiles, TheOutlineListsThePagesAndAClickShowsOne)
 {
-    const engine::PreparedReport report = pagesWith({ "批发出库单 XS001", "", "批发出库单 XS002 很长很长的客户名称" });
+    const engine::PreparedReport report = tarnvel::testing::textPages({ "批发出库单 XS001", "", "批发出库单 XS002 很长很长的客户名称" });
     PreparedPreview document(report);
     PreviewWindow window(document);
     window.findChild<QAction*>(QStringLiteral("previewOutlineToggle"))->trigger();
@@ -57,7 +39,7 @@ TEST(PreviewFiles, SavedPagesOpenAgainInAnotherPreviewAndADamagedFileChangesNoth
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("出库单.tvpages"));
-    const engine::PreparedReport first = pagesWith({ "批发出库单 XS001", "第二页" });
+    const engine::PreparedReport first = tarnvel::testing::textPages({ "批发出库单 XS001", "第二页" });
     {
         PreparedPreview document(first);
         PreviewWindow window(document);
@@ -65,14 +47,13 @@ TEST(PreviewFiles, SavedPagesOpenAgainInAnotherPreviewAndADamagedFileChangesNoth
         testing::onNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_TRUE(dialog);
-            dialog->selectFile(dir.filePath(QStringLiteral("出库单")));
-            static_cast<QDialog*>(dialog)->accept();
+            testing::chooseFile(dialog, dir.filePath(QStringLiteral("出库单")));
         });
         window.findChild<QAction*>(QStringLiteral("previewSave"))->trigger();
     }
     ASSERT_TRUE(QFile::exists(path));
 
-    const engine::PreparedReport other = pagesWith({ "别的单据" });
+    const engine::PreparedReport other = tarnvel::testing::textPages({ "别的单据" });
     PreparedPreview document(other);
     PreviewWindow window(document);
     ASSERT_TRUE(window.openPages(path).ok());
@@ -104,9 +85,8 @@ TEST(PreviewFiles, SavedPagesOpenAgainInAnotherPreviewAndADamagedFileChangesNoth
     testing::onNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_TRUE(dialog);
+        testing::chooseFile(dialog, broken);
         testing::answerNextMessageBox(QMessageBox::Ok, &told);
-        dialog->selectFile(broken);
-        static_cast<QDialog*>(dialog)->accept();
     });
     window.openWithDialog();
     EXPECT_TRUE(told.startsWith(QStringLiteral("打开失败"))) << told.toStdString();

@@ -18,19 +18,8 @@ namespace tarnvel::designer {
 namespace {
 
 using engine::ElementId;
+using testing::band;
 using testing::text;
-
-engine::Band band(const char* name, engine::BandKind kind, double height, std::vector<engine::ReportObject> objects)
-{
-    engine::Band b;
-    b.name = name;
-    b.kind = kind;
-    b.height = height;
-    if (kind == engine::BandKind::MasterData)
-        b.dataset = "B";
-    b.objects = std::move(objects);
-    return b;
-}
 
 // A table of three abutting columns under a page header. Margins 10 mm: the bands start at page
 // x 10; the column header spans page y 20..26, the data band 26..32.

@@ -1,6 +1,7 @@
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
 #include "engine/layout/pages.h"
+#include "tests/support/textpages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,6 @@ using tarnvel::designer::PreviewWindow;
 namespace {
 
 // Three A5 pages, each with one line of text at 20 mm from the top.
-tarnvel::engine::PreparedReport threePages(const std::vector<std::string>& texts)
-{
-    tarnvel::engine::PreparedReport report;
-    report.fonts.push_back({});
-    for (const std::string& text : texts) {
-        tarnvel::engine::PreparedPage page { 148, 210, {} };
-        tarnvel::engine::Primitive item;
-        item.kind = tarnvel::engine::Primitive::Kind::Text;
-        item.color = 0xff000000;
-        item.ref = report.intern(text);
-        item.x = 15;
-        item.y = 20;
-        item.w = 40;
-        page.items.push_back(item);
-        report.pages.push_back(page);
-    }
-    return report;
-}
 
 QByteArray pdfBytes(const QString& path)
 {
@@ -56,7 +39,7 @@ int pdfPageCount(const QString& path)
 // not wrap around, and zoom without limits.
 TEST(PreviewWindowTest, NavigationFindAndZoomStayInBounds)
 {
-    const auto report = threePages({ "批发出库单 XS001", "合计", "批发出库单 XS002" });
+    const auto report = tarnvel::testing::textPages({ "批发出库单 XS001", "合计", "批发出库单 XS002" });
     PreparedPreview document(report);
     PreviewWindow window(document);
     window.show();
@@ -94,7 +77,7 @@ TEST(PreviewWindowTest, NavigationFindAndZoomStayInBounds)
 // operator has asked for a fit; once asked for, a fit follows the window's size.
 TEST(PreviewWindowTest, OpensAtOneHundredPercent)
 {
-    const auto report = threePages({ "一", "二", "三" });
+    const auto report = tarnvel::testing::textPages({ "一", "二", "三" });
     PreparedPreview document(report);
     PreviewWindow window(document);
     window.resize(500, 400);
@@ -115,7 +98,7 @@ TEST(PreviewWindowTest, OpensAtOneHundredPercent)
 // export that writes nothing.
 TEST(PreviewWindowTest, PrintHonoursThePageRangeAndExportWritesEveryPage)
 {
-    const auto report = threePages({ "一", "二", "三" });
+    const auto report = tarnvel::testing::textPages({ "一", "二", "三" });
     PreparedPreview document(report, QStringLiteral("测试"));
     PreviewWindow window(document);
     QTemporaryDir dir;
@@ -140,7 +123,7 @@ TEST(PreviewWindowTest, PrintHonoursThePageRangeAndExportWritesEveryPage)
 // pages come out on that paper instead of on paper of their own size.
 TEST(PreviewWindowTest, PageSetupPaperIsUsedForPrinting)
 {
-    const auto report = threePages({ "一", "二", "三" });
+    const auto report = tarnvel::testing::textPages({ "一", "二", "三" });
     PreparedPreview document(report);
     PreviewWindow window(document);
     QTemporaryDir dir;

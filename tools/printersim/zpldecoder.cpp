@@ -1,5 +1,6 @@
 #include "tools/printersim/zpldecoder.h"
 
+#include "core/common/hexdigit.h"
 #include "tools/printersim/canvas.h"
 #include "tools/printersim/parsing.h"
 
@@ -38,26 +39,15 @@ namespace {
         return names.count(name) > 0;
     }
 
-    int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    }
-
     // The escapes of a field with ^FH: the indicator (_ unless ^FH names another) and two hex
     // digits.
     std::string hexEscapes(const std::string& data, char indicator)
     {
         std::string out;
         for (std::size_t i = 0; i < data.size(); ++i) {
-            if (data[i] == indicator && i + 2 < data.size() && hexValue(data[i + 1]) >= 0
-                && hexValue(data[i + 2]) >= 0) {
-                out += static_cast<char>(hexValue(data[i + 1]) * 16 + hexValue(data[i + 2]));
+            if (data[i] == indicator && i + 2 < data.size() && hexDigitValue(data[i + 1]) >= 0
+                && hexDigitValue(data[i + 2]) >= 0) {
+                out += static_cast<char>(hexDigitValue(data[i + 1]) * 16 + hexDigitValue(data[i + 2]));
                 i += 2;
             } else {
                 out += data[i];
@@ -115,8 +105,8 @@ namespace {
                 repeat += c - 'G' + 1;
             } else if (c >= 'g' && c <= 'z') {
                 repeat += (c - 'g' + 1) * 20;
-            } else if (hexValue(c) >= 0) {
-                put(hexValue(c), std::max(repeat, 1));
+            } else if (hexDigitValue(c) >= 0) {
+                put(hexDigitValue(c), std::max(repeat, 1));
                 repeat = 0;
             } else if (c == ',' || c == '!') {
                 put(c == '!' ? 0xF : 0, rowNibbles - nibble);

@@ -1,6 +1,7 @@
 #include "core/api/envelope.h"
 
 #include "core/common/coreerror.h"
+#include "core/common/hexdigit.h"
 
 #include <openssl/evp.h>
 
@@ -36,17 +37,6 @@ int base64Value(char c)
         return 62;
     if (c == '/')
         return 63;
-    return -1;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
     return -1;
 }
 
@@ -95,8 +85,8 @@ Result<std::string> formDecodeValue(std::string_view text)
             out += ' ';
         } else if (c == '%') {
             const bool complete = i + 2 < text.size();
-            const int hi = complete ? hexValue(text[i + 1]) : -1;
-            const int lo = complete ? hexValue(text[i + 2]) : -1;
+            const int hi = complete ? hexDigitValue(text[i + 1]) : -1;
+            const int lo = complete ? hexDigitValue(text[i + 2]) : -1;
             if (hi < 0 || lo < 0)
                 return makeError(CoreError::BadForm, "bad percent escape in form body", std::string(text.substr(i, 3)));
             out += static_cast<char>(hi * 16 + lo);

@@ -1,20 +1,19 @@
 #pragma once
 
 #include "engine/layout/pages.h"
+#include "engine/output/drawops.h"
 
 #include <algorithm>
 
 namespace tarnvel::engine {
 
 // How a prepared primitive is drawn, decided here once for every backend (the painter, the PDF
-// writer and what comes after them): a backend translates these into its own calls and keeps no
-// rule of its own.
+// writer and the raster of receipt and label printers) by DrawListBuilder alone: backends get
+// the drawing operations it makes (drawops.h) and keep no rule of their own.
 
 // Lines: never thinner than a twentieth of a millimetre (a printer drops thinner ones), with
 // square caps, so that lines meeting at a corner close it.
 constexpr float MinimumLineWidthMm = 0.05f;
-enum class LineCap { Square };
-enum class LineJoin { Miter, Round };
 inline double lineWidthMm(const Primitive& line)
 {
     return std::max(MinimumLineWidthMm, line.lineWidth);

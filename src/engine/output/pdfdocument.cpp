@@ -1,14 +1,12 @@
 #include "engine/output/pdfdocument.h"
 
 #include "engine/common/engineerror.h"
-#include "engine/output/drawrules.h"
+#include "engine/output/drawops.h"
 #include "engine/text/fontface.h"
 #include "engine/output/pdfdate.h"
 #include "engine/text/qtfonts.h"
-#include "engine/text/textcache.h"
 
 #include <QBuffer>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainterPath>
 
@@ -24,12 +22,39 @@ namespace tarnvel::engine {
 namespace {
 
 constexpr double PointsPerMm = 72.0 / 25.4;
-constexpr std::size_t MaxShapedTexts = 2048;
+constexpr std::size_t MaxTextCodes = 2048;
 
 // A number to a thousandth (a micrometre in page units), or to `decimals` places.
 void appendNumber(std::string& out, double value, int decimals = 3)
 {
     char buffer[40];
+    if (decimals == 3 && std::abs(value) < 1e12) {
+        // The common case, in whole thousandths: a page holds hundreds of thousands of numbers.
+        const long long thousandths = std::llround(value * 1000);
+        unsigned long long rest = static_cast<unsigned long long>(thousandths < 0 ? -thousandths : thousandths);
+        char* end = buffer + sizeof buffer;
+        char* at = end;
+        int fraction = static_cast<int>(rest % 1000);
+        rest /= 1000;
+        if (fraction != 0) {
+            int digits = 3;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --digits;
+            }
+            for (int i = 0; i < digits; ++i, fraction /= 10)
+                *--at = static_cast<char>('0' + fraction % 10);
+            *--at = '.';
+        }
+        do {
+            *--at = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (thousandths < 0)
+            *--at = '-';
+        out.append(at, end);
+        return;
+    }
     if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
         value = 0;
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
@@ -134,7 +159,7 @@ struct PdfDocument::Impl {
 
         // The code of a glyph, recorded as drawn for `length` characters of `text` from `from`
         // unless it has a text already.
-        std::uint16_t add(std::uint32_t gid, const QString& text, qsizetype from, qsizetype length)
+        std::uint16_t add(std::uint32_t gid, std::u16string_view text, std::size_t from, std::size_t length)
         {
             auto [it, added] = codes.emplace(gid, 0);
             if (added) {
@@ -145,7 +170,7 @@ struct PdfDocument::Impl {
             }
             const std::uint16_t code = it->second;
             if (length > 0 && !texts.contains(code))
-                texts.emplace(code, std::u16string(reinterpret_cast<const char16_t*>(text.constData()) + from, static_cast<std::size_t>(length)));
+                texts.emplace(code, std::u16string(text.substr(from, length)));
             return code;
         }
         int width(std::uint16_t code) const
@@ -154,30 +179,6 @@ struct PdfDocument::Impl {
             return it == widths.end() ? 0 : it->second;
         }
     };
-    // A template font as text is drawn with it.
-    struct TextFont {
-        QFont font; // at the reference size
-        QRawFont raw;
-        Font* embedded = nullptr; // raw's face
-        double ascent = 0;   // pixels at the reference size
-        double mmPerPixel = 0;
-        double sizeMm = 0;
-        bool syntheticBold = false;
-        bool syntheticItalic = false;
-        bool underline = false;
-        double lineThickness = 0; // pixels
-        double underlinePosition = 0;
-    };
-    // Glyphs of one font in one text, positioned in millimetres from the start of the baseline.
-    struct Piece {
-        Font* font = nullptr;   // null: drawn as outlines
-        QRawFont raw;           // for outlines
-        std::vector<std::uint16_t> glyphs; // codes in the font, or the face's ids when drawn as outlines
-        std::vector<double> x;
-        std::vector<double> y;
-        double end = 0; // where the last glyph ends
-    };
-
     QIODevice& device;
     std::string title;
     DateTime created; // the report's laying out
@@ -187,14 +188,21 @@ struct PdfDocument::Impl {
     std::vector<int> pageObjects;
     std::map<const FontFace*, std::unique_ptr<Font>> fonts;
     std::vector<Font*> fontOrder;
-    std::unordered_map<std::uint16_t, TextFont> textFonts;
-    TextCache<std::vector<Piece>> texts { MaxShapedTexts };
+    std::unique_ptr<DrawListBuilder> builder;
+    DrawList list;                  // the page being written
+    std::vector<Font*> faceFonts;   // by the builder's face index; null: drawn as outlines
+    // The codes of a recent text's glyphs, one after the other over its runs, in the slot of its
+    // ShapedText::serial (a text that finds its slot taken is looked up again).
+    struct TextCodes {
+        std::uint64_t serial = 0;
+        std::vector<std::uint16_t> codes;
+    };
+    std::vector<TextCodes> textCodes = std::vector<TextCodes>(MaxTextCodes);
     struct Image {
         int object = 0; // 0 for an image that cannot be read
         QSizeF pixels;
     };
-    std::map<std::uint32_t, Image> images; // by image id
-    std::unordered_multimap<std::size_t, std::uint32_t> imagesByContent; // the ids of written images, by their bytes' hash
+    std::map<std::uint32_t, Image> images; // by image id (identical pictures have one)
     std::map<int, int> alphaStates;            // (fill alpha << 8 | stroke alpha) -> /GS number
     int resourcesObject = 0;
     int pagesObject = 0;
@@ -255,12 +263,13 @@ struct PdfDocument::Impl {
         write("\nendstream\nendobj\n");
     }
 
-    void prepareFont(std::uint16_t id, const FontSpec& spec);
     Font* fontFor(const QRawFont& raw);
-    const std::vector<Piece>& shaped(const PreparedReport& report, std::uint32_t stringId, std::uint16_t fontId);
-    void drawText(const PreparedReport& report, const Primitive& p, double x, double y);
-    void drawOutlines(const Piece& piece, const TextFont& tf, const Turn& turn, double x, double y);
-    void drawImage(const PreparedReport& report, const Primitive& p, double x, double y);
+    // Gives the builder's faces that are new since the last page their fonts.
+    void addFaces();
+    const std::vector<std::uint16_t>& codes(const ShapedText& text);
+    void drawGlyphs(const DrawOp& op);
+    void drawOutlines(const GlyphRun& run, const DrawOp& op, const Turn& turn);
+    void drawImage(const PreparedReport& report, const DrawOp& op);
     const Image& image(const PreparedReport& report, std::uint32_t id);
     void setFill(std::uint32_t argb);
     void setStroke(std::uint32_t argb);
@@ -270,24 +279,6 @@ struct PdfDocument::Impl {
     // False when the font file could no longer be read.
     bool writeFont(Font& font);
 };
-
-void PdfDocument::Impl::prepareFont(std::uint16_t id, const FontSpec& spec)
-{
-    TextFont tf;
-    tf.font = referenceFont(spec);
-    tf.raw = QRawFont::fromFont(tf.font);
-    Font* font = fontFor(tf.raw);
-    tf.embedded = font;
-    tf.ascent = QFontMetricsF(tf.font).ascent();
-    tf.sizeMm = spec.sizePt * 25.4 / 72.0;
-    tf.mmPerPixel = tf.sizeMm / ReferencePixels;
-    tf.syntheticBold = spec.bold && !(font ? font->face->bold() : tf.raw.weight() >= QFont::DemiBold);
-    tf.syntheticItalic = spec.italic && !(font ? font->face->italic() : tf.raw.style() != QFont::StyleNormal);
-    tf.underline = spec.underline;
-    tf.lineThickness = tf.raw.lineThickness();
-    tf.underlinePosition = tf.raw.underlinePosition();
-    textFonts.emplace(id, std::move(tf));
-}
 
 PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
 {
@@ -306,30 +297,28 @@ PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
     return it->second.get();
 }
 
-// The glyphs of a text in reading order, split where the font changes.
-const std::vector<PdfDocument::Impl::Piece>& PdfDocument::Impl::shaped(const PreparedReport& report, std::uint32_t stringId, std::uint16_t fontId)
+void PdfDocument::Impl::addFaces()
 {
-    const std::string& text = report.strings[stringId];
-    const std::string& key = texts.key(fontId, text);
-    if (const std::vector<Piece>* known = texts.find(key))
-        return *known;
-    const TextFont& tf = textFonts.at(fontId);
-    const QString string = QString::fromStdString(text);
-    std::vector<Piece> pieces;
-    for (const OrderedGlyph& g : orderedGlyphs(string, tf.font, tf.raw, tf.ascent)) {
-        if (pieces.empty() || pieces.back().raw != g.font) {
-            Piece piece;
-            piece.raw = g.font;
-            piece.font = g.font == tf.raw ? tf.embedded : fontFor(g.font);
-            pieces.push_back(std::move(piece));
-        }
-        Piece& piece = pieces.back();
-        piece.glyphs.push_back(piece.font ? piece.font->add(g.glyph, string, g.from, g.length) : static_cast<std::uint16_t>(g.glyph));
-        piece.x.push_back(g.position.x() * tf.mmPerPixel);
-        piece.y.push_back((g.position.y() - tf.ascent) * tf.mmPerPixel);
-        piece.end = std::max(piece.end, (g.position.x() + g.advance) * tf.mmPerPixel);
+    const std::vector<DrawFace>& faces = builder->faces();
+    for (std::size_t i = faceFonts.size(); i < faces.size(); ++i)
+        faceFonts.push_back(fontFor(faces[i].raw));
+}
+
+const std::vector<std::uint16_t>& PdfDocument::Impl::codes(const ShapedText& text)
+{
+    TextCodes& slot = textCodes[text.serial % textCodes.size()];
+    if (slot.serial == text.serial)
+        return slot.codes;
+    slot.serial = text.serial;
+    slot.codes.clear();
+    slot.codes.reserve(text.text.size());
+    for (const GlyphRun& run : text.runs) {
+        Font* font = faceFonts.at(run.face);
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+            slot.codes.push_back(font ? font->add(run.glyphs[i], text.text, run.chars[i].from, run.chars[i].length)
+                                      : static_cast<std::uint16_t>(run.glyphs[i]));
     }
-    return texts.add(key, std::move(pieces));
+    return slot.codes;
 }
 
 void PdfDocument::Impl::setFill(std::uint32_t argb)
@@ -375,13 +364,17 @@ void PdfDocument::Impl::setLine(double width, int capStyle, int joinStyle)
     join = joinStyle >= 0 ? joinStyle : join;
 }
 
-void PdfDocument::Impl::drawOutlines(const Piece& piece, const TextFont& tf, const Turn& turn, double x, double y)
+// Glyphs of a face that cannot be embedded, as filled outlines: the turn and the slant as the
+// text matrix gives them to embedded glyphs.
+void PdfDocument::Impl::drawOutlines(const GlyphRun& run, const DrawOp& op, const Turn& turn)
 {
-    appendOp(page, "cm", turn.cos, turn.sin, -turn.sin, turn.cos, x, y);
-    for (std::size_t i = 0; i < piece.glyphs.size(); ++i) {
-        const QPainterPath path = piece.raw.pathForGlyph(piece.glyphs[i]);
-        const auto X = [&](double px) { return piece.x[i] + px * tf.mmPerPixel; };
-        const auto Y = [&](double py) { return piece.y[i] + py * tf.mmPerPixel; };
+    appendOp(page, "cm", turn.cos, turn.sin, -op.slant * turn.cos - turn.sin, -op.slant * turn.sin + turn.cos, op.x, op.y);
+    const QRawFont& raw = builder->faces().at(run.face).plain;
+    const double mmPerPixel = op.sizeMm / raw.pixelSize();
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+        const QPainterPath path = raw.pathForGlyph(run.glyphs[i]);
+        const auto X = [&](double px) { return run.at[i].x() + px * mmPerPixel; };
+        const auto Y = [&](double py) { return run.at[i].y() + py * mmPerPixel; };
         for (int k = 0; k < path.elementCount(); ++k) {
             const QPainterPath::Element e = path.elementAt(k);
             if (e.isMoveTo()) {
@@ -396,49 +389,45 @@ void PdfDocument::Impl::drawOutlines(const Piece& piece, const TextFont& tf, con
             }
         }
     }
-    page += "f\n";
+    page += op.width > 0 ? "B\n" : "f\n";
 }
 
-void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& p, double x, double y)
+void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
 {
-    if ((p.color >> 24) == 0)
-        return;
-    const TextFont& tf = textFonts.at(p.font);
-    const std::vector<Piece>& pieces = shaped(report, p.ref, p.font);
-    if (pieces.empty())
-        return;
-    setFill(p.color);
-    if (tf.syntheticBold) {
-        // Thickened once (a quarter of the font's line thickness puts on as much ink as the
-        // painter's second drawing half a line thickness to the side).
-        setStroke(p.color);
-        setLine(tf.lineThickness * tf.mmPerPixel * SyntheticBoldStroke, -1, SyntheticBoldJoin == LineJoin::Round ? 1 : 0);
+    const ShapedText& text = *op.text;
+    const std::uint16_t* code = codes(text).data();
+    setFill(op.color);
+    if (op.width > 0) {
+        setStroke(op.color);
+        setLine(op.width, -1, op.join == LineJoin::Round ? 1 : 0);
     }
-    const Turn turn(p.rotation);
-    const double slant = tf.syntheticItalic ? SyntheticSlant : 0;
-    const double s = tf.sizeMm;
-    // The glyphs of a piece: one text matrix for a run of glyphs on the baseline, gaps where a
+    const Turn turn(op.quarterTurns);
+    const double slant = op.slant;
+    const double s = op.sizeMm;
+    const double x = op.x;
+    const double y = op.y;
+    // The glyphs of a run: one text matrix for a row of glyphs on the baseline, gaps where a
     // glyph does not stand at the end of the one before it; a glyph above or below the baseline
     // (a mark placed by shaping) gets a matrix of its own.
-    const auto glyphs = [&](const Piece& piece) {
+    const auto glyphs = [&](const GlyphRun& run, const std::uint16_t* codes, const Font& font) {
         std::size_t i = 0;
-        while (i < piece.glyphs.size()) {
-            const double gx = piece.x[i];
-            const double gy = piece.y[i];
+        while (i < run.glyphs.size()) {
+            const double gx = run.at[i].x();
+            const double gy = run.at[i].y();
             appendOp(page, "Tm", turn.cos, turn.sin, slant * turn.cos + turn.sin, slant * turn.sin - turn.cos,
                 x + gx * turn.cos - gy * turn.sin, y + gx * turn.sin + gy * turn.cos);
             page += "[<";
-            double pen = piece.x[i];
-            for (; i < piece.glyphs.size() && std::abs(piece.y[i] - gy) < 1e-6; ++i) {
+            double pen = gx;
+            for (; i < run.glyphs.size() && std::abs(run.at[i].y() - gy) < 1e-6; ++i) {
                 // Gaps under 2 µm are left: the pen keeps count, so they do not add up.
-                if (const double gap = piece.x[i] - pen; std::abs(gap) > 0.002) {
+                if (const double gap = run.at[i].x() - pen; std::abs(gap) > 0.002) {
                     page += '>';
                     appendNumber(page, -gap / s * 1000);
                     page += '<';
-                    pen = piece.x[i];
+                    pen = run.at[i].x();
                 }
-                appendHex16(page, piece.glyphs[i]);
-                pen += piece.font->width(piece.glyphs[i]) * s / 1000;
+                appendHex16(page, codes[i]);
+                pen += font.width(codes[i]) * s / 1000;
             }
             page += ">] TJ\n";
         }
@@ -447,46 +436,48 @@ void PdfDocument::Impl::drawText(const PreparedReport& report, const Primitive& 
     // be embedded are drawn as outlines between text objects.
     bool open = false;
     const Font* current = nullptr;
-    for (const Piece& piece : pieces) {
-        if (!piece.font) {
+    for (const GlyphRun& run : text.runs) {
+        const std::uint16_t* runCodes = code;
+        code += run.glyphs.size();
+        Font* font = faceFonts.at(run.face);
+        if (!font) {
             if (open)
                 page += "ET\n";
             open = false;
             current = nullptr;
             page += "q\n";
-            drawOutlines(piece, tf, turn, x, y);
+            drawOutlines(run, op, turn);
             page += "Q\n";
             continue;
         }
         if (!open) {
             page += "BT\n";
-            if (const int mode = tf.syntheticBold ? 2 : 0; mode != textMode) {
+            if (const int mode = op.width > 0 ? 2 : 0; mode != textMode) {
                 page += std::to_string(mode) + " Tr\n";
                 textMode = mode;
             }
             open = true;
         }
-        if (piece.font != current) {
-            page += "/F" + std::to_string(piece.font->number) + ' ';
+        if (font != current) {
+            page += "/F" + std::to_string(font->number) + ' ';
             appendNumber(page, s, 6);
             page += " Tf\n";
-            current = piece.font;
+            current = font;
         }
-        if (!piece.font->used) {
+        if (!font->used) {
             // Numbered when first drawn: a font of the report that no page draws is not written.
-            piece.font->used = true;
-            piece.font->object = allocate();
+            font->used = true;
+            font->object = allocate();
         }
-        glyphs(piece);
+        glyphs(run, runCodes, *font);
     }
     if (open)
         page += "ET\n";
-    if (tf.underline) {
-        const double thickness = std::max(tf.lineThickness * tf.mmPerPixel, 0.01);
-        const double at = tf.underlinePosition * tf.mmPerPixel;
+    if (op.underlineThickness > 0) {
         page += "q\n";
         appendOp(page, "cm", turn.cos, turn.sin, -turn.sin, turn.cos, x, y);
-        appendOp(page, "re", pieces.front().x.front(), at - thickness / 2, pieces.back().end - pieces.front().x.front(), thickness);
+        appendOp(page, "re", text.startMm, op.underlineY - op.underlineThickness / 2, text.endMm - text.startMm,
+            op.underlineThickness);
         page += "f\nQ\n";
     }
 }
@@ -509,13 +500,6 @@ const PdfDocument::Impl::Image& PdfDocument::Impl::image(const PreparedReport& r
     if (auto it = images.find(id); it != images.end())
         return it->second;
     const auto& bytes = report.images.at(id);
-    // The same picture in many records is written once.
-    const std::size_t hash = std::hash<std::string_view> {}(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    for (auto [it, end] = imagesByContent.equal_range(hash); it != end; ++it)
-        if (report.images.at(it->second) == bytes)
-            return images.emplace(id, images.at(it->second)).first->second;
-    imagesByContent.emplace(hash, id);
     const QImage decoded = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
     Image entry;
     if (!decoded.isNull()) {
@@ -562,19 +546,14 @@ const PdfDocument::Impl::Image& PdfDocument::Impl::image(const PreparedReport& r
     return images.emplace(id, entry).first->second;
 }
 
-void PdfDocument::Impl::drawImage(const PreparedReport& report, const Primitive& p, double x, double y)
+void PdfDocument::Impl::drawImage(const PreparedReport& report, const DrawOp& op)
 {
-    const Image& img = image(report, p.ref);
+    const Image& img = image(report, op.ref);
     if (img.object == 0)
         return;
-    const BoxMm box = imageBox(p, img.pixels.width(), img.pixels.height());
-    x += box.x - p.x;
-    y += box.y - p.y;
-    const double w = box.w;
-    const double h = box.h;
     setAlpha(255, strokeAlpha); // an image is painted with the fill's opacity
     page += "q\n";
-    appendOp(page, "cm", w, 0, 0, -h, x, y + h);
+    appendOp(page, "cm", op.w, 0, 0, -op.h, op.x, op.y + op.h);
     page += "/Im" + std::to_string(img.object) + " Do\nQ\n";
 }
 
@@ -690,8 +669,9 @@ std::unique_ptr<PdfDocument> PdfDocument::create(QIODevice& device, const Prepar
 {
     auto impl = std::make_unique<Impl>(device, title);
     impl->created = report.laidOut;
-    for (std::size_t i = 0; i < report.fonts.size(); ++i)
-        impl->prepareFont(static_cast<std::uint16_t>(i), report.fonts[i]);
+    impl->builder = std::make_unique<DrawListBuilder>(report);
+    impl->builder->prepareFonts(); // the report's fonts numbered first, in its order
+    impl->addFaces();
     impl->pagesObject = impl->allocate();
     impl->resourcesObject = impl->allocate();
     impl->write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -721,37 +701,33 @@ Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t inde
     d.page += " 0 ";
     appendNumber(d.page, heightPt);
     d.page += " cm\n";
-    for (const Primitive& p : source.items) {
-        const double x = p.x + offsetXMm;
-        const double y = p.y + offsetYMm;
-        switch (p.kind) {
-        case Primitive::Kind::Text:
-            d.drawText(report, p, x, y);
+    d.builder->build(index, offsetXMm, offsetYMm, d.list);
+    d.addFaces();
+    for (const DrawOp& op : d.list.ops) {
+        switch (op.kind) {
+        case DrawKind::Glyphs:
+            d.drawGlyphs(op);
             break;
-        case Primitive::Kind::Line:
-            if (!drawsLine(p))
-                break;
-            d.setStroke(p.color);
-            d.setLine(lineWidthMm(p), 2, -1); // LineCap::Square
-            appendOp(d.page, "m", x, y);
-            appendOp(d.page, "l", p.w + offsetXMm, p.h + offsetYMm);
+        case DrawKind::StrokeLine:
+            d.setStroke(op.color);
+            d.setLine(op.width, 2, -1); // the only LineCap, square
+            appendOp(d.page, "m", op.x, op.y);
+            appendOp(d.page, "l", op.w, op.h);
             d.page += "S\n";
             break;
-        case Primitive::Kind::Rect:
-            if (fillsRect(p)) {
-                d.setFill(p.fill);
-                appendOp(d.page, "re", x, y, p.w, p.h);
-                d.page += "f\n";
-            }
-            if (framesRect(p)) {
-                d.setStroke(p.color);
-                d.setLine(p.lineWidth, -1, FrameJoin == LineJoin::Miter ? 0 : 1);
-                appendOp(d.page, "re", x, y, p.w, p.h);
-                d.page += "S\n";
-            }
+        case DrawKind::FillRect:
+            d.setFill(op.color);
+            appendOp(d.page, "re", op.x, op.y, op.w, op.h);
+            d.page += "f\n";
             break;
-        case Primitive::Kind::Image:
-            d.drawImage(report, p, x, y);
+        case DrawKind::StrokeFrame:
+            d.setStroke(op.color);
+            d.setLine(op.width, -1, op.join == LineJoin::Miter ? 0 : 1);
+            appendOp(d.page, "re", op.x, op.y, op.w, op.h);
+            d.page += "S\n";
+            break;
+        case DrawKind::Image:
+            d.drawImage(report, op);
             break;
         }
     }

@@ -44,7 +44,7 @@ std::string faceKey(const FontSpec& font)
 // Lays `layout` out as one unbroken line from the top-left corner, as the layout measured it.
 void layOutLine(QTextLayout& layout)
 {
-    layout.setCacheEnabled(true); // keeps the shaping of the layout for glyphRuns()
+    layout.setCacheEnabled(true); // keeps the shaping of the layout for its glyph runs
     layout.beginLayout();
     QTextLine line = layout.createLine();
     if (line.isValid()) {
@@ -110,36 +110,6 @@ QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs)
         advances.append(QPointF(static_cast<double>(linear >> 10) / 64, 0));
     }
     return advances;
-}
-
-QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QPaintDevice* device,
-    bool* perCharacter)
-{
-    QList<quint32> glyphs;
-    const bool unshaped = unshapedGlyphs(text, raw, glyphs);
-    if (perCharacter)
-        *perCharacter = unshaped;
-    if (unshaped) {
-        const QList<QPointF> advances = glyphAdvances(raw, glyphs);
-        QList<QPointF> positions;
-        positions.reserve(glyphs.size());
-        double x = 0;
-        for (const QPointF& advance : advances) {
-            positions.append(QPointF(x, ascent));
-            x += advance.x();
-        }
-        QGlyphRun run;
-        run.setRawFont(raw);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        run.setUnderline(font.underline());
-        run.setOverline(font.overline());
-        run.setStrikeOut(font.strikeOut());
-        return { run };
-    }
-    QTextLayout layout(text, font, device);
-    layOutLine(layout);
-    return layout.glyphRuns();
 }
 
 std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, const QRawFont& raw, double ascent)

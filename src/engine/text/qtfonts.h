@@ -14,8 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-class QPaintDevice;
-
 namespace tarnvel::engine {
 
 // The QFont for a template font. Families that are not installed ("宋体", "黑体", "SimSun" on a
@@ -42,14 +40,6 @@ bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& gl
 // the process's memory (a CJK font is many megabytes).
 QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs);
 
-// `text` as glyph runs in one unbroken line, the baseline at `ascent` below the top-left
-// corner: glyphs straight from `raw` at their advances where the text needs no shaping, else
-// laid out with `font` on `device` (null: device-independent, for fonts sized in pixels). Runs
-// of other fonts appear where the font lacks a character. `perCharacter` tells whether the text
-// came out as one glyph of `raw` per character, in order.
-QList<QGlyphRun> glyphRuns(const QString& text, const QFont& font, const QRawFont& raw, double ascent, QPaintDevice* device,
-    bool* perCharacter = nullptr);
-
 // One glyph of a text, with the characters it was shaped from.
 struct OrderedGlyph {
     QRawFont font;
@@ -62,9 +52,12 @@ struct OrderedGlyph {
     qsizetype length = 0;
 };
 
-// The glyphs glyphRuns gives (device-independent), in reading order rather than font by font,
-// each with the characters it was shaped from: what a PDF's text extraction needs to give the
-// text back as written.
+// `text` as glyphs in one unbroken line, the baseline at `ascent` below the top-left corner,
+// device-independent: straight from `raw` at their advances where the text needs no shaping,
+// else laid out with `font`; glyphs of other fonts appear where the font lacks a character. In
+// reading order rather than font by font, each with the characters it was shaped from: what a
+// PDF's text extraction needs to give the text back as written. Every output draws text from
+// these glyphs (the drawing operations).
 std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, const QRawFont& raw, double ascent);
 
 // Measures with the real fonts, unhinted, so that widths scale exactly with the font size and

@@ -53,9 +53,9 @@ bool samePath(const QPainterPath& a, const QPainterPath& b, double within = 1e-6
     return true;
 }
 
-// One page of everything the writer draws: texts plain, bold and italic that the face does not
-// have (drawn thickened and slanted), underlined, turned; lines, framed and filled cells, a
-// half-transparent fill, a PNG with transparency and a JPEG.
+// One page of every drawing operation: texts plain, bold and italic that the face does not have
+// (drawn thickened and slanted), underlined, turned, of two faces; lines, framed and filled
+// cells, a half-transparent fill, a PNG with transparency, a JPEG fitted and one stretched.
 Report everythingPage()
 {
     Report r;
@@ -99,12 +99,16 @@ Report everythingPage()
     rule.kind = ObjectKind::Line;
     rule.frame.widthMm = 0.5;
     objects.push_back(rule);
-    for (const auto& [id, x, w] : { std::tuple { "badge", 20.0, 20.0 }, std::tuple { "photo", 45.0, 40.0 } }) {
+    for (const auto& [id, x, w, keep] : { std::tuple { "badge", 20.0, 20.0, true }, std::tuple { "photo", 45.0, 40.0, true },
+             std::tuple { "photo", 88.0, 20.0, false } }) {
         ReportObject image = text("", x, 56, w, 20);
         image.kind = ObjectKind::Image;
         image.image = id;
+        image.keepAspect = keep;
         objects.push_back(image);
     }
+    // A text of two faces: the square sign comes from a fallback face, in its place.
+    objects.push_back(text("合计\u3300元", 80, 42, 30, 8));
     r.bands.push_back(band(BandKind::ReportTitle, 80, objects));
     return r;
 }
