@@ -76,7 +76,7 @@ const DrawListBuilder::TextFont& DrawListBuilder::textFont(std::uint16_t id)
     const bool hasItalic = fontFace ? fontFace->italic() : tf->raw.style() != QFont::StyleNormal;
     const double lineThickness = tf->raw.lineThickness() * tf->mmPerPixel;
     if (spec.bold && !hasBold)
-        tf->boldStroke = lineThickness * SyntheticBoldStroke;
+        tf->boldStroke = tf->sizeMm * SyntheticBoldStroke;
     if (spec.italic && !hasItalic)
         tf->slant = SyntheticSlant;
     if (spec.underline) {

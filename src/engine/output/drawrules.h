@@ -58,9 +58,11 @@ inline BoxMm imageBox(const Primitive& image, double pixelWidth, double pixelHei
 
 // Text: an italic the face does not have is slanted by this much (x shifts by 0.3 of the height
 // above the baseline); a bold it does not have is thickened by a stroke of the text's colour
-// around every glyph, this share of the font's line thickness wide, with round joins.
+// around every glyph, this share of the font's size (its em) wide, with round joins: each stem
+// grows by a 24th of the em, as FreeType emboldens a face for the screen, so that a bold heading
+// stands out on a 203 dpi receipt as it does in a PDF.
 constexpr double SyntheticSlant = 0.3;
-constexpr double SyntheticBoldStroke = 0.25;
+constexpr double SyntheticBoldStroke = 1.0 / 24;
 constexpr LineJoin SyntheticBoldJoin = LineJoin::Round;
 
 } // namespace tarnvel::engine
