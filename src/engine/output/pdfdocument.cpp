@@ -161,7 +161,7 @@ struct PdfDocument::Impl {
         // unless it has a text already.
         std::uint16_t add(std::uint32_t gid, std::u16string_view text, std::size_t from, std::size_t length)
         {
-            auto [it, added] = codes.emplace(gid, 0);
+            auto [it, added] = codes.try_emplace(gid, 0); // no node made for a glyph already known
             if (added) {
                 it->second = face->outlines() == FontFace::Outlines::TrueType ? static_cast<std::uint16_t>(order.size() + 1)
                                                                                : face->code(gid);
@@ -169,8 +169,8 @@ struct PdfDocument::Impl {
                 widths[it->second] = static_cast<int>(std::lround(face->advance(gid) * 1000.0 / face->unitsPerEm()));
             }
             const std::uint16_t code = it->second;
-            if (length > 0 && !texts.contains(code))
-                texts.emplace(code, std::u16string(text.substr(from, length)));
+            if (length > 0)
+                texts.try_emplace(code, text.substr(from, length));
             return code;
         }
         int width(std::uint16_t code) const
