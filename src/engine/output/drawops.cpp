@@ -109,11 +109,18 @@ std::shared_ptr<const ShapedText> DrawListBuilder::shaped(std::uint32_t stringId
     out->serial = ++m_serial;
     QRawFont last;
     double end = 0;
-    for (const OrderedGlyph& g : orderedGlyphs(string, tf.font, tf.raw, tf.ascent)) {
+    const std::vector<OrderedGlyph> glyphs = orderedGlyphs(string, tf.font, tf.raw, tf.ascent);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const OrderedGlyph& g = glyphs[i];
         if (out->runs.empty() || last != g.font) {
             out->runs.push_back(GlyphRun { face(g.font), {}, {}, {} });
             last = g.font;
             end = 0;
+            // Room for the rest of the text: most texts are one run.
+            GlyphRun& run = out->runs.back();
+            run.glyphs.reserve(glyphs.size() - i);
+            run.at.reserve(glyphs.size() - i);
+            run.chars.reserve(glyphs.size() - i);
         }
         GlyphRun& run = out->runs.back();
         run.glyphs.push_back(g.glyph);

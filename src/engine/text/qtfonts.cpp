@@ -118,6 +118,7 @@ std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, 
     QList<quint32> glyphs;
     if (unshapedGlyphs(text, raw, glyphs)) {
         const QList<QPointF> advances = glyphAdvances(raw, glyphs);
+        out.reserve(static_cast<std::size_t>(glyphs.size()));
         double x = 0;
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             out.push_back(OrderedGlyph { raw, glyphs[i], QPointF(x, ascent), advances[i].x(), i, 1 });
