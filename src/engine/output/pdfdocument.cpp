@@ -52,7 +52,7 @@ void appendNumber(std::string& out, double value, int decimals = 3)
         } while (rest != 0);
         if (thousandths < 0)
             *--at = '-';
-        out.append(at, end);
+        out.append(at, static_cast<std::size_t>(end - at)); // a plain copy, not the iterator range's replace
         return;
     }
     if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
