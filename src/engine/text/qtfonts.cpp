@@ -36,9 +36,13 @@ bool printsAsIs(char16_t c)
     return (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF01 && c < 0xFFEF);
 }
 
-std::string faceKey(const FontSpec& font)
+// Appends the key of a face: its family, bold and italic.
+void appendFaceKey(std::string& out, const FontSpec& font)
 {
-    return font.family + (font.bold ? "|b" : "|") + (font.italic ? "i" : "");
+    out.append(font.family);
+    out.append(font.bold ? "|b" : "|");
+    if (font.italic)
+        out += 'i';
 }
 
 // Lays `layout` out as one unbroken line from the top-left corner, as the layout measured it.
@@ -192,13 +196,21 @@ QtMeasurer::~QtMeasurer() = default;
 
 QtMeasurer::Reference& QtMeasurer::reference(const FontSpec& spec)
 {
-    const std::string key = faceKey(spec);
+    if (m_lastReference && spec.bold == m_lastBold && spec.italic == m_lastItalic && spec.family == m_lastFamily)
+        return *m_lastReference;
+    std::string key;
+    appendFaceKey(key, spec);
     auto it = m_references.find(key);
-    if (it != m_references.end())
-        return *it->second;
-    FontSpec unit = spec;
-    unit.underline = false;
-    return *m_references.emplace(key, std::make_unique<Reference>(referenceFont(unit))).first->second;
+    if (it == m_references.end()) {
+        FontSpec unit = spec;
+        unit.underline = false;
+        it = m_references.emplace(key, std::make_unique<Reference>(referenceFont(unit))).first;
+    }
+    m_lastFamily = spec.family;
+    m_lastBold = spec.bold;
+    m_lastItalic = spec.italic;
+    m_lastReference = it->second.get(); // the map owns it and never lets it go
+    return *m_lastReference;
 }
 
 double QtMeasurer::width(std::string_view text, const FontSpec& font)
@@ -206,7 +218,8 @@ double QtMeasurer::width(std::string_view text, const FontSpec& font)
     if (text.empty())
         return 0;
     std::string& key = m_widths.key();
-    key = faceKey(font);
+    key.clear();
+    appendFaceKey(key, font);
     key += '\0';
     key.append(text);
     double perEm = 0;

@@ -74,6 +74,11 @@ private:
     Reference& reference(const FontSpec& font);
 
     std::unordered_map<std::string, std::unique_ptr<Reference>> m_references;
+    // The face asked for last, as family, bold and italic: texts come mostly in one face.
+    std::string m_lastFamily;
+    bool m_lastBold = false;
+    bool m_lastItalic = false;
+    Reference* m_lastReference = nullptr;
     // Per em, by face key and text. The service runs for weeks and every job brings new document
     // numbers and names: the cache is bounded.
     TextCache<double> m_widths { 8192 };
