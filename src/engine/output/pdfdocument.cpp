@@ -217,6 +217,19 @@ struct PdfDocument::Impl {
     int cap = -1;
     int join = -1;
     int textMode = 0; // 0 fills glyphs, 2 fills and strokes them (a bold the face does not have)
+    // A text size as written, by size: every text sets one, and a report has a few.
+    std::unordered_map<double, std::string> sizeTexts;
+
+    const std::string& sizeText(double size)
+    {
+        if (const auto it = sizeTexts.find(size); it != sizeTexts.end())
+            return it->second;
+        if (sizeTexts.size() >= 64)
+            sizeTexts.clear();
+        std::string text;
+        appendNumber(text, size, 6);
+        return sizeTexts.emplace(size, std::move(text)).first->second;
+    }
 
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> deflater {
         libdeflate_alloc_compressor(DeflateLevel), libdeflate_free_compressor
@@ -460,7 +473,7 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
         }
         if (font != current) {
             page += "/F" + std::to_string(font->number) + ' ';
-            appendNumber(page, s, 6);
+            page += sizeText(s);
             page += " Tf\n";
             current = font;
         }
