@@ -40,6 +40,7 @@ QRawFont plainFace(const QRawFont& raw)
 struct DrawListBuilder::TextFont {
     QFont font; // at the reference size
     QRawFont raw;
+    std::shared_ptr<FontFace> face; // of raw
     double ascent = 0; // pixels at the reference size
     double sizeMm = 0;
     double mmPerPixel = 0;
@@ -71,7 +72,8 @@ const DrawListBuilder::TextFont& DrawListBuilder::textFont(std::uint16_t id)
     tf->ascent = QFontMetricsF(tf->font).ascent();
     tf->sizeMm = spec.sizePt * 25.4 / 72.0;
     tf->mmPerPixel = tf->sizeMm / ReferencePixels;
-    const std::shared_ptr<FontFace> fontFace = FontFace::of(tf->raw);
+    tf->face = FontFace::of(tf->raw);
+    const std::shared_ptr<FontFace>& fontFace = tf->face;
     const bool hasBold = fontFace ? fontFace->bold() : tf->raw.weight() >= QFont::DemiBold;
     const bool hasItalic = fontFace ? fontFace->italic() : tf->raw.style() != QFont::StyleNormal;
     const double lineThickness = tf->raw.lineThickness() * tf->mmPerPixel;
@@ -109,7 +111,7 @@ std::shared_ptr<const ShapedText> DrawListBuilder::shaped(std::uint32_t stringId
     out->serial = ++m_serial;
     QRawFont last;
     double end = 0;
-    const std::vector<OrderedGlyph> glyphs = orderedGlyphs(string, tf.font, tf.raw, tf.ascent);
+    const std::vector<OrderedGlyph> glyphs = orderedGlyphs(string, tf.font, tf.raw, tf.face.get(), tf.ascent);
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const OrderedGlyph& g = glyphs[i];
         if (out->runs.empty() || last != g.font) {

@@ -98,7 +98,11 @@ QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs)
 {
     // Kerning pairs are left to Qt, whose rounding of them is its own; the fonts that carry them
     // are Latin fonts of a few hundred glyphs. So are fonts Qt does not scale through FreeType.
-    const std::shared_ptr<FontFace> face = FontFace::of(raw);
+    return glyphAdvances(raw, FontFace::of(raw).get(), glyphs);
+}
+
+QList<QPointF> glyphAdvances(const QRawFont& raw, const FontFace* face, const QList<quint32>& glyphs)
+{
     if (!face || face->hasKerning() || face->outlines() == FontFace::Outlines::None || !scaledByFreeType(raw))
         return raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
     // FreeType's unhinted advance, TrueType and CFF alike: the scale is the size in 1/64 pixel
@@ -116,12 +120,13 @@ QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs)
     return advances;
 }
 
-std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, const QRawFont& raw, double ascent)
+std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, const QRawFont& raw, const FontFace* rawFace,
+    double ascent)
 {
     std::vector<OrderedGlyph> out;
     QList<quint32> glyphs;
     if (unshapedGlyphs(text, raw, glyphs)) {
-        const QList<QPointF> advances = glyphAdvances(raw, glyphs);
+        const QList<QPointF> advances = glyphAdvances(raw, rawFace, glyphs);
         out.reserve(static_cast<std::size_t>(glyphs.size()));
         double x = 0;
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
@@ -188,7 +193,8 @@ struct QtMeasurer::Reference {
     QFont font;
     QFontMetricsF metrics;
     QRawFont raw;
-    explicit Reference(const QFont& f) : font(f), metrics(f), raw(QRawFont::fromFont(f)) { }
+    std::shared_ptr<FontFace> face; // of raw
+    explicit Reference(const QFont& f) : font(f), metrics(f), raw(QRawFont::fromFont(f)), face(FontFace::of(raw)) { }
 };
 
 QtMeasurer::QtMeasurer() = default;
@@ -232,7 +238,7 @@ double QtMeasurer::width(std::string_view text, const FontSpec& font)
         // draws it by; only other texts are shaped to be measured.
         if (unshapedGlyphs(string, ref.raw, m_glyphs)) {
             double advance = 0;
-            for (const QPointF& a : glyphAdvances(ref.raw, m_glyphs))
+            for (const QPointF& a : glyphAdvances(ref.raw, ref.face.get(), m_glyphs))
                 advance += a.x();
             perEm = advance / ReferencePixels;
         } else {

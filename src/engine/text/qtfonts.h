@@ -16,6 +16,8 @@
 
 namespace tarnvel::engine {
 
+class FontFace;
+
 // The QFont for a template font. Families that are not installed ("宋体", "黑体", "SimSun" on a
 // Linux machine) fall back to an installed CJK font, so Chinese text never prints as boxes.
 QFont qtFont(const FontSpec& spec);
@@ -39,6 +41,9 @@ bool unshapedGlyphs(const QString& text, const QRawFont& raw, QList<quint32>& gl
 // glyph's whole outline for its advance, and every outline read keeps part of the font file in
 // the process's memory (a CJK font is many megabytes).
 QList<QPointF> glyphAdvances(const QRawFont& raw, const QList<quint32>& glyphs);
+// The same for a caller that holds `raw`'s face already (FontFace::of(raw); null: none), which
+// saves finding it for every text.
+QList<QPointF> glyphAdvances(const QRawFont& raw, const FontFace* face, const QList<quint32>& glyphs);
 
 // One glyph of a text, with the characters it was shaped from.
 struct OrderedGlyph {
@@ -58,7 +63,9 @@ struct OrderedGlyph {
 // reading order rather than font by font, each with the characters it was shaped from: what a
 // PDF's text extraction needs to give the text back as written. Every output draws text from
 // these glyphs (the drawing operations).
-std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, const QRawFont& raw, double ascent);
+// `rawFace` is FontFace::of(raw), which the caller holds.
+std::vector<OrderedGlyph> orderedGlyphs(const QString& text, const QFont& font, const QRawFont& raw, const FontFace* rawFace,
+    double ascent);
 
 // Measures with the real fonts, unhinted, so that widths scale exactly with the font size and
 // do not depend on the output's resolution. Widths are cached per (text, font).
