@@ -81,10 +81,8 @@ template <typename... Numbers> void appendOp(std::string& out, const char* op, N
 void appendHex16(std::string& out, std::uint16_t value)
 {
     static const char digits[] = "0123456789ABCDEF";
-    out += digits[(value >> 12) & 0xF];
-    out += digits[(value >> 8) & 0xF];
-    out += digits[(value >> 4) & 0xF];
-    out += digits[value & 0xF];
+    const char hex[4] = { digits[(value >> 12) & 0xF], digits[(value >> 8) & 0xF], digits[(value >> 4) & 0xF], digits[value & 0xF] };
+    out.append(hex, sizeof hex);
 }
 
 // Streams are compressed by libdeflate into zlib's format at zlib's default level: about half
@@ -191,11 +189,13 @@ struct PdfDocument::Impl {
     std::unique_ptr<DrawListBuilder> builder;
     DrawList list;                  // the page being written
     std::vector<Font*> faceFonts;   // by the builder's face index; null: drawn as outlines
-    // The codes of a recent text's glyphs, one after the other over its runs, in the slot of its
+    // The codes of a recent text's glyphs, one after the other over its runs, and their widths
+    // (thousandths of the em; 0 for a glyph drawn as outlines), in the slot of its
     // ShapedText::serial (a text that finds its slot taken is looked up again).
     struct TextCodes {
         std::uint64_t serial = 0;
         std::vector<std::uint16_t> codes;
+        std::vector<int> widths;
     };
     std::vector<TextCodes> textCodes = std::vector<TextCodes>(MaxTextCodes);
     struct Image {
@@ -279,7 +279,7 @@ struct PdfDocument::Impl {
     Font* fontFor(const QRawFont& raw);
     // Gives the builder's faces that are new since the last page their fonts.
     void addFaces();
-    const std::vector<std::uint16_t>& codes(const ShapedText& text);
+    const TextCodes& codes(const ShapedText& text);
     void drawGlyphs(const DrawOp& op);
     void drawOutlines(const GlyphRun& run, const DrawOp& op, const Turn& turn);
     void drawImage(const PreparedReport& report, const DrawOp& op);
@@ -317,21 +317,26 @@ void PdfDocument::Impl::addFaces()
         faceFonts.push_back(fontFor(faces[i].raw));
 }
 
-const std::vector<std::uint16_t>& PdfDocument::Impl::codes(const ShapedText& text)
+const PdfDocument::Impl::TextCodes& PdfDocument::Impl::codes(const ShapedText& text)
 {
     TextCodes& slot = textCodes[text.serial % textCodes.size()];
     if (slot.serial == text.serial)
-        return slot.codes;
+        return slot;
     slot.serial = text.serial;
     slot.codes.clear();
+    slot.widths.clear();
     slot.codes.reserve(text.text.size());
+    slot.widths.reserve(text.text.size());
     for (const GlyphRun& run : text.runs) {
         Font* font = faceFonts.at(run.face);
-        for (std::size_t i = 0; i < run.glyphs.size(); ++i)
-            slot.codes.push_back(font ? font->add(run.glyphs[i], text.text, run.chars[i].from, run.chars[i].length)
-                                      : static_cast<std::uint16_t>(run.glyphs[i]));
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            const std::uint16_t code = font ? font->add(run.glyphs[i], text.text, run.chars[i].from, run.chars[i].length)
+                                            : static_cast<std::uint16_t>(run.glyphs[i]);
+            slot.codes.push_back(code);
+            slot.widths.push_back(font ? font->width(code) : 0);
+        }
     }
-    return slot.codes;
+    return slot;
 }
 
 void PdfDocument::Impl::setFill(std::uint32_t argb)
@@ -408,7 +413,9 @@ void PdfDocument::Impl::drawOutlines(const GlyphRun& run, const DrawOp& op, cons
 void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
 {
     const ShapedText& text = *op.text;
-    const std::uint16_t* code = codes(text).data();
+    const TextCodes& known = codes(text);
+    const std::uint16_t* code = known.codes.data();
+    const int* width = known.widths.data();
     setFill(op.color);
     if (op.width > 0) {
         setStroke(op.color);
@@ -422,7 +429,7 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
     // The glyphs of a run: one text matrix for a row of glyphs on the baseline, gaps where a
     // glyph does not stand at the end of the one before it; a glyph above or below the baseline
     // (a mark placed by shaping) gets a matrix of its own.
-    const auto glyphs = [&](const GlyphRun& run, const std::uint16_t* codes, const Font& font) {
+    const auto glyphs = [&](const GlyphRun& run, const std::uint16_t* codes, const int* widths) {
         std::size_t i = 0;
         while (i < run.glyphs.size()) {
             const double gx = run.at[i].x();
@@ -440,7 +447,7 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
                     pen = run.at[i].x();
                 }
                 appendHex16(page, codes[i]);
-                pen += font.width(codes[i]) * s / 1000;
+                pen += widths[i] * s / 1000;
             }
             page += ">] TJ\n";
         }
@@ -451,7 +458,9 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
     const Font* current = nullptr;
     for (const GlyphRun& run : text.runs) {
         const std::uint16_t* runCodes = code;
+        const int* runWidths = width;
         code += run.glyphs.size();
+        width += run.glyphs.size();
         Font* font = faceFonts.at(run.face);
         if (!font) {
             if (open)
@@ -482,7 +491,7 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
             font->used = true;
             font->object = allocate();
         }
-        glyphs(run, runCodes, *font);
+        glyphs(run, runCodes, runWidths);
     }
     if (open)
         page += "ET\n";
