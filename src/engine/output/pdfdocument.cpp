@@ -152,6 +152,7 @@ struct PdfDocument::Impl {
         std::map<std::uint16_t, std::u16string> texts; // by code
         std::map<std::uint16_t, int> widths;           // by code, in thousandths of the em
         int number = 0; // /F<number>
+        std::string selector; // "/F<number> ", as a text selects it
         int object = 0; // the Type0 font, written at the end; 0 until first drawn
         bool used = false;
 
@@ -304,6 +305,7 @@ PdfDocument::Impl::Font* PdfDocument::Impl::fontFor(const QRawFont& raw)
         font->face = face;
         font->raw = raw;
         font->number = static_cast<int>(fonts.size()) + 1;
+        font->selector = "/F" + std::to_string(font->number) + ' ';
         fontOrder.push_back(font.get());
         it = fonts.emplace(face.get(), std::move(font)).first;
     }
@@ -481,7 +483,7 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
             open = true;
         }
         if (font != current) {
-            page += "/F" + std::to_string(font->number) + ' ';
+            page += font->selector;
             page += sizeText(s);
             page += " Tf\n";
             current = font;
