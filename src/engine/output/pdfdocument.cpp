@@ -147,7 +147,13 @@ struct PdfDocument::Impl {
     struct Font {
         std::shared_ptr<FontFace> face;
         QRawFont raw; // a font of the face, for its tables
-        std::unordered_map<std::uint32_t, std::uint16_t> codes; // by glyph id
+        // A glyph's code and its width, and whether its code has a text yet.
+        struct Coded {
+            std::uint16_t code = 0;
+            bool hasText = false;
+            int width = 0; // in thousandths of the em
+        };
+        std::unordered_map<std::uint32_t, Coded> codes; // by glyph id (every glyph has its own code)
         std::vector<std::uint32_t> order;              // glyph ids in the order first drawn
         std::map<std::uint16_t, std::u16string> texts; // by code
         std::map<std::uint16_t, int> widths;           // by code, in thousandths of the em
@@ -158,24 +164,22 @@ struct PdfDocument::Impl {
 
         // The code of a glyph, recorded as drawn for `length` characters of `text` from `from`
         // unless it has a text already.
-        std::uint16_t add(std::uint32_t gid, std::u16string_view text, std::size_t from, std::size_t length)
+        const Coded& add(std::uint32_t gid, std::u16string_view text, std::size_t from, std::size_t length)
         {
-            auto [it, added] = codes.try_emplace(gid, 0); // no node made for a glyph already known
+            auto [it, added] = codes.try_emplace(gid); // no node made for a glyph already known
+            Coded& coded = it->second;
             if (added) {
-                it->second = face->outlines() == FontFace::Outlines::TrueType ? static_cast<std::uint16_t>(order.size() + 1)
-                                                                               : face->code(gid);
+                coded.code = face->outlines() == FontFace::Outlines::TrueType ? static_cast<std::uint16_t>(order.size() + 1)
+                                                                              : face->code(gid);
+                coded.width = static_cast<int>(std::lround(face->advance(gid) * 1000.0 / face->unitsPerEm()));
                 order.push_back(gid);
-                widths[it->second] = static_cast<int>(std::lround(face->advance(gid) * 1000.0 / face->unitsPerEm()));
+                widths[coded.code] = coded.width;
             }
-            const std::uint16_t code = it->second;
-            if (length > 0)
-                texts.try_emplace(code, text.substr(from, length));
-            return code;
-        }
-        int width(std::uint16_t code) const
-        {
-            const auto it = widths.find(code);
-            return it == widths.end() ? 0 : it->second;
+            if (length > 0 && !coded.hasText) {
+                texts.try_emplace(coded.code, text.substr(from, length));
+                coded.hasText = true;
+            }
+            return coded;
         }
     };
     QIODevice& device;
@@ -332,10 +336,14 @@ const PdfDocument::Impl::TextCodes& PdfDocument::Impl::codes(const ShapedText& t
     for (const GlyphRun& run : text.runs) {
         Font* font = faceFonts.at(run.face);
         for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-            const std::uint16_t code = font ? font->add(run.glyphs[i], text.text, run.chars[i].from, run.chars[i].length)
-                                            : static_cast<std::uint16_t>(run.glyphs[i]);
-            slot.codes.push_back(code);
-            slot.widths.push_back(font ? font->width(code) : 0);
+            if (font) {
+                const Font::Coded& coded = font->add(run.glyphs[i], text.text, run.chars[i].from, run.chars[i].length);
+                slot.codes.push_back(coded.code);
+                slot.widths.push_back(coded.width);
+            } else {
+                slot.codes.push_back(static_cast<std::uint16_t>(run.glyphs[i]));
+                slot.widths.push_back(0);
+            }
         }
     }
     return slot;
