@@ -107,6 +107,7 @@ private:
         m_out.pages.emplace_back();
         m_out.pages.back().widthMm = m_pageWidth;
         m_out.pages.back().heightMm = m_pageHeight;
+        m_out.pages.back().items = std::move(m_spareItems);
         m_cursor.newPage(footerHeight());
         for (std::size_t a = 0; a < m_report.aggregates.size(); ++a)
             if (m_report.aggregates[a].scope == AggregateScope::Page)
@@ -139,7 +140,10 @@ private:
         PreparedPage& page = m_out.pages.back();
         if (Result<void> taken = (*m_sink)(m_out, m_out.pages.size() - 1); !taken)
             throw SinkFailed { taken.error() };
-        std::vector<Primitive>().swap(page.items);
+        // The next page fills the same storage: a page of a long table is hundreds of items.
+        m_spareItems = std::move(page.items);
+        m_spareItems.clear();
+        page.items = {};
         m_out.clearStrings();
     }
 
@@ -371,6 +375,7 @@ private:
     LayoutContext m_context;
     BandPlacer m_placer;
     bool m_countOnly;
+    std::vector<Primitive> m_spareItems; // empty, with the room of the page handed over last
     int m_maxPages;
     const PageSink* m_sink;
     double m_pageWidth;
