@@ -3,11 +3,11 @@
 
 #include "engine/expressions/functions.h"
 #include "engine/layout/layout.h"
-#include "engine/text/qtfonts.h"
+#include "engine/layout/templatecheck.h"
+#include "engine/model/reportfile.h"
 #include "engine/output/renderoutput.h"
 #include "engine/reportengine.h"
-#include "engine/model/reportfile.h"
-#include "engine/layout/templatecheck.h"
+#include "engine/text/qtfonts.h"
 #include "notedata.h"
 
 #include <QGuiApplication>

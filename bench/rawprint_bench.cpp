@@ -6,9 +6,9 @@
 #include "core/print/printeraddress.h"
 #include "engine/expressions/functions.h"
 #include "engine/layout/layout.h"
-#include "engine/text/qtfonts.h"
 #include "engine/output/rawprint/rawprinter.h"
 #include "engine/reportengine.h"
+#include "engine/text/qtfonts.h"
 
 #include <QGuiApplication>
 

@@ -6,8 +6,8 @@
 
 #include "cli/commands.h"
 #include "engine/expressions/functions.h"
-#include "engine/reportengine.h"
 #include "engine/expressions/tablesjson.h"
+#include "engine/reportengine.h"
 
 #include <QGuiApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "designer/datatree.h"
-#include "engine/model/model.h"
 #include "engine/layout/templatecheck.h"
+#include "engine/model/model.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -9,8 +9,8 @@
 #include "designer/propertydelegate.h"
 #include "designer/propertymodel.h"
 #include "engine/common/errorwords.h"
-#include "engine/reportengine.h"
 #include "engine/model/templatedocument.h"
+#include "engine/reportengine.h"
 
 #include <QCloseEvent>
 #include <QDockWidget>

@@ -4,8 +4,8 @@
 #include "core/memtable/memtable.h"
 #include "core/print/lastprinted.h"
 #include "designer/datatree.h"
-#include "engine/model/model.h"
 #include "engine/layout/pages.h"
+#include "engine/model/model.h"
 
 #include <QMainWindow>
 #include <QPointer>

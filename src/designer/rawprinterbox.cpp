@@ -1,7 +1,7 @@
 #include "designer/rawprinterbox.h"
 
-#include "core/print/rawstatus.h"
 #include "core/common/coreerror.h"
+#include "core/print/rawstatus.h"
 #include "engine/output/rawprint/rawprinter.h"
 
 #include <QApplication>

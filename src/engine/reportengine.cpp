@@ -3,11 +3,11 @@
 #include "core/print/printeraddress.h"
 #include "engine/common/engineerror.h"
 #include "engine/layout/layout.h"
+#include "engine/model/reportfile.h"
 #include "engine/output/printspooler.h"
-#include "engine/text/qtfonts.h"
 #include "engine/output/rawprint/rawprinter.h"
 #include "engine/output/renderoutput.h"
-#include "engine/model/reportfile.h"
+#include "engine/text/qtfonts.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -4,8 +4,8 @@
 #include "core/memtable/memtable.h"
 #include "core/print/reportoutput.h"
 #include "engine/expressions/functions.h"
-#include "engine/model/model.h"
 #include "engine/layout/pages.h"
+#include "engine/model/model.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 // changed the way an operator would (a column moved, a logo added), saved, and printed by the
 // engine from the saved file as the print routines load it.
 #include "designer/program/designerprogram.h"
-#include "engine/reportengine.h"
 #include "engine/model/templatedocument.h"
+#include "engine/reportengine.h"
 #include "tests/support/imagebytes.h"
 
 #include <gtest/gtest.h>

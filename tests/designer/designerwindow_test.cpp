@@ -2,8 +2,8 @@
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
 #include "designer/propertymodel.h"
-#include "engine/reportengine.h"
 #include "engine/model/reportfile.h"
+#include "engine/reportengine.h"
 #include "tests/designer/designerfixture.h"
 
 #include <gtest/gtest.h>

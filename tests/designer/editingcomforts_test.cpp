@@ -2,8 +2,8 @@
 #include "designer/designerview.h"
 #include "designer/expressioneditor.h"
 #include "designer/fontfamilybox.h"
-#include "designer/propertymodel.h"
 #include "designer/inplaceedit.h"
+#include "designer/propertymodel.h"
 #include "designerfixture.h"
 #include "engine/model/templatedocument.h"
 

@@ -3,8 +3,8 @@
 #include "designer/program/designerprogram.h"
 #include "engine/common/errorwords.h"
 #include "engine/expressions/functions.h"
-#include "engine/model/reportfile.h"
 #include "engine/layout/templatecheck.h"
+#include "engine/model/reportfile.h"
 
 #include <QFileInfo>
 

@@ -2,8 +2,8 @@
 
 #include "core/common/result.h"
 #include "engine/expressions/expression.h"
-#include "engine/model/model.h"
 #include "engine/expressions/textexpr.h"
+#include "engine/model/model.h"
 
 #include <cstdint>
 #include <memory>

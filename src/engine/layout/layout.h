@@ -4,8 +4,8 @@
 #include "core/common/result.h"
 #include "core/memtable/memtable.h"
 #include "engine/layout/compiledreport.h"
-#include "engine/text/measurer.h"
 #include "engine/layout/pages.h"
+#include "engine/text/measurer.h"
 
 #include <functional>
 

@@ -1,5 +1,6 @@
-#include "engine/text/measurer.h"
 #include "engine/layout/pages.h"
+
+#include "engine/text/measurer.h"
 
 namespace tarnvel::engine {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/model/model.h"
 #include "engine/layout/pages.h"
+#include "engine/model/model.h"
 
 #include <cstdint>
 #include <vector>

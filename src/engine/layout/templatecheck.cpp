@@ -1,11 +1,11 @@
 #include "engine/layout/templatecheck.h"
 
-#include "engine/layout/compiledreport.h"
 #include "engine/common/errorwords.h"
 #include "engine/expressions/expression.h"
 #include "engine/expressions/syntaxcheck.h"
-#include "engine/model/properties.h"
 #include "engine/expressions/textexpr.h"
+#include "engine/layout/compiledreport.h"
+#include "engine/model/properties.h"
 
 #include <QImage>
 

@@ -3,8 +3,8 @@
 #include "engine/common/atomicfile.h"
 #include "engine/common/base64.h"
 #include "engine/common/engineerror.h"
-#include "engine/model/properties.h"
 #include "engine/common/wholefile.h"
+#include "engine/model/properties.h"
 
 #include <nlohmann/json.hpp>
 

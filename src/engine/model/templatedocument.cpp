@@ -1,7 +1,7 @@
 #include "engine/model/templatedocument.h"
 
-#include "engine/model/documentcommands.h"
 #include "engine/common/engineerror.h"
+#include "engine/model/documentcommands.h"
 #include "engine/model/reportfile.h"
 
 #include <QUndoStack>

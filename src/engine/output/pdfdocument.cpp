@@ -2,8 +2,8 @@
 
 #include "engine/common/engineerror.h"
 #include "engine/output/drawops.h"
-#include "engine/text/fontface.h"
 #include "engine/output/pdfdate.h"
+#include "engine/text/fontface.h"
 #include "engine/text/qtfonts.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
-#include "engine/reportengine.h"
 #include "engine/model/reportfile.h"
-#include "unit/engine/layoutfixture.h"
+#include "engine/reportengine.h"
 #include "support/smalldisk.h"
+#include "unit/engine/layoutfixture.h"
 #include "unit/engine/rendertools.h"
 
 #include <chrono>

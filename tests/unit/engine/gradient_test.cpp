@@ -1,8 +1,8 @@
 #include "layoutfixture.h"
 
-#include "engine/output/pagerenderer.h"
 #include "engine/layout/primitives.h"
 #include "engine/model/reportfile.h"
+#include "engine/output/pagerenderer.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "layoutfixture.h"
 #include "engine/common/engineerror.h"
+#include "layoutfixture.h"
 
 #include "engine/model/reportfile.h"
 

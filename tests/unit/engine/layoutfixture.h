@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/memtable/memtable.h"
-#include "engine/layout/compiledreport.h"
 #include "engine/expressions/functions.h"
+#include "engine/layout/compiledreport.h"
 #include "engine/layout/layout.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The engine's PDF writer: faces read from the tables Qt loaded, HarfBuzz subsets that keep the
 // glyphs' outlines, and pages that come out as the QPainter backend draws them.
 
-#include "engine/text/fontface.h"
-#include "engine/text/mappedface.h"
 #include "engine/output/pagerenderer.h"
-#include "engine/text/qtfonts.h"
 #include "engine/output/renderoutput.h"
 #include "engine/reportengine.h"
+#include "engine/text/fontface.h"
+#include "engine/text/mappedface.h"
+#include "engine/text/qtfonts.h"
 #include "layoutfixture.h"
 #include "rendertools.h"
 #include "tests/support/files.h"

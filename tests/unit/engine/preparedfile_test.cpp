@@ -1,5 +1,5 @@
-#include "engine/output/preparedfile.h"
 #include "engine/common/engineerror.h"
+#include "engine/output/preparedfile.h"
 
 #include <QTemporaryDir>
 

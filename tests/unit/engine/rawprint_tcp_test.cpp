@@ -1,9 +1,9 @@
 #include "core/common/coreerror.h"
-#include "engine/reportengine.h"
-#include "layoutfixture.h"
 #include "engine/output/pagerenderer.h"
 #include "engine/output/rawprint/monoraster.h"
 #include "engine/output/rawprint/rawprinter.h"
+#include "engine/reportengine.h"
+#include "layoutfixture.h"
 #include "rawdecoder.h"
 #include "rendertools.h"
 

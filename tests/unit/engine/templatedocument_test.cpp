@@ -1,7 +1,7 @@
-#include "engine/reportengine.h"
 #include "engine/common/engineerror.h"
 #include "engine/model/reportfile.h"
 #include "engine/model/templatedocument.h"
+#include "engine/reportengine.h"
 #include "layoutfixture.h"
 #include "rendertools.h"
 
