@@ -1,10 +1,15 @@
 #include "platform/singleinstance.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace tarnvel::platform {
+
+struct SingleInstance::Lock : QLockFile {
+    using QLockFile::QLockFile;
+};
 
 namespace {
 
@@ -28,7 +33,7 @@ SingleInstance::SingleInstance(const QString& name, QString folder)
     if (folder.isEmpty())
         folder = defaultFolder(&suffix);
     m_path = folder + QLatin1Char('/') + name + suffix + QStringLiteral(".lock");
-    m_lock = std::make_unique<QLockFile>(m_path);
+    m_lock = std::make_unique<Lock>(m_path);
     // Never stale by age: a running instance may hold the lock for months. A lock whose process
     // is gone is still recognised and removed by QLockFile.
     m_lock->setStaleLockTime(0);
