@@ -8,6 +8,7 @@
 // "***" unless --show-secrets is given.
 
 #include "cli/commands.h"
+#include "cli/console.h"
 
 #include "cli/clierror.h"
 #include "cli/programfolder.h"
@@ -62,7 +63,7 @@ std::optional<std::string> parseArguments(CommandArgs args, CallArguments& out)
         } else if (arg == "--dir") {
             if (i + 1 >= args.size())
                 return "--dir needs a folder";
-            out.folder = std::filesystem::path(args[++i]);
+            out.folder = pathFromUtf8(args[++i]);
         } else if (arg.size() > 1 && arg.starts_with("--")) {
             return "unknown option " + arg;
         } else {

@@ -8,6 +8,7 @@
 // ("设置无法保存: 磁盘空间不足 ...") and the command fails.
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
 #include "core/settings/settings.h"
@@ -73,7 +74,7 @@ std::optional<std::string> parseArguments(CommandArgs args, LoginArguments& out)
             else if (arg == "--port")
                 out.port = *v;
             else
-                out.folder = std::filesystem::path(*v);
+                out.folder = pathFromUtf8(*v);
         } else {
             return "unknown argument " + arg;
         }

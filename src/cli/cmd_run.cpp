@@ -9,6 +9,7 @@
 // the check ran but a job stayed in the queue (not printed, or printed and not acknowledged).
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/runoutput.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
@@ -31,11 +32,6 @@ constexpr std::string_view Usage = "usage: telvarix-cli run [--once] [--pdf-dir 
 std::atomic<bool> stopRequested { false };
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onStopSignal(int)
-{
-    stopRequested.store(true);
-}
-
 struct RunArguments {
     bool once = false;
     std::optional<std::filesystem::path> pdfFolder;
@@ -51,7 +47,7 @@ std::optional<std::string> parseArguments(CommandArgs args, RunArguments& out)
         } else if (arg == "--pdf-dir" || arg == "--dir") {
             if (i + 1 >= args.size())
                 return arg + " needs a folder";
-            (arg == "--dir" ? out.folder : out.pdfFolder) = std::filesystem::path(args[++i]);
+            (arg == "--dir" ? out.folder : out.pdfFolder) = pathFromUtf8(args[++i]);
         } else {
             return "unknown argument " + arg;
         }
@@ -107,8 +103,10 @@ int runRun(const CommandContext& context, CommandArgs args)
     }
 
     stopRequested.store(false);
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    stopOnRequest(stopRequested);
+    struct Stopped {
+        ~Stopped() { stoppedCleanly(); }
+    } stopped;
 
     TimestampLog log(context.out, s.clock);
     SettingsWriter writer(*s.settingsFile, context.err);

@@ -48,6 +48,10 @@ Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& fold
 
 void selectOffscreenPlatform()
 {
+#ifdef _WIN32
+    // Windows always has its desktop's platform (and the fonts it reads), with or without a window.
+    return;
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }

@@ -15,3 +15,5 @@ endfunction()
 set(raw_links "raw printer links (TCP, devices) are not built for Windows yet")
 tarnvel_not_on_windows(test_engine rawprint_tcp_test.cpp "${raw_links}")
 tarnvel_not_on_windows(test_service cli_printer_status_test.cpp "${raw_links}")
+tarnvel_not_on_windows(test_engine_output pdf_readers_test.cpp
+    "reads the PDF files back with pdf.js, poppler, mupdf and qpdf, Linux programs a Windows program cannot start under Wine")

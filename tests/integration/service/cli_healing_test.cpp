@@ -1,4 +1,5 @@
 #include "core/api/logincontroller.h"
+#include "tests/support/notonwindows.h"
 #include "core/print/printjournal.h"
 #include "tests/integration/service/cli_station.h"
 #include "tests/support/smalldisk.h"
@@ -191,6 +192,7 @@ TEST(ServiceCliHealing, AFullDiskLeavesTheJobQueuedAndNoFile)
 // and the job it was printing stays queued.
 TEST(ServiceCliHealing, AStopInterruptsTheCallInHand)
 {
+    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
@@ -256,6 +258,7 @@ TEST(ServiceCliHealing, RunOnceExitsThreeWhenAJobStaysQueued)
 // until someone restarts it): it logs in again with its stored settings and prints on.
 TEST(ServiceCliHealing, ARunnerLogsInAgainAfterTheCloudForgotItsSession)
 {
+    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
@@ -284,6 +287,7 @@ TEST(ServiceCliHealing, ARunnerLogsInAgainAfterTheCloudForgotItsSession)
 // hash and stored again under a new key: it is reported and left as it is.
 TEST(ServiceCliHealing, AnUnreadableStoredPasswordIsNeitherSentNorOverwritten)
 {
+    TARNVEL_NOT_ON_WINDOWS("Wine's DPAPI keeps no key file to remove");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);

@@ -3,6 +3,7 @@
 #include "support/recordinglog.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -201,6 +202,7 @@ TEST_F(HistoryTest, ListsNewestFirstAndFilters)
 // thrown away instead of kept for a look, and a second line in the log for one damage.
 TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewOneStarted)
 {
+    TARNVEL_NOT_ON_WINDOWS("moving the history aside while another program holds it open is not built for Windows yet");
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path&)> damage;
