@@ -59,7 +59,7 @@ void publishWithTool(const UpgradeRig& rig, const QString& version)
 // service manager cannot act on, and a release tool whose key or file the stations reject.
 TEST(UpgradeCli, ChecksInstallsAndRefusesWithExitCodes)
 {
-    TARNVEL_NOT_ON_WINDOWS("the upgrade's swap of the running program is not built for Windows yet");
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     const Outcome key = run(QStringLiteral(TARNVEL_RELEASE), { QStringLiteral("public-key"), QStringLiteral("--key"), rig.keyPath("ours") });
     ASSERT_EQ(key.exitCode, 0) << key.err.toStdString();

@@ -16,7 +16,7 @@ using sandbox::UpgradeFaultKind;
 // program left without its execute permission.
 TEST(Upgrade, NewerVersionIsDownloadedVerifiedAndSwappedIn)
 {
-    TARNVEL_NOT_ON_WINDOWS("the upgrade's swap of the running program is not built for Windows yet");
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     rig.publish("5.0.0.42", "ours", "新增在线升级\n修复预览");
     const upgrade::CheckResult check = upgrade::checkForUpdate(rig.setup());
@@ -62,7 +62,7 @@ TEST(Upgrade, EqualOrOlderVersionIsNotOffered)
 // reported as something else.
 TEST(Upgrade, EveryFailureLeavesTheRunningVersionWhole)
 {
-    TARNVEL_NOT_ON_WINDOWS("the upgrade's swap of the running program is not built for Windows yet");
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     struct Case {
         const char* name;
         const char* signedBy;
@@ -169,7 +169,7 @@ TEST(Upgrade, AnUpdateLargerThanTheFreeSpaceIsRefusedBeforeDownloading)
 
 TEST(Upgrade, CancelStopsASlowDownload)
 {
-    TARNVEL_NOT_ON_WINDOWS("the upgrade's swap of the running program is not built for Windows yet");
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     rig.publish("5.0.0.42");
     const upgrade::CheckResult check = upgrade::checkForUpdate(rig.setup());
@@ -191,7 +191,7 @@ TEST(Upgrade, CancelStopsASlowDownload)
 // the first program must be back from its backup and start as the old version.
 TEST(Upgrade, SwapFailingHalfWayRestoresTheBackup)
 {
-    TARNVEL_NOT_ON_WINDOWS("the upgrade's swap of the running program is not built for Windows yet");
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     rig.publish("5.0.0.42");
     const upgrade::CheckResult check = upgrade::checkForUpdate(rig.setup());
