@@ -33,8 +33,10 @@ start_sandbox() { # log
     return 1
 }
 
-station() { # side: logs in and prints the queue to side/pdf
-    local side=$1 folder=$work/$1 cli dir pdf
+station() { # side: logs in and prints the queue to its folder's pdf folder
+    # A Chinese name with a space: the arguments, the program folder and the PDF files go through
+    # the wide Windows functions whole.
+    local side=$1 folder="$work/$1/收银台 1" cli dir pdf
     mkdir -p "$folder/pdf" "$folder/config"
     start_sandbox "$work/$side-sandbox.log"
     cp "$linux/telvarix.deploy.ini" "$folder/"
@@ -70,9 +72,9 @@ station windows
 
 failed=0
 count=0
-for file in "$work"/linux/pdf/*.pdf; do
+for file in "$work/linux/收银台 1/pdf"/*.pdf; do
     name=$(basename "$file")
-    other=$work/windows/pdf/$name
+    other="$work/windows/收银台 1/pdf/$name"
     count=$((count + 1))
     if [ ! -f "$other" ]; then
         echo "e2e: $name: printed on Linux, missing on Windows" >&2; failed=1; continue
@@ -91,7 +93,7 @@ for file in "$work"/linux/pdf/*.pdf; do
         fi
     done
 done
-windows_count=$(ls "$work/windows/pdf" | grep -c '\.pdf$' || true)
+windows_count=$(ls "$work/windows/收银台 1/pdf" | grep -c '\.pdf$' || true)
 [ "$windows_count" -eq "$count" ] || { echo "e2e: $count PDF files on Linux, $windows_count on Windows" >&2; failed=1; }
 [ "$count" -gt 0 ] || { echo "e2e: nothing was printed" >&2; failed=1; }
 if [ $failed -eq 0 ]; then

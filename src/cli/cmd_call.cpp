@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "core/common/pathtext.h"
 
 #include "cli/clierror.h"
 #include "cli/programfolder.h"
@@ -63,7 +64,7 @@ std::optional<std::string> parseArguments(CommandArgs args, CallArguments& out)
         } else if (arg == "--dir") {
             if (i + 1 >= args.size())
                 return "--dir needs a folder";
-            out.folder = pathFromUtf8(args[++i]);
+            out.folder = pathOfUtf8(args[++i]);
         } else if (arg.size() > 1 && arg.starts_with("--")) {
             return "unknown option " + arg;
         } else {

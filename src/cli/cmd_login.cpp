@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "core/common/pathtext.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
 #include "core/settings/settings.h"
@@ -74,7 +75,7 @@ std::optional<std::string> parseArguments(CommandArgs args, LoginArguments& out)
             else if (arg == "--port")
                 out.port = *v;
             else
-                out.folder = pathFromUtf8(*v);
+                out.folder = pathOfUtf8(*v);
         } else {
             return "unknown argument " + arg;
         }

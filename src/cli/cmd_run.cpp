@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "core/common/pathtext.h"
 #include "cli/runoutput.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
@@ -47,7 +48,7 @@ std::optional<std::string> parseArguments(CommandArgs args, RunArguments& out)
         } else if (arg == "--pdf-dir" || arg == "--dir") {
             if (i + 1 >= args.size())
                 return arg + " needs a folder";
-            (arg == "--dir" ? out.folder : out.pdfFolder) = pathFromUtf8(args[++i]);
+            (arg == "--dir" ? out.folder : out.pdfFolder) = pathOfUtf8(args[++i]);
         } else {
             return "unknown argument " + arg;
         }
@@ -119,7 +120,7 @@ int runRun(const CommandContext& context, CommandArgs args)
         .sleeper = s.sleeper,
         .log = log,
         .events = events,
-        .programFolder = folder.string(),
+        .programFolder = utf8OfPath(folder),
         // Preview needs the desktop: the runner prints instead.
         .options = [&stored] { return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid }; },
         .preview = {},

@@ -66,7 +66,7 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
         }
     }
 
-    const QString executables = QString::fromStdWString(executableFolder().wstring());
+    const QString executables = QString::fromStdU16String(executableFolder().u16string());
     if (platform::locateProgramFolder(executables).installed)
         return refused(context, upgrade::Failure { upgrade::FailureKind::ManagedBySystem, executables.toStdString() });
 

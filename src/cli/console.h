@@ -4,7 +4,6 @@
 // console's character set, and stopping `run` from outside.
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,5 @@ void prepareConsole();
 void stopOnRequest(std::atomic<bool>& stop);
 // Tells a waiting stop request (above) that the program has finished its work.
 void stoppedCleanly();
-// A path given as UTF-8 text, and a path as UTF-8 text.
-std::filesystem::path pathFromUtf8(const std::string& text);
-std::string utf8Path(const std::filesystem::path& path);
 
 } // namespace tarnvel::cli

@@ -32,14 +32,4 @@ void stopOnRequest(std::atomic<bool>& stop)
 
 void stoppedCleanly() { }
 
-std::filesystem::path pathFromUtf8(const std::string& text)
-{
-    return std::filesystem::path(text);
-}
-
-std::string utf8Path(const std::filesystem::path& path)
-{
-    return path.string();
-}
-
 } // namespace tarnvel::cli

@@ -37,7 +37,7 @@ Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& fold
         return deploy.error();
     service->deploy = std::move(*deploy);
     service->settingsFile = std::make_unique<platform::SettingsFile>(
-        platform::SettingsFile::pathIn(QString::fromStdWString(folder.wstring())), service->protector);
+        platform::SettingsFile::pathIn(QString::fromStdU16String(folder.u16string())), service->protector);
     service->settings = service->settingsFile->load();
     service->session.httphead = api::serverAddress(service->settings, service->deploy.apiHost);
     service->session.pPrintidstr = service->settings.printid;
