@@ -3,6 +3,7 @@
 #include "platform/programfolder.h"
 #include "platform/qttranslations.h"
 #include "platform/singleinstance.h"
+#include "platform/upgrade/upgrader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     tarnvel::platform::SingleInstance instance(title);
     if (!tarnvel::app::claimSingleInstance(instance, title))
         return 0;
+    // The program an upgrade replaced while it ran, now that it no longer does.
+    tarnvel::upgrade::removeRetiredBackups(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 
     // Beside the executable for a portable folder; the user's data folder for an installed package,
     // whose shipped templates are brought there at every start.
