@@ -1,4 +1,6 @@
 #include "app/mainwindow.h"
+#include "app/servicethread.h"
+#include "app/sessionend.h"
 #include "app/startup.h"
 #include "platform/programfolder.h"
 #include "platform/qttranslations.h"
@@ -35,6 +37,11 @@ int main(int argc, char* argv[])
         qWarning("telvarix: %s", templates.error().text().c_str());
     tarnvel::app::TFormtelvarif window(tarnvel::app::programSetup(folder, executable));
     QObject::connect(&window, &tarnvel::app::TFormtelvarif::programEnded, &application, &QCoreApplication::quit);
+    // Log off and shut down end the program as "退出" does, the job in hand given up to 2 s.
+    const auto sessionEnd = tarnvel::app::sessionEndFilter([&window] { window.closeProgram(); },
+        [&window](int ms) { return window.service()->wait(ms); });
+    if (sessionEnd)
+        application.installNativeEventFilter(sessionEnd.get());
     window.show();
     const int code = QApplication::exec();
     if (window.restartRequested()) {
