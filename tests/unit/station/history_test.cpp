@@ -202,7 +202,7 @@ TEST_F(HistoryTest, ListsNewestFirstAndFilters)
 // thrown away instead of kept for a look, and a second line in the log for one damage.
 TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewOneStarted)
 {
-    TARNVEL_NOT_ON_WINDOWS("moving the history aside while another program holds it open is not built for Windows yet");
+    TARNVEL_NOT_ON_WINDOWS("Windows refuses to rename a file another program holds open: the service then runs without a history for the session and says so in the log");
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path&)> damage;
