@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The setup program under Wine, in a Wine prefix of its own: installs silently (/S) under Program
 # Files, the installed runner logs in to the Linux sandbox and prints the queue to PDF files from
-# its own program folder (%LOCALAPPDATA%\telvarix, with the templates the setup installed), then
-# the uninstaller (/S) leaves nothing under Program Files.
+# its own program folder (%LOCALAPPDATA%\telvarix, with the templates the setup installed), its
+# window shows under Xvfb, then the uninstaller (/S) leaves nothing under Program Files.
 #   scripts/windows/install-test.sh [LINUX-BIN-FOLDER]   (default build/dev/bin: the sandbox)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -59,6 +59,26 @@ count=$(ls "$work/pdf" | grep -c '\.pdf$' || true)
 [ -f "$local_data/telvarix/prt_1302.fr5" ] || fail "the templates were not provided to the user's program folder"
 pdftotext "$(ls "$work"/pdf/*.pdf | head -1)" - | grep -q . || fail "a printed PDF holds no text"
 echo "install-test: the installed runner printed $count documents from %LOCALAPPDATA%\\telvarix"
+
+# The installed window on a display of its own (Xvfb), in Wine's X11 driver: the Wine session of
+# the runs above has no display, so it ends first.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w
+if ! xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+        log=$1; shift
+        "$@" > "$log" 2>&1 &
+        for _ in $(seq 300); do
+            xdotool search --name "Tarnvel" > /dev/null 2>&1 && exit 0
+            sleep 0.2
+        done
+        xdotool search --name . getwindowname %@ >&2 || true
+        exit 1' window "$work/window.log" "${wine[@]}" "$installed/bin/telvarix.exe"; then
+    cat "$work/window.log" >&2
+    fail "the installed program's window did not show"
+fi
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w
+echo "install-test: the installed program's window showed under Xvfb"
 
 env -u DISPLAY "${wine[@]}" "$installed/Uninstall.exe" /S
 /usr/lib/wine/wineserver -w
