@@ -43,6 +43,16 @@ foreach(plugin IN LISTS TARNVEL_WINDOWS_PLUGINS)
         COMMAND "${CMAKE_COMMAND}" -E copy "${XPREFIX}/plugins/${plugin}" "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${plugin}"
         DEPENDS "${XPREFIX}/plugins/${plugin}" VERBATIM)
 endforeach()
+# Qt's own Chinese texts (file dialogs, standard buttons): the translation files are data, the same
+# for every system, from Debian's qt6-translations-l10n of the same Qt version.
+find_file(TARNVEL_QT_ZH_QM qtbase_zh_CN.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(TARNVEL_WINDOWS_TRANSLATIONS "${TARNVEL_QT_ZH_QM}")
+get_filename_component(qm_name "${TARNVEL_QT_ZH_QM}" NAME)
+list(APPEND runtime_outputs "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/translations/${qm_name}")
+add_custom_command(OUTPUT "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/translations/${qm_name}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${TARNVEL_QT_ZH_QM}" "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/translations/${qm_name}"
+    DEPENDS "${TARNVEL_QT_ZH_QM}" VERBATIM)
+
 # Qt finds its plugins beside the executable through this file, wherever the folder is.
 file(WRITE "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/qt.conf" "[Paths]\nPrefix = .\nPlugins = .\n")
 add_custom_target(tarnvel_windows_runtime ALL DEPENDS ${runtime_outputs})

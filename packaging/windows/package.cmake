@@ -16,6 +16,7 @@ foreach(plugin IN LISTS TARNVEL_WINDOWS_PLUGINS)
     install(FILES "${XPREFIX}/plugins/${plugin}" DESTINATION "bin/${kind}")
 endforeach()
 install(FILES "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/qt.conf" DESTINATION bin)
+install(FILES ${TARNVEL_WINDOWS_TRANSLATIONS} DESTINATION bin/translations)
 install(FILES "${PROJECT_SOURCE_DIR}/config/telvarix.deploy.ini" DESTINATION "${CMAKE_INSTALL_DATADIR}/telvarix")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/deb/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/telvarix")
 

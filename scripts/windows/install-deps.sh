@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-    wine wine64 nsis
+    wine wine64 nsis qt6-translations-l10n
     cmake ninja-build xz-utils zip unzip xvfb xauth fonts-wqy-zenhei poppler-utils
 )
 

@@ -27,7 +27,7 @@ mkdir -p "$portable"
 bin=$build/bin
 cp "$bin"/telvarix.exe "$bin"/telvarix-cli.exe "$bin"/tarnvel-designer.exe "$bin"/*.dll "$bin"/qt.conf \
     "$bin"/telvarix.deploy.ini "$bin"/prt_*.fr5 "$bin"/prth_*.fr5 "$portable/"
-for kind in platforms styles imageformats; do cp -r "$bin/$kind" "$portable/"; done
+for kind in platforms styles imageformats translations; do cp -r "$bin/$kind" "$portable/"; done
 x86_64-w64-mingw32-strip "$portable"/*.exe
 (cd "$stage" && zip -qr -X "$OLDPWD/$out/telvarix-$version-windows-x64.zip" "telvarix-$version")
 

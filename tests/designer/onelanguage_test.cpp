@@ -7,7 +7,6 @@
 #include "tests/designer/designerfixture.h"
 
 #include <gtest/gtest.h>
-#include "tests/support/notonwindows.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -43,7 +42,6 @@ namespace {
     // beside the designer's Chinese.
     TEST(OneLanguageTest, QtsOwnButtonsSpeakChinese)
     {
-        TARNVEL_NOT_ON_WINDOWS("Qt's own translations are not in the Windows cross prefix yet");
         QTranslator* translator = platform::installQtTranslations(*QCoreApplication::instance());
         ASSERT_NE(translator, nullptr) << "qtbase_zh_CN.qm not found (package qt6-translations-l10n)";
         QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
