@@ -2,7 +2,9 @@
 # The Windows runner end to end under Wine, beside the Linux one: for each build the Linux sandbox
 # cloud (on 127.0.0.1, one job of every document type queued), `telvarix-cli login` and
 # `telvarix-cli run --once --pdf-dir`, then the text of every PDF the Windows build printed is
-# compared with the Linux build's, page by page (pdftotext -raw: the text in the order it is drawn). Exits non-zero on any difference.
+# compared with the Linux build's, page by page (pdftotext -raw: the text in the order it is drawn).
+# Last, telvarix-cli.exe upgrades a portable copy of itself from the sandbox's upgrade host.
+# Exits non-zero on any difference.
 #   scripts/windows/e2e.sh [LINUX-BIN-FOLDER]     (default build/dev/bin; the Windows build is
 #                                                  build/windows/bin, from scripts/windows/build.sh)
 set -euo pipefail
@@ -93,6 +95,42 @@ for file in "$work/linux/收银台 1/pdf"/*.pdf; do
         fi
     done
 done
+# The online upgrade of a portable copy, run by telvarix-cli.exe itself: the running program's
+# file is moved aside (Windows lets a running program be renamed, not removed or overwritten) and
+# the new one takes its name.
+upgrade_check() {
+    local portable="$work/便携 版" host key public uport
+    mkdir -p "$portable" "$work/upgrade"
+    cp "$windows"/*.exe "$windows"/*.dll "$windows"/qt.conf "$windows"/telvarix.deploy.ini "$portable/"
+    cp -r "$windows/platforms" "$portable/"
+    openssl genpkey -algorithm ed25519 -out "$work/key.pem" 2>/dev/null
+    public=$("$linux/tarnvel-release" public-key --key "$work/key.pem")
+    # The "new" version: this build's programs under a greater number.
+    "$linux/tarnvel-release" sign --key "$work/key.pem" --version 5.99.0.1 --notes "升级测试" --out "$work/upgrade" \
+        "$windows/telvarix.exe" "$windows/telvarix-cli.exe" "$windows/tarnvel-designer.exe" > /dev/null
+    "$linux/tarnvel-sandbox" --dir "$linux" --upgrade-dir "$work/upgrade" > "$work/upgrade-sandbox.log" 2>&1 &
+    sandbox_pid=$!
+    for _ in $(seq 200); do
+        uport=$(sed -n 's/^upgrade host on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/upgrade-sandbox.log")
+        [ -n "$uport" ] && break
+        sleep 0.05
+    done
+    [ -n "$uport" ] || { echo "e2e: the upgrade host did not start" >&2; return 1; }
+    sed -i "s|^upgrade_host=.*|upgrade_host=127.0.0.1:$uport|; s|^public_key=.*|public_key=$public|" "$portable/telvarix.deploy.ini"
+    local cli=("$repo/scripts/windows/wine-run" "$portable/telvarix-cli.exe")
+    if ! env -u DISPLAY "${cli[@]}" upgrade > "$work/upgrade.log" 2>&1; then
+        echo "e2e: the upgrade of the portable copy failed:" >&2; cat "$work/upgrade.log" >&2; return 1
+    fi
+    for name in telvarix.exe telvarix-cli.exe tarnvel-designer.exe; do
+        [ -f "$portable/$name.bak" ] || { echo "e2e: the upgrade kept no $name.bak" >&2; return 1; }
+        cmp -s "$portable/$name" "$work/upgrade/$name" || { echo "e2e: $name is not the new one" >&2; return 1; }
+    done
+    [ -z "$(ls "$portable" | grep -e '\.upgrade-new$' || true)" ] || { echo "e2e: staged files left" >&2; return 1; }
+    kill "$sandbox_pid"; wait "$sandbox_pid" 2>/dev/null || true; sandbox_pid=
+    echo "e2e: telvarix-cli.exe upgraded its portable copy while it ran (old files kept as NAME.bak)"
+}
+if ! upgrade_check; then failed=1; fi
+
 windows_count=$(ls "$work/windows/收银台 1/pdf" | grep -c '\.pdf$' || true)
 [ "$windows_count" -eq "$count" ] || { echo "e2e: $count PDF files on Linux, $windows_count on Windows" >&2; failed=1; }
 [ "$count" -gt 0 ] || { echo "e2e: nothing was printed" >&2; failed=1; }

@@ -8,8 +8,6 @@
 // "***" unless --show-secrets is given.
 
 #include "cli/commands.h"
-#include "cli/console.h"
-#include "core/common/pathtext.h"
 
 #include "cli/clierror.h"
 #include "cli/programfolder.h"
@@ -18,6 +16,7 @@
 #include "core/api/deployconfig.h"
 #include "core/api/reading.h"
 #include "core/common/clock.h"
+#include "core/common/pathtext.h"
 #include "core/settings/inidocument.h"
 #include "core/settings/settings.h"
 
@@ -144,7 +143,7 @@ int runCall(const CommandContext& context, CommandArgs args)
     if (call.payload == "-")
         call.payload = readPayload(std::cin);
 
-    const auto deploy = api::DeployConfig::load(deployFile(folder).string());
+    const auto deploy = api::DeployConfig::load(utf8OfPath(deployFile(folder)));
     if (!deploy) {
         context.err << "telvarix-cli call: " << deploy.error().text() << "\n";
         return ExitFailed;

@@ -8,10 +8,9 @@
 // ("设置无法保存: 磁盘空间不足 ...") and the command fails.
 
 #include "cli/commands.h"
-#include "cli/console.h"
-#include "core/common/pathtext.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
+#include "core/common/pathtext.h"
 #include "core/settings/settings.h"
 
 #include <iostream>

@@ -10,10 +10,10 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
-#include "core/common/pathtext.h"
 #include "cli/runoutput.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
+#include "core/common/pathtext.h"
 #include "station/station.h"
 
 #include <QGuiApplication>

@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/programfolder.h"
 #include "core/api/deployconfig.h"
+#include "core/common/pathtext.h"
 #include "platform/upgrade/programversion.h"
 #include "platform/upgrade/upgrader.h"
 
@@ -59,7 +60,7 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
         if (args[i] == "--check") {
             checkOnly = true;
         } else if (args[i] == "--dir" && i + 1 < args.size()) {
-            folder = args[++i];
+            folder = pathOfUtf8(args[++i]);
         } else {
             context.err << "telvarix-cli upgrade: unknown argument or missing value: " << args[i] << "\n" << Usage;
             return ExitUsage;
@@ -70,7 +71,7 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
     if (platform::locateProgramFolder(executables).installed)
         return refused(context, upgrade::Failure { upgrade::FailureKind::ManagedBySystem, executables.toStdString() });
 
-    const auto deploy = api::DeployConfig::load(deployFile(folder).string());
+    const auto deploy = api::DeployConfig::load(utf8OfPath(deployFile(folder)));
     if (!deploy) {
         context.err << "telvarix-cli upgrade: " << deploy.error().text() << "\n";
         return ExitFailed;
@@ -78,7 +79,7 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
     upgrade::UpgradeSetup setup;
     setup.hostUrl = api::upgradeAddress(*deploy);
     setup.publicKey = deploy->upgradePublicKey;
-    setup.programFolder = QString::fromStdString(std::filesystem::absolute(folder).string());
+    setup.programFolder = QString::fromStdString(utf8OfPath(std::filesystem::absolute(folder)));
     if (!setup.programFolder.endsWith(QLatin1Char('/')))
         setup.programFolder += QLatin1Char('/');
     setup.running = upgrade::Version::parse(upgrade::programVersion()).value_or(upgrade::Version {});

@@ -1,6 +1,7 @@
 #include "cli/servicesetup.h"
 
 #include "cli/programfolder.h"
+#include "core/common/pathtext.h"
 
 #include <QString>
 
@@ -32,7 +33,7 @@ void SettingsWriter::mysaveini(const settings::LoginKeys& keys)
 Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& folder)
 {
     auto service = std::make_unique<Service>();
-    auto deploy = api::DeployConfig::load(deployFile(folder).string());
+    auto deploy = api::DeployConfig::load(utf8OfPath(deployFile(folder)));
     if (!deploy)
         return deploy.error();
     service->deploy = std::move(*deploy);
