@@ -235,6 +235,7 @@ std::string outputFailureReason(const Error& error)
     case CoreError::RibbonOut:
     case CoreError::PrinterFault:
     case CoreError::LinkBroken:
+    case CoreError::NotADevice:
         return " " + outputFaultText(*code, error.where);
     case CoreError::TooManyPages:
         return " " + outputFaultText(*code);
