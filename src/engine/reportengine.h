@@ -51,6 +51,7 @@ public:
     // The printer (the spooler's name for it), the PDF file or "预览" of the last output, with
     // its pages and copies.
     OutputFacts lastOutput() const override { return m_lastOutput; }
+    std::string templatePrinter() const override { return m_report.page.printer; }
 
     const Report& report() const { return m_report; }
     void setReport(Report report);
