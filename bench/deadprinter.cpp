@@ -9,7 +9,7 @@
 //   held       with the label jobs, as the service runs
 //   unheld     with the label jobs, the printer never held (every label job waits its connect limit)
 //
-//     bench_deadprinter [--receipts 40] [--labels 20] [--pause-ms 500]
+//     bench_deadprinter [--receipts 40] [--labels 20] [--pause-ms 500] [--runs alone,held,unheld]
 
 #include "core/api/apiclient.h"
 #include "core/api/curltransport.h"
@@ -194,8 +194,13 @@ int main(int argc, char** argv)
     int receipts = 40;
     int labels = 20;
     int pauseMs = 500;
+    std::string runs = "alone,held,unheld";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
+        if (arg == "--runs") {
+            runs = argv[i + 1];
+            continue;
+        }
         const int value = std::stoi(argv[i + 1]);
         if (arg == "--receipts")
             receipts = value;
@@ -217,6 +222,8 @@ int main(int argc, char** argv)
     bool finished = true;
     for (const auto& [name, withLabels, unheld] :
         { std::tuple { "alone", false, false }, std::tuple { "held", true, false }, std::tuple { "unheld", true, true } }) {
+        if (("," + runs + ",").find(std::string(",") + name + ",") == std::string::npos)
+            continue;
         const Run r = run(receipts, withLabels ? labels : 0, unheld, pauseMs);
         finished = finished && r.finished;
         std::printf("%-8s %9.1f %7d %17.1f%s\n", name, r.seconds, r.checks, r.seconds > 0 ? receipts * 60.0 / r.seconds : 0.0,

@@ -14,14 +14,14 @@ namespace tarnvel::print {
 // Printers that could not be reached, so that the jobs behind one that is switched off do not
 // each wait out its connect limit, check after check, while the jobs of the printers that work
 // wait behind them. A printer that failed is held for the rest of the queue check and then for a
-// back-off that doubles with every failure in a row (5 s, 10 s, 20 s, ... at most 2 min); the
+// back-off that doubles with every failure in a row (10 s, 20 s, 40 s, ... at most 2 min); the
 // first job for it after that tries it again, and one that gets through forgets the outage. Its
 // jobs stay in the server's queue meanwhile. Printers are known by the name their template
 // gives them, a raw printer address by its printerKey.
 class PrinterOutages {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
-    static constexpr std::chrono::seconds FirstBackOff { 5 };
+    static constexpr std::chrono::seconds FirstBackOff { 10 };
     static constexpr std::chrono::seconds LongestBackOff { 120 };
 
     // `now` is the steady clock unless a test gives another.

@@ -699,12 +699,12 @@ namespace {
         check.Timer1Timer();
         EXPECT_EQ(h.output.attempts, 1);
         EXPECT_EQ(printing(), 0);
-        EXPECT_EQ(std::count(h.log.lines.begin(), h.log.lines.end(), print::heldPrinterLine(h.output.printer, 4)), 1)
+        EXPECT_EQ(std::count(h.log.lines.begin(), h.log.lines.end(), print::heldPrinterLine(h.output.printer, 9)), 1)
             << ::testing::PrintToString(h.log.lines);
         EXPECT_EQ(h.cloud.queue().size(), 4u);
 
         h.output.failure.reset();
-        now += std::chrono::seconds(4);
+        now += std::chrono::seconds(9);
         check.Timer1Timer();
         EXPECT_EQ(h.output.shown.size(), 4u);
         EXPECT_TRUE(h.cloud.queue().empty());

@@ -31,7 +31,7 @@ TEST(PrinterOutages, HeldForTheCheckThenByABackOffThatDoubles)
     EXPECT_FALSE(rig.outages.held("tspl://10.0.0.8"));
 
     rig.now = {};
-    const std::chrono::seconds backOffs[] = { 5s, 10s, 20s, 40s, 80s, 120s, 120s };
+    const std::chrono::seconds backOffs[] = { 10s, 20s, 40s, 80s, 120s, 120s };
     for (const auto backOff : backOffs) {
         SCOPED_TRACE(backOff.count());
         rig.outages.beginCheck();
@@ -52,7 +52,7 @@ TEST(PrinterOutages, HeldForTheCheckThenByABackOffThatDoubles)
     EXPECT_FALSE(rig.outages.held(dead));
     rig.outages.failed(dead);
     rig.outages.beginCheck();
-    EXPECT_EQ(rig.outages.held(dead)->retryIn, 5s) << "a success starts the back-off afresh";
+    EXPECT_EQ(rig.outages.held(dead)->retryIn, 10s) << "a success starts the back-off afresh";
 }
 
 } // namespace
