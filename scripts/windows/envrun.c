@@ -11,8 +11,15 @@ static const wchar_t *skipArgument(const wchar_t *p)
     while (*p == L' ' || *p == L'\t')
         ++p;
     for (; *p; ++p) {
-        if (*p == L'\\' && p[1] == L'"') {
-            ++p;
+        if (*p == L'\\') {
+            /* 2n backslashes and a quote: n backslashes and a quote that counts; 2n+1: a plain quote */
+            const wchar_t *run = p;
+            while (*p == L'\\')
+                ++p;
+            if (*p != L'"' || (p - run) % 2 == 0) {
+                --p;
+                continue;
+            }
         } else if (*p == L'"') {
             quoted = !quoted;
         } else if (!quoted && (*p == L' ' || *p == L'\t')) {
