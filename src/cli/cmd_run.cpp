@@ -2,9 +2,10 @@
 //
 // The print service without a desktop: connects with the stored settings (telvarix-cli login
 // stores them) and checks the queue of the stored print port at the stored interval, writing
-// the activity log to standard output. SIGINT and SIGTERM let the job in hand finish and end
-// the program cleanly. A login that fails for want of the network is tried again at the check
-// interval. --once makes one login and one check; it exits 0 when every job of the check was
+// the activity log to standard output. SIGINT and SIGTERM (on Windows Ctrl+C, the console
+// closing, log off and shut down) let the job in hand finish and end the program cleanly. A
+// login that fails for want of the network is tried again at the check interval. --once makes
+// one login and one check; it exits 0 when every job of the check was
 // printed and acknowledged (or the queue was empty), 1 when the login or the check failed, 3 when
 // the check ran but a job stayed in the queue (not printed, or printed and not acknowledged).
 
@@ -19,7 +20,6 @@
 #include <QGuiApplication>
 
 #include <atomic>
-#include <csignal>
 #include <memory>
 #include <optional>
 #include <ostream>

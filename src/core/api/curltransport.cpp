@@ -7,7 +7,6 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
