@@ -62,6 +62,9 @@ RawPrinterBox::RawPrinterBox(QWidget* parent)
     m_link->addItem(QStringLiteral("网络（地址[:端口]）"), static_cast<int>(print::RawLinkKind::Tcp));
     m_link->addItem(QStringLiteral("设备文件"), static_cast<int>(print::RawLinkKind::Device));
     m_link->addItem(QStringLiteral("系统打印队列（原始数据）"), static_cast<int>(print::RawLinkKind::CupsQueue));
+#ifdef _WIN32
+    m_link->addItem(QStringLiteral("USB（厂商号:产品号）"), static_cast<int>(print::RawLinkKind::Usb));
+#endif
     m_target = new QLineEdit(this);
     m_target->setObjectName(QStringLiteral("rawTarget"));
     m_target->setPlaceholderText(QStringLiteral("192.168.1.50:9100"));
@@ -125,7 +128,13 @@ void RawPrinterBox::kindChanged()
     m_speed->setEnabled(m_blackMark->isEnabled());
     const int link = m_link->currentData().toInt();
     m_target->setPlaceholderText(link == static_cast<int>(print::RawLinkKind::Tcp) ? QStringLiteral("192.168.1.50:9100")
-            : link == static_cast<int>(print::RawLinkKind::Device)                ? QStringLiteral("/dev/usb/lp0")
+            : link == static_cast<int>(print::RawLinkKind::Device)
+#ifdef _WIN32
+            ? QStringLiteral("COM3")
+#else
+            ? QStringLiteral("/dev/usb/lp0")
+#endif
+            : link == static_cast<int>(print::RawLinkKind::Usb) ? QStringLiteral("0416:5011")
                                                                                    : QStringLiteral("receipt_raw"));
 }
 
@@ -146,6 +155,9 @@ void RawPrinterBox::setAddress(const print::PrinterAddress& a)
     case print::RawLinkKind::CupsQueue:
         m_target->setText(QString::fromStdString(a.queue));
         break;
+    case print::RawLinkKind::Usb:
+        m_target->setText(QString::asprintf("%04x:%04x", a.usbVendor, a.usbProduct));
+        break;
     }
     m_dots->setValue(a.dots);
     m_dpi->setCurrentIndex(m_dpi->findData(a.dpi));
@@ -155,6 +167,7 @@ void RawPrinterBox::setAddress(const print::PrinterAddress& a)
     m_density->setValue(a.density);
     m_speed->setValue(a.speed < 0 ? 0 : a.speed);
     m_pidWait->setValue(a.pidWaitMs);
+    m_baud = a.baud;
 }
 
 std::optional<print::PrinterAddress> RawPrinterBox::address() const
@@ -170,12 +183,20 @@ std::optional<print::PrinterAddress> RawPrinterBox::address() const
         text += "://" + target.toStdString();
     else if (link == print::RawLinkKind::Device)
         text += ":" + target.toStdString();
+    else if (link == print::RawLinkKind::Usb)
+        text += "+usb://" + target.toStdString();
     else
+#ifdef _WIN32
+        text += "+spool://" + target.toStdString();
+#else
         text += "+cups://" + target.toStdString();
+#endif
     Result<print::PrinterAddress> read = print::parsePrinterAddress(text);
     if (!read)
         return std::nullopt;
     print::PrinterAddress a = *read;
+    if (a.link == print::RawLinkKind::Device && a.baud == 0)
+        a.baud = m_baud; // a serial port's speed, kept as the template gave it
     a.dots = m_dots->value();
     a.dpi = m_dpi->currentData().toInt();
     const bool receipt = language == print::RawLanguage::EscPos;

@@ -52,6 +52,7 @@ private:
     QSpinBox* m_pidWait = nullptr;
     QPushButton* m_test = nullptr;
     QLabel* m_result = nullptr;
+    int m_baud = 0;
 };
 
 } // namespace tarnvel::designer

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace tarnvel::print {
 
@@ -21,9 +22,11 @@ namespace {
         return out;
     }
 
+    enum class Via { Direct, Cups, Spool, Usb };
+
     struct Scheme {
         RawLanguage language;
-        bool cups;
+        Via via;
         std::size_t length; // including the colon
     };
 
@@ -33,10 +36,15 @@ namespace {
         if (colon == std::string_view::npos)
             return std::nullopt;
         std::string name = lowered(text.substr(0, colon));
-        bool cups = false;
-        if (name.size() > 5 && name.ends_with("+cups")) {
-            cups = true;
-            name.resize(name.size() - 5);
+        Via via = Via::Direct;
+        for (const auto& [suffix, kind] : { std::pair { "+cups", Via::Cups }, std::pair { "+spool", Via::Spool },
+                 std::pair { "+usb", Via::Usb } }) {
+            const std::string_view tail(suffix);
+            if (name.size() > tail.size() && name.ends_with(tail)) {
+                via = kind;
+                name.resize(name.size() - tail.size());
+                break;
+            }
         }
         RawLanguage language;
         if (name == "escpos")
@@ -47,7 +55,7 @@ namespace {
             language = RawLanguage::Zpl;
         else
             return std::nullopt;
-        return Scheme { language, cups, colon + 1 };
+        return Scheme { language, via, colon + 1 };
     }
 
     std::optional<int> number(std::string_view text, int min, int max)
@@ -110,6 +118,8 @@ namespace {
             return ranged(1, 15, address.speed);
         if (key == "pidwait")
             return ranged(0, 60000, address.pidWaitMs);
+        if (key == "baud")
+            return ranged(110, 921600, address.baud);
         return "unknown setting " + key;
     }
 
@@ -156,7 +166,48 @@ namespace {
         return std::nullopt;
     }
 
+    // VID:PID, four hexadecimal digits each.
+    std::optional<std::string> readUsbIds(PrinterAddress& address, std::string_view text)
+    {
+        const auto hex4 = [](std::string_view part) -> std::optional<int> {
+            if (part.size() != 4)
+                return std::nullopt;
+            int value = 0;
+            const auto [end, ec] = std::from_chars(part.data(), part.data() + 4, value, 16);
+            if (ec != std::errc() || end != part.data() + 4)
+                return std::nullopt;
+            return value;
+        };
+        const std::size_t colon = text.find(':');
+        const std::optional<int> vendor = colon == std::string_view::npos ? std::nullopt : hex4(text.substr(0, colon));
+        const std::optional<int> product = colon == std::string_view::npos ? std::nullopt : hex4(text.substr(colon + 1));
+        if (!vendor || !product)
+            return "a USB printer is written +usb://VID:PID (four hexadecimal digits each)";
+        address.usbVendor = *vendor;
+        address.usbProduct = *product;
+        return std::nullopt;
+    }
+
+    std::string hex4(int value)
+    {
+        static constexpr char Digits[] = "0123456789abcdef";
+        std::string out(4, '0');
+        for (int i = 3; i >= 0; --i, value >>= 4)
+            out[static_cast<std::size_t>(i)] = Digits[value & 15];
+        return out;
+    }
+
 } // namespace
+
+bool isWindowsPortName(std::string_view device)
+{
+    const std::string name = lowered(device);
+    const bool com = name.starts_with("com");
+    if (!com && !name.starts_with("lpt"))
+        return false;
+    const std::optional<int> n = number(std::string_view(name).substr(3), 1, com ? 256 : 9);
+    return n && std::string_view(name).substr(3, 1) != "0";
+}
 
 bool isRawPrinterAddress(std::string_view printer) { return schemeOf(printer).has_value(); }
 
@@ -191,22 +242,32 @@ Result<PrinterAddress> parsePrinterAddress(std::string_view text)
         query = rest.substr(mark + 1);
         rest = rest.substr(0, mark);
     }
-    if (scheme->cups) {
+    if (scheme->via == Via::Cups || scheme->via == Via::Spool) {
+        const bool cups = scheme->via == Via::Cups;
         if (!rest.starts_with("//") || rest.size() == 2)
-            return fail("a raw queue is written +cups://QUEUE");
+            return fail(cups ? "a raw queue is written +cups://QUEUE" : "a raw queue is written +spool://QUEUE");
         address.link = RawLinkKind::CupsQueue;
         address.queue = std::string(rest.substr(2));
-        if (address.queue.find_first_of("/ \t#") != std::string::npos)
+        // CUPS names have neither; Windows printers are often named "Generic / Text Only".
+        const char* refused = cups ? "/ \t#" : "\t#";
+        if (address.queue.find_first_of(refused) != std::string::npos
+            || std::any_of(address.queue.begin(), address.queue.end(), [](char c) { return c >= 0 && c < ' '; }))
             return fail("bad queue name " + address.queue);
+    } else if (scheme->via == Via::Usb) {
+        if (!rest.starts_with("//"))
+            return fail("a USB printer is written +usb://VID:PID (four hexadecimal digits each)");
+        address.link = RawLinkKind::Usb;
+        if (const std::optional<std::string> bad = readUsbIds(address, rest.substr(2)))
+            return fail(*bad);
     } else if (rest.starts_with("//")) {
         address.link = RawLinkKind::Tcp;
         if (const std::optional<std::string> bad = readHost(address, rest.substr(2)))
             return fail(*bad);
-    } else if (rest.starts_with('/') && rest.size() > 1) {
+    } else if ((rest.starts_with('/') && rest.size() > 1) || isWindowsPortName(rest)) {
         address.link = RawLinkKind::Device;
         address.device = std::string(rest);
     } else {
-        return fail("expected //HOST[:PORT] or a device path such as /dev/usb/lp0");
+        return fail("expected //HOST[:PORT], a device path such as /dev/usb/lp0 or a port such as COM3");
     }
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
@@ -237,7 +298,16 @@ std::string formatPrinterAddress(const PrinterAddress& address)
         out += ":" + address.device;
         break;
     case RawLinkKind::CupsQueue:
-        out += "+cups://" + address.queue;
+        // The platform's own spelling (both read as the same), and +spool for a name CUPS could
+        // not have.
+#ifdef _WIN32
+        out += "+spool://" + address.queue;
+#else
+        out += (address.queue.find_first_of("/ ") == std::string::npos ? "+cups://" : "+spool://") + address.queue;
+#endif
+        break;
+    case RawLinkKind::Usb:
+        out += "+usb://" + hex4(address.usbVendor) + ":" + hex4(address.usbProduct);
         break;
     }
     const PrinterAddress defaults;
@@ -259,6 +329,8 @@ std::string formatPrinterAddress(const PrinterAddress& address)
         add("speed=" + std::to_string(address.speed));
     if (address.pidWaitMs != defaults.pidWaitMs)
         add("pidwait=" + std::to_string(address.pidWaitMs));
+    if (address.baud != defaults.baud)
+        add("baud=" + std::to_string(address.baud));
     return out + query;
 }
 
@@ -271,6 +343,8 @@ std::string printerKey(const PrinterAddress& address)
     link.port = address.port;
     link.device = address.device;
     link.queue = address.queue;
+    link.usbVendor = address.usbVendor;
+    link.usbProduct = address.usbProduct;
     return formatPrinterAddress(link);
 }
 

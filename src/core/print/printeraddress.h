@@ -13,8 +13,9 @@ enum class RawLanguage { EscPos, Tspl, Zpl };
 // How the bytes reach the printer.
 enum class RawLinkKind {
     Tcp,       // escpos://HOST[:PORT], port 9100 when absent
-    Device,    // escpos:/dev/usb/lp0
-    CupsQueue, // escpos+cups://QUEUE, sent through the spooler as raw data
+    Device,    // escpos:/dev/usb/lp0, or on Windows a serial or parallel port: escpos:COM3?baud=9600
+    CupsQueue, // the system's spooler, raw data: escpos+spool://QUEUE (escpos+cups://QUEUE the same)
+    Usb,       // a USB printer by its vendor and product id: escpos+usb://0416:5011 (Windows)
 };
 
 enum class CutMode { Full, Partial, None };
@@ -29,6 +30,9 @@ struct PrinterAddress {
     int port = 9100;    // Tcp
     std::string device; // Device: an absolute path
     std::string queue;  // CupsQueue
+    int usbVendor = 0;  // Usb
+    int usbProduct = 0; // Usb
+    int baud = 0;       // Device, a serial port: its speed; 0 keeps the port's own settings
     int dots = 0;       // printable width in dots
     int dpi = 203;
     bool drawer = false; // kick the cash drawer after a receipt
@@ -44,7 +48,7 @@ struct PrinterAddress {
 };
 
 // Whether a template's printer is a raw printer address (its scheme is one of escpos, tspl, zpl,
-// with or without "+cups"), as opposed to a system queue name or "Default". Says nothing about
+// with or without "+cups", "+spool" or "+usb"), as opposed to a system queue name or "Default". Says nothing about
 // whether the rest of it reads.
 bool isRawPrinterAddress(std::string_view printer);
 
@@ -65,6 +69,10 @@ std::string printerKey(const PrinterAddress& address);
 // roll (58 mm and narrower: 384 dots; wider: 576) at 203 dpi, scaled to the address's dpi; for
 // labels, the page's width at the printer's dots.
 int printableDots(const PrinterAddress& address, double widthMm);
+
+// Whether a device address names a port by its Windows name (COM1..COM256, LPT1..LPT9), which
+// opens as \\.\NAME there.
+bool isWindowsPortName(std::string_view device);
 
 // The language's name as in the address ("escpos", "tspl", "zpl").
 std::string_view languageName(RawLanguage language);

@@ -63,7 +63,9 @@ namespace {
 
 } // namespace
 
-Result<RawStatus> queryStatus(RawLink& link, RawLanguage language, int waitMs)
+namespace {
+
+Result<RawStatus> askStatus(RawLink& link, RawLanguage language, int waitMs)
 {
     if (!link.answers())
         return RawStatus {};
@@ -109,6 +111,18 @@ Result<RawStatus> queryStatus(RawLink& link, RawLanguage language, int waitMs)
     }
     }
     return RawStatus {};
+}
+
+} // namespace
+
+Result<RawStatus> queryStatus(RawLink& link, RawLanguage language, int waitMs)
+{
+    Result<RawStatus> status = askStatus(link, language, waitMs);
+    if (status && !status->answered()) {
+        if (const std::optional<PrinterCondition> port = link.portCondition())
+            return RawStatus { *port };
+    }
+    return status;
 }
 
 RawSession::RawSession(RawLink& link, const PrinterAddress& address, unsigned processId, int statusWaitMs,

@@ -4,6 +4,7 @@
 #include "core/print/printeraddress.h"
 #include "core/print/rawstatus.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ public:
     virtual Result<void> flush() { return {}; }
     // Whether the printer can answer at all (a spooler's raw queue cannot).
     virtual bool answers() const { return true; }
+    // What the port itself tells of the printer, for a printer that answers no status request
+    // of its own (a USB printer's parallel-port status lines); none where the port tells nothing.
+    virtual std::optional<PrinterCondition> portCondition() { return std::nullopt; }
     // Ends the document: a spooler's job is submitted here. Errors as write.
     virtual Result<void> close() { return {}; }
 };

@@ -106,18 +106,23 @@ Result<std::unique_ptr<print::RawLink>> openRawLink(const print::PrinterAddress&
     case print::RawLinkKind::CupsQueue:
 #ifdef TARNVEL_PRINT_CUPS
         return openCups(address, jobName);
+#elif defined(_WIN32)
+        return rawlinks::openSpool(address, jobName, limits);
 #else
         break;
 #endif
     case print::RawLinkKind::Tcp:
-#ifndef _WIN32
         return rawlinks::openTcp(address, limits);
-#else
-        break;
-#endif
     case print::RawLinkKind::Device:
 #ifndef _WIN32
+        // A Windows port name is no path here.
+        if (print::isWindowsPortName(address.device))
+            break;
+#endif
         return rawlinks::openDevice(address, limits);
+    case print::RawLinkKind::Usb:
+#ifdef _WIN32
+        return rawlinks::openUsb(address, limits);
 #else
         break;
 #endif

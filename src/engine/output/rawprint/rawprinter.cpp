@@ -1,5 +1,9 @@
 #include "engine/output/rawprint/rawprinter.h"
 
+#ifdef _WIN32
+#include "engine/output/rawprint/rawlinkplatform.h"
+#endif
+
 #include "engine/common/engineerror.h"
 #include "engine/output/pagerenderer.h"
 #include "engine/output/rawprint/monoraster.h"
@@ -173,8 +177,13 @@ Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress&
 
 Result<print::RawStatus> rawPrinterStatus(const print::PrinterAddress& address, const RawLinkLimits& limits)
 {
-    if (address.link == print::RawLinkKind::CupsQueue)
+    if (address.link == print::RawLinkKind::CupsQueue) {
+#ifdef _WIN32
+        return rawlinks::spoolStatus(address); // the spooler's word on the printer
+#else
         return print::RawStatus {}; // a spooler's queue: no job is opened just to ask
+#endif
+    }
     Result<std::unique_ptr<print::RawLink>> link = openRawLink(address, {}, limits);
     if (!link)
         return link.error();

@@ -68,6 +68,34 @@ TEST(PrinterAddress, ReadsEveryFormAndSetting)
         a.device = "/dev/usb/lp1";
         cases.push_back({ "tspl:/dev/usb/lp1?dpi=203&", a });
     }
+    {
+        // The Windows spelling of a raw queue, with the names Windows printers have.
+        PrinterAddress a;
+        a.link = RawLinkKind::CupsQueue;
+        a.queue = "Generic / Text Only";
+        cases.push_back({ "escpos+spool://Generic / Text Only", a });
+        a.language = RawLanguage::Tspl;
+        a.queue = "label_raw";
+        cases.push_back({ "TSPL+SPOOL://label_raw", a });
+    }
+    {
+        PrinterAddress a;
+        a.link = RawLinkKind::Device;
+        a.device = "COM3";
+        a.baud = 9600;
+        cases.push_back({ "escpos:COM3?baud=9600", a });
+        a.device = "lpt1";
+        a.baud = 0;
+        cases.push_back({ "escpos:lpt1", a });
+    }
+    {
+        PrinterAddress a;
+        a.language = RawLanguage::Zpl;
+        a.link = RawLinkKind::Usb;
+        a.usbVendor = 0x0a5f;
+        a.usbProduct = 0x00D3;
+        cases.push_back({ "zpl+usb://0A5F:00d3", a });
+    }
     for (Case& c : cases) {
         SCOPED_TRACE(c.text);
         c.expected.text = c.text;
@@ -101,6 +129,16 @@ TEST(PrinterAddress, RefusesBadAddressesSayingWhy)
         { "escpos:lp0", "expected //HOST[:PORT]" },
         { "escpos+cups://", "+cups://QUEUE" },
         { "escpos+cups:queue", "+cups://QUEUE" },
+        { "escpos+cups://a b", "bad queue name" },
+        { "escpos+spool://", "+spool://QUEUE" },
+        { "escpos+spool://tab\there", "bad queue name" },
+        { "escpos+usb://0416", "+usb://VID:PID" },
+        { "escpos+usb://416:5011", "+usb://VID:PID" },
+        { "escpos+usb://04g6:5011", "+usb://VID:PID" },
+        { "escpos:COM0", "expected //HOST[:PORT]" },
+        { "escpos:COM257", "expected //HOST[:PORT]" },
+        { "escpos:LPT10", "expected //HOST[:PORT]" },
+        { "escpos:COM3?baud=12", "baud must be a whole number" },
         { "escpos://h?dots=0", "dots must be a whole number from 8 to 4096" },
         { "escpos://h?dpi=600", "dpi must be 203 or 300" },
         { "escpos://h?drawer=yes", "drawer must be 0 or 1" },
