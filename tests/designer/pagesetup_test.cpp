@@ -108,7 +108,6 @@ namespace {
     // so in words instead of hanging the dialog.
     TEST(PageSetupDialogTest, TestPrintShowsThePrintersStatus)
     {
-        TARNVEL_NOT_ON_WINDOWS("raw printer links are not built for Windows yet");
         testsupport::TsplResponder ready('\x00'), paperOut('\x04');
         int gone;
         {

@@ -12,9 +12,9 @@ function(tarnvel_not_on_windows target file reason)
     set_tests_properties("${test}" PROPERTIES DISABLED TRUE LABELS not-on-windows)
 endfunction()
 
-set(raw_links "raw printer links (TCP, devices) are not built for Windows yet")
-tarnvel_not_on_windows(test_engine rawprint_tcp_test.cpp "${raw_links}")
-tarnvel_not_on_windows(test_service cli_printer_status_test.cpp "${raw_links}")
+tarnvel_not_on_windows(test_engine rawprint_tcp_test.cpp
+    "its loopback printer is written with POSIX sockets; on Windows the TCP link is tested against the sandbox's simulated printers (cli_rawprinters_test) and the loopback label printer (cli_printer_status_test)")
 tarnvel_not_on_windows(test_engine_output pdf_readers_test.cpp
     "reads the PDF files back with pdf.js, poppler, mupdf and qpdf, Linux programs a Windows program cannot start under Wine")
-tarnvel_not_on_windows(test_engine rawlink_device_test.cpp "${raw_links}")
+tarnvel_not_on_windows(test_engine rawlink_device_test.cpp
+    "POSIX device files (character devices, FIFOs, symbolic links); Windows ports are tested through Wine's COM port (rawlinks_com_test)")

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,15 +14,75 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <thread>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace tarnvel::sandbox {
 
 namespace {
+
+    // The few socket calls the printers make, over POSIX sockets or Winsock (descriptors kept as
+    // int: Winsock's handles are small numbers too, and INVALID_SOCKET becomes -1).
+#ifdef _WIN32
+    int newSocket()
+    {
+        static const bool started = [] {
+            WSADATA data;
+            return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        }();
+        (void)started;
+        return static_cast<int>(::WSASocketW(AF_INET, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+    }
+    int acceptOne(int listener) { return static_cast<int>(::accept(static_cast<SOCKET>(listener), nullptr, nullptr)); }
+    void closeSocket(int fd) { ::closesocket(static_cast<SOCKET>(fd)); }
+    int pollOne(int fd, short events, int ms)
+    {
+        WSAPOLLFD p { static_cast<SOCKET>(fd), events, 0 };
+        return ::WSAPoll(&p, 1, ms);
+    }
+    int sendSome(int fd, const char* data, std::size_t size)
+    {
+        return ::send(static_cast<SOCKET>(fd), data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)), 0);
+    }
+    int receiveSome(int fd, char* data, std::size_t size)
+    {
+        return ::recv(static_cast<SOCKET>(fd), data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)), 0);
+    }
+    void setIntOption(int fd, int name, int value)
+    {
+        ::setsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, name, reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    bool retry() { return ::WSAGetLastError() == WSAEWOULDBLOCK || ::WSAGetLastError() == WSAEINTR; }
+    using AddressSize = int;
+#else
+    int newSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+    int acceptOne(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
+    void closeSocket(int fd) { ::close(fd); }
+    int pollOne(int fd, short events, int ms)
+    {
+        pollfd p { fd, events, 0 };
+        const int polled = ::poll(&p, 1, ms);
+        return polled < 0 && errno == EINTR ? 0 : polled;
+    }
+    int sendSome(int fd, const char* data, std::size_t size)
+    {
+        return static_cast<int>(::send(fd, data, size, MSG_NOSIGNAL));
+    }
+    int receiveSome(int fd, char* data, std::size_t size) { return static_cast<int>(::recv(fd, data, size, 0)); }
+    void setIntOption(int fd, int name, int value) { ::setsockopt(fd, SOL_SOCKET, name, &value, sizeof value); }
+    bool retry() { return errno == EINTR || errno == EAGAIN; }
+    using AddressSize = socklen_t;
+#endif
 
     using Json = nlohmann::json;
     using printersim::Condition;
@@ -103,8 +162,8 @@ namespace {
     {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
+            const int n = sendSome(fd, bytes.data() + sent, bytes.size() - sent);
+            if (n < 0 && retry())
                 continue;
             if (n <= 0)
                 return; // the other side is gone; nothing to answer to
@@ -115,24 +174,22 @@ namespace {
     // A listening socket on 127.0.0.1:port (0: any free port); -1 when it cannot be had.
     int listenOn(int port, int& bound)
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = newSocket();
         if (fd < 0)
             return -1;
-        const int yes = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setIntOption(fd, SO_REUSEADDR, 1);
         // A printer's receive window is a few kilobytes, not the megabytes of a computer's
         // loopback: a printer that stops reading must be felt by the sender, as a real one is.
-        const int window = 8192;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        setIntOption(fd, SO_RCVBUF, 8192);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(static_cast<std::uint16_t>(port));
-        socklen_t length = sizeof address;
+        AddressSize length = sizeof address;
         if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
             || ::listen(fd, 16) != 0
             || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ::close(fd);
+            closeSocket(fd);
             return -1;
         }
         bound = ntohs(address.sin_port);
@@ -210,7 +267,7 @@ void SimulatedPrinter::Impl::acceptLoop()
             off = fault.kind == PrinterFaultKind::Off;
         }
         if (off && listener >= 0) {
-            ::close(listener);
+            closeSocket(listener);
             listener = -1;
             listening = false;
         } else if (!off && listener < 0) {
@@ -230,10 +287,9 @@ void SimulatedPrinter::Impl::acceptLoop()
             std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
             continue;
         }
-        pollfd ready { listener, POLLIN, 0 };
-        if (::poll(&ready, 1, PollMs) <= 0)
+        if (pollOne(listener, POLLIN, PollMs) <= 0)
             continue;
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = acceptOne(listener);
         if (fd < 0)
             continue;
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -245,7 +301,7 @@ void SimulatedPrinter::Impl::acceptLoop()
             done });
     }
     if (listener >= 0)
-        ::close(listener);
+        closeSocket(listener);
     listener = -1;
     listening = false;
 }
@@ -288,8 +344,7 @@ void SimulatedPrinter::Impl::serve(int fd, int connectionGeneration)
         std::size_t want = buffer.size();
         if (current.kind == PrinterFaultKind::Slow) {
             if (!narrowed) { // a small receive buffer, so that the sender feels the slowness
-                const int size = 2048;
-                ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+                setIntOption(fd, SO_RCVBUF, 2048);
                 narrowed = true;
             }
             want = static_cast<std::size_t>(std::clamp(current.chunkBytes, 1, 65536));
@@ -302,14 +357,13 @@ void SimulatedPrinter::Impl::serve(int fd, int connectionGeneration)
             want = static_cast<std::size_t>(std::min<std::int64_t>(
                 static_cast<std::int64_t>(want), current.afterBytes - received));
         }
-        pollfd readable { fd, POLLIN, 0 };
-        const int polled = ::poll(&readable, 1, PollMs);
-        if (polled < 0 && errno != EINTR)
+        const int polled = pollOne(fd, POLLIN, PollMs);
+        if (polled < 0)
             break;
-        if (polled <= 0)
+        if (polled == 0)
             continue;
-        const ssize_t n = ::recv(fd, buffer.data(), want, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        const int n = receiveSome(fd, buffer.data(), want);
+        if (n < 0 && retry())
             continue;
         if (n <= 0)
             break;
@@ -347,7 +401,7 @@ void SimulatedPrinter::Impl::serve(int fd, int connectionGeneration)
         if (PrinterJob* j = job(id))
             j->end = end;
     }
-    ::close(fd);
+    closeSocket(fd);
 }
 
 void SimulatedPrinter::Impl::act(int fd, int jobId, std::vector<printersim::Event>& events)

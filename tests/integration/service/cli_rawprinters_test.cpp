@@ -4,6 +4,7 @@
 // printer out of paper must leave the job unacknowledged until it prints once.
 
 #include "tests/integration/service/cli_station.h"
+#include "tests/support/notonwindows.h"
 #include "tests/support/rastermatch.h"
 #include "tests/unit/engine/rendertools.h"
 #include "tools/sandbox/simulatedprinter.h"
@@ -122,6 +123,7 @@ protected:
 // apart, see rastermatch.h), with one cut and one kick.
 TEST_F(RawPrintersEndToEnd, ReceiptMatchesItsPdfWithCutAndDrawerKick)
 {
+    TARNVEL_NOT_ON_WINDOWS("renders the PDF and reads barcodes with poppler-utils and zbarimg, Linux programs a Windows program cannot start under Wine");
     usePrinter(1201, printer(Protocol::EscPos).address() + "?drawer=1");
     ASSERT_TRUE(cloud.enqueue({ .progid = 1201 }).ok());
     const auto run = runOnce();
@@ -155,6 +157,7 @@ TEST_F(RawPrintersEndToEnd, ReceiptMatchesItsPdfWithCutAndDrawerKick)
 // printer's pages, read by zbarimg or carried by a native command with the same content.
 TEST_F(RawPrintersEndToEnd, LabelBarcodesReachBothLabelPrinters)
 {
+    TARNVEL_NOT_ON_WINDOWS("renders the PDF and reads barcodes with poppler-utils and zbarimg, Linux programs a Windows program cannot start under Wine");
     usePrinter(1015);
     ASSERT_TRUE(cloud.enqueue({ .progid = 1015 }).ok());
     const QString pdfDir = station.dir.filePath(QStringLiteral("pdf"));

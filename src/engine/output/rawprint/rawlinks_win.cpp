@@ -138,6 +138,13 @@ namespace {
             , m_address(address)
             , m_writeMs(writeMs)
         {
+            if (!unacknowledged() || !m_countable) {
+                // No count of acknowledged bytes: without a send buffer of its own the socket
+                // takes little more than the printer's receive window, so that a printer that
+                // stopped reading is felt by the write limit, as with a count.
+                const int none = 0;
+                ::setsockopt(m_socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&none), sizeof none);
+            }
         }
         ~SocketLink() override { ::closesocket(m_socket); }
 
