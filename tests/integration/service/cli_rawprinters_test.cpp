@@ -9,8 +9,12 @@
 #include "tests/unit/engine/rendertools.h"
 #include "tools/sandbox/simulatedprinter.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -279,3 +283,75 @@ TEST_F(RawPrintersEndToEnd, APrinterThatNeverReadsGetsTheJobOnceItReads)
 }
 
 } // namespace
+
+namespace {
+
+// A raw queue of the system's spooler whose device is the simulated receipt printer: made here
+// on Linux; under Wine it must be made from the Linux side before the test starts (Wine shows
+// CUPS queues as Windows printers), which tests/windows/raw-queue.sh does, naming it and the
+// printer's port in TARNVEL_RAW_QUEUE and TARNVEL_RAW_PORT.
+class SpoolerQueue {
+public:
+    explicit SpoolerQueue(int printerPort)
+    {
+        name = "tarnvel-raw-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(printerPort);
+        made = std::system(("lpadmin -p " + name + " -E -v socket://127.0.0.1:" + std::to_string(printerPort)
+                               + " -m raw >/dev/null 2>&1")
+                               .c_str())
+            == 0;
+    }
+    ~SpoolerQueue()
+    {
+        if (made)
+            (void)std::system(("lpadmin -x " + name + " >/dev/null 2>&1").c_str());
+    }
+    std::string name;
+    bool made = false;
+};
+
+} // namespace
+
+// A receipt printer installed in the system's spooler: the receipt's bytes go through the queue
+// unchanged, the job is acknowledged once, and a second check prints nothing again.
+TEST_F(RawPrintersEndToEnd, ThroughTheSystemSpoolerTheReceiptPrintsOnce)
+{
+    std::unique_ptr<sandbox::SimulatedPrinter> spooled;
+    std::string queue;
+#ifdef _WIN32
+    const char* named = std::getenv("TARNVEL_RAW_QUEUE");
+    const char* port = std::getenv("TARNVEL_RAW_PORT");
+    if (!named || !port)
+        GTEST_SKIP() << "needs a CUPS raw queue made from the Linux side: run as the test raw-queue:spooler";
+    queue = named;
+    spooled = std::make_unique<sandbox::SimulatedPrinter>(sandbox::PrinterOptions { .protocol = Protocol::EscPos });
+    ASSERT_TRUE(spooled->start(std::atoi(port)).ok());
+#else
+    spooled = std::make_unique<sandbox::SimulatedPrinter>(sandbox::PrinterOptions { .protocol = Protocol::EscPos });
+    ASSERT_TRUE(spooled->start().ok());
+    SpoolerQueue made(spooled->port());
+    if (!made.made)
+        GTEST_SKIP() << "no CUPS server to add a raw queue to";
+    queue = made.name;
+#endif
+    usePrinter(1201, "escpos+spool://" + queue);
+    ASSERT_TRUE(cloud.enqueue({ .progid = 1201 }).ok());
+    const auto printed = runOnce();
+    EXPECT_NE(printed.out.find(" ... ok"), std::string::npos) << printed.out;
+    EXPECT_TRUE(cloud.queue().empty()) << printed.out;
+    runOnce();
+    // The spooler hands the job on by itself: wait for it to reach the printer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<sandbox::PrinterJob> jobs;
+    while (std::chrono::steady_clock::now() < deadline) {
+        jobs.clear();
+        for (sandbox::PrinterJob& job : spooled->jobs())
+            if (!job.pages.empty() && job.end == "closed")
+                jobs.push_back(std::move(job));
+        if (!jobs.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].pages.size(), 1u);
+    EXPECT_EQ(jobs[0].cuts.size(), 1u);
+}
