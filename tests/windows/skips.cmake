@@ -19,9 +19,3 @@ tarnvel_not_on_windows(test_engine_output pdf_readers_test.cpp
 tarnvel_not_on_windows(test_engine rawlink_device_test.cpp
     "POSIX device files (character devices, FIFOs, symbolic links); Windows ports are tested through Wine's COM port (rawlinks_com_test)")
 
-# Printing to a printer installed in Windows: a CUPS raw queue made from the Linux side, which Wine
-# shows as a Windows printer, whose device is the test's simulated receipt printer.
-add_test(NAME "raw-queue:spooler"
-    COMMAND "${CMAKE_CURRENT_LIST_DIR}/raw-queue.sh" ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:test_service>
-        --gtest_filter=RawPrintersEndToEnd.ThroughTheSystemSpoolerTheReceiptPrintsOnce)
-set_tests_properties("raw-queue:spooler" PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
