@@ -91,7 +91,18 @@ void DesignerWindow::setAvailableDatasets(std::vector<std::string> available)
     m_datasets = m_data.tables ? availableDatasets(*m_data.tables, m_data.available) : std::vector<DesignerDataset> {};
     m_dataTree->setDatasets(m_datasets);
     m_delegate->setDatasets(m_datasets);
-    m_check->setFields(checkFieldsOf(m_datasets));
+    m_check->setFields(checkFields());
+}
+
+void DesignerWindow::setPrintFields(std::optional<engine::CheckFields> fields)
+{
+    m_data.printFields = std::move(fields);
+    m_check->setFields(checkFields());
+}
+
+std::optional<engine::CheckFields> DesignerWindow::checkFields() const
+{
+    return m_data.printFields ? m_data.printFields : checkFieldsOf(m_datasets);
 }
 
 void DesignerWindow::buildDocks()

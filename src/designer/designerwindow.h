@@ -5,6 +5,7 @@
 #include "core/print/lastprinted.h"
 #include "designer/datatree.h"
 #include "engine/layout/pages.h"
+#include "engine/layout/templatecheck.h"
 #include "engine/model/model.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,10 @@ struct DesignerData {
     // Where the open dialog starts: the program folder, which holds the templates. Empty: the
     // folder of the running program.
     QString openFolder {};
+    // The fields the print routines define for this template, by dataset: the check holds the
+    // template's references against them, so that it says what printing will do. None (a file
+    // no job loads): the fields of the tables above.
+    std::optional<engine::CheckFields> printFields {};
 };
 
 // Which records the preview lays the report out over.
@@ -86,6 +92,8 @@ public:
     // The owner refilled its tables (another template was opened): lists the datasets of
     // `available` again, with their fields, everywhere the designer offers them.
     void setAvailableDatasets(std::vector<std::string> available);
+    // The fields printing defines for the template now open (see DesignerData::printFields).
+    void setPrintFields(std::optional<engine::CheckFields> fields);
 
     // The selection the property grid and the band commands work on (the canvas's).
     std::vector<engine::ElementId> selection() const;
@@ -161,6 +169,7 @@ private:
     void showError(const QString& what, const Error& error);
 
     engine::TemplateDocument* m_document;
+    std::optional<engine::CheckFields> checkFields() const;
     DesignerData m_data;
     std::vector<DesignerDataset> m_datasets;
     const engine::FunctionRegistry& m_functions;

@@ -4,6 +4,7 @@
 #include "engine/expressions/expression.h"
 #include "engine/expressions/syntaxcheck.h"
 #include "engine/expressions/textexpr.h"
+#include "engine/layout/checkpage.h"
 #include "engine/layout/compiledreport.h"
 #include "engine/model/properties.h"
 
@@ -86,6 +87,7 @@ public:
         for (const Band& band : m_report.bands)
             checkBand(band);
         checkDataBands();
+        checkAcrossBands();
         if (!m_expressionFaults)
             checkStructure();
         return std::move(m_out);
@@ -281,6 +283,42 @@ private:
                 if (across >= OverlapMm && down >= OverlapMm && across >= std::max(a.width, b.width) / 2)
                     add(CheckSeverity::Warning, CheckIssue::ObjectsOverlap, b.id, label + " · " + objectLabel(b),
                         "与“" + objectLabel(a) + "”重叠，文字会印在一起");
+            }
+        }
+    }
+
+    // Objects that reach out of their band, on the page as it prints (the bands one under the
+    // other, a data band's row under the previous one): what they print over in another band.
+    void checkAcrossBands()
+    {
+        const SamplePage page = samplePage(m_report);
+        const auto prints = [](const ReportObject& o) {
+            return o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::Image;
+        };
+        const auto escapes = [&](const PlacedObject& p) {
+            const PageBox& band = page.bands[static_cast<std::size_t>(p.band)].box;
+            return p.box.x < band.x - Epsilon || p.box.y < band.y - Epsilon
+                || p.box.x + p.box.width > band.x + band.width + Epsilon
+                || p.box.y + p.box.height > band.y + band.height + Epsilon;
+        };
+        std::vector<std::pair<ElementId, ElementId>> reported;
+        for (const PlacedObject& a : page.objects) {
+            const Band& own = *page.bands[static_cast<std::size_t>(a.band)].band;
+            // In a band of no height everything is outside; that is said of the band.
+            if (!prints(*a.object) || own.height <= Epsilon || !escapes(a))
+                continue;
+            for (const PlacedObject& b : page.objects) {
+                if (b.band == a.band || !prints(*b.object) || !boxesOverlap(a.box, b.box, OverlapMm))
+                    continue;
+                const std::pair<ElementId, ElementId> pair { std::min(a.object->id, b.object->id), std::max(a.object->id, b.object->id) };
+                if (std::find(reported.begin(), reported.end(), pair) != reported.end())
+                    continue;
+                reported.push_back(pair);
+                const Band& other = *page.bands[static_cast<std::size_t>(b.band)].band;
+                const std::string target = &other == &own ? "下一行的“" + objectLabel(*b.object) + "”"
+                                                          : "“" + bandLabel(other) + " · " + objectLabel(*b.object) + "”";
+                add(CheckSeverity::Warning, CheckIssue::ObjectsOverlap, a.object->id,
+                    bandLabel(own) + " · " + objectLabel(*a.object), "伸出报表带，打印时压在" + target + "上");
             }
         }
     }

@@ -1,6 +1,6 @@
 #include "engine/layout/templatecheck.h"
 
-#include "core/design/designsession.h"
+#include "core/catalogue/catalogue.h"
 #include "core/memtable/memtable.h"
 #include "engine/expressions/functions.h"
 #include "engine/model/reportfile.h"
@@ -115,7 +115,7 @@ TEST(TemplateCheck, FindsWhatWouldPrintWrongElementByElement)
             CheckIssue::OutsidePaper, CheckSeverity::Error, 3, "页眉 · 标志" },
         { "a pasted object below its band prints over the next row", [](Report& r) { object(r, 1, 0).y = 30; },
             CheckIssue::OutsideBand, CheckSeverity::Error, 5, "明细 · 货号" },
-        { "an object taller than its band", [](Report& r) { object(r, 1, 1).height = 8; },
+        { "an object a little taller than its band", [](Report& r) { object(r, 1, 1).height = 7; },
             CheckIssue::CrossesBand, CheckSeverity::Warning, 6, "明细 · 金额" },
         { "a data band of height 0", [](Report& r) { r.bands[1].height = 0; },
             CheckIssue::ZeroHeightDataBand, CheckSeverity::Error, 4, "明细" },
@@ -146,7 +146,7 @@ TEST(TemplateCheck, FindsWhatWouldPrintWrongElementByElement)
             CheckIssue::MissingPicture, CheckSeverity::Error, 3, "页眉 · 标志" },
         { "a footer before any data band", [](Report& r) { std::swap(r.bands[1], r.bands[2]); },
             CheckIssue::BadStructure, CheckSeverity::Error, 7, "合计" },
-        { "an unnamed object is named by kind and id", [](Report& r) { object(r, 1, 0).name.clear(); object(r, 1, 0).y = -9; },
+        { "an unnamed object is named by kind and id", [](Report& r) { object(r, 1, 0).name.clear(); object(r, 1, 0).y = -7; },
             CheckIssue::OutsideBand, CheckSeverity::Error, 5, "明细 · 文本#5" },
     };
     FunctionRegistry functions = reportFunctionRegistry();
@@ -170,6 +170,58 @@ TEST(TemplateCheck, FindsWhatWouldPrintWrongElementByElement)
     }
 }
 
+// Catches an object that prints over another band's object unreported: on the page as it prints,
+// whether it reaches up into the band above, down into the next row of its own band or into the
+// footer, and not for what only looks near in the designer.
+TEST(TemplateCheck, FindsWhatAnObjectReachingOutOfItsBandPrintsOver)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Report&)> change;
+        const char* over; // words the finding names; nullptr: no overlap
+    };
+    const auto qr = [](Report& r, std::size_t band, double x, double y) {
+        ReportObject code;
+        code.id = 30;
+        code.name = "二维码";
+        code.kind = ObjectKind::Barcode;
+        code.symbology = Symbology::QrCode;
+        code.text = "[A.\"单据号\"]";
+        code.x = x;
+        code.y = y;
+        code.width = code.height = 16;
+        r.bands[band].objects.push_back(code);
+    };
+    const Case cases[] = {
+        { "a QR code in the detail band reaching up over the header's number", [&](Report& r) { qr(r, 1, 10, -10); },
+            "“页眉 · 标题”" },
+        { "a QR code taller than its row prints over the next row", [&](Report& r) { qr(r, 1, 60, 0); r.bands[1].objects[1].width = 25; },
+            "下一行的“二维码”" },
+        { "a QR code in the header reaching down over the first row", [&](Report& r) { qr(r, 0, 40, 6); },
+            "“明细 · 金额”" },
+        { "out of its band but over nothing", [&](Report& r) { qr(r, 0, 125, 8); }, nullptr },
+    };
+    FunctionRegistry functions = reportFunctionRegistry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Report report = cleanReport();
+        c.change(report);
+        std::vector<std::string> over;
+        for (const CheckFinding& f : checkTemplate(report, functions, Fields))
+            if (f.issue == CheckIssue::ObjectsOverlap) {
+                EXPECT_EQ(f.element, 30u) << findingLine(f);
+                EXPECT_EQ(f.severity, CheckSeverity::Warning);
+                over.push_back(f.message);
+            }
+        if (!c.over) {
+            EXPECT_TRUE(over.empty()) << over.front();
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(over.begin(), over.end(), [&](const std::string& m) { return m.find(c.over) != std::string::npos; }))
+            << (over.empty() ? std::string("no overlap found") : over.front());
+    }
+}
+
 // Catches the place of an expression fault lost (the designer marks the character) and a
 // template's fields checked when no tables were given.
 TEST(TemplateCheck, GivesThePlaceOfAnExpressionFaultAndChecksFieldsOnlyWhenGiven)
@@ -188,28 +240,22 @@ TEST(TemplateCheck, GivesThePlaceOfAnExpressionFaultAndChecksFieldsOnlyWhenGiven
     EXPECT_TRUE(checkTemplate(unknownField, functions).empty());
 }
 
-// Catches a check that calls the shipped templates broken: each checks without an error
-// against the fields its design session offers.
-TEST(TemplateCheck, ShippedTemplatesHaveNoErrors)
+// Catches a shipped template the check calls wrong, or the check's field lists drifting from
+// the tables printing fills: every shipped template checks without a single finding against the
+// fields its print routine defines.
+TEST(TemplateCheck, ShippedTemplatesGiveNoFindingAtAll)
 {
     FunctionRegistry functions = reportFunctionRegistry();
     const QDir dir(QStringLiteral(TARNVEL_TEMPLATES_DIR));
     const QStringList files = dir.entryList({ QStringLiteral("*.fr5") }, QDir::Files, QDir::Name);
-    ASSERT_FALSE(files.isEmpty());
+    EXPECT_EQ(files.size(), 28);
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
         const Result<Report> report = loadReportFile(dir.filePath(name).toStdString());
         ASSERT_TRUE(report.ok()) << report.error().text();
-        std::optional<CheckFields> fields;
-        if (const auto session = design::designSessionForTemplate(name.toStdString())) {
-            ReportTables tables;
-            ASSERT_TRUE(design::fillDesignTables(*session, tables, DateTime {}).ok());
-            fields.emplace();
-            for (const char* dataset : { "A", "B", "C", "D" })
-                for (const FieldDef& def : tables.byDataset(dataset)->fields())
-                    (*fields)[dataset].push_back(def.name);
-        }
+        const std::optional<CheckFields> fields = print::printFieldNames(name.toStdString());
+        ASSERT_TRUE(fields);
         for (const CheckFinding& f : checkTemplate(*report, functions, fields))
-            EXPECT_NE(f.severity, CheckSeverity::Error) << findingLine(f);
+            ADD_FAILURE() << findingLine(f);
     }
 }
