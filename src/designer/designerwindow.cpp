@@ -8,6 +8,7 @@
 #include "designer/previewwindow.h"
 #include "designer/propertydelegate.h"
 #include "designer/propertymodel.h"
+#include "designer/screenfit.h"
 #include "engine/common/errorwords.h"
 #include "engine/model/templatedocument.h"
 #include "engine/reportengine.h"
@@ -39,7 +40,7 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
 {
     Q_ASSERT(m_document);
     setObjectName(QStringLiteral("designerWindow"));
-    resize(1280, 800);
+    resizeWithinScreen(*this, QSize(1280, 800));
     if (m_data.tables)
         m_datasets = availableDatasets(*m_data.tables, m_data.available);
 
