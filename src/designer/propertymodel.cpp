@@ -106,6 +106,11 @@ QString displayText(const PropertyInfo& info, const PropertyValue& value)
         }
         return {};
     case PropertyKind::Text:
+        // The file's word for the system's default printer reads as the page setup says it.
+        if (info.key == "printer" && std::holds_alternative<std::string>(value)
+            && (std::get<std::string>(value).empty() || std::get<std::string>(value) == "Default"))
+            return QStringLiteral("默认打印机");
+        [[fallthrough]];
     case PropertyKind::Expression:
     case PropertyKind::Color:
         return std::holds_alternative<std::string>(value) ? QString::fromStdString(std::get<std::string>(value)) : QString();

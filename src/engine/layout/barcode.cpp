@@ -47,9 +47,9 @@ Result<BarcodeShape> encodeBarcode(Symbology symbology, const std::string& data)
     const int encoded = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()),
         static_cast<int>(data.size()));
     if (encoded >= ZINT_ERROR)
-        return makeError(EngineError::Barcode, symbol->errtxt, data);
+        return makeError(EngineError::Barcode, std::string("cannot encode: ") + symbol->errtxt, data);
     if (ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector)
-        return makeError(EngineError::Barcode, symbol->errtxt, data);
+        return makeError(EngineError::Barcode, std::string("cannot encode: ") + symbol->errtxt, data);
 
     BarcodeShape shape;
     shape.width = symbol->vector->width;

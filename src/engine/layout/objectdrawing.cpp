@@ -22,7 +22,7 @@ std::string sampleBarcodeData(Symbology symbology)
     case Symbology::Code39:
         return "TARNVEL39";
     case Symbology::QrCode:
-        return "https://example.com/tarnvel";
+        return "XS24121400001"; // a document number, as a receipt's code carries
     case Symbology::Code128:
         break;
     }
