@@ -113,6 +113,7 @@ constexpr Words Table[] = {
     { Match::Whole, "EAN-13 needs 12 or 13 digits", "EAN-13 条码需要 12 或 13 位数字" },
     { Match::Whole, "out of memory", "内存不足" },
     { Match::StartOnly, "cannot encode: ", "条码数据无法编码" },
+    { Match::Start, "bad data: ", "条码数据不对：" }, // the reason is already the operator's words
     // Tables files.
     { Match::Whole, "cannot open the tables file", "无法打开数据文件" },
     { Match::Start, "not valid JSON (at byte ", "不是有效的 JSON（字节 " },

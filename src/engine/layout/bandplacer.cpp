@@ -2,6 +2,7 @@
 
 #include "engine/layout/barcode.h"
 #include "engine/layout/primitives.h"
+#include "engine/model/symbologies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,44 +184,6 @@ void appendTextLines(std::vector<Primitive>& out, PreparedReport& strings, TextB
     }
 }
 
-namespace {
-
-// Scales a symbol so that one module is a whole number of dots: the module width the box asks
-// for, rounded to dots (fewer where the rounded symbol would not fit the box, never below one),
-// the symbol centred in its box and its corner on the dot grid. Bars fall between dots
-// otherwise, and a 203 dpi printer prints them a dot wider or narrower each, which scanners
-// refuse. A two-dimensional symbol keeps square modules.
-void snapToDots(const BarcodeShape& shape, double boxWidth, double boxHeight, double x, double y, double dotsPerMm,
-    double& sx, double& sy, double& left, double& top)
-{
-    float module = 0;
-    for (const BarcodeShape::Bar& bar : shape.bars)
-        if (bar.width > 0 && (module == 0 || bar.width < module))
-            module = bar.width;
-    if (module <= 0)
-        return;
-    const double across = shape.width / module;
-    const double down = shape.height / module;
-    const auto grid = [&](double mm) { return std::round(mm * dotsPerMm) / dotsPerMm; };
-    if (shape.square) {
-        const double room = std::min(boxWidth / across, boxHeight / down) * dotsPerMm;
-        const double dots = std::max(1.0, std::floor(room + 1e-6));
-        sx = sy = dots / dotsPerMm / module;
-        left = grid(x + (boxWidth - shape.width * sx) / 2);
-        top = grid(y + (boxHeight - shape.height * sy) / 2);
-        return;
-    }
-    const double asked = boxWidth / across * dotsPerMm;
-    double dots = std::max(1.0, std::round(asked));
-    if (dots > 1 && dots * across > boxWidth * dotsPerMm + 1e-6)
-        dots = std::max(1.0, std::floor(asked));
-    sx = dots / dotsPerMm / module;
-    left = grid(x + (boxWidth - shape.width * sx) / 2);
-    top = grid(y);
-    sy = (grid(y + boxHeight) - top) / shape.height;
-}
-
-} // namespace
 
 void BandPlacer::placeBarcode(const CompiledObject& object, const std::string& data, double x, double y,
     std::vector<Primitive>& out)
@@ -239,20 +202,15 @@ void BandPlacer::placeBarcode(const CompiledObject& object, const std::string& d
     const FontMetricsMm metrics = m_breaker.metrics(font, object.font);
     const double textHeight = o.showText ? metrics.lineHeight : 0;
     const double barsHeight = std::max(0.0, o.height - textHeight);
-    double sx = o.width / shape->width;
-    double sy = barsHeight / shape->height;
-    double left = x;
-    double top = y;
-    if (shape->square) {
-        sx = sy = std::min(o.width, barsHeight) / std::max(shape->width, shape->height);
-        left = x + (o.width - shape->width * sx) / 2;
-    }
-    if (m_dotsPerMm > 0)
-        snapToDots(*shape, o.width, barsHeight, x, y, m_dotsPerMm, sx, sy, left, top);
+    const BarcodeFit fit = fitBarcode(*shape, x, y, o.width, barsHeight, m_dotsPerMm);
+    const double sx = fit.sx;
+    const double sy = fit.sy;
+    const double left = fit.left;
+    const double top = fit.top;
     std::uint32_t mark = 0;
-    // Label printers draw Code 128 and QR themselves, from plain ASCII data.
+    // Label printers draw the kinds they have themselves (Code 128, QR), from plain ASCII data.
     const bool ascii = std::all_of(data.begin(), data.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
-    if (m_dotsPerMm > 0 && ascii && (o.symbology == Symbology::Code128 || o.symbology == Symbology::QrCode)) {
+    if (m_dotsPerMm > 0 && ascii && symbologyInfo(o.symbology).native != SymbologyInfo::Native::None) {
         float module = 0;
         for (const BarcodeShape::Bar& bar : shape->bars)
             if (bar.width > 0 && (module == 0 || bar.width < module))

@@ -7,6 +7,7 @@
 #include "engine/layout/checkpage.h"
 #include "engine/layout/compiledreport.h"
 #include "engine/model/properties.h"
+#include "engine/model/symbologies.h"
 
 #include <QImage>
 
@@ -174,6 +175,11 @@ private:
                 expressionFault(o.id, where, *fault);
             else
                 checkFieldsOf(symbols, o.id, where);
+            // Data written into the template is checked against its kind; data from fields is
+            // only known when a job prints.
+            if (o.kind == ObjectKind::Barcode && o.text.find('[') == std::string::npos)
+                if (const std::string problem = barcodeDataProblem(o.symbology, o.text); !problem.empty())
+                    add(CheckSeverity::Error, CheckIssue::BadBarcodeData, o.id, where, problem + "，会印成文字而不是条码");
             break;
         }
         case ObjectKind::Image:

@@ -64,7 +64,8 @@ struct Frame {
 enum class ObjectKind { Text, Line, Rect, Barcode, Image, Gradient };
 // Which way a gradient's colour changes: from left to right, or from top to bottom.
 enum class GradientDirection { Horizontal, Vertical };
-enum class Symbology { Code128, Ean13, Code39, QrCode };
+// The barcode kinds; each is described once in symbologies.cpp.
+enum class Symbology { Code128, Ean13, Code39, QrCode, Ean8, UpcA, Itf14, Code93, Codabar, DataMatrix, Pdf417 };
 
 struct ReportObject {
     ElementId id = 0;
@@ -141,9 +142,9 @@ struct EmbeddedImage {
 };
 
 struct Report {
-    // 1: no element ids; 2: every band and object carries its id; 3: gradient objects
-    // (FORMAT.md, "Versions"). The highest version this program reads.
-    static constexpr int FormatVersion = 3;
+    // 1: no element ids; 2: every band and object carries its id; 3: gradient objects; 4: the
+    // barcode kinds EAN-8 to PDF417 (FORMAT.md, "Versions"). The highest version this program reads.
+    static constexpr int FormatVersion = 4;
     std::string name;
     PageSettings page;
     std::vector<Band> bands;

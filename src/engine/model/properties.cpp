@@ -1,5 +1,7 @@
 #include "engine/model/properties.h"
 
+#include "engine/model/symbologies.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,10 +65,13 @@ const std::vector<EnumEntry<ObjectKind>>& objectKinds()
     return table;
 }
 
-const std::vector<EnumEntry<Symbology>> Symbologies {
-    { Symbology::Code128, "code128", "Code 128" }, { Symbology::Ean13, "ean13", "EAN-13" },
-    { Symbology::Code39, "code39", "Code 39" }, { Symbology::QrCode, "qr", "二维码" },
-};
+// The barcode kinds as their descriptions name them.
+const std::vector<EnumEntry<Symbology>> Symbologies = [] {
+    std::vector<EnumEntry<Symbology>> out;
+    for (const SymbologyInfo& s : symbologies())
+        out.push_back({ s.id, s.name, s.caption });
+    return out;
+}();
 const std::vector<EnumEntry<HAlign>> HAligns {
     { HAlign::Left, "left", "左对齐" }, { HAlign::Center, "center", "居中" }, { HAlign::Right, "right", "右对齐" },
 };

@@ -5,6 +5,7 @@
 #include "engine/common/engineerror.h"
 #include "engine/common/wholefile.h"
 #include "engine/model/properties.h"
+#include "engine/model/symbologies.h"
 
 #include <nlohmann/json.hpp>
 
@@ -393,11 +394,17 @@ Result<Report> parseReport(const std::string& text)
 
 int formatVersionOf(const Report& report)
 {
+    // The lowest version that carries everything the template holds, so that older programs
+    // keep opening the templates that use nothing new.
+    int version = 2;
     for (const Band& band : report.bands)
-        for (const ReportObject& o : band.objects)
+        for (const ReportObject& o : band.objects) {
             if (o.kind == ObjectKind::Gradient)
-                return 3;
-    return 2;
+                version = std::max(version, 3);
+            if (o.kind == ObjectKind::Barcode)
+                version = std::max(version, symbologyInfo(o.symbology).formatVersion);
+        }
+    return version;
 }
 
 std::string serializeReport(const Report& report)

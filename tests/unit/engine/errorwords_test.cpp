@@ -47,7 +47,7 @@ TEST(ErrorWords, OutputsBarcodesAndTablesFilesReadInChinese)
     EXPECT_EQ(errorWords(makeError(CoreError::PrinterMissing, "printer not found", "Kitchen")), "打印机不存在 Kitchen");
     const char* messages[] = { "CUPS is not installed (libcups2)", "this kind of printer link is not available here",
         "no preview window is available here", "the page is too large for an image", "no data to encode",
-        "EAN-13 needs 12 or 13 digits", "cannot encode: Error 800: Invalid character in data", "out of memory",
+        "EAN-13 needs 12 or 13 digits", "cannot encode: Error 800: Invalid character in data", "bad data: EAN-8 需要 7 位数字", "out of memory",
         "cannot open the tables file", "not valid JSON (at byte 17)", "not a JSON object", "expected a list of fields",
         "expected a list of records", "expected an object or a list", "a field needs a name",
         "the field kind must be a text", "unknown field kind \"blob2\"", "unknown dataset (one of A, B, C, D)",

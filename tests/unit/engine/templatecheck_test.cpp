@@ -3,7 +3,9 @@
 #include "core/catalogue/catalogue.h"
 #include "core/memtable/memtable.h"
 #include "engine/expressions/functions.h"
+#include "engine/layout/barcode.h"
 #include "engine/model/reportfile.h"
+#include "engine/model/symbologies.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,10 @@ TEST(TemplateCheck, FindsWhatWouldPrintWrongElementByElement)
             CheckIssue::MissingPicture, CheckSeverity::Error, 3, "页眉 · 标志" },
         { "a footer before any data band", [](Report& r) { std::swap(r.bands[1], r.bands[2]); },
             CheckIssue::BadStructure, CheckSeverity::Error, 7, "合计" },
+        { "an EAN-8 with a wrong check digit", [](Report& r) { ReportObject code = text("货号码", 125, 30, "69012342");
+              code.id = 31; code.kind = ObjectKind::Barcode; code.symbology = Symbology::Ean8; code.height = 10;
+              r.bands[0].objects.push_back(code); },
+            CheckIssue::BadBarcodeData, CheckSeverity::Error, 31, "页眉 · 货号码" },
         { "an unnamed object is named by kind and id", [](Report& r) { object(r, 1, 0).name.clear(); object(r, 1, 0).y = -7; },
             CheckIssue::OutsideBand, CheckSeverity::Error, 5, "明细 · 文本#5" },
     };
@@ -258,4 +264,71 @@ TEST(TemplateCheck, ShippedTemplatesGiveNoFindingAtAll)
         for (const CheckFinding& f : checkTemplate(*report, functions, fields))
             ADD_FAILURE() << findingLine(f);
     }
+}
+
+// Catches a barcode kind that lets through data it cannot carry (the label then prints the
+// data as text) or refuses data it can: each kind's rule, the GS1 check digit included.
+TEST(TemplateCheck, BarcodeDataIsCheckedByItsKind)
+{
+    struct Case {
+        Symbology kind;
+        const char* data;
+        const char* problem; // a word of the reason; nullptr: carried
+    };
+    const std::string tooLong(1200, '9');
+    const Case cases[] = {
+        { Symbology::Ean8, "6901234", nullptr },
+        { Symbology::Ean8, "69012341", nullptr },
+        { Symbology::Ean8, "69012342", "应为 1" },
+        { Symbology::Ean8, "690123", "7 位数字" },
+        { Symbology::Ean13, "690123456789", nullptr },
+        { Symbology::Ean13, "69012345678A", "12 位数字" },
+        { Symbology::UpcA, "036000291452", nullptr },
+        { Symbology::UpcA, "036000291453", "应为 2" },
+        { Symbology::Itf14, "1690123456789", nullptr },
+        { Symbology::Itf14, "16901234567890", "应为 9" },
+        { Symbology::Code39, "TARNVEL-39", nullptr },
+        { Symbology::Code39, "tarnvel", "大写字母" },
+        { Symbology::Code93, "Tarnvel 93", nullptr },
+        { Symbology::Code128, "货号A3001", "英文字母" },
+        { Symbology::Codabar, "A40156B", nullptr },
+        { Symbology::Codabar, "40156", nullptr },
+        { Symbology::Codabar, "A40X56B", "起止符" },
+        { Symbology::QrCode, "上衣 白色 M", nullptr },
+        { Symbology::DataMatrix, "上衣 白色 M", nullptr },
+        { Symbology::Pdf417, tooLong.c_str(), "最多" },
+        { Symbology::QrCode, "", "没有数据" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(symbologyInfo(c.kind).caption) + " " + c.data);
+        const std::string problem = barcodeDataProblem(c.kind, c.data);
+        if (!c.problem) {
+            EXPECT_EQ(problem, "");
+            EXPECT_TRUE(encodeBarcode(c.kind, c.data).ok());
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+            EXPECT_FALSE(encodeBarcode(c.kind, c.data).ok());
+        }
+    }
+}
+
+// Catches a template with a new barcode kind saved as a version an older program reads (it
+// would refuse the kind with a puzzling message, not as a newer file), and a template without
+// one raised for nothing.
+TEST(TemplateCheck, OnlyTemplatesWithTheNewBarcodeKindsAreSavedAsVersion4)
+{
+    for (const SymbologyInfo& kind : symbologies()) {
+        SCOPED_TRACE(kind.name);
+        Report r = cleanReport();
+        ReportObject code = text("码", 125, 30, kind.sample);
+        code.kind = ObjectKind::Barcode;
+        code.symbology = kind.id;
+        r.bands[0].objects.push_back(code);
+        (void)assignElementIds(r);
+        EXPECT_EQ(formatVersionOf(r), std::max(2, kind.formatVersion));
+        const Result<Report> back = parseReport(serializeReport(r));
+        ASSERT_TRUE(back.ok()) << back.error().message;
+        EXPECT_EQ(back->bands[0].objects.back().symbology, kind.id);
+    }
+    EXPECT_EQ(formatVersionOf(cleanReport()), 2);
 }
