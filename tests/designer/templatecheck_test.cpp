@@ -152,6 +152,31 @@ namespace {
         EXPECT_TRUE(f.document.report().images.empty());
     }
 
+    // Catches a print condition the grid does not offer, does not store, or whose fault the dock
+    // does not name; the expression editor opens on it as on a lone expression.
+    TEST(CheckDockTest, APrintConditionIsEditedInTheGridAndChecked)
+    {
+        DesignerFixture f;
+        f.window->show();
+        const engine::ElementId amount = objectId(f.document, "金额");
+        f.window->setSelection({ amount });
+        PropertyModel* grid = f.window->propertyModel();
+        const QModelIndex when = grid->indexOfKey("printWhen");
+        ASSERT_TRUE(when.isValid());
+        EXPECT_EQ(grid->index(when.row(), 0, when.parent()).data().toString(), QStringLiteral("打印条件"));
+        ASSERT_TRUE(grid->setData(when, QStringLiteral("B.\"金额\" >")));
+        EXPECT_EQ(f.document.object(amount)->printWhen, "B.\"金额\" >");
+        f.window->checkPanel()->recheck();
+        ASSERT_EQ(f.window->checkPanel()->findings().size(), 1u);
+        EXPECT_NE(f.window->checkPanel()->findings()[0].where.find("打印条件"), std::string::npos);
+        ASSERT_TRUE(grid->setData(when, QStringLiteral("B.\"金额\" > 0")));
+        f.window->checkPanel()->recheck();
+        EXPECT_TRUE(f.window->checkPanel()->findings().empty());
+        const QModelIndex style = grid->indexOfKey("styleWhen");
+        EXPECT_TRUE(style.isValid());
+        f.document.undoStack()->setClean();
+    }
+
     // A designer window on a shipped template, as a design session opens it: the fields the
     // check holds the template against are those printing defines.
     struct ShippedDesigner {

@@ -42,10 +42,25 @@ double BandPlacer::prepare(int band, bool measureOnly)
     const std::size_t n = b.objects.size();
     m_texts.resize(n);
     m_objectHeights.resize(n);
+    m_objectShown.assign(n, 1);
+    m_styled.assign(n, 0);
+    m_shown = !b.printWhen || toBool(evaluate(*b.printWhen, m_context));
+    if (!m_shown) {
+        m_height = 0;
+        return 0;
+    }
     double maxBottom = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const CompiledObject& object = b.objects[i];
         const ReportObject& o = *object.model;
+        if (object.printWhen && !toBool(evaluate(*object.printWhen, m_context))) {
+            m_objectShown[i] = 0;
+            m_texts[i].clear();
+            m_objectHeights[i] = 0;
+            continue;
+        }
+        if (object.styleWhen && !measureOnly)
+            m_styled[i] = toBool(evaluate(*object.styleWhen, m_context)) ? 1 : 0;
         double h = o.height;
         const bool sized = sizesToText(o);
         if (isTextual(o) && (!measureOnly || (sized && b.needsMeasuring)))
@@ -73,14 +88,18 @@ double BandPlacer::prepare(int band, bool measureOnly)
 void BandPlacer::place(double x, double y, std::vector<Primitive>& out)
 {
     const CompiledBand& b = m_report.bands[static_cast<std::size_t>(m_band)];
+    if (!m_shown)
+        return;
     for (std::size_t i = 0; i < b.objects.size(); ++i) {
+        if (!m_objectShown[i])
+            continue;
         const CompiledObject& object = b.objects[i];
         const ReportObject& o = *object.model;
         const double ox = x + o.x;
         const double oy = y + o.y;
         switch (o.kind) {
         case ObjectKind::Text:
-            placeText(object, m_texts[i], ox, oy, m_objectHeights[i], out);
+            placeText(object, m_texts[i], ox, oy, m_objectHeights[i], out, m_styled[i] != 0);
             break;
         case ObjectKind::Line:
             if (object.frameColor)
@@ -109,14 +128,16 @@ void BandPlacer::placeFrame(const CompiledObject& object, double x, double y, do
 }
 
 void BandPlacer::placeText(const CompiledObject& object, const std::string& text, double x, double y, double h,
-    std::vector<Primitive>& out)
+    std::vector<Primitive>& out, bool styled)
 {
     const ReportObject& o = *object.model;
-    if (object.fill)
-        out.push_back(rectPrimitive(x, y, o.width, h, object.fill, 0, 0));
-    if (!text.empty() && object.textColor) {
-        const TextStyle style { m_report.fonts[static_cast<std::size_t>(object.font)], object.font,
-            static_cast<std::uint16_t>(object.font), object.textColor };
+    const std::uint32_t fill = styled && object.styleFill ? object.styleFill : object.fill;
+    const std::uint32_t color = styled && object.styleTextColor ? object.styleTextColor : object.textColor;
+    const int font = styled ? object.styleFont : object.font;
+    if (fill)
+        out.push_back(rectPrimitive(x, y, o.width, h, fill, 0, 0));
+    if (!text.empty() && color) {
+        const TextStyle style { m_report.fonts[static_cast<std::size_t>(font)], font, static_cast<std::uint16_t>(font), color };
         appendTextLines(out, m_out, m_breaker, o, style, text, x, y, o.width, h);
     }
     placeFrame(object, x, y, o.width, h, out);

@@ -89,6 +89,24 @@ Result<CompiledObject> compileObject(CompiledReport& c, const ReportObject& obje
             return makeError(EngineError::Template, text.error().message, where + ".text");
         co.text = std::move(*text);
     }
+    if (!object.printWhen.empty()) {
+        Result<Node> when = parseExpression(object.printWhen, c.symbols);
+        if (!when)
+            return makeError(EngineError::Template, when.error().message, where + ".printWhen");
+        co.printWhen = std::move(*when);
+    }
+    co.styleFont = co.font;
+    if (object.kind == ObjectKind::Text && !object.styleWhen.empty()) {
+        Result<Node> when = parseExpression(object.styleWhen, c.symbols);
+        if (!when)
+            return makeError(EngineError::Template, when.error().message, where + ".styleWhen");
+        co.styleWhen = std::move(*when);
+        co.styleTextColor = parseColor(object.styleTextColor);
+        co.styleFill = parseColor(object.styleFill);
+        FontSpec bold = object.font;
+        bold.bold = bold.bold || object.styleBold;
+        co.styleFont = fontIndex(c.fonts, bold);
+    }
     if (object.kind == ObjectKind::Image) {
         if (!object.imageField.empty()) {
             const auto field = parseFieldName(object.imageField);
@@ -116,6 +134,12 @@ Result<CompiledBand> compileBand(CompiledReport& c, const Band& band, const std:
         if (!condition)
             return makeError(EngineError::Template, condition.error().message, where + ".condition");
         compiled.condition = std::move(*condition);
+    }
+    if (!band.printWhen.empty()) {
+        Result<Node> when = parseExpression(band.printWhen, c.symbols);
+        if (!when)
+            return makeError(EngineError::Template, when.error().message, where + ".printWhen");
+        compiled.printWhen = std::move(*when);
     }
     for (std::size_t o = 0; o < band.objects.size(); ++o) {
         Result<CompiledObject> object = compileObject(c, band.objects[o], objectWhere(where, band.objects[o], o));

@@ -123,10 +123,14 @@ private:
                 "高 " + number(band.height) + " 毫米，超过一页的可打印高度 " + number(m_printableHeight) + " 毫米");
         if (band.kind == BandKind::GroupHeader)
             checkCondition(band, label);
+        checkLone(band.printWhen, band.id, label, "打印条件");
         for (const ReportObject& object : band.objects) {
             const std::string where = label + " · " + objectLabel(object);
             checkPlace(band, object, where);
             checkContent(object, where);
+            checkLone(object.printWhen, object.id, where, "打印条件");
+            if (object.kind == ObjectKind::Text)
+                checkLone(object.styleWhen, object.id, where, "条件样式");
         }
         checkOverlaps(band, label);
     }
@@ -205,6 +209,19 @@ private:
             expressionFault(band.id, label + "（分组条件）", *fault);
         else
             checkFieldsOf(symbols, band.id, label);
+    }
+
+    // A print condition or a style's condition: a lone expression, none when empty.
+    void checkLone(const std::string& expression, ElementId id, const std::string& where, const char* what)
+    {
+        if (expression.find_first_not_of(" \t\r\n") == std::string::npos)
+            return;
+        Symbols symbols;
+        symbols.functions = &m_functions;
+        if (const auto fault = expressionSyntax(expression, symbols))
+            expressionFault(id, where + "（" + what + "）", *fault);
+        else
+            checkFieldsOf(symbols, id, where);
     }
 
     void expressionFault(ElementId id, const std::string& where, const SyntaxFault& fault)

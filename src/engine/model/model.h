@@ -99,6 +99,15 @@ struct ReportObject {
     Symbology symbology = Symbology::Code128;
     bool showText = true;   // barcode human-readable text
 
+    // Printed only where this expression (without brackets) is true; empty: always.
+    std::string printWhen;
+    // Texts: where this expression is true, the text prints in this colour, bold and on this
+    // fill (each only when given), e.g. a negative amount in red.
+    std::string styleWhen;
+    std::string styleTextColor;
+    bool styleBold = false;
+    std::string styleFill;
+
     // Image: an embedded image id, or a field holding the image bytes ("B.\"图片\"").
     std::string image;
     std::string imageField;
@@ -131,6 +140,7 @@ struct Band {
     bool canGrow = false;
     bool canShrink = false;
     bool printOnFirstPage = true; // PageHeader, PageFooter
+    std::string printWhen;    // printed (and taking height) only where this expression is true
     std::vector<ReportObject> objects;
     bool operator==(const Band&) const = default;
 };
@@ -143,7 +153,8 @@ struct EmbeddedImage {
 
 struct Report {
     // 1: no element ids; 2: every band and object carries its id; 3: gradient objects; 4: the
-    // barcode kinds EAN-8 to PDF417 (FORMAT.md, "Versions"). The highest version this program reads.
+    // barcode kinds EAN-8 to PDF417, print conditions and conditional style (FORMAT.md,
+    // "Versions"). The highest version this program reads.
     static constexpr int FormatVersion = 4;
     std::string name;
     PageSettings page;

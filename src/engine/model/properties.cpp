@@ -277,6 +277,7 @@ const std::vector<BandProperty>& bandProperties()
         member("canShrink", PropertyKind::Bool, "可收缩", &B::canShrink),
         shownFor(member("printOnFirstPage", PropertyKind::Bool, "首页打印", &B::printOnFirstPage),
             { int(K::PageHeader), int(K::PageFooter) }),
+        member("printWhen", PropertyKind::Expression, "打印条件", &B::printWhen),
     };
     return list;
 }
@@ -324,6 +325,11 @@ const std::vector<ObjectProperty>& allObjectProperties()
             shownFor(member("startColor", PropertyKind::Color, "起始颜色", &O::startColor), { gradient }),
             shownFor(member("endColor", PropertyKind::Color, "结束颜色", &O::endColor), { gradient }),
             shownFor(enumMember("direction", "方向", &O::direction, GradientDirections), { gradient }),
+            member("printWhen", PropertyKind::Expression, "打印条件", &O::printWhen),
+            shownFor(member("styleWhen", PropertyKind::Expression, "条件样式", &O::styleWhen), { text }),
+            shownFor(member("styleTextColor", PropertyKind::Color, "条件文字颜色", &O::styleTextColor), { text }),
+            shownFor(member("styleBold", PropertyKind::Bool, "条件粗体", &O::styleBold), { text }),
+            shownFor(member("styleFill", PropertyKind::Color, "条件填充色", &O::styleFill), { text }),
         };
     }();
     return list;

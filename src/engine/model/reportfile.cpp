@@ -397,13 +397,18 @@ int formatVersionOf(const Report& report)
     // The lowest version that carries everything the template holds, so that older programs
     // keep opening the templates that use nothing new.
     int version = 2;
-    for (const Band& band : report.bands)
+    for (const Band& band : report.bands) {
+        if (!band.printWhen.empty())
+            version = std::max(version, 4);
         for (const ReportObject& o : band.objects) {
             if (o.kind == ObjectKind::Gradient)
                 version = std::max(version, 3);
             if (o.kind == ObjectKind::Barcode)
                 version = std::max(version, symbologyInfo(o.symbology).formatVersion);
+            if (!o.printWhen.empty() || !o.styleWhen.empty())
+                version = std::max(version, 4);
         }
+    }
     return version;
 }
 
