@@ -1,5 +1,7 @@
 #include "designer/tablecolumns.h"
 
+#include "engine/model/objectkinds.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -327,8 +329,7 @@ std::vector<TableCell> tableCells(const engine::Report& report, const TableBands
         else if (std::find(bands.rows.begin(), bands.rows.end(), band.id) == bands.rows.end())
             continue;
         for (const engine::ReportObject& o : band.objects) {
-            const bool frame = o.kind == engine::ObjectKind::Line || o.kind == engine::ObjectKind::Rect
-                || o.kind == engine::ObjectKind::Gradient;
+            const bool frame = engine::objectKindInfo(o.kind).isFrame;
             // A line drawn right to left (negative width) is left where it is.
             if (frame && o.width < 0)
                 continue;

@@ -2,6 +2,7 @@
 
 #include "engine/layout/barcode.h"
 #include "engine/layout/primitives.h"
+#include "engine/model/objectkinds.h"
 #include "engine/model/symbologies.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace tarnvel::engine {
 
 namespace {
 
-bool isTextual(const ReportObject& o) { return o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode; }
+bool isTextual(const ReportObject& o) { return objectKindInfo(o.kind).holdsText; }
 bool sizesToText(const ReportObject& o) { return o.kind == ObjectKind::Text && (o.canGrow || o.canShrink) && o.rotation == 0; }
 
 } // namespace

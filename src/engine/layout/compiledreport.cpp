@@ -2,6 +2,7 @@
 
 #include "engine/common/engineerror.h"
 #include "engine/expressions/functions.h"
+#include "engine/model/objectkinds.h"
 
 #include <algorithm>
 
@@ -83,7 +84,7 @@ Result<CompiledObject> compileObject(CompiledReport& c, const ReportObject& obje
     co.frameColor = parseColor(object.frame.color);
     co.startColor = parseColor(object.startColor);
     co.endColor = parseColor(object.endColor);
-    if (object.kind == ObjectKind::Text || object.kind == ObjectKind::Barcode) {
+    if (objectKindInfo(object.kind).holdsText) {
         Result<TextTemplate> text = compileText(object.text, c.symbols);
         if (!text)
             return makeError(EngineError::Template, text.error().message, where + ".text");

@@ -6,6 +6,7 @@
 #include "engine/expressions/textexpr.h"
 #include "engine/layout/checkpage.h"
 #include "engine/layout/compiledreport.h"
+#include "engine/model/objectkinds.h"
 #include "engine/model/properties.h"
 #include "engine/model/symbologies.h"
 
@@ -315,9 +316,7 @@ private:
     void checkAcrossBands()
     {
         const SamplePage page = samplePage(m_report);
-        const auto prints = [](const ReportObject& o) {
-            return o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode || o.kind == ObjectKind::Image;
-        };
+        const auto prints = [](const ReportObject& o) { return objectKindInfo(o.kind).printsContent; };
         const auto escapes = [&](const PlacedObject& p) {
             const PageBox& band = page.bands[static_cast<std::size_t>(p.band)].box;
             return p.box.x < band.x - Epsilon || p.box.y < band.y - Epsilon

@@ -1,5 +1,6 @@
 #include "engine/model/properties.h"
 
+#include "engine/model/objectkinds.h"
 #include "engine/model/symbologies.h"
 
 #include <algorithm>
@@ -57,11 +58,12 @@ const std::vector<EnumEntry<BandKind>>& bandKinds()
 
 const std::vector<EnumEntry<ObjectKind>>& objectKinds()
 {
-    static const std::vector<EnumEntry<ObjectKind>> table {
-        { ObjectKind::Text, "text", "文本" }, { ObjectKind::Line, "line", "线条" },
-        { ObjectKind::Rect, "rect", "矩形" }, { ObjectKind::Barcode, "barcode", "条码" },
-        { ObjectKind::Image, "image", "图片" }, { ObjectKind::Gradient, "gradient", "渐变" },
-    };
+    static const std::vector<EnumEntry<ObjectKind>> table = [] {
+        std::vector<EnumEntry<ObjectKind>> out;
+        for (const ObjectKindInfo& k : objectKindInfos())
+            out.push_back({ k.kind, k.name, k.caption });
+        return out;
+    }();
     return table;
 }
 

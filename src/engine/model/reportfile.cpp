@@ -4,6 +4,7 @@
 #include "engine/common/base64.h"
 #include "engine/common/engineerror.h"
 #include "engine/common/wholefile.h"
+#include "engine/model/objectkinds.h"
 #include "engine/model/properties.h"
 #include "engine/model/symbologies.h"
 
@@ -401,8 +402,7 @@ int formatVersionOf(const Report& report)
         if (!band.printWhen.empty())
             version = std::max(version, 4);
         for (const ReportObject& o : band.objects) {
-            if (o.kind == ObjectKind::Gradient)
-                version = std::max(version, 3);
+            version = std::max(version, objectKindInfo(o.kind).formatVersion);
             if (o.kind == ObjectKind::Barcode)
                 version = std::max(version, symbologyInfo(o.symbology).formatVersion);
             if (!o.printWhen.empty() || !o.styleWhen.empty())
