@@ -9,6 +9,7 @@
 #include "designer/propertydelegate.h"
 #include "designer/propertymodel.h"
 #include "designer/screenfit.h"
+#include "designer/textformatbar.h"
 #include "engine/common/errorwords.h"
 #include "engine/model/templatedocument.h"
 #include "engine/reportengine.h"
@@ -172,6 +173,8 @@ void DesignerWindow::selectionChanged()
         if (m_document->object(id))
             objects.push_back(id);
     m_properties->setSelection(objects.empty() ? m_selection : objects);
+    if (m_format)
+        m_format->refresh();
 }
 
 ElementId DesignerWindow::currentBand() const

@@ -30,6 +30,7 @@ class TemplateDocument;
 namespace tarnvel::designer {
 
 class CheckPanel;
+class TextFormatBar;
 class DesignerView;
 class InPlaceTextEdit;
 class PreviewWindow;
@@ -180,6 +181,7 @@ private:
     PropertyDelegate* m_delegate = nullptr;
     QTreeView* m_grid = nullptr;
     CheckPanel* m_check = nullptr;
+    TextFormatBar* m_format = nullptr;
     QLabel* m_status = nullptr;
     std::vector<engine::ElementId> m_selection;
     QEventLoop* m_loop = nullptr;
