@@ -268,7 +268,10 @@ ElementId DesignerView::insertObject(ObjectKind kind, const Rect& pageRect, bool
         o.width = pageRect.width;
         o.height = kind == ObjectKind::Line && pageRect.height < 1 ? 0 : pageRect.height;
     }
-    return m_document->addObject(bandId, std::move(o));
+    const ElementId id = m_document->addObject(bandId, std::move(o));
+    if (id)
+        emit objectInserted(id, kind);
+    return id;
 }
 
 bool DesignerView::dropObjectKind(QDropEvent* event)

@@ -18,6 +18,7 @@
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace tarnvel::designer {
 
@@ -68,6 +71,17 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
         [this](const std::vector<ElementId>& ids) { setSelection(ids); });
     connect(m_properties, &PropertyModel::editRefused, this,
         [this](const QString& reason) { m_status->setText(QStringLiteral("未修改：") + reason); });
+    connect(m_properties, &PropertyModel::editNoted, this, [this](const QString& note) { m_status->setText(note); });
+    // A picture put down asks for its file at once.
+    connect(m_view, &DesignerView::objectInserted, this, [this](ElementId id, engine::ObjectKind kind) {
+        if (kind == engine::ObjectKind::Image)
+            QTimer::singleShot(0, this, [this, id] {
+                if (m_document->object(id)) {
+                    setSelection({ id });
+                    choosePicture();
+                }
+            });
+    });
     clearSavedWordOnEdit();
     updateCaption();
 }
@@ -161,7 +175,17 @@ void DesignerWindow::setSelection(const std::vector<ElementId>& ids)
 bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        QTimer::singleShot(0, this, &DesignerWindow::editTextInPlace);
+        QTimer::singleShot(0, this, [this] {
+            // A double click on a picture asks for its file; on a text it edits the text.
+            const bool picture = !m_selection.empty() && std::all_of(m_selection.begin(), m_selection.end(), [this](ElementId id) {
+                const engine::ReportObject* o = m_document->object(id);
+                return o && o->kind == engine::ObjectKind::Image;
+            });
+            if (picture)
+                choosePicture();
+            else
+                editTextInPlace();
+        });
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -175,6 +199,18 @@ void DesignerWindow::selectionChanged()
     m_properties->setSelection(objects.empty() ? m_selection : objects);
     if (m_format)
         m_format->refresh();
+}
+
+bool DesignerWindow::choosePicture()
+{
+    QFileDialog dialog(this, QStringLiteral("选择图片"), m_pictureFolder, QStringLiteral("图片 (*.png *.jpg *.jpeg)"));
+    dialog.setObjectName(QStringLiteral("pictureFileDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString path = dialog.selectedFiles().front();
+    m_pictureFolder = QFileInfo(path).absolutePath();
+    return m_properties->embedImageFile(path);
 }
 
 ElementId DesignerWindow::currentBand() const

@@ -133,6 +133,9 @@ public:
     // Edits that text where it stands on the canvas (F2, double click); the editor, or none when
     // no text is selected.
     InPlaceTextEdit* editTextInPlace();
+    // Asks for the picture file of the selected picture objects and embeds it; false when none
+    // was chosen or it was refused (the status bar says why).
+    bool choosePicture();
 
     // Selects a band or an object and scrolls the canvas to it (0: the page).
     void goToElement(engine::ElementId id);
@@ -182,6 +185,7 @@ private:
     QTreeView* m_grid = nullptr;
     CheckPanel* m_check = nullptr;
     TextFormatBar* m_format = nullptr;
+    QString m_pictureFolder; // where the picture dialog opens: the folder of the last picture
     QLabel* m_status = nullptr;
     std::vector<engine::ElementId> m_selection;
     QEventLoop* m_loop = nullptr;

@@ -1,5 +1,6 @@
 #include "designer/propertymodel.h"
 
+#include "designer/picturefile.h"
 #include "engine/common/errorwords.h"
 #include "engine/layout/templatecheck.h"
 #include "engine/model/templatedocument.h"
@@ -377,11 +378,16 @@ bool PropertyModel::embedImageFile(const QString& path)
     // Bytes that are no picture would print nothing: refused here, whatever the file is named.
     if (!engine::isPngOrJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())))
         return refuse(QStringLiteral("“%1”不是图片，只能插入 PNG 或 JPEG 图片").arg(QFileInfo(path).fileName()));
+    const engine::ReportObject* first = m_document->object(ids.front());
+    const StoredPicture picture = first ? storedPicture(bytes, first->width, first->height) : StoredPicture { bytes };
     m_document->beginMacro(QStringLiteral("插入图片"));
-    const Result<std::string> id
-        = m_document->addImage(QFileInfo(path).completeBaseName().toStdString(), { bytes.begin(), bytes.end() });
+    const Result<std::string> id = m_document->addImage(
+        QFileInfo(path).completeBaseName().toStdString(), { picture.bytes.begin(), picture.bytes.end() });
     Result<void> done = id ? m_document->setProperty(ids, "image", *id) : Result<void>(id.error());
     m_document->endMacro();
+    m_lastNote = done ? picture.note() : QString();
+    if (!m_lastNote.isEmpty())
+        emit editNoted(m_lastNote);
     return accepted(done);
 }
 
