@@ -3,6 +3,7 @@
 #include "designer/expressioneditor.h"
 #include "designer/pagesetupdialog.h"
 #include "designer/preparedpreview.h"
+#include "designer/program/startlist.h"
 #include "designer/previewwindow.h"
 #include "designer/screenfit.h"
 #include "designer/widthfitdialog.h"
@@ -72,6 +73,9 @@ TEST(SmallScreen, EveryDesignerDialogFitsA1366By768Screen)
     expectFitsSmallScreen(preview, "preview", preview.size());
 
     expectFitsSmallScreen(*f.window, "designer window", f.window->size());
+
+    StartList start(QStringLiteral(TARNVEL_TEMPLATES_DIR));
+    expectFitsSmallScreen(start, "start list of the standalone designer");
 }
 
 } // namespace
