@@ -10,6 +10,7 @@
 #include "core/print/printoptions.h"
 #include "core/print/printroutines.h"
 #include "core/print/reportoutput.h"
+#include "core/print/spoolwatch.h"
 
 #include <cstdint>
 #include <exception>
@@ -28,6 +29,9 @@ using Json = api::read::Json;
 
 class LastPrinted;
 class PrintJournal;
+class PrinterReports;
+class SpoolFollower;
+class SpoolWatch;
 struct JournalOwner;
 
 // What the steps of one job noticed on the way that is not a failure; reset for every job.
@@ -57,6 +61,13 @@ struct PrinterDeps {
     JobNotes* notes = nullptr;
     // Every attempt's outcome, and the tables of each printed document; may be none.
     PrintHistory* history = nullptr;
+    // The system spooler, asked how the jobs it took are doing; none: a job the spooler took
+    // counts as printed.
+    SpoolWatch* spoolWatch = nullptr;
+    // Told how each printer the jobs use is doing; may be none.
+    PrinterReports* printers = nullptr;
+    // Follows the jobs the spooler took (with spoolWatch); set by the print routines.
+    SpoolFollower* follower = nullptr;
 };
 
 // A failure that ends a job early. Thrown by the steps below and caught once, by the routine,
@@ -140,6 +151,12 @@ bool acknowledgeJob(PrinterDeps& deps, std::int64_t id, std::optional<Error>* jo
 
 // The history's row of a job that reached no printer: its code and text come from `error`.
 void recordFailure(PrinterDeps& deps, HistoryEntry entry, const Error& error);
+
+// The printer issue an output error stands for; None for errors that are not the printer's (a
+// template, a file).
+PrinterIssue issueOf(const Error& error);
+// Tells deps.printers how the printer of the output just tried is doing.
+void reportOutputPrinter(PrinterDeps& deps, const Result<void>& shown, std::string_view noteno);
 
 // The reason appended after the failure word when the output failed: which printer is missing
 // or refuses jobs, or what the spooler said; empty for other failures.

@@ -23,8 +23,23 @@ std::string damagedTextLine(std::string_view name)
 PrintJobs::PrintJobs(PrinterDeps deps)
     : m_jobLog(deps.log)
     , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
-        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history }
+        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history, deps.spoolWatch, deps.printers, nullptr }
 {
+    m_deps.follower = &m_follower;
+}
+
+void PrintJobs::followSpooled(Sleeper* sleeper, const std::function<bool()>& stop)
+{
+    m_follower.follow(sleeper, stop);
+}
+
+std::optional<JobEnd> PrintJobs::settleKnown(std::int64_t id, std::string_view noteno)
+{
+    if (const std::optional<JobEnd> settled = m_follower.settleOffered(id, noteno))
+        return settled;
+    if (resendAcknowledgement(m_deps, id, noteno))
+        return JobEnd::Handled;
+    return std::nullopt;
 }
 
 template<typename Run>
@@ -42,6 +57,8 @@ JobEnd PrintJobs::job(std::int64_t id, std::string_view name, const JobIdentity&
     };
     try {
         const JobEnd end = run();
+        if (m_notes.acknowledged)
+            ++m_acknowledged;
         warn();
         std::string text = m_jobLog.jobText();
         m_jobLog.endJob(end);
@@ -84,8 +101,8 @@ JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std
     const JobIdentity identity { labels::LabelProgid, labels::labelType().caption,
         labels::templateFile(labels::LabelProgid), epid };
     return job(id, "商品条码 " + epid, identity, [&] {
-        if (resendAcknowledgement(m_deps, id, epid))
-            return JobEnd::Handled;
+        if (const std::optional<JobEnd> settled = settleKnown(id, epid))
+            return *settled;
         return labels::printLabels(m_deps, id, epid, houseid);
     });
 }
@@ -95,8 +112,8 @@ JobEnd PrintJobs::myPrintcalss(std::int64_t id, const std::string& classid)
     const JobIdentity identity { labels::ShiftProgid, labels::shiftType().caption,
         labels::templateFile(labels::ShiftProgid), classid };
     return job(id, "交班表 " + classid, identity, [&] {
-        if (resendAcknowledgement(m_deps, id, classid))
-            return JobEnd::Handled;
+        if (const std::optional<JobEnd> settled = settleKnown(id, classid))
+            return *settled;
         return labels::printShift(m_deps, id, classid);
     });
 }
@@ -109,8 +126,8 @@ JobEnd PrintJobs::note(Layout layout, std::int64_t progid, std::int64_t id, cons
         return JobEnd::Handled;
     const JobIdentity identity { type->progid, type->caption, templateFileName(*type), noteno };
     return job(id, noteno, identity, [&] {
-        if (resendAcknowledgement(m_deps, id, noteno))
-            return JobEnd::Handled;
+        if (const std::optional<JobEnd> settled = settleKnown(id, noteno))
+            return *settled;
         return printDocument(m_deps, *type, id, idstr, noteno);
     });
 }

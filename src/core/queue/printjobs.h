@@ -3,6 +3,7 @@
 #include "core/print/joblog.h"
 #include "core/print/jobsteps.h"
 #include "core/print/printroutines.h"
+#include "core/print/spoolfollower.h"
 
 #include <map>
 #include <set>
@@ -27,6 +28,8 @@ public:
     // Program ids outside the catalogue end at once: nothing logged, not acknowledged.
     JobEnd myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
         const std::string& noteno) override;
+    void followSpooled(Sleeper* sleeper, const std::function<bool()>& stop) override;
+    long long acknowledgedJobs() const override { return m_acknowledged + m_follower.acknowledged(); }
 
 private:
     // What names a job in the history when it ends before its output.
@@ -46,10 +49,15 @@ private:
         std::string text);
     // A document of the layout's catalogue row for the program id.
     JobEnd note(Layout layout, std::int64_t progid, std::int64_t id, const std::string& idstr, const std::string& noteno);
+    // A job offered again that the journal knows: settled by the spooler's job id, or its lost
+    // acknowledgement sent again; nothing when it has to be printed.
+    std::optional<JobEnd> settleKnown(std::int64_t id, std::string_view noteno);
 
     JobLog m_jobLog;
     JobNotes m_notes;
     PrinterDeps m_deps; // the given ones, logging through m_jobLog, noting in m_notes
+    SpoolFollower m_follower { m_deps };
+    long long m_acknowledged = 0; // jobs acknowledged while in hand
     std::set<std::int64_t> m_warnedText; // queue ids whose damaged text was told in this run
     std::map<std::int64_t, std::string> m_lastEarlyEnd; // by queue id: the words last recorded
 };
