@@ -4,6 +4,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
+
 namespace tarnvel::app {
 
 ActivityLog::ActivityLog(QWidget* parent)
@@ -18,6 +20,11 @@ ActivityLog::ActivityLog(QWidget* parent)
 
 void ActivityLog::myShowAndSCROLL(const QString& mess, const QString& fs)
 {
+    // An operator who scrolled up to read keeps the lines in view; at the end the log follows.
+    QScrollBar* bar = verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    const int shown = bar->value();
+
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     if (fs != QLatin1String("+") && m_hasLines)
@@ -25,8 +32,17 @@ void ActivityLog::myShowAndSCROLL(const QString& mess, const QString& fs)
     cursor.insertText(mess);
     m_hasLines = true;
 
-    scrollToEnd();
-    trimToMaxLines();
+    const int removed = trimToMaxLines();
+    if (following)
+        scrollToEnd();
+    else
+        bar->setValue(std::max(0, shown - removed));
+}
+
+bool ActivityLog::followsEnd() const
+{
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
 }
 
 void ActivityLog::clearLog()
@@ -56,15 +72,16 @@ void ActivityLog::mouseDoubleClickEvent(QMouseEvent* event)
     emit doubleClicked();
 }
 
-void ActivityLog::trimToMaxLines()
+int ActivityLog::trimToMaxLines()
 {
-    if (document()->blockCount() <= MaxLines)
-        return;
+    const int extra = document()->blockCount() - MaxLines;
+    if (extra <= 0)
+        return 0;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, document()->blockCount() - MaxLines);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, extra);
     cursor.removeSelectedText();
-    scrollToEnd();
+    return extra;
 }
 
 void ActivityLog::scrollToEnd()

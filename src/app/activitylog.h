@@ -5,7 +5,8 @@
 
 namespace tarnvel::app {
 
-// The read-only activity log. Lines are added at the end; beyond MaxLines the oldest go.
+// The read-only activity log. Lines are added at the end; beyond MaxLines the oldest go. The view
+// follows the end while it is there; scrolled up, it stays on the lines the operator reads.
 class ActivityLog : public QPlainTextEdit {
     Q_OBJECT
 
@@ -21,6 +22,8 @@ public:
 
     QStringList lines() const;
     int lineCount() const;
+    // The view is at the end and follows new lines.
+    bool followsEnd() const;
 
 signals:
     void doubleClicked();
@@ -29,7 +32,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void trimToMaxLines();
+    // The number of lines removed from the top.
+    int trimToMaxLines();
     void scrollToEnd();
 
     bool m_hasLines = false; // an empty log and a log holding one empty line differ

@@ -6,6 +6,9 @@
 #include "app/optionsbar.h"
 #include "app/passwordedit.h"
 #include "app/previewbridge.h"
+#include "app/printeralerts.h"
+#include "app/printerpanel.h"
+#include "app/problemlist.h"
 #include "app/programicon.h"
 #include "app/radiorow.h"
 #include "app/servicethread.h"
@@ -19,6 +22,7 @@
 #include "platform/autostartentry.h"
 #include "platform/upgrade/programversion.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -31,6 +35,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace tarnvel::app {
@@ -63,13 +68,29 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     m_loginBar = new LoginBar(this);
     m_optionsBar = new OptionsBar(this);
     Memo1 = new ActivityLog(this);
+    m_printers = new PrinterPanel(this);
+    m_problems = new ProblemList(this);
+    m_alerts = new PrinterAlerts(this);
+
+    // Beside the log: the printers and the jobs that did not print, each shown once it has a row.
+    auto* side = new QWidget(this);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(m_printers);
+    sideLayout->addWidget(m_problems, 1);
+    auto* logArea = new QSplitter(Qt::Horizontal, this);
+    logArea->addWidget(Memo1);
+    logArea->addWidget(side);
+    logArea->setStretchFactor(0, 3);
+    logArea->setStretchFactor(1, 2);
+    logArea->setChildrenCollapsible(false);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_loginBar);
-    layout->addWidget(Memo1, 1);
+    layout->addWidget(logArea, 1);
     layout->addWidget(m_optionsBar);
     setCentralWidget(central);
 
@@ -195,6 +216,23 @@ void TFormtelvarif::connectService()
         applyState(m_view);
     });
 
+    connect(station, &StationSignals::printerChanged, m_printers,
+        [this](const QString& printer, int issue, int waiting, const QString&, const QString& message) {
+            m_printers->showPrinter(printer, issue, waiting, message);
+        });
+    connect(station, &StationSignals::printerChanged, m_alerts, &PrinterAlerts::printerChanged);
+    connect(station, &StationSignals::jobFailed, m_problems,
+        [this](qint64 id, const QString& noteno, const QString& printer, int, const QString& reason, const QString& advice) {
+            m_problems->addProblem(id, noteno, printer, reason, advice);
+        });
+    connect(station, &StationSignals::jobFailed, m_alerts, &PrinterAlerts::jobFailed);
+    connect(station, &StationSignals::jobDone, m_problems, &ProblemList::jobDone);
+    connect(m_alerts, &PrinterAlerts::notify, this, [this](const QString& title, const QString& message, bool sound) {
+        m_tray->notify(title, message);
+        if (sound)
+            QApplication::beep();
+    });
+
     connect(m_loginBar->Editaccname, &QLineEdit::textChanged, m_service.get(), &ServiceThread::markAccountChanged);
     connect(m_loginBar->ComboBoxPrint, &QComboBox::currentIndexChanged, m_service.get(), &ServiceThread::selectPort);
 }
@@ -247,6 +285,9 @@ void TFormtelvarif::loadSettings()
     m_optionsBar->RzRadioGroupSortfs->setItemIndex(s.sortfs);
     m_optionsBar->RzSpinner1->setValue(settings::clampRefresh(s.refresh));
     m_linkok = s.linkok;
+    m_cupswait = s.cupswait;
+    m_alert = s.alert;
+    m_alerts->setSound(m_alert);
 
     m_httphead = QString::fromStdString(api::serverAddress(s, m_setup.apiHost.toStdString()));
     const QString base = BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo();
@@ -259,7 +300,9 @@ void TFormtelvarif::loadSettings()
 
 void TFormtelvarif::publishOptions()
 {
-    m_service->options().set(m_optionsBar->options());
+    PrintOptions options = m_optionsBar->options();
+    options.cupswait = m_cupswait;
+    m_service->options().set(options);
 }
 
 api::LoginInput TFormtelvarif::loginInput() const

@@ -22,6 +22,9 @@ class DesignSessions;
 class LoginBar;
 class OptionsBar;
 class PreviewBridge;
+class PrinterAlerts;
+class PrinterPanel;
+class ProblemList;
 class SettingsStore;
 class SystemMenu;
 class TrayIcon;
@@ -63,6 +66,9 @@ public:
     PreviewBridge* previewBridge() const { return m_preview; }
     UpgradeFlow* upgradeFlow() const { return m_upgrade; }
     DesignSessions* designSessions() const { return m_design; }
+    PrinterPanel* printerPanel() const { return m_printers; }
+    ProblemList* problemList() const { return m_problems; }
+    PrinterAlerts* printerAlerts() const { return m_alerts; }
     // True once a new version was installed: main() starts the program again after the end.
     bool restartRequested() const { return m_restart; }
     const QString& p_RunPath() const { return m_setup.runPath; }
@@ -122,6 +128,9 @@ private:
 
     WindowSetup m_setup;
     ActivityLog* Memo1 = nullptr;
+    PrinterPanel* m_printers = nullptr;
+    ProblemList* m_problems = nullptr;
+    PrinterAlerts* m_alerts = nullptr;
     LoginBar* m_loginBar = nullptr;
     OptionsBar* m_optionsBar = nullptr;
     SystemMenu* m_menu = nullptr;
@@ -141,6 +150,8 @@ private:
     bool m_passwordUnreadable = false; // the stored hash did not unprotect and nothing was typed
     bool m_firstbj = true;
     int m_linkok = 0;
+    int m_cupswait = 120;                      // "cupswait" of the settings
+    bool m_alert = false;                      // "alert": a sound with printer notifications
     bool m_closing = false;
     bool m_loginPending = false;
     bool m_restart = false;

@@ -117,6 +117,9 @@ api::LoginOutcome Station::login(const api::LoginInput& input)
 {
     open();
     const api::LoginOutcome outcome = m_login.BitBtnLoginClick(input);
+    // The log says when the service stopped, so that a quiet log is not taken for one that waits.
+    if (outcome == api::LoginOutcome::Stopped)
+        m_log.myShowAndSCROLL("服务已停止 " + checkTimestamp(m_setup.clock.now()));
     if (outcome == api::LoginOutcome::Running)
         m_runningInput = input;
     m_setup.events.loginFinished(outcome);

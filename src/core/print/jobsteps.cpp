@@ -306,12 +306,15 @@ PrinterIssue issueOf(const Error& error)
 
 void reportOutputPrinter(PrinterDeps& deps, const Result<void>& shown, std::string_view noteno)
 {
-    if (!deps.printers)
-        return;
     const OutputFacts facts = deps.output.lastOutput();
     PrinterReport report;
     report.printer = facts.printer.empty() && !shown && !shown.error().where.empty() ? shown.error().where : facts.printer;
-    if (report.printer.empty())
+    if (deps.notes) {
+        deps.notes->printed = shown.ok();
+        deps.notes->outputIssue = shown ? PrinterIssue::None : issueOf(shown.error());
+        deps.notes->printer = report.printer;
+    }
+    if (!deps.printers || report.printer.empty())
         return;
     // A job the spooler took is reported by its follower, once it knows how it went.
     if (shown && facts.spoolJob > 0 && deps.spoolWatch)
@@ -360,6 +363,8 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
     deps.output.setJobTag({});
     if (!options.preview)
         reportOutputPrinter(deps, shown, noteno);
+    else if (deps.notes)
+        deps.notes->printed = shown.ok();
     if (!shown) {
         // Nothing reached the printer. Should the entry stay (the disk is full), the next offer
         // finds no output of the job and prints it.

@@ -39,6 +39,9 @@ struct JobNotes {
     bool textRepaired = false;    // an answer carried bytes that are not UTF-8, read as U+FFFD
     bool historyRecorded = false; // the job's attempt has its row in the history already
     bool acknowledged = false;    // the server took an acknowledgement of the job
+    bool printed = false;         // the output succeeded (a job the spooler took: spooled)
+    PrinterIssue outputIssue = PrinterIssue::None; // what the printer reported when the output failed
+    std::string printer;          // the printer the output went to, where known
 };
 
 // What every print routine works with.

@@ -76,11 +76,11 @@ void SpoolFollower::report(const std::string& queue, PrinterIssue issue, std::st
 {
     if (!m_deps.printers)
         return;
-    PrinterReport now { queue, issue, waiting, issue == PrinterIssue::None ? std::string() : std::string(noteno),
-        issue == PrinterIssue::None ? std::string() : message };
+    PrinterReport now { queue, issue, waiting, std::string(noteno), issue == PrinterIssue::None ? std::string() : message };
     const auto last = m_lastReport.find(queue);
-    // The same state again is no news; a new document with the same trouble is not either.
-    if (last != m_lastReport.end() && last->second.issue == now.issue && last->second.jobsWaiting == now.jobsWaiting)
+    // The same look again is no news.
+    if (last != m_lastReport.end() && last->second.issue == now.issue && last->second.jobsWaiting == now.jobsWaiting
+        && last->second.noteno == now.noteno)
         return;
     m_lastReport[queue] = now;
     m_deps.printers->printerReport(now);
@@ -120,6 +120,17 @@ void SpoolFollower::releasedToHistory(std::int64_t id, std::string_view noteno, 
     (void)m_deps.history->record(entry, nullptr);
 }
 
+void SpoolFollower::problem(std::int64_t id, std::string_view noteno, const std::string& queue, PrinterIssue issue,
+    const std::string& message)
+{
+    if (!m_deps.printers)
+        return;
+    std::string reason(issueText(issue));
+    if (!message.empty() && issue == PrinterIssue::NotFinished)
+        reason += " (" + message + ")";
+    m_deps.printers->jobProblem(JobProblem { id, std::string(noteno), queue, issue, reason, std::string(issueAdvice(issue)) });
+}
+
 bool SpoolFollower::look(Followed& job)
 {
     if (!m_deps.spoolWatch)
@@ -146,6 +157,8 @@ bool SpoolFollower::look(Followed& job)
         if (!told)
             words += AckFailedWord;
         endLine(job, words, "打印完成 " + job.noteno + " ... " + words);
+        if (m_deps.printers && told)
+            m_deps.printers->jobPrinted(job.id);
         return true;
     }
     case FollowStep::Leave: {
@@ -154,6 +167,7 @@ bool SpoolFollower::look(Followed& job)
         const std::string words = issueWords(decision.issue, job.job.queue, status.message);
         endLine(job, words, "等待打印 " + job.noteno + ": " + words);
         m_lastTold[job.id] = decision.issue;
+        problem(job.id, job.noteno, job.job.queue, decision.issue, status.message);
         return true;
     }
     case FollowStep::Release: {
@@ -163,10 +177,21 @@ bool SpoolFollower::look(Followed& job)
         releasedToHistory(job.id, job.noteno, job.job.queue, decision.issue);
         const std::string words = issueWords(decision.issue, job.job.queue, status.message);
         endLine(job, words, "未打印 " + job.noteno + ": " + words);
+        problem(job.id, job.noteno, job.job.queue, decision.issue, status.message);
         return true;
     }
     }
     return true;
+}
+
+bool SpoolFollower::holds(std::int64_t id, std::string_view noteno) const
+{
+    if (std::any_of(m_jobs.begin(), m_jobs.end(), [&](const Followed& f) { return f.id == id; }))
+        return true;
+    if (!m_deps.journal)
+        return false;
+    const std::optional<JournalEntry> entry = m_deps.journal->find(id, noteno, journalOwner(m_deps));
+    return entry && entry->state == JournalState::Spooled;
 }
 
 std::optional<JobEnd> SpoolFollower::settleOffered(std::int64_t id, std::string_view noteno)
@@ -206,6 +231,8 @@ std::optional<JobEnd> SpoolFollower::settleOffered(std::int64_t id, std::string_
                 m_deps.notes->historyRecorded = true;
         }
         m_deps.log.myShowAndSCROLL(told ? std::string("ok") : "ok" + std::string(AckFailedWord), "+");
+        if (m_deps.printers && told)
+            m_deps.printers->jobPrinted(id);
         return JobEnd::Handled;
     }
     case SpoolJobState::Ended: {
@@ -227,6 +254,7 @@ std::optional<JobEnd> SpoolFollower::settleOffered(std::int64_t id, std::string_
     if (told == m_lastTold.end() || told->second != issue) {
         m_lastTold[id] = issue;
         m_deps.log.myShowAndSCROLL("等待打印 " + std::string(noteno) + ": " + issueWords(issue, job.queue, status.message));
+        problem(id, noteno, job.queue, issue, status.message);
     }
     while (m_lastTold.size() > 1000)
         m_lastTold.erase(m_lastTold.begin());

@@ -48,6 +48,8 @@ public:
     std::optional<JobEnd> settleOffered(std::int64_t id, std::string_view noteno);
 
     std::size_t following() const { return m_jobs.size(); }
+    // The job is followed now, or the journal keeps it as spooled.
+    bool holds(std::int64_t id, std::string_view noteno) const;
     // Jobs the follower acknowledged, over its lifetime.
     long long acknowledged() const { return m_acknowledged; }
 
@@ -70,6 +72,8 @@ private:
     void endLine(const Followed& job, std::string_view sameLine, std::string_view ownLine);
     void report(const std::string& queue, PrinterIssue issue, std::string_view noteno, const std::string& message,
         int waiting);
+    void problem(std::int64_t id, std::string_view noteno, const std::string& queue, PrinterIssue issue,
+        const std::string& message);
     void releasedToHistory(std::int64_t id, std::string_view noteno, const std::string& queue, PrinterIssue issue);
     int waitingAt(const std::string& queue) const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -72,16 +73,33 @@ public:
 struct PrinterReport {
     std::string printer;       // queue name or raw printer address, as the template names it
     PrinterIssue issue = PrinterIssue::None;
-    int jobsWaiting = 0;       // the station's jobs that wait at this printer
-    std::string noteno;        // the document that met the issue; empty with None
+    int jobsWaiting = 0;       // jobs that wait at this printer
+    std::string noteno;        // the document of the job that found this state
     std::string message;       // the printer's own message, where told
 };
 
+// A job that did not print (or not yet), for the window's list of problems.
+struct JobProblem {
+    std::int64_t queueId = 0;
+    std::string noteno;
+    std::string printer;       // may be empty: the job failed before its output
+    PrinterIssue issue = PrinterIssue::None; // None: not the printer's (data, template, journal)
+    std::string reason;        // the words its log line ended with
+    std::string advice;        // what the operator does next
+};
+
+// Told how the printers and the jobs are doing, on the thread that prints.
 class PrinterReports {
 public:
     virtual ~PrinterReports() = default;
     virtual void printerReport(const PrinterReport& report) = 0;
+    virtual void jobProblem(const JobProblem& problem) { (void)problem; }
+    // The job printed (or was acknowledged after printing): its problem, if any, is over.
+    virtual void jobPrinted(std::int64_t queueId) { (void)queueId; }
 };
+
+// The advice for a job that failed without its printer being at fault.
+inline constexpr std::string_view JobFaultAdvice = "请检查单据数据或报表格式，问题解决后单据会在下次检查时自动补打";
 
 // How long a spooled job is followed before its acknowledgement is left to a later check.
 struct FollowLimits {

@@ -61,6 +61,7 @@ JobEnd PrintJobs::job(std::int64_t id, std::string_view name, const JobIdentity&
             ++m_acknowledged;
         warn();
         std::string text = m_jobLog.jobText();
+        tellOutcome(id, identity.noteno, end, text);
         m_jobLog.endJob(end);
         recordEarlyEnd(id, identity, end, started, std::move(text));
         return end;
@@ -68,6 +69,30 @@ JobEnd PrintJobs::job(std::int64_t id, std::string_view name, const JobIdentity&
         m_jobLog.endJob(JobEnd::TransportFault);
         throw;
     }
+}
+
+void PrintJobs::tellOutcome(std::int64_t id, std::string_view noteno, JobEnd end, const std::string& text)
+{
+    if (!m_deps.printers || end == JobEnd::TransportFault)
+        return;
+    if (m_notes.acknowledged) {
+        m_deps.printers->jobPrinted(id);
+        return;
+    }
+    // Printed with its acknowledgement lost (resent at the next offer), waiting at the spooler
+    // (its follower tells), or ended without a word (a type this station does not print): no
+    // problem of its own.
+    if (m_notes.printed || text.empty() || m_follower.holds(id, noteno))
+        return;
+    JobProblem problem;
+    problem.queueId = id;
+    problem.noteno = std::string(noteno);
+    problem.printer = m_notes.printer;
+    problem.issue = m_notes.outputIssue;
+    const std::size_t words = text.rfind(" ... ");
+    problem.reason = words == std::string::npos ? text : text.substr(words + 5);
+    problem.advice = std::string(problem.issue == PrinterIssue::None ? JobFaultAdvice : issueAdvice(problem.issue));
+    m_deps.printers->jobProblem(problem);
 }
 
 void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, JobEnd end, const std::string& started,

@@ -45,6 +45,8 @@ private:
     // failed with the words it logged, once for as long as it fails the same way.
     template<typename Run>
     JobEnd job(std::int64_t id, std::string_view name, const JobIdentity& identity, Run run);
+    // Tells the printer reports whether the job printed or what kept it from printing.
+    void tellOutcome(std::int64_t id, std::string_view noteno, JobEnd end, const std::string& text);
     void recordEarlyEnd(std::int64_t id, const JobIdentity& identity, JobEnd end, const std::string& started,
         std::string text);
     // A document of the layout's catalogue row for the program id.
