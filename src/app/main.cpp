@@ -32,6 +32,7 @@ int main(int argc, char* argv[])
         qWarning("telvarix: %s", templates.error().text().c_str());
     tarnvel::app::TFormtelvarif window(tarnvel::app::programSetup(folder, executable));
     QObject::connect(&window, &tarnvel::app::TFormtelvarif::programEnded, &application, &QCoreApplication::quit);
+    tarnvel::app::showOnSecondStart(instance, window);
     window.show();
     const int code = QApplication::exec();
     if (window.restartRequested()) {

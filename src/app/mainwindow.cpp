@@ -36,6 +36,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace tarnvel::app {
@@ -113,6 +114,11 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     connect(m_loginBar->editPassword, &QLineEdit::textChanged, this, &TFormtelvarif::editPasswordChange);
     connect(m_loginBar->editPassword, &PasswordEdit::entered, this, &TFormtelvarif::editPasswordEnter);
     connect(m_loginBar->editPassword, &PasswordEdit::left, this, &TFormtelvarif::editPasswordExit);
+    m_menu->menu->setToolTipsVisible(true);
+    connect(m_menu->menu, &QMenu::aboutToShow, this, [this] {
+        if (m_view.choicesFrozen)
+            statusBar()->showMessage(DesignWhileRunningHint);
+    });
     connect(m_menu->N1, &QAction::triggered, this, &TFormtelvarif::N1Click);
     connect(m_menu->N3, &QAction::triggered, this, &TFormtelvarif::N3Click);
     connect(m_menu->N4, &QAction::triggered, this, &TFormtelvarif::N4Click);
@@ -345,6 +351,12 @@ void TFormtelvarif::applyState(const api::LoginViewState& state)
     m_optionsBar->setFrozen(state.choicesFrozen);
     m_menu->designMenu->setEnabled(!state.choicesFrozen);
     m_menu->designMenu->menuAction()->setEnabled(!state.choicesFrozen);
+    // Disabled, the entry says why: as a tooltip, and in the status bar whenever the menu opens.
+    m_menu->designMenu->menuAction()->setToolTip(state.choicesFrozen ? DesignWhileRunningHint : QString());
+    if (state.choicesFrozen)
+        statusBar()->showMessage(DesignWhileRunningHint);
+    else if (statusBar()->currentMessage() == DesignWhileRunningHint)
+        statusBar()->clearMessage();
     m_menu->muLineupdate->setEnabled(state.upgradeEnabled);
     if (!state.running)
         Timer1.stop();

@@ -50,6 +50,8 @@ class TFormtelvarif : public QMainWindow {
 
 public:
     static inline const QString BaseCaption = QStringLiteral("Tarnvel打印服务");
+    // Why "打印设计" is disabled while the service runs.
+    static inline const QString DesignWhileRunningHint = QStringLiteral("请先停止服务，再打印设计");
 
     explicit TFormtelvarif(WindowSetup setup, QWidget* parent = nullptr);
     ~TFormtelvarif() override;
