@@ -89,7 +89,9 @@ void ActivityLog::scrollToEnd()
     QTextCursor end = textCursor();
     end.movePosition(QTextCursor::End);
     setTextCursor(end);
-    ensureCursorVisible();
+    // To the very end, not only until the cursor shows: a view left a part of a line short of the
+    // end would count as scrolled up at the next line.
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 } // namespace tarnvel::app
