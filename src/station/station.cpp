@@ -150,6 +150,7 @@ CheckReport Station::check()
             *m_checkTimer,
             [this] { return m_setup.options && m_setup.options().sizeprt; },
             [this] { return stopping() || endAsked(); },
+            [this] { return m_gate->paused(); },
         });
         report = queue.Timer1Timer();
     }

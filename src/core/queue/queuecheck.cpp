@@ -225,7 +225,8 @@ CheckReport QueueCheck::run()
     }
 
     // The closing count is of jobs handed over; what it says of them waits for the spooler.
-    m_deps.routines.followSpooled(&m_deps.sleeper, [this] { return stopping(); });
+    m_deps.routines.followSpooled(&m_deps.sleeper,
+        [this] { return stopping() || (m_deps.endWaiting && m_deps.endWaiting()); });
     m_deps.log.myShowAndSCROLL("本次检查完成(共打印" + closingCount(report.handled) + "张) "
         + checkTimestamp(m_deps.clock.now()));
     if (acknowledgedBefore >= 0) {

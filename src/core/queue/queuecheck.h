@@ -53,6 +53,9 @@ public:
         // Asked before each job and after each page pause; true ends the check without starting
         // another job and leaves the timer off. May be empty.
         std::function<bool()> stopRequested;
+        // Ends the wait for the jobs a spooler took before the closing line early, leaving them
+        // followed (a design session asked to pause the queue). May be empty.
+        std::function<bool()> endWaiting = {};
     };
 
     explicit QueueCheck(Deps deps);
