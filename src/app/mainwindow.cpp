@@ -2,6 +2,7 @@
 
 #include "app/activitylog.h"
 #include "app/exitconfirmation.h"
+#include "app/firststartdialog.h"
 #include "app/loginbar.h"
 #include "app/optionsbar.h"
 #include "app/passwordedit.h"
@@ -264,6 +265,33 @@ void TFormtelvarif::FormShow()
         Timer2.start();
     else
         m_firstbj = false;
+    if (m_setup.askFirstStart && m_noLoginStored && m_setup.settings)
+        QTimer::singleShot(0, this, &TFormtelvarif::askFirstStartEntries);
+}
+
+void TFormtelvarif::askFirstStartEntries()
+{
+    // Asked once, and only while the window is still as the settings left it.
+    m_setup.askFirstStart = false;
+    if (m_view.running || !m_loginBar->Editaccname->text().isEmpty())
+        return;
+    const bool askServer = m_setup.apiHost.isEmpty() && m_httpSetting.isEmpty();
+    FirstStartDialog dialog(askServer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const FirstStartDialog::Entries entries = dialog.entries();
+    if (!entries.server.isEmpty()) {
+        if (const Result<void> saved = m_setup.settings->saveServer(entries.server.toStdString()); !saved)
+            myShowAndSCROLL(now() + QLatin1Char('-') + unsavedText(saved.error()));
+        m_httpSetting = entries.server;
+        m_httphead = entries.server;
+        m_service->configure(m_httphead, m_printidSetting);
+    }
+    m_loginBar->Editaccname->setText(entries.account);
+    m_loginBar->Editepno->setText(entries.employee);
+    m_loginBar->editPassword->setText(entries.password); // marks the password as typed
+    editPasswordExit();
+    m_loginBar->BitBtnLogin->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormtelvarif::loadSettings()
@@ -291,6 +319,9 @@ void TFormtelvarif::loadSettings()
     m_optionsBar->RzRadioGroupSortfs->setItemIndex(s.sortfs);
     m_optionsBar->RzSpinner1->setValue(settings::clampRefresh(s.refresh));
     m_linkok = s.linkok;
+    m_noLoginStored = s.accname.empty() && s.epno.empty();
+    m_httpSetting = QString::fromStdString(s.http);
+    m_printidSetting = QString::fromStdString(s.printid);
     m_cupswait = s.cupswait;
     m_alert = s.alert;
     m_alerts->setSound(m_alert);

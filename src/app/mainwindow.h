@@ -41,6 +41,8 @@ struct WindowSetup {
     std::shared_ptr<platform::AutostartEntry> autostart;
     ServiceThread::Setup service;
     ::tarnvel::upgrade::UpgradeSetup upgrade; // no host or no key: no check at start
+    // A first start with no settings asks for the login entries (FirstStartDialog).
+    bool askFirstStart = false;
 };
 
 // The main window. It only wires: the log, the bars, the menu, the tray and the service thread
@@ -122,6 +124,8 @@ private:
     void FormShow();
     void FormClose();
     void loadSettings();
+    // The first start's dialog, when the settings have no login yet.
+    void askFirstStartEntries();
     void applyState(const api::LoginViewState& state);
     void setPorts(const QStringList& names, int selected);
     void publishOptions();
@@ -152,6 +156,9 @@ private:
     bool m_passwordUnreadable = false; // the stored hash did not unprotect and nothing was typed
     bool m_firstbj = true;
     int m_linkok = 0;
+    bool m_noLoginStored = false; // the settings name no account and no employee
+    QString m_httpSetting;        // "http" of the settings
+    QString m_printidSetting;     // "printid" of the settings
     int m_cupswait = 120;                      // "cupswait" of the settings
     bool m_alert = false;                      // "alert": a sound with printer notifications
     bool m_closing = false;
