@@ -230,9 +230,8 @@ std::optional<JobEnd> SpoolFollower::settleOffered(std::int64_t id, std::string_
             if (m_deps.notes)
                 m_deps.notes->historyRecorded = true;
         }
+        // The routines tell the window that the job printed, as for any job in hand.
         m_deps.log.myShowAndSCROLL(told ? std::string("ok") : "ok" + std::string(AckFailedWord), "+");
-        if (m_deps.printers && told)
-            m_deps.printers->jobPrinted(id);
         return JobEnd::Handled;
     }
     case SpoolJobState::Ended: {

@@ -140,6 +140,24 @@ namespace {
         std::string name;
     };
 
+    // What the window would be told.
+    struct RecordingReports final : print::PrinterReports {
+        void printerReport(const print::PrinterReport& report) override { printers.push_back(report); }
+        void jobProblem(const print::JobProblem& problem) override { problems.push_back(problem); }
+        void jobPrinted(std::int64_t queueId) override { printed.push_back(queueId); }
+        std::optional<print::PrinterIssue> lastIssueOf(const std::string& printer) const
+        {
+            std::optional<print::PrinterIssue> issue;
+            for (const auto& report : printers)
+                if (report.printer == printer)
+                    issue = report.issue;
+            return issue;
+        }
+        std::vector<print::PrinterReport> printers;
+        std::vector<print::JobProblem> problems;
+        std::vector<std::int64_t> printed;
+    };
+
     class FollowingTest : public ::testing::Test {
     protected:
         void writeTemplate(std::int64_t progid, const std::string& printer)
@@ -189,8 +207,9 @@ namespace {
         print::PrintJournal journal { print::PrintJournal::pathIn(folder.path), clock };
         std::unique_ptr<print::SpoolWatch> watch = engine::makeSystemSpoolWatch();
         PrintOptions options { .cupswait = 3 };
+        RecordingReports reports;
         print::PrintJobs jobs { print::PrinterDeps { api, tables, reportEngine, log, [this] { return options; },
-            folder.path.string(), &journal, nullptr, nullptr, nullptr, nullptr, watch.get() } };
+            folder.path.string(), &journal, nullptr, nullptr, nullptr, nullptr, watch.get(), &reports } };
     };
 
     struct NoTimer final : QueueTimer {
@@ -237,6 +256,13 @@ namespace {
         EXPECT_EQ(entry->state, print::JournalState::Spooled);
         EXPECT_EQ(entry->spoolQueue, refusing.name);
         EXPECT_EQ(refusing.jobsHeld(), 1);
+        // The window hears which printer holds what, and which job did not print.
+        EXPECT_EQ(reports.lastIssueOf(taking.name), print::PrinterIssue::None);
+        EXPECT_EQ(reports.lastIssueOf(refusing.name), print::PrinterIssue::NotFinished);
+        ASSERT_EQ(reports.problems.size(), 1u);
+        EXPECT_EQ(reports.problems[0].queueId, waiting->id);
+        EXPECT_EQ(reports.problems[0].printer, refusing.name);
+        EXPECT_EQ(reports.printed, std::vector<std::int64_t> { printing->id });
 
         // The device answers at last; the backend's next attempt hands the job over.
         DeviceStandIn late(port);
@@ -251,6 +277,8 @@ namespace {
         EXPECT_FALSE(stillQueued(waiting->id));
         EXPECT_FALSE(journalled(*waiting));
         EXPECT_EQ(late.documents, 1); // one printout, never a second spool
+        EXPECT_EQ(reports.printed.back(), waiting->id);
+        EXPECT_EQ(reports.lastIssueOf(refusing.name), print::PrinterIssue::None);
     }
 
     // Catches a stopped queue counted as printed, a job spooled again at every offer while the
