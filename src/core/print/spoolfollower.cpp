@@ -58,7 +58,13 @@ void SpoolFollower::add(std::int64_t id, std::string_view noteno, const SpooledJ
 
 void SpoolFollower::follow(Sleeper* sleeper, const std::function<bool()>& stop)
 {
+    // Between jobs a look costs two requests to the spooler per followed job: a page of jobs
+    // spooled one after another looks at most every LookMs, not after every job.
+    if (!sleeper && !m_jobs.empty() && m_seconds() - m_lastLook < LookMs / 1000.0)
+        return;
     for (;;) {
+        if (!m_jobs.empty())
+            m_lastLook = m_seconds();
         std::erase_if(m_jobs, [&](Followed& job) { return look(job); });
         if (m_jobs.empty() || !sleeper || (stop && stop()))
             return;

@@ -37,8 +37,9 @@ public:
     // history row (0: none). Its log line is the last one.
     void add(std::int64_t id, std::string_view noteno, const SpooledJob& job, std::int64_t historyRow, int waitSeconds);
 
-    // One look at each followed job; with `sleeper`, looks again every LookMs until no job is
-    // left to wait for or `stop` says so.
+    // One look at each followed job (without `sleeper`: unless the last look is less than LookMs
+    // ago); with `sleeper`, looks again every LookMs until no job is left to wait for or `stop`
+    // says so.
     void follow(Sleeper* sleeper, const std::function<bool()>& stop = {});
 
     // A job the server offers again while its journal entry says spooled. Handled when the
@@ -81,6 +82,7 @@ private:
     Seconds m_seconds;
     std::vector<Followed> m_jobs;
     long long m_acknowledged = 0;
+    double m_lastLook = -1e9; // when follow() last looked, on m_seconds
     std::map<std::int64_t, PrinterIssue> m_lastTold; // offered again while waiting: the issue last logged
     std::map<std::string, PrinterReport> m_lastReport; // by printer
 };
