@@ -80,19 +80,20 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->addWidget(m_printers);
     sideLayout->addWidget(m_problems, 1);
-    auto* logArea = new QSplitter(Qt::Horizontal, this);
-    logArea->addWidget(Memo1);
-    logArea->addWidget(side);
-    logArea->setStretchFactor(0, 3);
-    logArea->setStretchFactor(1, 2);
-    logArea->setChildrenCollapsible(false);
+    m_logArea = new QSplitter(Qt::Horizontal, this);
+    m_logArea->addWidget(Memo1);
+    m_logArea->addWidget(side);
+    m_logArea->setStretchFactor(0, 3);
+    m_logArea->setStretchFactor(1, 2);
+    m_logArea->setChildrenCollapsible(false);
+    side->hide();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_loginBar);
-    layout->addWidget(logArea, 1);
+    layout->addWidget(m_logArea, 1);
     layout->addWidget(m_optionsBar);
     setCentralWidget(central);
 
@@ -234,6 +235,22 @@ void TFormtelvarif::connectService()
         });
     connect(station, &StationSignals::jobFailed, m_alerts, &PrinterAlerts::jobFailed);
     connect(station, &StationSignals::jobDone, m_problems, &ProblemList::jobDone);
+    // The column beside the log is there only while it has something to show.
+    const auto placeSide = [this] {
+        QWidget* side = m_logArea->widget(1);
+        const bool wanted = !m_printers->isHidden() || !m_problems->isHidden();
+        if (wanted == !side->isHidden())
+            return;
+        side->setVisible(wanted);
+        if (wanted) {
+            const int total = m_logArea->width();
+            m_logArea->setSizes({ total * 3 / 5, total - total * 3 / 5 });
+        }
+    };
+    connect(station, &StationSignals::printerChanged, this, placeSide);
+    connect(station, &StationSignals::jobFailed, this, placeSide);
+    connect(station, &StationSignals::jobDone, this, placeSide);
+    connect(m_problems, &ProblemList::cleared, this, placeSide);
     connect(m_alerts, &PrinterAlerts::notify, this, [this](const QString& title, const QString& message, bool sound) {
         m_tray->notify(title, message);
         if (sound)

@@ -6,6 +6,8 @@
 #include "platform/upgrade/upgrader.h"
 
 #include <QMainWindow>
+
+class QSplitter;
 #include <QString>
 #include <QTimer>
 
@@ -136,6 +138,7 @@ private:
     ActivityLog* Memo1 = nullptr;
     PrinterPanel* m_printers = nullptr;
     ProblemList* m_problems = nullptr;
+    QSplitter* m_logArea = nullptr; // the log and, beside it, the printers and the problems
     PrinterAlerts* m_alerts = nullptr;
     LoginBar* m_loginBar = nullptr;
     OptionsBar* m_optionsBar = nullptr;

@@ -30,6 +30,8 @@ PrinterPanel::PrinterPanel(QWidget* parent)
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A handful of printers; the list of problems below takes the rest.
+    m_list->setMaximumHeight(m_list->fontMetrics().height() * 7);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);

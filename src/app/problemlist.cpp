@@ -66,6 +66,7 @@ void ProblemList::clearAll()
 {
     m_list->clear();
     hide();
+    emit cleared();
 }
 
 int ProblemList::rowCount() const { return m_list->topLevelItemCount(); }

@@ -31,6 +31,10 @@ public:
     // A row's columns joined by " | ": time, document, printer, reason, what to do.
     QString rowText(int row) const;
 
+signals:
+    // The operator emptied the list.
+    void cleared();
+
 private:
     QTreeWidget* m_list;
     QPushButton* m_clear;

@@ -227,3 +227,24 @@ TEST(PrinterStateWindowTest, ASecondStartBringsTheRunningWindowBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.isVisible() && !w.isMinimized(); }, 5000));
     EXPECT_FALSE(QFile::exists(second.showRequestPath()));
 }
+
+// Catches a time written into the log's lines (they stay as specified), a line whose time moves
+// when something is appended to it, and times that slide against their lines when the oldest go.
+TEST(ActivityLogTest, EachLinesTimeInAColumnOfItsOwn)
+{
+    ActivityLog log;
+    int second = 0;
+    log.setClock([&] { return QTime(8, 0, 0).addSecs(second++); });
+    for (int i = 0; i < 101; ++i)
+        log.myShowAndSCROLL(QStringLiteral("line %1").arg(i));
+    log.myShowAndSCROLL(QStringLiteral(" ok"), QStringLiteral("+"));
+    ASSERT_EQ(log.lineCount(), ActivityLog::MaxLines);
+    EXPECT_EQ(log.lines().first(), QStringLiteral("line 1"));
+    EXPECT_EQ(log.timeOf(0), QStringLiteral("08:00:01"));
+    EXPECT_EQ(log.lines().last(), QStringLiteral("line 100 ok"));
+    EXPECT_EQ(log.timeOf(ActivityLog::MaxLines - 1), QStringLiteral("08:01:40"));
+    EXPECT_TRUE(log.timeOf(ActivityLog::MaxLines).isEmpty());
+    EXPECT_TRUE(log.findChild<QWidget*>(QStringLiteral("Memo1Times"))->isVisibleTo(&log));
+    log.clearLog();
+    EXPECT_TRUE(log.timeOf(0).isEmpty());
+}
