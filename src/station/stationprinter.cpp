@@ -15,7 +15,7 @@ StationPrinter::StationPrinter(Setup setup)
     , m_jobs(print::PrinterDeps { setup.api, m_tables, m_chosenOutput ? *m_chosenOutput : m_engine, setup.log,
           std::move(setup.options), setup.programFolder, &m_journal, &m_tally,
           setup.keepLastPrinted ? &m_lastPrinted : nullptr, nullptr, &m_historyRelay,
-          m_spoolWatch.get(), setup.printers })
+          nullptr, m_spoolWatch.get(), setup.printers })
 {
 }
 

@@ -23,7 +23,8 @@ std::string damagedTextLine(std::string_view name)
 PrintJobs::PrintJobs(PrinterDeps deps)
     : m_jobLog(deps.log)
     , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
-        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history, deps.spoolWatch, deps.printers, nullptr }
+        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history,
+        deps.outages ? deps.outages : &m_outages, deps.spoolWatch, deps.printers, nullptr }
 {
     m_deps.follower = &m_follower;
 }
@@ -40,6 +41,11 @@ std::optional<JobEnd> PrintJobs::settleKnown(std::int64_t id, std::string_view n
     if (resendAcknowledgement(m_deps, id, noteno))
         return JobEnd::Handled;
     return std::nullopt;
+}
+
+void PrintJobs::checkBegins()
+{
+    m_deps.outages->beginCheck();
 }
 
 template<typename Run>
@@ -89,6 +95,11 @@ void PrintJobs::tellOutcome(std::int64_t id, std::string_view noteno, JobEnd end
     problem.noteno = std::string(noteno);
     problem.printer = m_notes.printer;
     problem.issue = m_notes.outputIssue;
+    // Held for its printer's back-off: the printer was not reached, told as such once a cause.
+    if (m_notes.held) {
+        problem.printer = m_deps.output.templatePrinter();
+        problem.issue = PrinterIssue::Offline;
+    }
     const std::size_t words = text.rfind(" ... ");
     problem.reason = words == std::string::npos ? text : text.substr(words + 5);
     problem.advice = std::string(problem.issue == PrinterIssue::None ? JobFaultAdvice : issueAdvice(problem.issue));
@@ -100,7 +111,7 @@ void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, Job
 {
     // A job whose output was tried has its row already; one the server took (no longer there)
     // or that ended silently (an unknown type) is no failure of the station.
-    if (!m_deps.history || m_notes.historyRecorded || m_notes.acknowledged || text.empty()) {
+    if (!m_deps.history || m_notes.historyRecorded || m_notes.acknowledged || m_notes.held || text.empty()) {
         m_lastEarlyEnd.erase(id);
         return;
     }

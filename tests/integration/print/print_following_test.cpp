@@ -209,7 +209,7 @@ namespace {
         PrintOptions options { .cupswait = 3 };
         RecordingReports reports;
         print::PrintJobs jobs { print::PrinterDeps { api, tables, reportEngine, log, [this] { return options; },
-            folder.path.string(), &journal, nullptr, nullptr, nullptr, nullptr, watch.get(), &reports } };
+            folder.path.string(), &journal, nullptr, nullptr, nullptr, nullptr, nullptr, watch.get(), &reports } };
     };
 
     struct NoTimer final : QueueTimer {

@@ -96,7 +96,7 @@ namespace {
         engine::testing::TempFolder folder { "tarnvel-spooler" };
         std::unique_ptr<print::SpoolWatch> watch = engine::makeSystemSpoolWatch();
         print::PrintJobs jobs { print::PrinterDeps { api, tables, reportEngine, log, [] { return PrintOptions {}; },
-            folder.path.string(), nullptr, nullptr, nullptr, nullptr, nullptr, watch.get() } };
+            folder.path.string(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, watch.get() } };
     };
 
     // Catches a job logged "ok" and acknowledged although nothing reached the spooler: a queue
