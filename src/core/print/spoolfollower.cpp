@@ -53,6 +53,12 @@ void SpoolFollower::add(std::int64_t id, std::string_view noteno, const SpooledJ
     followed.waitSeconds = waitSeconds;
     followed.spooledAt = m_seconds();
     followed.lineMark = m_deps.log.lineMark();
+    if (m_deps.journal) {
+        if (const auto entry = m_deps.journal->find(id, noteno, journalOwner(m_deps)))
+            followed.spooledText = entry->printedAt;
+    }
+    if (followed.spooledText.empty() && m_deps.history)
+        followed.spooledText = m_deps.history->now();
     m_jobs.push_back(std::move(followed));
 }
 
@@ -173,6 +179,10 @@ bool SpoolFollower::look(Followed& job)
         const std::string words = issueWords(decision.issue, job.job.queue, status.message);
         endLine(job, words, "等待打印 " + job.noteno + ": " + words);
         m_lastTold[job.id] = decision.issue;
+        m_left[job.id] = JournalEntry { job.id, journalText(job.noteno), job.spooledText, JournalState::Spooled,
+            journalOwner(m_deps), job.job.queue, job.job.jobId };
+        while (m_left.size() > MaxLeft)
+            m_left.erase(m_left.begin());
         problem(job.id, job.noteno, job.job.queue, decision.issue, status.message);
         return true;
     }
@@ -192,7 +202,7 @@ bool SpoolFollower::look(Followed& job)
 
 bool SpoolFollower::holds(std::int64_t id, std::string_view noteno) const
 {
-    if (std::any_of(m_jobs.begin(), m_jobs.end(), [&](const Followed& f) { return f.id == id; }))
+    if (std::any_of(m_jobs.begin(), m_jobs.end(), [&](const Followed& f) { return f.id == id; }) || m_left.contains(id))
         return true;
     if (!m_deps.journal)
         return false;
@@ -202,22 +212,29 @@ bool SpoolFollower::holds(std::int64_t id, std::string_view noteno) const
 
 std::optional<JobEnd> SpoolFollower::settleOffered(std::int64_t id, std::string_view noteno)
 {
-    if (!m_deps.journal)
-        return std::nullopt;
-    const std::optional<JournalEntry> entry = m_deps.journal->find(id, noteno, journalOwner(m_deps));
-    if (!entry || entry->state != JournalState::Spooled)
-        return std::nullopt;
-    // Still followed in this check (offered again on a later page): it is in hand already.
-    if (std::any_of(m_jobs.begin(), m_jobs.end(), [&](const Followed& f) { return f.id == id; }))
-        return JobEnd::Handled;
-    const SpooledJob job { entry->spoolQueue, entry->spoolJob };
     // No spooler to ask here: resendAcknowledgement takes what the spooler took as printed.
     if (!m_deps.spoolWatch)
         return std::nullopt;
+    // Still followed (offered again on a later page, or after a check that ended early): it is
+    // in hand already.
+    if (std::any_of(m_jobs.begin(), m_jobs.end(), [&](const Followed& f) { return f.id == id; }))
+        return JobEnd::Handled;
+    std::optional<JournalEntry> entry;
+    if (m_deps.journal)
+        entry = m_deps.journal->find(id, noteno, journalOwner(m_deps));
+    if (!entry || entry->state != JournalState::Spooled) {
+        // A journal that could not keep it (a full disk) still has this run's record of it.
+        const auto left = m_left.find(id);
+        if (left == m_left.end() || left->second.noteno != journalText(noteno))
+            return std::nullopt;
+        entry = left->second;
+    }
+    const SpooledJob job { entry->spoolQueue, entry->spoolJob };
     const SpoolStatus status = m_deps.spoolWatch->status(job);
     switch (status.state) {
     case SpoolJobState::Completed: {
         m_lastTold.erase(id);
+        m_left.erase(id);
         report(job.queue, PrinterIssue::None, noteno, {}, waitingAt(job.queue));
         m_deps.log.myShowAndSCROLL("确认打印 " + std::string(noteno) + " (已于 " + entry->printedAt + " 送往 " + job.queue
             + ") ... ");
@@ -242,8 +259,10 @@ std::optional<JobEnd> SpoolFollower::settleOffered(std::int64_t id, std::string_
     }
     case SpoolJobState::Ended: {
         m_lastTold.erase(id);
+        m_left.erase(id);
         const PrinterIssue issue = status.issue == PrinterIssue::None ? PrinterIssue::JobGone : status.issue;
-        (void)m_deps.journal->forget(id, journalOwner(m_deps));
+        if (m_deps.journal)
+            (void)m_deps.journal->forget(id, journalOwner(m_deps));
         releasedToHistory(id, noteno, job.queue, issue);
         m_deps.log.myShowAndSCROLL("重新打印 " + std::string(noteno) + ": " + std::string(issueText(issue)) + " " + job.queue);
         return std::nullopt;

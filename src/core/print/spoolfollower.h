@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/clock.h"
+#include "core/print/printjournal.h"
 #include "core/print/printroutines.h"
 #include "core/print/spoolwatch.h"
 
@@ -65,7 +66,9 @@ private:
         std::optional<std::uint64_t> lineMark; // the log's mark when its line was the last
         PrinterIssue issue = PrinterIssue::None;
         double issueSince = 0;
+        std::string spooledText; // when it was spooled, "yyyy-mm-dd hh:mm:ss" where known
     };
+    static constexpr std::size_t MaxLeft = 1000;
 
     // True when the job is done with (acknowledged, left or released).
     bool look(Followed& job);
@@ -85,6 +88,8 @@ private:
     double m_lastLook = -1e9; // when follow() last looked, on m_seconds
     std::map<std::int64_t, PrinterIssue> m_lastTold; // offered again while waiting: the issue last logged
     std::map<std::string, PrinterReport> m_lastReport; // by printer
+    // The jobs this run left spooled, in case the journal could not keep them; by queue id.
+    std::map<std::int64_t, JournalEntry> m_left;
 };
 
 // The words after a job's issue: the queue, the printer's own message where it explains, and

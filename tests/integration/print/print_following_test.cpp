@@ -350,5 +350,25 @@ namespace {
         EXPECT_TRUE(stillQueued(job->id));
     }
 
+    // Catches a job spooled again when the journal could not keep its CUPS job id (a full disk):
+    // what the run left spooled is still known, and the job is not spooled twice.
+    TEST_F(FollowingTest, WithoutTheJournalAWaitingJobIsStillNotSpooledTwice)
+    {
+        ASSERT_TRUE(cloud.ok()) << cloud.error();
+        const Queue stopped("NoJournal", refusingPort());
+        ASSERT_EQ(shell("cupsdisable " + stopped.name), 0);
+        writeTemplate(1302, stopped.name);
+        const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+        ASSERT_TRUE(job.ok());
+        print::PrintJobs unrecorded { print::PrinterDeps { api, tables, reportEngine, log, [this] { return options; },
+            folder.path.string(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, watch.get() } };
+        for (int offer = 0; offer < 2; ++offer) {
+            EXPECT_EQ(unrecorded.myPrintNote(job->progid, job->id, job->noteid, job->noteno), JobEnd::Handled);
+            unrecorded.followSpooled(&sleeper, {});
+        }
+        EXPECT_EQ(stopped.jobsHeld(), 1);
+        EXPECT_TRUE(stillQueued(job->id));
+    }
+
 } // namespace
 } // namespace tarnvel::testsupport
