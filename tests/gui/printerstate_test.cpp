@@ -228,7 +228,7 @@ TEST(PrinterStateWindowTest, ASecondStartBringsTheRunningWindowBack)
     EXPECT_FALSE(QFile::exists(second.showRequestPath()));
 }
 
-// Catches a time written into the log's lines (they stay as specified), a line whose time moves
+// Catches a time written into the log's lines (they stay as they were), a line whose time moves
 // when something is appended to it, and times that slide against their lines when the oldest go.
 TEST(ActivityLogTest, EachLinesTimeInAColumnOfItsOwn)
 {
