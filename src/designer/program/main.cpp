@@ -67,6 +67,9 @@ int main(int argc, char** argv)
     // Started without a file: the program folder's templates to choose from, by document type.
     if (parsed.templatePath.isEmpty()) {
         const tarnvel::platform::ProgramFolder folder = tarnvel::platform::locateProgramFolder(QCoreApplication::applicationDirPath());
+        // An installed program's folder gets the shipped templates as the service gives them at
+        // its start, so that a type is not offered as missing when only the service has not run.
+        (void)tarnvel::platform::prepareProgramFolder(folder);
         tarnvel::designer::StartList start(folder.path);
         if (start.exec() != QDialog::Accepted)
             return 0;
