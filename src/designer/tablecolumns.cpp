@@ -142,17 +142,17 @@ bool TableColumns::coversTable(const TableCell& span) const
         && span.x + span.width >= m_columns.back().right() - TouchMm;
 }
 
-void TableColumns::spans(double edge, double dx, bool grow, double dw, std::vector<CellPlacement>& out) const
+void TableColumns::spans(double edge, double dx, bool inserting, double dw, std::vector<CellPlacement>& out) const
 {
     for (const TableCell& s : m_spans) {
         const double right = s.x + s.width;
-        if (grow && coversTable(s)) {
+        if (inserting && coversTable(s)) {
             if (std::abs(dw) > Eps)
                 out.push_back({ s.id, s.x, std::max(MinWidth, s.width + dw) });
         } else if (s.x >= edge - TouchMm) {
             if (std::abs(dx) > Eps)
                 out.push_back({ s.id, s.x + dx, s.width });
-        } else if (right > edge + (grow ? TouchMm : -TouchMm) && std::abs(dw) > Eps) {
+        } else if (right > edge + (inserting ? TouchMm : -TouchMm) && std::abs(dw) > Eps) {
             out.push_back({ s.id, s.x, std::max(MinWidth, s.width + dw) });
         }
     }

@@ -85,8 +85,11 @@ public:
 private:
     const TableCell* cell(engine::ElementId id) const;
     // Objects that span columns or stand beside them, as an edit at `edge` moves them: those
-    // from `edge` on shift by `dx`, those reaching over it change width by `dw`.
-    void spans(double edge, double dx, bool grow, double dw, std::vector<CellPlacement>& out) const;
+    // from `edge` on shift by `dx`, those reaching over it change width by `dw`. With
+    // `inserting` (room made at `edge`) an object over the whole table grows wherever the room
+    // is, and one ending at `edge` stays; resizing the column that ends at `edge` also widens
+    // the objects ending there.
+    void spans(double edge, double dx, bool inserting, double dw, std::vector<CellPlacement>& out) const;
     bool coversTable(const TableCell& span) const;
     void shift(int from, double dx, std::vector<CellPlacement>& out) const;
     void place(const TableColumn& column, double dx, std::vector<CellPlacement>& out) const;
