@@ -18,3 +18,4 @@ tarnvel_not_on_windows(test_service cli_printer_status_test.cpp "${raw_links}")
 tarnvel_not_on_windows(test_engine_output pdf_readers_test.cpp
     "reads the PDF files back with pdf.js, poppler, mupdf and qpdf, Linux programs a Windows program cannot start under Wine")
 tarnvel_not_on_windows(test_engine rawlink_device_test.cpp "${raw_links}")
+tarnvel_not_on_windows(test_print_following print_following_test.cpp "follows jobs at real CUPS queues")

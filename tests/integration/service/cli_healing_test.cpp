@@ -192,7 +192,6 @@ TEST(ServiceCliHealing, AFullDiskLeavesTheJobQueuedAndNoFile)
 // and the job it was printing stays queued.
 TEST(ServiceCliHealing, AStopInterruptsTheCallInHand)
 {
-    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
@@ -241,7 +240,7 @@ TEST(ServiceCliHealing, RunOnceExitsThreeWhenAJobStaysQueued)
     const auto missing = station.run(station.runArgs(true));
     EXPECT_EQ(missing.exitCode, 3) << missing.out << missing.err;
     EXPECT_NE(missing.out.find("文件未找到！"), std::string::npos) << missing.out;
-    EXPECT_NE(missing.err.find("1 job(s) not printed and acknowledged"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("其中未打印或未确认 1 张"), std::string::npos) << missing.err;
 
     cloud.reset();
     ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
@@ -258,7 +257,6 @@ TEST(ServiceCliHealing, RunOnceExitsThreeWhenAJobStaysQueued)
 // until someone restarts it): it logs in again with its stored settings and prints on.
 TEST(ServiceCliHealing, ARunnerLogsInAgainAfterTheCloudForgotItsSession)
 {
-    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
