@@ -14,9 +14,8 @@ namespace tarnvel::cli {
 std::vector<std::string> utf8Arguments(int argc, char** argv);
 // Console output in UTF-8 (the log's Chinese text) where the console needs telling.
 void prepareConsole();
-// `stop` turns true on Ctrl+C and SIGTERM, and on Windows on the console closing, log off, shut
-// down and WM_CLOSE (taskkill without /F); for the console's three the program is given up to
-// 2 s to finish the job in hand and end.
+// `stop` turns true on Ctrl+C and SIGTERM, and on Windows on the console closing, log off and
+// shut down; for those three the program is given up to 2 s to finish the job in hand and end.
 void stopOnRequest(std::atomic<bool>& stop);
 // Tells a waiting stop request (above) that the program has finished its work.
 void stoppedCleanly();

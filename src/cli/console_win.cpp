@@ -8,7 +8,6 @@
 #include <io.h>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace tarnvel::cli {
@@ -42,42 +41,6 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     return TRUE;
 }
 
-// A hidden top-level window of the process: what "taskkill" without /F, the Task Scheduler's
-// "End" and QProcess::terminate() send WM_CLOSE to. It asks the runner to stop like Ctrl+C does.
-LRESULT CALLBACK stopWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_CLOSE:
-        if (stopFlag)
-            stopFlag->store(true);
-        return 0; // the program ends by itself once the job in hand is done
-    case WM_QUERYENDSESSION:
-        return TRUE;
-    case WM_ENDSESSION:
-        if (wParam)
-            onConsoleEvent(CTRL_LOGOFF_EVENT);
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-}
-
-void runStopWindow()
-{
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW windowClass {};
-    windowClass.lpfnWndProc = stopWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = L"TarnvelRunnerStop";
-    RegisterClassW(&windowClass);
-    if (!CreateWindowExW(0, windowClass.lpszClassName, L"telvarix-cli run", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-            instance, nullptr))
-        return;
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0)
-        DispatchMessageW(&message);
-}
-
 } // namespace
 
 std::vector<std::string> utf8Arguments(int argc, char** argv)
@@ -107,8 +70,6 @@ void stopOnRequest(std::atomic<bool>& stop)
     stopFlag = &stop;
     finished.store(false);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-    static std::once_flag windowStarted;
-    std::call_once(windowStarted, [] { std::thread(runStopWindow).detach(); });
 }
 
 void stoppedCleanly()

@@ -192,6 +192,7 @@ TEST(ServiceCliHealing, AFullDiskLeavesTheJobQueuedAndNoFile)
 // and the job it was printing stays queued.
 TEST(ServiceCliHealing, AStopInterruptsTheCallInHand)
 {
+    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
@@ -257,6 +258,7 @@ TEST(ServiceCliHealing, RunOnceExitsThreeWhenAJobStaysQueued)
 // until someone restarts it): it logs in again with its stored settings and prints on.
 TEST(ServiceCliHealing, ARunnerLogsInAgainAfterTheCloudForgotItsSession)
 {
+    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
