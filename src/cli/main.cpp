@@ -16,7 +16,7 @@ constexpr std::array Commands {
         "make one API call as the service does and print the response body", runCall },
     Command { "login", "--account A --employee E --password-stdin [--port PRTID] [--dir FOLDER]",
         "log in as the window does and store the station's settings", runLogin },
-    Command { "run", "[--once] [--pdf-dir DIR] [--dir FOLDER]",
+    Command { "run", "[--once | --check-at-start] [--pdf-dir DIR] [--dir FOLDER]",
         "run the print service with the stored settings, the activity log on standard output", runRun },
     Command { "render", "TEMPLATE --data TABLES.json (-o OUT.pdf|OUT.png [--dpi N] | --print [PRINTER])",
         "render a template over tables given as JSON, to a PDF or PNG file or a printer", runRender },
