@@ -213,6 +213,27 @@ TEST(PreviewTest, ExitWaitsForTheJobInHand)
     EXPECT_EQ(h.s.cloud.queue().size(), 1u);
 }
 
+// Catches the deadlock behind a pause taken in a queued signal's slot while the check in hand
+// waited for its preview: the wait's event pump must answer a call posted to this thread before
+// the slot began (the glib event loop's processEvents() alone does not, there). Both events are
+// queued before the loop runs, as on a loaded machine.
+TEST(PreviewTest, TheWaitOfAPauseAnswersCallsPostedBeforeTheSlotThatWaits)
+{
+    QObject bridge;
+    bool answered = false;
+    std::optional<bool> answeredWhileWaiting;
+    QMetaObject::invokeMethod(
+        &bridge, [&] {
+            for (int i = 0; i < 50 && !answered; ++i)
+                tarnvel::app::keepEventsGoing();
+            answeredWhileWaiting = answered;
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&bridge, [&] { answered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answeredWhileWaiting.has_value(); }, 5000));
+    EXPECT_TRUE(*answeredWhileWaiting) << "the wait would never have ended";
+}
+
 // Catches a pause of the queue that deadlocks while the check in hand waits for its preview (the
 // pause is asked for on the thread that shows it), one that returns before that check has ended,
 // a check that starts while the queue is paused, and a queue that does not run on after the release.
