@@ -1,5 +1,6 @@
 #include "core/api/logincontroller.h"
 #include "core/print/printjournal.h"
+#include "tests/integration/faults.h"
 #include "tests/integration/service/cli_station.h"
 #include "tests/support/smalldisk.h"
 
@@ -76,12 +77,7 @@ TEST(ServiceCliHealing, AKillBetweenPrintAndAcknowledgementPrintsNothingTwice)
     LoggedInStation station(cloud);
     const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
     ASSERT_TRUE(job.ok());
-    sandbox::Fault hold;
-    hold.action = "overbackprint";
-    hold.kind = sandbox::FaultKind::Drop;
-    hold.delayMs = 60000;
-    hold.calls = 1;
-    cloud.addFault(hold);
+    cloud.addFault(testsupport::faults::heldThenDropped("overbackprint", 60000));
 
     QProcess process;
     station.start(process, station.runArgs(false));
