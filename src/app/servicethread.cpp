@@ -33,6 +33,8 @@ ServiceThread::ServiceThread(Setup setup, const QString& programFolder, engine::
         .output = {},
         .shutdownSignal = nullptr,
         .keepLastPrinted = true, // the design sessions preview with them
+        .history = {},
+        .printers = m_signals.get(),
     });
     m_thread.reset(QThread::create([station = m_station.get()] { station->run(); }));
     m_thread->setObjectName(QStringLiteral("service"));
@@ -79,10 +81,16 @@ void ServiceThread::loginClick(const api::LoginInput& input, bool stopping)
     m_station->click(input, stopping);
 }
 
+void keepEventsGoing()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 QueuePause ServiceThread::pauseQueue()
 {
     // A check in hand may wait for this thread to show its preview: keep this thread's events going.
-    return m_station->pause([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    return m_station->pause(keepEventsGoing);
 }
 
 void ServiceThread::shutdown()

@@ -1,4 +1,4 @@
-// telvarix-cli run [--once] [--pdf-dir DIR] [--dir FOLDER]
+// telvarix-cli run [--once | --check-at-start] [--pdf-dir DIR] [--dir FOLDER]
 //
 // The print service without a desktop: connects with the stored settings (telvarix-cli login
 // stores them) and checks the queue of the stored print port at the stored interval, writing
@@ -8,6 +8,7 @@
 // one login and one check; it exits 0 when every job of the check was
 // printed and acknowledged (or the queue was empty), 1 when the login or the check failed, 3 when
 // the check ran but a job stayed in the queue (not printed, or printed and not acknowledged).
+// --check-at-start makes the first check right after the login instead of one interval later.
 
 #include "cli/commands.h"
 #include "cli/console.h"
@@ -28,13 +29,13 @@ namespace tarnvel::cli {
 
 namespace {
 
-constexpr std::string_view Usage = "usage: telvarix-cli run [--once] [--pdf-dir DIR] [--dir FOLDER]\n";
 
 std::atomic<bool> stopRequested { false };
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 struct RunArguments {
     bool once = false;
+    bool checkAtStart = false;
     std::optional<std::filesystem::path> pdfFolder;
     std::optional<std::filesystem::path> folder;
 };
@@ -45,12 +46,14 @@ std::optional<std::string> parseArguments(CommandArgs args, RunArguments& out)
         const std::string& arg = args[i];
         if (arg == "--once") {
             out.once = true;
+        } else if (arg == "--check-at-start") {
+            out.checkAtStart = true;
         } else if (arg == "--pdf-dir" || arg == "--dir") {
             if (i + 1 >= args.size())
-                return arg + " needs a folder";
+                return arg + " 后面缺少文件夹";
             (arg == "--dir" ? out.folder : out.pdfFolder) = pathOfUtf8(args[++i]);
         } else {
-            return "unknown argument " + arg;
+            return "未知的参数 " + arg;
         }
     }
     return std::nullopt;
@@ -80,8 +83,7 @@ int runRun(const CommandContext& context, CommandArgs args)
 {
     RunArguments arguments;
     if (const auto problem = parseArguments(args, arguments)) {
-        context.err << "telvarix-cli run: " << *problem << "\n" << Usage;
-        return ExitUsage;
+        return usageError(context, "run", *problem);
     }
 
     selectOffscreenPlatform();
@@ -98,8 +100,8 @@ int runRun(const CommandContext& context, CommandArgs args)
     }
     Service& s = **opened;
     if (s.settings.accname.empty() || s.settings.epno.empty()) {
-        context.err << "telvarix-cli run: no stored login in " << folder.string()
-                    << "; set the station up with telvarix-cli login first\n";
+        context.err << "telvarix-cli run: " << folder.string()
+                    << " 中没有保存的登录信息，请先用 telvarix-cli login 设置本站\n";
         return ExitFailed;
     }
 
@@ -122,7 +124,7 @@ int runRun(const CommandContext& context, CommandArgs args)
         .events = events,
         .programFolder = utf8OfPath(folder),
         // Preview needs the desktop: the runner prints instead.
-        .options = [&stored] { return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid }; },
+        .options = [&stored] { return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid, stored.cupswait }; },
         .preview = {},
         .output = [&arguments](engine::ReportEngine& engine) {
             return std::make_unique<RunOutput>(engine, arguments.pdfFolder);
@@ -167,11 +169,11 @@ int runRun(const CommandContext& context, CommandArgs args)
         const long long left = report.handled - (station.tally().acknowledged - acknowledgedBefore) + report.unreadable;
         if (left <= 0)
             return ExitOk;
-        context.err << "telvarix-cli run: " << left << " job(s) not printed and acknowledged\n";
+        context.err << "telvarix-cli run: 其中未打印或未确认 " << left << " 张\n";
         return ExitJobsFailed;
     }
-    // The first check comes one interval after the login.
-    station.run();
+    // The first check comes one interval after the login, unless asked for at once.
+    station.run(arguments.checkAtStart ? station::Station::FirstCheck::AtStart : station::Station::FirstCheck::AfterInterval);
     log.flush();
     return ExitOk;
 }

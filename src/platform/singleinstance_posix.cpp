@@ -1,8 +1,8 @@
 #include "platform/singleinstance.h"
 
 #include <QDir>
-#include <QLockFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace tarnvel::platform {
@@ -59,6 +59,13 @@ void SingleInstance::release()
         return;
     m_lock->unlock();
     m_held = false;
+}
+
+QString SingleInstance::showRequestPath() const
+{
+    QString mark = m_path;
+    mark.chop(int(sizeof ".lock") - 1);
+    return mark + QStringLiteral(".show");
 }
 
 } // namespace tarnvel::platform

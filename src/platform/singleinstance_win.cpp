@@ -9,6 +9,7 @@ namespace tarnvel::platform {
 
 struct SingleInstance::Lock {
     HANDLE mutex = nullptr;
+    QString showMark; // the second start's request to show the window (singleinstance.cpp)
 };
 
 SingleInstance::SingleInstance(const QString& name, QString folder)
@@ -21,6 +22,16 @@ SingleInstance::SingleInstance(const QString& name, QString folder)
         m_path += QLatin1Char('-')
             + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
     }
+    // The user's own temporary folder, in a folder of its own so that the holder's watch sees
+    // little else.
+    const QString marks = folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/tarnvel-instance") : folder;
+    QDir().mkpath(marks);
+    m_lock->showMark = marks + QLatin1Char('/') + name + QStringLiteral(".show");
+}
+
+QString SingleInstance::showRequestPath() const
+{
+    return m_lock->showMark;
 }
 
 SingleInstance::~SingleInstance()

@@ -59,6 +59,8 @@ public:
         bool keepLastPrinted = false;
         // How much print history to keep ([history] of the settings); opened with the journal.
         HistoryLimits history {};
+        // Told how each printer the jobs used is doing (the window's printer panel); may be none.
+        print::PrinterReports* printers = nullptr;
     };
 
     // The longest the wait between checks sleeps before it looks for commands and pauses again.
@@ -93,10 +95,13 @@ public:
     CheckReport check();
     // Sleeps `ms` through the Sleeper; false as soon as the end was asked for.
     bool waitFor(int ms);
+    // When the first check of run() comes: one interval after the login, as the window does, or
+    // right after it (a runner started by hand or by a test need not wait for it).
+    enum class FirstCheck { AfterInterval, AtStart };
     // The cycle: runs posted commands and, while the login runs, waits one interval and checks,
     // again and again, until shutdown(). After a check that failed on the server's side the
     // session recovery may log in again. A pause or a stop holds the cycle; commands still run.
-    void run();
+    void run(FirstCheck first = FirstCheck::AfterInterval);
 
     // The print side's tables and engine: on the station's thread, or on any thread while a
     // pause is held (no job uses them then).
@@ -136,6 +141,7 @@ private:
     void checkAndRecover();
 
     Setup m_setup;
+    CountedLog m_log { m_setup.log }; // what the station writes: a job's line knows whether it is still the last
     std::shared_ptr<StationGate> m_gate;
     std::unique_ptr<Relay> m_relay;
     std::unique_ptr<CheckTimer> m_checkTimer;

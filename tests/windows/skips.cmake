@@ -17,5 +17,5 @@ tarnvel_not_on_windows(test_engine rawprint_tcp_test.cpp
 tarnvel_not_on_windows(test_engine_output pdf_readers_test.cpp
     "reads the PDF files back with pdf.js, poppler, mupdf and qpdf, Linux programs a Windows program cannot start under Wine")
 tarnvel_not_on_windows(test_engine rawlink_device_test.cpp
-    "POSIX device files (character devices, FIFOs, symbolic links); Windows ports are tested through Wine's COM port (rawlinks_com_test)")
-
+    "POSIX device files (character devices, FIFOs, symbolic links); Windows ports are tested through Wine's COM port (com-port:printer-status)")
+tarnvel_not_on_windows(test_print_following print_following_test.cpp "follows jobs at real CUPS queues")

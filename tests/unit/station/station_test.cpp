@@ -179,7 +179,7 @@ private:
 
 // A station with a check interval of one second, its cycle on a thread of its own.
 struct StationRig {
-    StationRig()
+    explicit StationRig(Station::FirstCheck first = Station::FirstCheck::AfterInterval)
         : transport(timeline)
         , sleeper(timeline)
         , events(timeline)
@@ -202,7 +202,7 @@ struct StationRig {
         input.passwordHash = api::passwordHash(fakes::testConstants(), "123456");
         input.refreshSeconds = 1;
         station.configure("http://127.0.0.1:1", "11");
-        cycle = std::thread([this] { station.run(); });
+        cycle = std::thread([this, first] { station.run(first); });
     }
     ~StationRig()
     {
@@ -242,7 +242,8 @@ struct StationRig {
 };
 
 // Catches a first check that comes at once or late after the login, a stop that lets the check
-// in hand go on to its jobs, and a cycle that checks again after the stop.
+// in hand go on to its jobs, a stop the log does not tell, and a cycle that checks again after
+// the stop.
 TEST(StationCycle, LoginWaitsOneIntervalChecksAndAStopEndsTheCycle)
 {
     StationRig rig;
@@ -260,8 +261,23 @@ TEST(StationCycle, LoginWaitsOneIntervalChecksAndAStopEndsTheCycle)
     EXPECT_FALSE(rig.station.running());
     EXPECT_TRUE(rig.log.has("开始检查打印队列"));
     EXPECT_FALSE(rig.log.has("本次检查完成")) << "the stopped check went on";
+    EXPECT_TRUE(rig.log.has("服务已停止 ")) << "a stop leaves the log as quiet as a wait";
     rig.sync();
     EXPECT_EQ(rig.timeline.count("backprintlist"), 1);
+}
+
+// Catches a runner asked to check at start that still waits for the first check, or that checks
+// at once again after it instead of one interval later.
+TEST(StationCycle, CheckAtStartChecksRightAfterTheLoginThenOnceAnInterval)
+{
+    StationRig rig(Station::FirstCheck::AtStart);
+    rig.start();
+    ASSERT_TRUE(rig.timeline.waitForCount("backprintlist", 1));
+    EXPECT_EQ(rig.timeline.sleptBetween("running", "backprintlist"), 0);
+    rig.transport.letOneThrough();
+    ASSERT_TRUE(rig.timeline.waitForCount("backprintlist", 2));
+    // The second check is held: the last resumed wait is the one before it.
+    EXPECT_EQ(rig.timeline.sleptBetween("timer on", "backprintlist"), 1000);
 }
 
 // Catches a pause that returns while the check is still in hand (a design session would rebuild
