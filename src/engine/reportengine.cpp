@@ -113,7 +113,7 @@ Result<void> ReportEngine::prepare()
     if (Result<void> ok = ensureCompiled(); !ok)
         return ok;
     const DateTime now = m_clock ? m_clock->now() : SystemClock().now();
-    Result<PreparedReport> laid = layoutReport(*m_compiled, m_tables, *m_measurer, now);
+    Result<PreparedReport> laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, MaxReportPages, m_repeatMark);
     if (!laid)
         return laid.error();
     m_prepared = std::move(*laid);
@@ -177,13 +177,15 @@ Result<void> ReportEngine::printTo(const std::string& printer)
     });
     const double dotsPerMm = raw ? raw->dotsPerMm() : barcodes ? queueDotsPerMm(target) : 0;
     const PageSource source = [&](const PageSink& page) -> Result<void> {
-        laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, page, MaxReportPages, dotsPerMm);
+        laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, page, MaxReportPages, dotsPerMm, m_repeatMark);
         if (!*laid)
             return laid->error();
         return {};
     };
-    Result<PrintReceipt> spooled = raw ? printRaw(*raw, jobName, source, processIdOf(m_jobTag))
+    Result<PrintReceipt> spooled = raw ? printRaw(*raw, jobName, source, processIdOf(m_jobTag), {}, m_taken)
                                        : spoolPageStream(target, jobName, source);
+    if (!raw && spooled && m_taken)
+        m_taken(); // the spooler holds the job
     if (raw && spooled && spooled->processIdUnanswered)
         m_noProcessId.insert(raw->text);
     if (laid && *laid)
@@ -222,7 +224,8 @@ Result<void> ReportEngine::exportPdf(const std::string& path)
     std::optional<Result<PreparedReport>> laid;
     Result<void> written = writePdfFile(path, m_report.name, [&](PdfPageWriter& pdf) -> Result<void> {
         laid = layoutReport(*m_compiled, m_tables, *m_measurer, now,
-            [&](const PreparedReport& pages, std::size_t index) { return pdf.add(pages, index); });
+            [&](const PreparedReport& pages, std::size_t index) { return pdf.add(pages, index); }, MaxReportPages, 0,
+            m_repeatMark);
         if (!*laid)
             return laid->error();
         return {};
@@ -230,6 +233,8 @@ Result<void> ReportEngine::exportPdf(const std::string& path)
     if (laid && *laid)
         m_prepared = std::move(**laid);
     m_lastOutput = OutputFacts { path, static_cast<int>(m_prepared.pages.size()), m_prepared.copies };
+    if (written && m_taken)
+        m_taken(); // the file is whole under its name
     return written;
 }
 

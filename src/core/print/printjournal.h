@@ -23,10 +23,28 @@ struct JournalOwner {
     bool operator==(const JournalOwner&) const = default;
 };
 
-// How far a recorded job got.
+// How far a recorded job got. A job passes the states in this order and never goes back (a job
+// printed again after it was sent stays sent); it leaves the journal when the server took its
+// acknowledgement, or when its output failed.
+//
+//   printing  recorded before the output starts; nothing of it may have reached the printer.
+//   sent      the printer, its spooler or its file took the document's last byte: paper may be
+//             out, though the output's checks after that moment have not ended yet.
+//   printed   the output succeeded; the acknowledgement is due.
+//
+// What a job found in the journal when the server offers it again (after a kill) gets:
+//   printed                          the acknowledgement again, no printout;
+//   printing or sent, output traced  (its file is there, the spooler has it) the same;
+//   printing, no trace               printed as any job;
+//   sent, no trace                   printed again with the repeat mark on the paper and the log
+//                                    line "可能重复打印 <number>" (a printer that keeps no record
+//                                    may have printed it).
+// A state added later (a spooler's job followed to its end) goes between sent and printed, and
+// says in resendAcknowledgement() what a job found in it gets.
 enum class JournalState {
-    Printing, // about to go to the printer (or its file); whether it arrived is asked of the output
-    Printed,  // reached the printer, its file or a preview; the acknowledgement is due
+    Printing,
+    Sent,
+    Printed,
 };
 
 // One job that is going to, or reached, the printer and whose acknowledgement has not reached
@@ -74,6 +92,9 @@ public:
 
     // Before the output of a job starts: recorded durably as printing.
     Result<void> recordPrinting(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
+    // The printer took the last byte of the job's document (a job already sent stays sent when
+    // it is recorded as printing again).
+    Result<void> recordSent(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
     // The output succeeded: the job is printed, before its acknowledgement is sent.
     Result<void> recordPrinted(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
     // The server took the acknowledgement, or the output failed: the job leaves the journal.
@@ -104,7 +125,12 @@ std::string journalText(std::string_view noteno);
 // completed: sends the acknowledgement again instead of printing, logs "补发回执 " + number +
 // " (已于 " + time + " 打印) ... ok" (with " 回执失败" after "ok" when the server was not told
 // again) and returns true. False when the job has to be printed: not in the journal, or left as
-// printing by a program that was stopped before its output was complete.
+// printing or sent by a program that was stopped before its output was complete. A job left as
+// sent without a trace of its output logs the line "可能重复打印 " + number first; its printout
+// then carries RepeatMark (outputAndAcknowledge sees the state).
 bool resendAcknowledgement(PrinterDeps& deps, std::int64_t id, std::string_view noteno);
+
+// The line above the document of a copy that may be a second one.
+inline constexpr std::string_view RepeatMark = "重打";
 
 } // namespace tarnvel::print

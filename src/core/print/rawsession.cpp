@@ -159,6 +159,13 @@ Result<void> RawSession::finish()
         error.code = CoreError::LinkBroken;
         return error;
     };
+    const auto taken = [&] {
+        if (m_taken)
+            m_taken();
+    };
+    // Every write of the document returned: the printer has all of it.
+    if (m_link.answers())
+        taken();
     if (m_answers && m_address.language == RawLanguage::EscPos && m_address.pidWaitMs > 0) {
         m_askedProcessId = true;
         Result<bool> confirmed = awaitProcessId();
@@ -183,6 +190,8 @@ Result<void> RawSession::finish()
         Error error = withAddress(closed.error());
         return error;
     }
+    if (!m_link.answers())
+        taken(); // the spooler holds the job
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "core/print/printeraddress.h"
 #include "core/print/rawstatus.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,7 +46,9 @@ Result<RawStatus> queryStatus(RawLink& link, RawLanguage language, int waitMs);
 //            process-ID (ESC/POS, waiting at most the address's pidwait) and the status again: a
 //            printer that reports a fault then, without having confirmed the document, fails it.
 //            A printer that answers no status counts as printed once it took every byte.
-// Errors carry the address as where.
+// Errors carry the address as where. The taken handler hears the moment the printer took the
+// document's last byte: at the start of finish() over a link to the printer itself, after the
+// job was submitted over a spooler's raw queue.
 class RawSession {
 public:
     RawSession(RawLink& link, const PrinterAddress& address, unsigned processId, int statusWaitMs = 1500);
@@ -53,6 +56,9 @@ public:
     Result<void> begin();
     Result<void> write(std::string_view bytes);
     Result<void> finish();
+
+    // Called once, from finish(), the moment every byte of the document was taken.
+    void setTakenHandler(std::function<void()> taken) { m_taken = std::move(taken); }
 
     // Whether the printer confirmed through the process-ID that everything was printed.
     bool confirmed() const { return m_confirmed; }
@@ -72,6 +78,7 @@ private:
     bool m_answers = false;
     bool m_confirmed = false;
     bool m_askedProcessId = false;
+    std::function<void()> m_taken;
 };
 
 } // namespace tarnvel::print

@@ -21,6 +21,9 @@ inline constexpr int DefaultHistoryDays = 30;   // 0: no history is kept
 inline constexpr int MaxHistoryDays = 3650;
 inline constexpr int DefaultHistoryMaxMb = 200;
 inline constexpr int MaxHistoryMb = 100000;
+// The free space the history never takes (the journal, templates and PDF files need it).
+inline constexpr int DefaultHistoryKeepFreeMb = 64;
+inline constexpr int MaxHistoryKeepFreeMb = 100000;
 inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..2
 // A larger settings file is not read (a damaged file must not take the memory of the station).
 inline constexpr std::size_t MaxFileBytes = 1024 * 1024;
@@ -52,11 +55,13 @@ struct Settings {
     bool kjqd = false;
     int test = 0;     // 1 selects the test server; edited by hand only
     std::string http; // server address override; edited by hand only
-    // [history] days= and max_mb=, edited by hand only: how long printed documents are kept
-    // (0 keeps none) and how large the history may grow; clamped to 0..MaxHistoryDays and
-    // 1..MaxHistoryMb.
+    // [history] days=, max_mb= and keep_free_mb=, edited by hand only: how long printed
+    // documents are kept (0 keeps none), how large the history may grow, and how much free
+    // space on its disk it always leaves; clamped to 0..MaxHistoryDays, 1..MaxHistoryMb and
+    // 0..MaxHistoryKeepFreeMb.
     int historyDays = DefaultHistoryDays;
     int historyMaxMb = DefaultHistoryMaxMb;
+    int historyKeepFreeMb = DefaultHistoryKeepFreeMb;
     // Keys whose value could not be used and gave way to the default, as "key=value" in the
     // order read: a number that is not one, or a radio group index ("hzfs", "sortfs") outside
     // the group's items. The programs report them once when they start.
