@@ -6,6 +6,7 @@
 #include "station/stationerror.h"
 
 #include "core/api/envelope.h"
+#include "core/common/coreerror.h"
 #include "core/common/wholefile.h"
 
 #include <nlohmann/json.hpp>
@@ -378,6 +379,8 @@ std::unique_ptr<HistoryStore> HistoryStore::openForService(
 
 void HistoryStore::attach()
 {
+    // Waited for longer at the start only: a held database never holds a job up for long.
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     // Checkpoints are the syncer's: one made by a commit would make that job wait for the disk.
     m_syncer = HistorySyncer::open(m_file);
     if (m_syncer)
@@ -508,7 +511,7 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
         while (!roomFor(packed.size()) && dropOldestTenth())
             giveSpaceBack();
         if (!roomFor(packed.size())) {
-            tellWriteFailure("磁盘剩余空间不足 " + std::to_string(m_limits.keepFreeMb) + " MB，未记录");
+            tellWriteFailure("磁盘空间不足 (须留 " + std::to_string(m_limits.keepFreeMb) + " MB 给打印记录)，未记录");
             return 0;
         }
     }
@@ -598,7 +601,8 @@ void HistoryStore::savePending()
         { "acknowledged", m_pending.acknowledged } };
     // Kept in memory all the same; written with the next row when the disk has room again.
     if (const Result<void> saved = replaceFileDurably(m_pendingFile, file.dump()); !saved)
-        tellWriteFailure(saved.error().text());
+        tellWriteFailure(saved.error().code == CoreError::DiskFull ? "磁盘空间不足 (" + saved.error().where + ")"
+                                                                   : saved.error().text());
 }
 
 void HistoryStore::loadPending()
