@@ -31,6 +31,8 @@ constexpr int StartBusyTimeoutMs = 2000;
 constexpr std::size_t MaxPendingRows = 5000;
 constexpr std::size_t MaxPendingTableBytes = 16u << 20;
 constexpr std::uintmax_t MaxPendingFileBytes = 64u << 20;
+// How long a database found held is left alone before a job looks at it again.
+constexpr auto HeldPause = std::chrono::milliseconds(500);
 // The WAL is cut back to this after a checkpoint, so that it gives its space back.
 constexpr const char* WalLimit = "PRAGMA journal_size_limit=4194304";
 // The size is looked at every so many records, besides the daily prune.
@@ -494,11 +496,17 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
     std::string packed;
     if (tables)
         packed = compressText(tablesJson(*tables));
-    // Rows go in the order of their jobs: while rows are kept, the new one joins them.
-    if (!ensureOpen())
+    // Rows go in the order of their jobs: while rows are kept, the new one joins them. A
+    // database found held is looked at again only after a pause, so that the jobs meanwhile do
+    // not each wait for it.
+    const auto held = [&] {
+        m_retryAt = std::chrono::steady_clock::now() + HeldPause;
         return keep(e, std::move(packed), m_lastWriteFailure.empty() ? "busy" : m_lastWriteFailure);
-    if (!writePending())
+    };
+    if (m_keepsPending && !m_pending.rows.empty() && std::chrono::steady_clock::now() < m_retryAt)
         return keep(e, std::move(packed), m_lastWriteFailure);
+    if (!ensureOpen() || !writePending())
+        return held();
     if (!m_lastPrune || toSeconds(m_clock.now()) - *m_lastPrune >= std::chrono::days { 1 }) {
         prune();
     } else if (++m_recordsSinceSizeCheck >= SizeCheckEvery) {
@@ -537,8 +545,10 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
     if (rc != SQLITE_OK) {
         switch (troubleOf(rc)) {
         case StationError::HistoryBusy:
-            if (m_keepsPending)
-                return keep(e, std::move(packed), failure);
+            if (m_keepsPending) {
+                m_lastWriteFailure = failure;
+                return held();
+            }
             break;
         case StationError::HistoryDiskFull:
             tellWriteFailure("磁盘空间不足 (" + failure + ")");

@@ -165,6 +165,7 @@ private:
     std::filesystem::path m_pendingFile;
     Pending m_pending;
     std::int64_t m_nextSerial = 0;
+    std::chrono::steady_clock::time_point m_retryAt {};
     std::optional<std::chrono::sys_seconds> m_lastPrune;
     int m_recordsSinceSizeCheck = 0;
 };
