@@ -421,7 +421,9 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::openExisting(
         const std::string uri = "file:" + file.generic_string() + "?immutable=1";
         if (sqlite3_open_v2(uri.c_str(), &alone, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
             == SQLITE_OK) {
-            return std::unique_ptr<HistoryStore>(new HistoryStore(alone, file, HistoryLimits {}, clock, log));
+            std::unique_ptr<HistoryStore> store(new HistoryStore(alone, file, HistoryLimits {}, clock, log));
+            store->m_readOnFullDisk = true;
+            return store;
         }
         sqlite3_close_v2(alone);
     }
@@ -493,6 +495,10 @@ std::int64_t HistoryStore::insert(const HistoryEntry& e, const std::string& pack
 
 std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tables)
 {
+    if (m_readOnFullDisk) {
+        tellWriteFailure("磁盘空间不足");
+        return 0;
+    }
     std::string packed;
     if (tables)
         packed = compressText(tablesJson(*tables));
@@ -549,7 +555,8 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
                 m_lastWriteFailure = failure;
                 return held();
             }
-            break;
+            tellWriteFailure("正被其他程序占用 (" + failure + ")");
+            return 0;
         case StationError::HistoryDiskFull:
             tellWriteFailure("磁盘空间不足 (" + failure + ")");
             return 0;

@@ -162,6 +162,7 @@ private:
     bool m_tellsWriteFailures = true;
     std::string m_lastWriteFailure;
     bool m_keepsPending = false; // the service's store
+    bool m_readOnFullDisk = false; // the database file alone, read only
     std::filesystem::path m_pendingFile;
     Pending m_pending;
     std::int64_t m_nextSerial = 0;

@@ -435,3 +435,51 @@ TEST(ServiceCliHistory, ADamagedHistoryNeverStopsPrinting)
     const auto listed = station.run(historyArgs(station, {}));
     EXPECT_EQ(count(listed.out, job->noteno), 1) << listed.out;
 }
+
+// Catches a reprint refused because its row cannot be written: with the history's disk full
+// (SQLite cannot even make the WAL's index there) and with the history held by the sqlite3
+// program in a transaction, the document prints again all the same and the line says that it
+// is not in the history.
+TEST(ServiceCliHistory, AReprintPrintsWhenItsRowCannotBeWritten)
+{
+    tarnvel::testing::SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+    ASSERT_TRUE(job.ok());
+    ASSERT_EQ(station.run(station.runArgs(true)).exitCode, 0);
+    for (const char* name : { "telvarix.history.db", "prt_1302.fr5" })
+        ASSERT_TRUE(QFile::copy(station.path(name), disk.filePath(QString::fromUtf8(name))));
+    const bool haveProgram = std::system("command -v sqlite3 > /dev/null 2>&1") == 0;
+
+    for (const bool full : { true, false }) {
+        SCOPED_TRACE(full ? "a full disk" : "held by the sqlite3 program");
+        const QString folder = full ? disk.path() : station.folder();
+        FILE* holder = nullptr;
+        if (full) {
+            ASSERT_TRUE(disk.fill());
+        } else {
+            if (!haveProgram)
+                continue;
+            holder = ::popen(("sqlite3 '" + station.path("telvarix.history.db").toStdString() + "' > /dev/null 2>&1").c_str(), "w");
+            ASSERT_NE(holder, nullptr);
+            std::fputs("BEGIN EXCLUSIVE;\nINSERT INTO jobs(result) VALUES('failed');\n", holder);
+            std::fflush(holder);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        const QString again = QDir(station.folder()).filePath(full ? QStringLiteral("full.pdf") : QStringLiteral("held.pdf"));
+        const auto reprinted = station.run({ QStringLiteral("reprint"), QString::fromStdString(job->noteno),
+            QStringLiteral("--pdf"), again, QStringLiteral("--dir"), folder });
+        if (holder)
+            ::pclose(holder);
+        EXPECT_EQ(reprinted.exitCode, 0) << reprinted.out << reprinted.err;
+        EXPECT_NE(reprinted.out.find(" 重打 " + job->noteno + " ... ok (未记入打印历史: "
+                      + (full ? "磁盘空间不足" : "正被其他程序占用")),
+            std::string::npos)
+            << reprinted.out;
+        EXPECT_TRUE(QFile::exists(again));
+    }
+}
