@@ -464,7 +464,7 @@ TEST(ServiceCliHistory, AReprintPrintsWhenItsRowCannotBeWritten)
         } else {
             if (!haveProgram)
                 continue;
-            holder = ::popen(("sqlite3 '" + station.path("telvarix.history.db").toStdString() + "' > /dev/null 2>&1").c_str(), "w");
+            holder = ::popen(("sqlite3 '" + station.path("telvarix.history.db").toStdString() + "' > /dev/null 2>&1").c_str(), "we");
             ASSERT_NE(holder, nullptr);
             std::fputs("BEGIN EXCLUSIVE;\nINSERT INTO jobs(result) VALUES('failed');\n", holder);
             std::fflush(holder);
@@ -482,4 +482,57 @@ TEST(ServiceCliHistory, AReprintPrintsWhenItsRowCannotBeWritten)
             << reprinted.out;
         EXPECT_TRUE(QFile::exists(again));
     }
+}
+
+// Catches a history held by another program taken for a damaged one, and the rows of the jobs
+// printed meanwhile lost: the sqlite3 program holds it in a transaction from before the runner
+// starts; every job prints; once it lets go, the runner writes every row, once.
+TEST(ServiceCliHistory, AHistoryHeldWhilePrintingGetsEveryRowOnceFree)
+{
+    if (std::system("command -v sqlite3 > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
+    ASSERT_EQ(station.run(station.runArgs(true)).exitCode, 0);
+    std::set<std::int64_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+        ASSERT_TRUE(job.ok());
+        ids.insert(job->id);
+    }
+    FILE* holder = ::popen(("sqlite3 '" + station.path("telvarix.history.db").toStdString() + "' > /dev/null 2>&1").c_str(), "we");
+    ASSERT_NE(holder, nullptr);
+    std::fputs("BEGIN EXCLUSIVE;\nINSERT INTO jobs(result) VALUES('failed');\n", holder);
+    std::fflush(holder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    QProcess process;
+    station.start(process, station.runArgs(false));
+    std::string out;
+    const bool printed = waitForOutput(process, out, " ... ok", 40);
+    ::pclose(holder);
+    EXPECT_TRUE(printed) << out;
+    // The next check writes what was kept.
+    ASSERT_TRUE(waitForOutput(process, out, "本次检查完成", 2)) << out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (QFile::exists(station.path("telvarix.history.pending")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    out += process.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(cloud.queue().empty());
+    EXPECT_EQ(out.find("损坏"), std::string::npos) << out;
+    EXPECT_TRUE(QDir(station.folder()).entryList({ QStringLiteral("telvarix.history.db.damaged-*") }).isEmpty());
+
+    const auto listed = station.run(historyArgs(station, { QStringLiteral("--json") }));
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto rows = nlohmann::json::parse(listed.out);
+    std::map<std::int64_t, int> times;
+    for (const auto& row : rows)
+        ++times[row["queue_id"].get<std::int64_t>()];
+    for (const std::int64_t id : ids)
+        EXPECT_EQ(times[id], 1) << "job " << id;
+    EXPECT_EQ(rows.size(), 41u);
 }

@@ -404,7 +404,7 @@ class ProgramHolder final : public Holder {
 public:
     explicit ProgramHolder(const std::filesystem::path& file)
     {
-        m_pipe = ::popen(("sqlite3 '" + file.string() + "' > /dev/null 2>&1").c_str(), "w");
+        m_pipe = ::popen(("sqlite3 '" + file.string() + "' > /dev/null 2>&1").c_str(), "we");
         if (m_pipe) {
             std::fputs("BEGIN EXCLUSIVE;\nINSERT INTO jobs(result) VALUES('failed');\n", m_pipe);
             std::fflush(m_pipe);
