@@ -29,6 +29,7 @@ public:
     OutputFacts lastOutput() const override { return m_engine.lastOutput(); }
     void setTakenHandler(std::function<void()> taken) override { m_engine.setTakenHandler(std::move(taken)); }
     void setRepeatMark(std::string mark) override { m_engine.setRepeatMark(std::move(mark)); }
+    std::string templatePrinter() const override { return m_pdfFolder ? std::string() : m_engine.templatePrinter(); }
 
     // The PDF files written so far.
     const std::vector<std::filesystem::path>& written() const { return m_written; }

@@ -55,6 +55,8 @@ public:
     void setJobTag(std::string tag) override { jobTag = std::move(tag); }
     void setTakenHandler(std::function<void()> handler) override { m_taken = std::move(handler); }
     void setRepeatMark(std::string mark) override { repeatMark = std::move(mark); }
+    std::string templatePrinter() const override { return printer; }
+    OutputFacts lastOutput() const override { return { printer, 0, 0 }; }
     bool outputDone(const std::string& tag) override
     {
         return std::find(doneTags.begin(), doneTags.end(), tag) != doneTags.end();
@@ -62,6 +64,8 @@ public:
 
     std::vector<std::string> loads;
     std::vector<Shown> shown;
+    std::string printer; // the templates' printer
+    int attempts = 0; // outputs asked for, failed ones too
     bool fail = false; // the printer or the preview fails
     std::optional<Error> failure; // ... with this error
     std::string jobTag; // as the routine set it, while it prints
@@ -74,6 +78,7 @@ public:
 private:
     Result<void> show(bool preview)
     {
+        ++attempts;
         const auto taken = [&] {
             if (!preview && m_taken)
                 m_taken();

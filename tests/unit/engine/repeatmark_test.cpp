@@ -87,7 +87,7 @@ RawPrintout printOnRoll(const std::string& mark, bool answering)
     RawPrintout out;
     const auto address = print::parsePrinterAddress("escpos://127.0.0.1:9100");
     EXPECT_TRUE(address);
-    const auto printed = printRaw(link, *address, source, 1, 0, [&] {
+    const auto printed = printRaw(link, *address, source, 1, 0, nullptr, [&] {
         ++out.takenCalls;
         out.bytesWhenTaken = link.taken.size();
         out.closedWhenTaken = link.closed;
