@@ -536,3 +536,51 @@ TEST(ServiceCliHistory, AHistoryHeldWhilePrintingGetsEveryRowOnceFree)
         EXPECT_EQ(times[id], 1) << "job " << id;
     EXPECT_EQ(rows.size(), 41u);
 }
+
+// Catches a history that fills the disk of the program folder until the journal cannot be
+// written and the jobs stay queued (104 printed, 96 left on a small disk): with the whole program
+// folder on a small disk, every job prints and is acknowledged, the journal ends empty, and the
+// disk keeps the free space the history must leave.
+TEST(ServiceCliHistory, OnATinyDiskEveryJobPrintsAndTheJournalIsWritten)
+{
+    tarnvel::testing::SmallDisk disk(512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    for (const QString& name : QDir(station.folder()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(QDir(station.folder()).filePath(name), disk.filePath(name))) << name.toStdString();
+    {
+        QFile ini(disk.filePath(QStringLiteral("telvarix.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        auto doc = settings::IniDocument::parse(ini.readAll().toStdString());
+        ini.close();
+        doc.set("history", "keep_free_mb", "0"); // what a row and its way into the file take stays free
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QByteArray::fromStdString(doc.text()));
+    }
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
+
+    // A check does not take every queued job: checks until none is left.
+    std::string out;
+    for (int check = 0; check < 8 && !cloud.queue().empty(); ++check) {
+        const auto ran = station.run({ QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--pdf-dir"),
+            station.pdfs(), QStringLiteral("--dir"), disk.path() });
+        EXPECT_EQ(ran.exitCode, 0) << ran.out.substr(ran.out.size() > 3000 ? ran.out.size() - 3000 : 0) << ran.err;
+        out += ran.out;
+    }
+    EXPECT_TRUE(cloud.queue().empty()) << cloud.queue().size() << " jobs stayed queued";
+    EXPECT_EQ(count(out, " ... ok"), 200);
+    EXPECT_EQ(count(out, "打印记录无法写入"), 0);
+    EXPECT_EQ(station.pdfCount(), 200);
+    EXPECT_GE(std::filesystem::space(disk.path().toStdString()).available, std::uintmax_t(128) << 10);
+    // The oldest rows gave way; the newest is there to be printed again.
+    const auto listed = station.run({ QStringLiteral("history"), QStringLiteral("--json"), QStringLiteral("--dir"), disk.path() });
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto rows = nlohmann::json::parse(listed.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 200u);
+    EXPECT_TRUE(rows[0]["reprintable"].get<bool>());
+}
