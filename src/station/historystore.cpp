@@ -765,7 +765,7 @@ void HistoryStore::acknowledged(std::int64_t row)
 Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter) const
 {
     if (!m_db)
-        return makeError(StationError::HistoryBusy, "the print history is held by another program", m_file.string());
+        return makeError(StationError::HistoryBusy, "the print history is not open: another program holds it, or its disk is full", m_file.string());
     std::string sql = std::string("SELECT ") + EntryColumns + " FROM jobs WHERE 1";
     if (!filter.noteno.empty())
         sql += " AND noteno = ?1";
@@ -805,7 +805,7 @@ Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter
 Result<std::optional<HistoryEntry>> HistoryStore::latestPrinted(const std::string& noteno) const
 {
     if (!m_db)
-        return makeError(StationError::HistoryBusy, "the print history is held by another program", m_file.string());
+        return makeError(StationError::HistoryBusy, "the print history is not open: another program holds it, or its disk is full", m_file.string());
     Statement query(m_db,
         std::string("SELECT ") + EntryColumns + " FROM jobs WHERE noteno = ?1 AND kept = 1 ORDER BY id DESC LIMIT 1");
     if (!query.ok())
@@ -822,7 +822,7 @@ Result<std::optional<HistoryEntry>> HistoryStore::latestPrinted(const std::strin
 Result<void> HistoryStore::loadTables(std::int64_t row, ReportTables& tables) const
 {
     if (!m_db)
-        return makeError(StationError::HistoryBusy, "the print history is held by another program", m_file.string());
+        return makeError(StationError::HistoryBusy, "the print history is not open: another program holds it, or its disk is full", m_file.string());
     Statement query(m_db, "SELECT data FROM job_tables WHERE id = ?1");
     if (!query.ok())
         return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
@@ -840,7 +840,7 @@ Result<void> HistoryStore::loadTables(std::int64_t row, ReportTables& tables) co
 Result<std::vector<std::string>> HistoryStore::captions() const
 {
     if (!m_db)
-        return makeError(StationError::HistoryBusy, "the print history is held by another program", m_file.string());
+        return makeError(StationError::HistoryBusy, "the print history is not open: another program holds it, or its disk is full", m_file.string());
     Statement query(m_db, "SELECT DISTINCT caption FROM jobs WHERE caption <> '' ORDER BY caption");
     if (!query.ok())
         return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());

@@ -59,8 +59,9 @@ struct JournalEntry {
 };
 
 // The durable list of jobs between printout and acknowledgement, "telvarix.journal" in the
-// program folder. A job is recorded as printing before its output starts, as printed once the
-// output succeeded, and removed once the server took the acknowledgement (or the output failed).
+// program folder. A job is recorded as printing before its output starts, as sent the moment the
+// printer took its last byte, as printed once the output succeeded, and removed once the server
+// took the acknowledgement (or the output failed before anything was sent).
 // When the server offers a recorded job again, the queue check sends the acknowledgement again
 // instead of printing a second copy; for a job left as printing (the program was killed during
 // its output) it first asks the output whether the printout was completed. Every change
