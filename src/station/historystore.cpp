@@ -234,6 +234,24 @@ HistoryEntry entryFrom(const nlohmann::json& j)
     return e;
 }
 
+// The path of `file` in an SQLite URI: from the root ("/C:/..." on Windows), the characters
+// that would end it escaped.
+std::string uriPath(const std::filesystem::path& file)
+{
+    const std::string plain = std::filesystem::absolute(file).generic_string();
+    std::string out = plain.starts_with('/') ? std::string() : std::string("/");
+    for (const char c : plain) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string shiftDays(const DateTime& at, int days)
@@ -418,7 +436,7 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::openExisting(
     if (!db && db.error().code == StationError::HistoryDiskFull) {
         // No room for the WAL's index: the database file alone, read only.
         sqlite3* alone = nullptr;
-        const std::string uri = "file:" + file.generic_string() + "?immutable=1";
+        const std::string uri = "file:" + uriPath(file) + "?immutable=1";
         if (sqlite3_open_v2(uri.c_str(), &alone, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
             == SQLITE_OK) {
             std::unique_ptr<HistoryStore> store(new HistoryStore(alone, file, HistoryLimits {}, clock, log));
