@@ -17,6 +17,7 @@ namespace {
     constexpr std::string_view PrintingWord = "printing";
     constexpr std::string_view SentWord = "sent";
     constexpr std::string_view PrintedWord = "printed";
+    constexpr std::string_view SpooledWord = "spooled";
 
     std::string_view stateWord(JournalState state)
     {
@@ -25,6 +26,8 @@ namespace {
             return PrintingWord;
         case JournalState::Sent:
             return SentWord;
+        case JournalState::Spooled:
+            return SpooledWord;
         case JournalState::Printed:
             break;
         }
@@ -46,7 +49,7 @@ namespace {
     std::optional<JournalEntry> parseLine(std::string_view line)
     {
         const std::vector<std::string_view> parts = splitTabs(line);
-        if (parts.size() != 6)
+        if (parts.size() != 6 && parts.size() != 8)
             return std::nullopt;
         JournalEntry entry;
         const std::string_view id = parts[0];
@@ -59,8 +62,17 @@ namespace {
             entry.state = JournalState::Sent;
         else if (parts[3] == PrintedWord)
             entry.state = JournalState::Printed;
+        else if (parts[3] == SpooledWord && parts.size() == 8)
+            entry.state = JournalState::Spooled;
         else
             return std::nullopt;
+        if (entry.state == JournalState::Spooled) {
+            const std::string_view job = parts[7];
+            const auto [jobEnd, jobEc] = std::from_chars(job.data(), job.data() + job.size(), entry.spoolJob);
+            if (jobEc != std::errc() || jobEnd != job.data() + job.size() || entry.spoolJob <= 0 || parts[6].empty())
+                return std::nullopt;
+            entry.spoolQueue = std::string(parts[6]);
+        }
         entry.noteno = std::string(parts[1]);
         entry.printedAt = std::string(parts[2]);
         entry.owner = JournalOwner { std::string(parts[4]), std::string(parts[5]) };
@@ -141,14 +153,18 @@ Result<void> PrintJournal::save() const
     std::string text;
     for (const JournalEntry& entry : m_entries) {
         text += std::to_string(entry.id) + '\t' + entry.noteno + '\t' + entry.printedAt + '\t'
-            + std::string(stateWord(entry.state)) + '\t'
-            + entry.owner.account + '\t' + entry.owner.host + '\n';
+            + std::string(stateWord(entry.state)) + '\t' + entry.owner.account + '\t' + entry.owner.host;
+        // Only a spooled job has the two more columns: the lines of the others stay as an older
+        // program reads them.
+        if (entry.state == JournalState::Spooled)
+            text += '\t' + entry.spoolQueue + '\t' + std::to_string(entry.spoolJob);
+        text += '\n';
     }
     return replaceFileDurably(m_file, text);
 }
 
 Result<void> PrintJournal::record(std::int64_t id, std::string_view noteno, const JournalOwner& owner,
-    JournalState state)
+    JournalState state, const std::string& queue, int jobId)
 {
     const JournalOwner kept = keptOwner(owner);
     const std::string key = journalText(noteno);
@@ -159,7 +175,8 @@ Result<void> PrintJournal::record(std::int64_t id, std::string_view noteno, cons
             state = JournalState::Sent;
     }
     std::erase_if(m_entries, [&](const JournalEntry& e) { return e.id == id && e.owner == kept; });
-    m_entries.push_back(JournalEntry { id, key, m_clock.now().toString(), state, kept });
+    m_entries.push_back(JournalEntry { id, key, m_clock.now().toString(), state, kept,
+        state == JournalState::Spooled ? journalText(queue) : std::string(), state == JournalState::Spooled ? jobId : 0 });
     while (m_entries.size() > m_maxEntries)
         m_entries.pop_front();
     return save();
@@ -178,6 +195,12 @@ Result<void> PrintJournal::recordSent(std::int64_t id, std::string_view noteno, 
 Result<void> PrintJournal::recordPrinted(std::int64_t id, std::string_view noteno, const JournalOwner& owner)
 {
     return record(id, noteno, owner, JournalState::Printed);
+}
+
+Result<void> PrintJournal::recordSpooled(std::int64_t id, std::string_view noteno, const JournalOwner& owner,
+    const std::string& queue, int jobId)
+{
+    return record(id, noteno, owner, JournalState::Spooled, queue, jobId);
 }
 
 Result<void> PrintJournal::forget(std::int64_t id, const JournalOwner& owner)
@@ -208,10 +231,15 @@ bool resendAcknowledgement(PrinterDeps& deps, std::int64_t id, std::string_view 
     const std::optional<JournalEntry> entry = deps.journal->find(id, noteno, journalOwner(deps));
     if (!entry)
         return false;
+    // A job the spooler took is settled by its job id where the spooler can be asked
+    // (SpoolFollower); where it cannot, what the spooler took counts as printed.
+    if (entry->state == JournalState::Spooled && deps.spoolWatch)
+        return false;
     // Left as printing or sent: the program ended during the output. Only an output that is
     // known to have been completed (its file is there, the spooler has the job) spares a second
     // printout; a sent job without such a trace may be on paper already, and says so.
-    if (entry->state != JournalState::Printed && !deps.output.outputDone(outputTag(id))) {
+    if ((entry->state == JournalState::Printing || entry->state == JournalState::Sent)
+        && !deps.output.outputDone(outputTag(id))) {
         if (entry->state == JournalState::Sent)
             deps.log.myShowAndSCROLL("可能重复打印 " + std::string(noteno));
         return false;

@@ -25,25 +25,32 @@ struct JournalOwner {
 
 // How far a recorded job got. A job passes the states in this order and never goes back (a job
 // printed again after it was sent stays sent); it leaves the journal when the server took its
-// acknowledgement, or when its output failed.
+// acknowledgement, or when its output failed before anything was sent.
 //
 //   printing  recorded before the output starts; nothing of it may have reached the printer.
 //   sent      the printer, its spooler or its file took the document's last byte: paper may be
 //             out, though the output's checks after that moment have not ended yet.
+//   spooled   the system spooler took it as job `spoolJob` of `spoolQueue` and has not printed
+//             it yet: acknowledged once the spooler reports it completed, never spooled again
+//             while the spooler may still print it.
 //   printed   the output succeeded; the acknowledgement is due.
 //
 // What a job found in the journal when the server offers it again (after a kill) gets:
 //   printed                          the acknowledgement again, no printout;
-//   printing or sent, output traced  (its file is there, the spooler has it) the same;
+//   spooled                          left to the spooler's follower where the spooler can be
+//                                    asked; elsewhere what the spooler took counts as printed;
+//   printing or sent, output traced  (its file is there, the spooler has it) the acknowledgement
+//                                    again, no printout;
 //   printing, no trace               printed as any job;
 //   sent, no trace                   printed again with the repeat mark on the paper and the log
 //                                    line "可能重复打印 <number>" (a printer that keeps no record
 //                                    may have printed it).
-// A state added later (a spooler's job followed to its end) goes between sent and printed, and
-// says in resendAcknowledgement() what a job found in it gets.
+// A state added later goes between sent and printed, and says in resendAcknowledgement() what a
+// job found in it gets.
 enum class JournalState {
     Printing,
     Sent,
+    Spooled,
     Printed,
 };
 
@@ -55,6 +62,8 @@ struct JournalEntry {
     std::string printedAt;  // "yyyy-mm-dd hh:mm:ss", local time of the printout
     JournalState state = JournalState::Printed;
     JournalOwner owner;
+    std::string spoolQueue; // Spooled: the spooler's queue
+    int spoolJob = 0;       // Spooled: the spooler's job id
     bool operator==(const JournalEntry&) const = default;
 };
 
@@ -71,9 +80,9 @@ struct JournalEntry {
 // MaxEntries jobs (unless told otherwise); beyond that the oldest is dropped (a job the server
 // forgot would otherwise stay for ever).
 //
-// One line a job: ID, document number, time, state, account, server, separated by tabs. Lines
-// that do not read are skipped, and so are those of the older three-column form, which named no
-// account.
+// One line a job: ID, document number, time, state, account, server, separated by tabs; a
+// spooled job adds the spooler's queue and job id. Lines that do not read are skipped, and so
+// are those of the older three-column form, which named no account.
 class PrintJournal {
 public:
     static constexpr std::size_t MaxEntries = 500;
@@ -98,6 +107,9 @@ public:
     Result<void> recordSent(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
     // The output succeeded: the job is printed, before its acknowledgement is sent.
     Result<void> recordPrinted(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
+    // The system spooler took the job and has not printed it yet.
+    Result<void> recordSpooled(std::int64_t id, std::string_view noteno, const JournalOwner& owner,
+        const std::string& queue, int jobId);
     // The server took the acknowledgement, or the output failed: the job leaves the journal.
     Result<void> forget(std::int64_t id, const JournalOwner& owner);
 
@@ -110,7 +122,8 @@ public:
     const std::filesystem::path& file() const { return m_file; }
 
 private:
-    Result<void> record(std::int64_t id, std::string_view noteno, const JournalOwner& owner, JournalState state);
+    Result<void> record(std::int64_t id, std::string_view noteno, const JournalOwner& owner, JournalState state,
+        const std::string& queue = {}, int jobId = 0);
     Result<void> save() const;
 
     std::filesystem::path m_file;

@@ -24,6 +24,9 @@ inline constexpr int MaxHistoryMb = 100000;
 // The free space the history never takes (the journal, templates and PDF files need it).
 inline constexpr int DefaultHistoryKeepFreeMb = 64;
 inline constexpr int MaxHistoryKeepFreeMb = 100000;
+inline constexpr int DefaultCupswait = 120; // seconds a job the spooler took is followed
+inline constexpr int MinCupswait = 5;
+inline constexpr int MaxCupswait = 3600;
 inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..2
 // A larger settings file is not read (a damaged file must not take the memory of the station).
 inline constexpr std::size_t MaxFileBytes = 1024 * 1024;
@@ -55,6 +58,10 @@ struct Settings {
     bool kjqd = false;
     int test = 0;     // 1 selects the test server; edited by hand only
     std::string http; // server address override; edited by hand only
+    // Seconds a check follows a job the system spooler took before it leaves the acknowledgement
+    // to a later check ("cupswait", edited by hand, clamped to MinCupswait..MaxCupswait).
+    int cupswait = DefaultCupswait;
+    bool alert = false; // "alert": a sound with the notification of a printer that holds jobs
     // [history] days=, max_mb= and keep_free_mb=, edited by hand only: how long printed
     // documents are kept (0 keeps none), how large the history may grow, and how much free
     // space on its disk it always leaves; clamped to 0..MaxHistoryDays, 1..MaxHistoryMb and
