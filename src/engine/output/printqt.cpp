@@ -14,6 +14,10 @@
 
 #include <memory>
 
+#ifdef _WIN32
+#include "engine/output/winjobwatch.h"
+#endif
+
 namespace tarnvel::engine {
 
 
@@ -77,7 +81,13 @@ Result<PrintReceipt> spoolPageStreamWithQt(const std::string& printerName, const
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         return refused();
+#ifdef _WIN32
+    // Qt keeps the id StartDoc returned to itself: the job is found by its document name, the
+    // newest of that name. One the spooler already printed and removed has none to follow.
+    return PrintReceipt { name, spooledJobId(*makeWindowsSpooler(), name, printer.docName().toStdString()) };
+#else
     return PrintReceipt { name, 0 };
+#endif
 }
 
 } // namespace tarnvel::engine

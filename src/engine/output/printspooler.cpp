@@ -3,6 +3,10 @@
 #include "engine/common/engineerror.h"
 #include "engine/output/systemspoolwatch.h"
 
+#ifdef _WIN32
+#include "engine/output/winjobwatch.h"
+#endif
+
 namespace tarnvel::engine {
 
 Result<PrintReceipt> spoolPages(const PreparedReport& report, const std::string& printer, const std::string& jobName)
@@ -17,7 +21,22 @@ Result<PrintReceipt> spoolPages(const PreparedReport& report, const std::string&
     });
 }
 
-#ifndef TARNVEL_PRINT_CUPS
+#ifdef _WIN32
+bool spooledJobNamed(const std::string& nameEnd)
+{
+    return anyJobNamed(*makeWindowsSpooler(), nameEnd);
+}
+
+double queueDotsPerMm(const std::string& /*printer*/)
+{
+    return 0;
+}
+
+std::unique_ptr<print::SpoolWatch> makeSystemSpoolWatch()
+{
+    return std::make_unique<WindowsJobWatch>(std::shared_ptr<WindowsSpooler>(makeWindowsSpooler()));
+}
+#elif !defined(TARNVEL_PRINT_CUPS)
 bool spooledJobNamed(const std::string& /*nameEnd*/)
 {
     return false;
