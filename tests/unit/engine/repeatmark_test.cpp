@@ -1,6 +1,7 @@
 // The line above the document of a copy that may be a second one, on a raw printer's paper and
 // in a PDF file, and the moment a raw printer is said to have taken the last byte.
 
+#include "tests/support/notonwindows.h"
 #include "engine/layout/compiledreport.h"
 #include "engine/layout/layout.h"
 #include "engine/output/rawprint/rawprinter.h"
@@ -115,6 +116,7 @@ std::vector<std::string> pdfLines(const std::string& file)
 // same receipt moved down by one line of ink; in a PDF the mark is the text line above it.
 TEST(RepeatMark, IsALineAboveTheDocument)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     const DecodedJob plain = decodeEscPos(printOnRoll({}, true).bytes);
     const DecodedJob marked = decodeEscPos(printOnRoll("重打", true).bytes);
     ASSERT_EQ(plain.pages.size(), 1u);
