@@ -285,4 +285,23 @@ int printableDots(const PrinterAddress& address, double widthMm)
     return std::max(8, static_cast<int>(std::lround(widthMm * address.dotsPerMm())));
 }
 
+PrintHead printHead(const PrinterAddress& address, double paperWidthMm)
+{
+    const double dpmm = address.dotsPerMm();
+    const int dots = printableDots(address, paperWidthMm);
+    // The same whole-dot centring as the raster's origin.
+    const double pageOnHead = std::round((std::max(1, dots) - paperWidthMm * dpmm) / 2);
+    return PrintHead { -pageOnHead / dpmm, dots / dpmm, dots };
+}
+
+std::optional<PrintHead> printHeadOf(std::string_view printer, double paperWidthMm)
+{
+    if (!isRawPrinterAddress(printer))
+        return std::nullopt;
+    const Result<PrinterAddress> address = parsePrinterAddress(printer);
+    if (!address)
+        return std::nullopt;
+    return printHead(*address, paperWidthMm);
+}
+
 } // namespace tarnvel::print

@@ -2,6 +2,7 @@
 
 #include "core/common/result.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,21 @@ std::string printerKey(const PrinterAddress& address);
 // roll (58 mm and narrower: 384 dots; wider: 576) at 203 dpi, scaled to the address's dpi; for
 // labels, the page's width at the printer's dots.
 int printableDots(const PrinterAddress& address, double widthMm);
+
+// Where a raw printer's head lies across a page `paperWidthMm` wide, in page millimetres: the
+// paper is centred on the head to whole dots, as the raster is (monoraster.h). A 58 mm roll on a
+// 384-dot head prints from 5 mm to 53 mm, an 80 mm roll on 576 dots from 4 mm to 76 mm.
+struct PrintHead {
+    double leftMm = 0;
+    double widthMm = 0;
+    int dots = 0;
+    double rightMm() const { return leftMm + widthMm; }
+};
+PrintHead printHead(const PrinterAddress& address, double paperWidthMm);
+
+// The head of the printer a template names (`printer` as in its page settings), when that is a
+// raw printer address that reads; a system queue has no head to speak of.
+std::optional<PrintHead> printHeadOf(std::string_view printer, double paperWidthMm);
 
 // The language's name as in the address ("escpos", "tspl", "zpl").
 std::string_view languageName(RawLanguage language);
