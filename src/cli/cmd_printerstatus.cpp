@@ -55,8 +55,10 @@ int runPrinterStatus(const CommandContext& context, CommandArgs args)
         return ExitUsage;
     }
     const Result<print::RawStatus> status = engine::rawPrinterStatus(*address);
-    if (!status && status.error().code == CoreError::NotADevice) {
-        context.out << outputFaultText(CoreError::NotADevice, address->text) << "\n";
+    if (!status
+        && (status.error().code == CoreError::NotADevice || status.error().code == CoreError::NoPermission
+            || status.error().code == CoreError::NoSerialPermission)) {
+        context.out << outputFaultText(*status.error().code.as<CoreError>(), address->text) << "\n";
         return ExitFailed;
     }
     if (!status) {
