@@ -294,11 +294,14 @@ Result<PrinterAddress> parsePrinterAddress(std::string_view text)
             break;
         query = query.substr(amp + 1);
     }
-    for (const std::string_view setting : settings)
+    bool lineSettings = false;
+    for (const std::string_view setting : settings) {
         if (const std::optional<std::string> bad = applySetting(address, setting))
             return fail(*bad);
-    if (address.link == RawLinkKind::Device && (address.baud != PrinterAddress {}.baud || address.parity != Parity::None
-            || address.flow != FlowControl::None))
+        const std::string key = lowered(setting.substr(0, setting.find('=')));
+        lineSettings = lineSettings || key == "baud" || key == "parity" || key == "flow";
+    }
+    if (address.link == RawLinkKind::Device && lineSettings)
         address.link = RawLinkKind::Serial; // a serial adapter under another name
     return address;
 }

@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+#ifndef _WIN32
+#include <termios.h>
+#endif
+
 // The links that speak to the operating system directly, one implementation per platform
 // (rawlinks_posix.cpp); openRawLink chooses among them and the spooler's raw queue.
 namespace tarnvel::engine::rawlinks {
@@ -31,6 +35,12 @@ Result<std::unique_ptr<print::RawLink>> openDevice(const print::PrinterAddress& 
 // CoreError::PrinterOffline.
 Result<std::unique_ptr<print::RawLink>> openUsb(const print::PrinterAddress& address, const RawLinkLimits& limits,
     const std::string& sysRoot = "/sys");
+
+#ifndef _WIN32
+// A serial port's line as the address gives it: raw bytes, 8 data bits, one stop bit, its
+// rate, parity and flow control, reads that return at once.
+void serialLine(termios& tty, const print::PrinterAddress& address);
+#endif
 
 // The device of the first (by name) USB printer-class device with these ids under `sysRoot`.
 std::optional<std::string> findUsbPrinter(const std::string& sysRoot, int vendor, int product);

@@ -211,39 +211,13 @@ Result<std::unique_ptr<RawLink>> openTcp(const print::PrinterAddress& address, c
 
 namespace {
 
-    // The line settings of a serial port: raw bytes, 8 data bits, one stop bit, the address's
-    // rate, parity and flow control. False when the device is no serial line.
+    // False when the device is no serial line.
     bool setSerialLine(int fd, const print::PrinterAddress& address)
     {
         termios tty {};
         if (::tcgetattr(fd, &tty) != 0)
             return false;
-        ::cfmakeraw(&tty);
-        speed_t speed = B9600;
-        switch (address.baud) {
-        case 1200: speed = B1200; break;
-        case 2400: speed = B2400; break;
-        case 4800: speed = B4800; break;
-        case 19200: speed = B19200; break;
-        case 38400: speed = B38400; break;
-        case 57600: speed = B57600; break;
-        case 115200: speed = B115200; break;
-        case 230400: speed = B230400; break;
-        default: speed = B9600; break;
-        }
-        ::cfsetispeed(&tty, speed);
-        ::cfsetospeed(&tty, speed);
-        tty.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
-        tty.c_cflag |= CS8 | CLOCAL | CREAD;
-        if (address.parity != print::Parity::None)
-            tty.c_cflag |= PARENB | (address.parity == print::Parity::Odd ? PARODD : 0);
-        tty.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
-        if (address.flow == print::FlowControl::RtsCts)
-            tty.c_cflag |= CRTSCTS;
-        else if (address.flow == print::FlowControl::XonXoff)
-            tty.c_iflag |= IXON | IXOFF;
-        tty.c_cc[VMIN] = 0;
-        tty.c_cc[VTIME] = 0;
+        serialLine(tty, address);
         return ::tcsetattr(fd, TCSANOW, &tty) == 0;
     }
 
@@ -258,6 +232,36 @@ namespace {
     }
 
 } // namespace
+
+void serialLine(termios& tty, const print::PrinterAddress& address)
+{
+    ::cfmakeraw(&tty);
+    speed_t speed = B9600;
+    switch (address.baud) {
+    case 1200: speed = B1200; break;
+    case 2400: speed = B2400; break;
+    case 4800: speed = B4800; break;
+    case 19200: speed = B19200; break;
+    case 38400: speed = B38400; break;
+    case 57600: speed = B57600; break;
+    case 115200: speed = B115200; break;
+    case 230400: speed = B230400; break;
+    default: speed = B9600; break;
+    }
+    ::cfsetispeed(&tty, speed);
+    ::cfsetospeed(&tty, speed);
+    tty.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+    tty.c_cflag |= CS8 | CLOCAL | CREAD;
+    if (address.parity != print::Parity::None)
+        tty.c_cflag |= PARENB | (address.parity == print::Parity::Odd ? PARODD : 0);
+    tty.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (address.flow == print::FlowControl::RtsCts)
+        tty.c_cflag |= CRTSCTS;
+    else if (address.flow == print::FlowControl::XonXoff)
+        tty.c_iflag |= IXON | IXOFF;
+    tty.c_cc[VMIN] = 0;
+    tty.c_cc[VTIME] = 0;
+}
 
 std::optional<std::string> findUsbPrinter(const std::string& sysRoot, int vendor, int product)
 {
