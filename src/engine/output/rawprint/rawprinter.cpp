@@ -158,6 +158,23 @@ Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress&
     return PrintReceipt { address.text, 0, session.processIdUnanswered() };
 }
 
+Result<PrintReceipt> printPreparedPages(const PreparedReport& report, const std::string& printer, const std::string& jobName)
+{
+    const std::string& target = printer.empty() ? report.printer : printer;
+    if (!print::isRawPrinterAddress(target))
+        return spoolPages(report, target, jobName);
+    Result<print::PrinterAddress> address = print::parsePrinterAddress(target);
+    if (!address)
+        return address.error();
+    static unsigned previews = 0;
+    return printRaw(*address, jobName, [&report](const PageSink& sink) -> Result<void> {
+        for (std::size_t i = 0; i < report.pages.size(); ++i)
+            if (Result<void> r = sink(report, i); !r)
+                return r;
+        return {};
+    }, 9000 + (previews++ % 1000));
+}
+
 Result<print::RawStatus> rawPrinterStatus(const print::PrinterAddress& address, const RawLinkLimits& limits)
 {
     if (address.link == print::RawLinkKind::CupsQueue)
