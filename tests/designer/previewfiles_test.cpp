@@ -169,7 +169,8 @@ TEST(PreviewPrint, ThePrintGoesToTheTemplatesOwnPrinterFirst)
     EXPECT_TRUE(received.ends_with(std::string("\x1d\x56\x00", 3)));
 
     // A template for the system's default printer goes to the print dialog as before.
-    PreparedPreview plain(tarnvel::testing::textPages({ "默认打印机" }));
+    const engine::PreparedReport defaultPages = tarnvel::testing::textPages({ "默认打印机" });
+    PreparedPreview plain(defaultPages);
     EXPECT_TRUE(PreviewWindow(plain).templatePrinter().isEmpty());
 }
 
