@@ -1,6 +1,7 @@
 #include "engine/output/rawprint/rawprinter.h"
 
 #include "engine/common/engineerror.h"
+#include "engine/model/symbologies.h"
 #include "engine/output/pagerenderer.h"
 #include "engine/output/rawprint/monoraster.h"
 #include "engine/output/rawprint/rawcommands.h"
@@ -84,8 +85,9 @@ namespace {
                 const int y = static_cast<int>(std::lround(mark.y * dpmm + origin.y));
                 const int module = std::max(1, static_cast<int>(std::lround(mark.moduleMm * dpmm)));
                 const int height = std::max(1, static_cast<int>(std::lround(mark.h * dpmm)));
-                out += mark.symbology == Symbology::QrCode ? m_commands.qrCode(x, y, module, mark.data)
-                                                           : m_commands.barcode128(x, y, height, module, mark.data);
+                out += symbologyInfo(mark.symbology).native == SymbologyInfo::Native::QrCode
+                    ? m_commands.qrCode(x, y, module, mark.data)
+                    : m_commands.barcode128(x, y, height, module, mark.data);
             }
             return out;
         }
