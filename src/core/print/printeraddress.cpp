@@ -340,7 +340,10 @@ std::string formatPrinterAddress(const PrinterAddress& address)
     const auto add = [&](const std::string& setting) { query += (query.empty() ? "?" : "&") + setting; };
     if (profile)
         add("profile=" + address.profile);
-    if (address.baud != defaults.baud)
+    // A serial line under a name that does not say so keeps its rate written, which makes it one.
+    const bool unnamedSerial = address.link == RawLinkKind::Serial && !isSerialDevice(address.device)
+        && address.parity == defaults.parity && address.flow == defaults.flow;
+    if (address.baud != defaults.baud || unnamedSerial)
         add("baud=" + std::to_string(address.baud));
     if (address.parity != defaults.parity)
         add(address.parity == Parity::Even ? "parity=even" : "parity=odd");

@@ -6,6 +6,7 @@
 #include "core/common/coreerror.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
