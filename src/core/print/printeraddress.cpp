@@ -415,7 +415,8 @@ std::optional<PrintHead> printHeadOf(std::string_view printer, double paperWidth
     if (!isRawPrinterAddress(printer))
         return std::nullopt;
     const Result<PrinterAddress> address = parsePrinterAddress(printer);
-    if (!address)
+    // A label printer's raster is the label itself, to the nearest dot.
+    if (!address || rawLanguage(address->language).labels)
         return std::nullopt;
     return printHead(*address, paperWidthMm);
 }

@@ -103,8 +103,9 @@ struct PrintHead {
 };
 PrintHead printHead(const PrinterAddress& address, double paperWidthMm);
 
-// The head of the printer a template names (`printer` as in its page settings), when that is a
-// raw printer address that reads; a system queue has no head to speak of.
+// The head of the receipt printer a template names (`printer` as in its page settings), when
+// that is a raw printer address that reads; a system queue has no head to speak of, and a label
+// printer's raster is the label.
 std::optional<PrintHead> printHeadOf(std::string_view printer, double paperWidthMm);
 
 // The language's name as in the address ("escpos", "tspl", "zpl").

@@ -227,7 +227,6 @@ TEST(PrinterAddress, PrintHeadLiesCentredOnTheRoll)
         { "escpos://h", 58, 40 * dot, 384 },
         { "escpos://h", 80, 32 * dot, 576 },
         { "escpos://h?dots=512", 80, 64 * dot, 512 },
-        { "tspl://h", 40, 0, 320 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printer);
@@ -238,6 +237,7 @@ TEST(PrinterAddress, PrintHeadLiesCentredOnTheRoll)
         EXPECT_NEAR(head->widthMm, c.dots * dot, 1e-9);
     }
     EXPECT_FALSE(printHeadOf("Default", 58));
+    EXPECT_FALSE(printHeadOf("tspl://h", 43.3)); // the label is the raster: its edge is no fault
     EXPECT_FALSE(printHeadOf("escpos://", 58)); // does not read: no head to go by
 }
 
