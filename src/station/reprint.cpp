@@ -1,11 +1,59 @@
 #include "station/reprint.h"
 
 #include "core/print/jobsteps.h"
+#include "core/print/printeraddress.h"
+#include "core/print/rawlanguage.h"
+#include "core/settings/settings.h"
 #include "station/stationerror.h"
 
+#include <algorithm>
+#include <optional>
 #include <system_error>
 
 namespace tarnvel::station {
+
+bool isReceipt(const engine::Report& report)
+{
+    if (report.page.continuous)
+        return true;
+    if (!print::isRawPrinterAddress(report.page.printer))
+        return false;
+    const Result<print::PrinterAddress> address = print::parsePrinterAddress(report.page.printer);
+    return address && !print::rawLanguage(address->language).labels;
+}
+
+void addReprintMark(engine::Report& report)
+{
+    if (report.bands.empty())
+        return;
+    const engine::PageSettings& page = report.page;
+    const double paper = page.orientation == engine::Orientation::Landscape ? page.heightMm : page.widthMm;
+    double left = page.margins.left;
+    double right = paper - page.margins.right;
+    if (const std::optional<print::PrintHead> head = print::printHeadOf(page.printer, paper)) {
+        left = std::max(left, head->leftMm);
+        right = std::min(right, head->rightMm());
+    }
+    auto band = std::find_if(report.bands.begin(), report.bands.end(), [](const engine::Band& b) {
+        return b.kind == engine::BandKind::ReportTitle || b.kind == engine::BandKind::PageHeader;
+    });
+    if (band == report.bands.end())
+        band = report.bands.begin();
+    constexpr double Width = 12;
+    engine::ReportObject mark;
+    mark.kind = engine::ObjectKind::Text;
+    mark.name = "重打标记";
+    mark.text = "重打";
+    mark.font.sizePt = 8;
+    mark.font.bold = true;
+    mark.hAlign = engine::HAlign::Right;
+    mark.x = std::max(0.0, right - page.margins.left - Width);
+    mark.width = std::min(Width, std::max(1.0, right - left));
+    mark.y = 0;
+    mark.height = std::min(4.0, std::max(1.0, band->height));
+    band->objects.push_back(mark);
+    (void)engine::assignElementIds(report);
+}
 
 std::string samePrinter(const print::HistoryEntry& entry)
 {
@@ -35,9 +83,14 @@ Result<void> Reprinter::output(const print::HistoryEntry& entry, const ReprintTa
         return makeError(StationError::TemplateMissing, "报表格式 " + path.string() + " 文件未找到", path.string());
     if (Result<void> loaded = m_engine.load(path.string()); !loaded)
         return loaded;
-    if (target.copies > 0) {
+    const bool marked = m_reprintMark == settings::ReprintMarkAll
+        || (m_reprintMark == settings::ReprintMarkReceipts && isReceipt(m_engine.report()));
+    if (target.copies > 0 || marked) {
         engine::Report report = m_engine.report();
-        report.page.copies = target.copies;
+        if (target.copies > 0)
+            report.page.copies = target.copies;
+        if (marked)
+            addReprintMark(report);
         m_engine.setReport(std::move(report));
     }
     switch (target.kind) {

@@ -22,6 +22,9 @@ inline constexpr int MaxHistoryDays = 3650;
 inline constexpr int DefaultHistoryMaxMb = 200;
 inline constexpr int MaxHistoryMb = 100000;
 inline constexpr int DefaultCupswait = 120; // seconds a job the spooler took is followed
+inline constexpr int ReprintMarkNever = 0;
+inline constexpr int ReprintMarkReceipts = 1;
+inline constexpr int ReprintMarkAll = 2;
 inline constexpr int MinCupswait = 5;
 inline constexpr int MaxCupswait = 3600;
 inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..2
@@ -59,6 +62,10 @@ struct Settings {
     // to a later check ("cupswait", edited by hand, clamped to MinCupswait..MaxCupswait).
     int cupswait = DefaultCupswait;
     bool alert = false; // "alert": a sound with the notification of a printer that holds jobs
+    // "reprintmark", edited by hand: a reprint carries a small "重打" at the top right of its
+    // first page; 0 never, 1 receipts (a roll, or a receipt printer spoken to directly), 2 every
+    // document. Anything else gives way to the default.
+    int reprintMark = ReprintMarkReceipts;
     // [history] days= and max_mb=, edited by hand only: how long printed documents are kept
     // (0 keeps none) and how large the history may grow; clamped to 0..MaxHistoryDays and
     // 1..MaxHistoryMb.
