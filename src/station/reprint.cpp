@@ -2,12 +2,11 @@
 
 #include "core/print/jobsteps.h"
 #include "core/print/printeraddress.h"
+#include "core/print/printjournal.h"
 #include "core/print/rawlanguage.h"
 #include "core/settings/settings.h"
 #include "station/stationerror.h"
 
-#include <algorithm>
-#include <optional>
 #include <system_error>
 
 namespace tarnvel::station {
@@ -20,39 +19,6 @@ bool isReceipt(const engine::Report& report)
         return false;
     const Result<print::PrinterAddress> address = print::parsePrinterAddress(report.page.printer);
     return address && !print::rawLanguage(address->language).labels;
-}
-
-void addReprintMark(engine::Report& report)
-{
-    if (report.bands.empty())
-        return;
-    const engine::PageSettings& page = report.page;
-    const double paper = page.orientation == engine::Orientation::Landscape ? page.heightMm : page.widthMm;
-    double left = page.margins.left;
-    double right = paper - page.margins.right;
-    if (const std::optional<print::PrintHead> head = print::printHeadOf(page.printer, paper)) {
-        left = std::max(left, head->leftMm);
-        right = std::min(right, head->rightMm());
-    }
-    auto band = std::find_if(report.bands.begin(), report.bands.end(), [](const engine::Band& b) {
-        return b.kind == engine::BandKind::ReportTitle || b.kind == engine::BandKind::PageHeader;
-    });
-    if (band == report.bands.end())
-        band = report.bands.begin();
-    constexpr double Width = 12;
-    engine::ReportObject mark;
-    mark.kind = engine::ObjectKind::Text;
-    mark.name = "重打标记";
-    mark.text = "重打";
-    mark.font.sizePt = 8;
-    mark.font.bold = true;
-    mark.hAlign = engine::HAlign::Right;
-    mark.x = std::max(0.0, right - page.margins.left - Width);
-    mark.width = std::min(Width, std::max(1.0, right - left));
-    mark.y = 0;
-    mark.height = std::min(4.0, std::max(1.0, band->height));
-    band->objects.push_back(mark);
-    (void)engine::assignElementIds(report);
 }
 
 std::string samePrinter(const print::HistoryEntry& entry)
@@ -83,16 +49,15 @@ Result<void> Reprinter::output(const print::HistoryEntry& entry, const ReprintTa
         return makeError(StationError::TemplateMissing, "报表格式 " + path.string() + " 文件未找到", path.string());
     if (Result<void> loaded = m_engine.load(path.string()); !loaded)
         return loaded;
-    const bool marked = m_reprintMark == settings::ReprintMarkAll
-        || (m_reprintMark == settings::ReprintMarkReceipts && isReceipt(m_engine.report()));
-    if (target.copies > 0 || marked) {
+    if (target.copies > 0) {
         engine::Report report = m_engine.report();
-        if (target.copies > 0)
-            report.page.copies = target.copies;
-        if (marked)
-            addReprintMark(report);
+        report.page.copies = target.copies;
         m_engine.setReport(std::move(report));
     }
+    // The same line above the document as a copy that may be printed a second time carries.
+    const bool marked = m_reprintMark == settings::ReprintMarkAll
+        || (m_reprintMark == settings::ReprintMarkReceipts && isReceipt(m_engine.report()));
+    m_engine.setRepeatMark(marked ? std::string(print::RepeatMark) : std::string());
     switch (target.kind) {
     case ReprintTarget::Kind::Pdf:
         return m_engine.exportPdf(target.where);
@@ -121,15 +86,19 @@ Result<void> Reprinter::reprint(const print::HistoryEntry& entry, const ReprintT
     attempt.ended = m_store.now();
     if (shown) {
         attempt.result = print::HistoryResult::Reprinted;
-        m_log.myShowAndSCROLL("ok", "+");
     } else {
         attempt.result = print::HistoryResult::Failed;
         attempt.errorCode = std::string(shown.error().code.spelling());
         const std::string reason = print::outputFailureReason(shown.error());
         attempt.errorText = reason.empty() ? shown.error().text() : reason.substr(1);
-        m_log.myShowAndSCROLL("失败 " + attempt.errorText, "+");
     }
-    (void)m_store.record(attempt, nullptr);
+    // The printout stands whether or not its row can be written; the line says which.
+    m_store.setTellsWriteFailures(false);
+    const bool recorded = m_store.record(attempt, nullptr) != 0;
+    m_store.setTellsWriteFailures(true);
+    m_log.myShowAndSCROLL(shown ? std::string("ok") : "失败 " + attempt.errorText, "+");
+    if (!recorded)
+        m_log.myShowAndSCROLL(" (未记入打印历史: " + m_store.lastWriteFailure() + ")", "+");
     return shown;
 }
 

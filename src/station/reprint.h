@@ -26,7 +26,9 @@ struct ReprintTarget {
 // Prints a document of the history again, from the tables it was first printed from, with its
 // template as it is now in the program folder. Logs " 重打 <number> ... ok" (or the reason it
 // failed after the "..."), records the attempt in the history as reprinted or failed, and never
-// tells the server anything: a reprint is not a job of the queue.
+// tells the server anything: a reprint is not a job of the queue. A row that cannot be written
+// (the disk full, the history held) does not hold the printout up: the line ends in
+// " (未记入打印历史: <why>)".
 class Reprinter {
 public:
     Reprinter(HistoryStore& store, std::filesystem::path programFolder, LogSink& log,
@@ -34,7 +36,8 @@ public:
 
     Result<void> reprint(const print::HistoryEntry& entry, const ReprintTarget& target);
 
-    // Which reprints carry the "重打" mark (settings::ReprintMark*; receipts unless set).
+    // Which reprints carry the "重打" line above the document (settings::ReprintMark*; receipts
+    // unless set).
     void setReprintMark(int mode) { m_reprintMark = mode; }
 
 private:
@@ -48,10 +51,6 @@ private:
     engine::ReportEngine m_engine;
     int m_reprintMark = settings::ReprintMarkReceipts;
 };
-
-// Adds the reprint's mark to `report`: "重打" small and bold at the top right of the printable
-// width, in the first title or page header band (the first band where there is none).
-void addReprintMark(engine::Report& report);
 
 // Whether the report is a receipt as the mark's setting means it: a roll, or a receipt printer
 // spoken to in its own command set.
