@@ -16,6 +16,20 @@ bool isActionName(std::string_view action)
     return true;
 }
 
+bool isRepeatable(std::string_view action) { return action != "overbackprint"; }
+
+namespace {
+
+std::string aheadKey(std::string_view action, std::string_view payload)
+{
+    std::string key(action);
+    key += '\0';
+    key += payload;
+    return key;
+}
+
+} // namespace
+
 ApiClient::ApiClient(Transport& transport, Session& session, ProtocolConstants constants, const Clock& clock)
     : m_transport(transport)
     , m_session(session)
@@ -24,12 +38,17 @@ ApiClient::ApiClient(Transport& transport, Session& session, ProtocolConstants c
 {
 }
 
-std::string ApiClient::call(std::string_view action, std::string_view payload, BlockForm form)
+ApiClient::~ApiClient() { dropAhead(); }
+
+std::string ApiClient::urlOf(std::string_view action) const
 {
     // Action names are fixed by the callers; one that could change the URL is a programming error.
     assert(isActionName(action));
+    return m_session.httphead + "/morvane/api?action=" + std::string(action);
+}
 
-    const std::string url = m_session.httphead + "/morvane/api?action=" + std::string(action);
+std::vector<FormField> ApiClient::fieldsOf(std::string_view payload, BlockForm form) const
+{
     const std::string timestamp = signatureTimestamp(m_clock.now());
     const std::string block = form == BlockForm::Session
         ? GenerateseSignature(m_session, m_constants, m_session.pUserid, timestamp)
@@ -39,7 +58,58 @@ std::string ApiClient::call(std::string_view action, std::string_view payload, B
     std::vector<FormField> fields;
     fields.push_back(FormField { "data", encryptPayload(payload, key) });
     fields.push_back(FormField { "sign", myBase64Encode(block) });
-    return m_transport.post(url, fields);
+    return fields;
+}
+
+std::string ApiClient::call(std::string_view action, std::string_view payload, BlockForm form)
+{
+    if (form == BlockForm::Session) {
+        if (const auto ahead = m_ahead.find(aheadKey(action, payload)); ahead != m_ahead.end()) {
+            std::string answer = ahead->second.answer ? std::move(*ahead->second.answer)
+                                                      : m_transport.take(ahead->second.ticket);
+            m_ahead.erase(ahead);
+            return answer;
+        }
+    }
+    const std::string url = urlOf(action);
+    const std::vector<FormField> fields = fieldsOf(payload, form);
+    return isRepeatable(action) ? m_transport.post(url, fields) : m_transport.postOnce(url, fields);
+}
+
+void ApiClient::prefetch(std::string_view action, std::string_view payload, int inFlight)
+{
+    if (!isRepeatable(action))
+        return;
+    std::string key = aheadKey(action, payload);
+    if (m_ahead.contains(key))
+        return;
+    const Transport::Ticket ticket = m_transport.start(urlOf(action), fieldsOf(payload, BlockForm::Session), inFlight);
+    m_ahead.emplace(std::move(key), Ahead { ticket, std::nullopt });
+}
+
+std::optional<std::string> ApiClient::peek(std::string_view action, std::string_view payload)
+{
+    const auto ahead = m_ahead.find(aheadKey(action, payload));
+    if (ahead == m_ahead.end())
+        return std::nullopt;
+    if (!ahead->second.answer)
+        ahead->second.answer = m_transport.take(ahead->second.ticket);
+    return ahead->second.answer;
+}
+
+void ApiClient::prefetch(std::string_view action, const PayloadBuilder& payload, int inFlight)
+{
+    if (const auto text = payload.text())
+        prefetch(action, *text, inFlight);
+}
+
+void ApiClient::dropAhead()
+{
+    for (const auto& [key, ahead] : m_ahead) {
+        if (!ahead.answer)
+            m_transport.drop(ahead.ticket);
+    }
+    m_ahead.clear();
 }
 
 Result<std::string> ApiClient::call(std::string_view action, const PayloadBuilder& payload, BlockForm form)

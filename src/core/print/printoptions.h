@@ -2,6 +2,9 @@
 
 namespace tarnvel {
 
+inline constexpr int DefaultPipeline = 6;
+inline constexpr int MaxPipeline = 32;
+
 // The operator's choices that the print routines read as they stand when each job starts.
 struct PrintOptions {
     int hzfs = 0;         // RzRadioGrouphzfs item index
@@ -9,6 +12,9 @@ struct PrintOptions {
     bool preview = false; // RzCheckBoxPreview
     bool sizeprt = false; // RzCheckBoxSizeprt
     bool barid = false;   // RzCheckBoxbarid
+    // The most requests of one document under way at once ("pipeline" in the settings file);
+    // 1 sends them one after another as each answer is read.
+    int pipeline = DefaultPipeline;
 };
 
 } // namespace tarnvel

@@ -397,10 +397,21 @@ namespace {
         ASSERT_EQ(h.log.lines.size(), 1u);
         EXPECT_NE(h.log.lines[0].find(" 数据错误: "), std::string::npos);
 
+        // One after another, a header that does not read is the only request; in flight
+        // together, the requests that went out beside it are reads, and nothing else follows.
+        h.options.pipeline = 1;
         queue(1201);
         h.cloud.addFault(missing("getwaresalehbyidx", "HOUSEID"));
         EXPECT_EQ(run(false), JobEnd::JobFault);
         EXPECT_EQ(h.actions(), std::vector<std::string> { "getwaresalehbyidx" });
+        h.options.pipeline = DefaultPipeline;
+        queue(1201);
+        h.cloud.addFault(missing("getwaresalehbyidx", "HOUSEID"));
+        EXPECT_EQ(run(false), JobEnd::JobFault);
+        auto actions = h.actions();
+        std::sort(actions.begin(), actions.end());
+        EXPECT_EQ(actions, (std::vector<std::string> { "getwaresalehbyidx", "getwaresalepayx", "loadprintnotenox" }));
+        EXPECT_TRUE(stillQueued());
     }
 
     // The purchase receipt's worked example: allowance apart, payments listed and summed, the

@@ -1,0 +1,102 @@
+#include "core/print/documentrequests.h"
+
+#include "core/api/paging.h"
+#include "core/print/further.h"
+
+namespace tarnvel::print {
+
+api::PayloadBuilder headerPayload(const DocumentType& type, const std::string& idstr, const std::string& noteno)
+{
+    api::PayloadBuilder payload;
+    payload.str("noteno", noteno).bare("id", idstr);
+    if (type.showbalcurr)
+        payload.bare("showbalcurr", 1);
+    payload.str("fieldlist", type.fieldlist);
+    return payload;
+}
+
+api::PayloadBuilder detailPayload(const DocumentType& type, const PrintOptions& options, const std::string& noteno, int page)
+{
+    api::PayloadBuilder payload;
+    payload.bare("rows", api::PageRows).bare("page", page).str("tablename", type.detailTable).str("noteno", noteno);
+    if (type.layout == Layout::Standard || type.sendsHzfs)
+        payload.bare("hzfs", options.hzfs);
+    payload.bare("sortfs", options.sortfs);
+    return payload;
+}
+
+std::string_view detailAction(Layout layout)
+{
+    return layout == Layout::Standard ? "loadprintnotenox" : "loadprintnotenoh";
+}
+
+DocumentAhead::DocumentAhead(PrinterDeps& deps, const DocumentType& type, const PrintOptions& options,
+    const std::string& idstr, const std::string& noteno)
+    : m_deps(deps)
+    , m_type(type)
+    , m_options(options)
+    , m_idstr(idstr)
+    , m_noteno(noteno)
+{
+}
+
+DocumentAhead::~DocumentAhead() { m_deps.api.dropAhead(); }
+
+void DocumentAhead::send(std::string_view action, const api::PayloadBuilder& payload)
+{
+    m_deps.api.prefetch(action, payload, m_options.pipeline);
+}
+
+void DocumentAhead::start()
+{
+    if (!enabled())
+        return;
+    send(m_type.headerAction, headerPayload(m_type, m_idstr, m_noteno));
+    if (!m_type.detailTable.empty())
+        send(detailAction(m_type.layout), detailPayload(m_type, m_options, m_noteno, 1));
+    for (const Further kind : m_type.further) {
+        if (!needsHeader(kind, m_type))
+            send(furtherInfo(kind).action, furtherPayload(kind, m_type, nullptr, m_noteno));
+    }
+}
+
+void DocumentAhead::afterHeader(const Json& header)
+{
+    if (!enabled())
+        return;
+    for (const Further kind : m_type.further) {
+        if (!needsHeader(kind, m_type))
+            continue;
+        try {
+            send(furtherInfo(kind).action, furtherPayload(kind, m_type, &header, m_noteno));
+        } catch (const JobFailure&) {
+            // A header value the request needs does not read: the pipeline fails the job on it
+            // in its own turn.
+        }
+    }
+    if (m_type.detailTable.empty())
+        return;
+    // Page 1 went out with the header; its total says how many pages follow. An answer that
+    // does not read sends nothing more ahead: the pipeline reads it in its turn and fails or
+    // ends there as it would anyway.
+    const std::string_view action = detailAction(m_type.layout);
+    const api::PayloadBuilder first = detailPayload(m_type, m_options, m_noteno, 1);
+    const auto firstText = first.text();
+    if (!firstText)
+        return;
+    const std::optional<std::string> body = m_deps.api.peek(action, *firstText);
+    if (!body)
+        return;
+    const Result<Json> answer = api::read::object(*body);
+    if (!answer || api::read::isTransportFailure(*answer) || api::read::hasSyserror(*answer))
+        return;
+    const Result<std::int64_t> total = api::read::total(*answer);
+    if (!total || *total <= 0 || *total > api::MaxListRows)
+        return;
+    // The pager reads page after page while page × rows is not above the total.
+    const std::int64_t lastPage = *total / api::PageRows + 1;
+    for (std::int64_t page = 2; page <= lastPage; ++page)
+        send(action, detailPayload(m_type, m_options, m_noteno, static_cast<int>(page)));
+}
+
+} // namespace tarnvel::print
