@@ -247,6 +247,7 @@ void TFormtelvarif::loadSettings()
     m_optionsBar->RzRadioGroupSortfs->setItemIndex(s.sortfs);
     m_optionsBar->RzSpinner1->setValue(settings::clampRefresh(s.refresh));
     m_linkok = s.linkok;
+    m_pipeline = s.pipeline;
 
     m_httphead = QString::fromStdString(api::serverAddress(s, m_setup.apiHost.toStdString()));
     const QString base = BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo();
@@ -259,7 +260,9 @@ void TFormtelvarif::loadSettings()
 
 void TFormtelvarif::publishOptions()
 {
-    m_service->options().set(m_optionsBar->options());
+    PrintOptions options = m_optionsBar->options();
+    options.pipeline = m_pipeline; // edited by hand in the file, no box of its own
+    m_service->options().set(options);
 }
 
 api::LoginInput TFormtelvarif::loginInput() const

@@ -141,6 +141,7 @@ private:
     bool m_passwordUnreadable = false; // the stored hash did not unprotect and nothing was typed
     bool m_firstbj = true;
     int m_linkok = 0;
+    int m_pipeline = settings::DefaultPipeline;
     bool m_closing = false;
     bool m_loginPending = false;
     bool m_restart = false;

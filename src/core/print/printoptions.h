@@ -3,7 +3,6 @@
 namespace tarnvel {
 
 inline constexpr int DefaultPipeline = 6;
-inline constexpr int MaxPipeline = 32;
 
 // The operator's choices that the print routines read as they stand when each job starts.
 struct PrintOptions {

@@ -85,6 +85,9 @@ Settings fromValues(const ValueLookup& lookup)
     s.linkok = readInt(option("linkok"), 0);
     s.test = readInt(option("test"), 0);
     s.http = option("http").value_or(std::string());
+    const auto pipelineRaw = option("pipeline");
+    const auto pipeline = pipelineRaw ? parseIniInteger(*pipelineRaw) : std::nullopt;
+    s.pipeline = static_cast<int>(std::clamp<long long>(pipeline.value_or(DefaultPipeline), 1, MaxPipeline));
     const auto history = [&](std::string_view key, int fallback, int low, int high) {
         const auto raw = lookup(HistorySection, key);
         if (!raw)

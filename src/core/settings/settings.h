@@ -21,6 +21,8 @@ inline constexpr int DefaultHistoryDays = 30;   // 0: no history is kept
 inline constexpr int MaxHistoryDays = 3650;
 inline constexpr int DefaultHistoryMaxMb = 200;
 inline constexpr int MaxHistoryMb = 100000;
+inline constexpr int DefaultPipeline = 6; // requests of one document under way at once
+inline constexpr int MaxPipeline = 32;
 inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..2
 // A larger settings file is not read (a damaged file must not take the memory of the station).
 inline constexpr std::size_t MaxFileBytes = 1024 * 1024;
@@ -52,6 +54,9 @@ struct Settings {
     bool kjqd = false;
     int test = 0;     // 1 selects the test server; edited by hand only
     std::string http; // server address override; edited by hand only
+    // The most requests of one document under way at once, 1..MaxPipeline (1: one after
+    // another, as each answer is read); edited by hand only.
+    int pipeline = DefaultPipeline;
     // [history] days= and max_mb=, edited by hand only: how long printed documents are kept
     // (0 keeps none) and how large the history may grow; clamped to 0..MaxHistoryDays and
     // 1..MaxHistoryMb.
