@@ -10,6 +10,7 @@
 # that time, and the most requests waiting for an answer at once.
 #
 # usage: bench/network-latency.sh [BIN_DIR] [DELAY_MS] [PIPELINE...]   (default: build/release/bin 25 6 16 1)
+# KEEP_LOGS=1 keeps the proxy's and the runner's logs.
 set -euo pipefail
 bin=${1:-build/release/bin}
 delay=${2:-25}
@@ -22,7 +23,7 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -rf "$work"
+    if [ -n "${KEEP_LOGS:-}" ]; then echo "logs kept in $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 

@@ -76,7 +76,7 @@ std::string ApiClient::call(std::string_view action, std::string_view payload, B
     return isRepeatable(action) ? m_transport.post(url, fields) : m_transport.postOnce(url, fields);
 }
 
-void ApiClient::prefetch(std::string_view action, std::string_view payload, int inFlight)
+void ApiClient::prefetch(std::string_view action, std::string_view payload, int inFlight, std::int64_t owner)
 {
     if (!isRepeatable(action))
         return;
@@ -84,7 +84,7 @@ void ApiClient::prefetch(std::string_view action, std::string_view payload, int 
     if (m_ahead.contains(key))
         return;
     const Transport::Ticket ticket = m_transport.start(urlOf(action), fieldsOf(payload, BlockForm::Session), inFlight);
-    m_ahead.emplace(std::move(key), Ahead { ticket, std::nullopt });
+    m_ahead.emplace(std::move(key), Ahead { ticket, std::nullopt, owner });
 }
 
 std::optional<std::string> ApiClient::peek(std::string_view action, std::string_view payload)
@@ -97,19 +97,39 @@ std::optional<std::string> ApiClient::peek(std::string_view action, std::string_
     return ahead->second.answer;
 }
 
-void ApiClient::prefetch(std::string_view action, const PayloadBuilder& payload, int inFlight)
+void ApiClient::prefetch(std::string_view action, const PayloadBuilder& payload, int inFlight, std::int64_t owner)
 {
     if (const auto text = payload.text())
-        prefetch(action, *text, inFlight);
+        prefetch(action, *text, inFlight, owner);
+}
+
+template<typename Drop>
+void ApiClient::dropAheadIf(Drop drop)
+{
+    for (auto it = m_ahead.begin(); it != m_ahead.end();) {
+        if (!drop(it->second)) {
+            ++it;
+            continue;
+        }
+        if (!it->second.answer)
+            m_transport.drop(it->second.ticket);
+        it = m_ahead.erase(it);
+    }
 }
 
 void ApiClient::dropAhead()
 {
-    for (const auto& [key, ahead] : m_ahead) {
-        if (!ahead.answer)
-            m_transport.drop(ahead.ticket);
-    }
-    m_ahead.clear();
+    dropAheadIf([](const Ahead&) { return true; });
+}
+
+void ApiClient::dropAheadOf(std::int64_t owner)
+{
+    dropAheadIf([owner](const Ahead& ahead) { return ahead.owner == owner; });
+}
+
+void ApiClient::dropAheadBut(std::int64_t owner)
+{
+    dropAheadIf([owner](const Ahead& ahead) { return ahead.owner != owner; });
 }
 
 Result<std::string> ApiClient::call(std::string_view action, const PayloadBuilder& payload, BlockForm form)

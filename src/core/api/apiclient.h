@@ -6,6 +6,7 @@
 #include "core/api/transport.h"
 #include "core/common/clock.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,14 +42,18 @@ public:
 
     // Sends a session-form call ahead, at most `inFlight` of them under way at once; nothing
     // when the same call is already ahead. Only repeatable actions go ahead.
-    void prefetch(std::string_view action, std::string_view payload, int inFlight);
+    // `owner` names the job the call is for (its queue id), for dropAheadOf().
+    void prefetch(std::string_view action, std::string_view payload, int inFlight, std::int64_t owner = 0);
     // A payload that the builder refused is not sent ahead: the call itself tells it.
-    void prefetch(std::string_view action, const PayloadBuilder& payload, int inFlight);
+    void prefetch(std::string_view action, const PayloadBuilder& payload, int inFlight, std::int64_t owner = 0);
     // The answer of a call sent ahead, waited for, left for call() to take; nothing when the
     // call was not sent ahead.
     std::optional<std::string> peek(std::string_view action, std::string_view payload);
-    // Forgets every call sent ahead and not taken (one under way is cut off).
+    // Forgets every call sent ahead and not taken (one under way is cut off); those of one
+    // owner; those of every owner but one.
     void dropAhead();
+    void dropAheadOf(std::int64_t owner);
+    void dropAheadBut(std::int64_t owner);
     bool hasAhead() const { return !m_ahead.empty(); }
 
     Session& session() { return m_session; }
@@ -58,7 +63,10 @@ private:
     struct Ahead {
         Transport::Ticket ticket = 0;
         std::optional<std::string> answer; // once peeked
+        std::int64_t owner = 0;
     };
+    template<typename Drop>
+    void dropAheadIf(Drop drop);
     std::vector<FormField> fieldsOf(std::string_view payload, BlockForm form) const;
     std::string urlOf(std::string_view action) const;
 

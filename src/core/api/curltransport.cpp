@@ -372,6 +372,15 @@ struct CurlTransport::Calls {
         return ticket;
     }
 
+    // Moves every call under way as far as it goes without waiting: a request started ahead
+    // goes on the wire now, not when an answer is next waited for.
+    void kick()
+    {
+        int stillRunning = 0;
+        if (curl_multi_perform(multi, &stillRunning) == CURLM_OK)
+            collect();
+    }
+
     // Drives every call under way until `ticket` has its answer.
     std::string await(Ticket ticket)
     {
@@ -491,7 +500,10 @@ std::string CurlTransport::postOnce(const std::string& url, const std::vector<Fo
 Transport::Ticket CurlTransport::start(const std::string& url, const std::vector<FormField>& fields, int inFlight)
 {
     const std::lock_guard lock(m_mutex);
-    return begin(url, fields, std::max(inFlight, 1), false, false);
+    const Ticket ticket = begin(url, fields, std::max(inFlight, 1), false, false);
+    if (m_calls->multi)
+        m_calls->kick();
+    return ticket;
 }
 
 std::string CurlTransport::take(Ticket ticket)

@@ -95,7 +95,7 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     try {
         // Answers sent ahead and not read are dropped when the document's data is in (or when
         // it failed), before anything is printed.
-        DocumentAhead ahead(deps, type, options, idstr, noteno);
+        DocumentAhead ahead(deps, type, options, id, idstr, noteno);
         ahead.start();
         if (header(deps, type, id, idstr, noteno, ahead) == Step::Ended)
             return JobEnd::Handled;
@@ -105,6 +105,8 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
+    // This document's data is in: the next one's first requests are answered while it prints.
+    sendAheadForNextJob(deps, options);
     return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4", noteno, templateFile,
         HistoryDocument { type.progid, type.caption });
 }

@@ -30,34 +30,62 @@ std::string_view detailAction(Layout layout)
     return layout == Layout::Standard ? "loadprintnotenox" : "loadprintnotenoh";
 }
 
+namespace {
+
+    // The requests that need nothing but the queue row: the header, detail page 1 and the
+    // further requests that carry only the document number or the type.
+    void sendFirstRound(PrinterDeps& deps, const DocumentType& type, const PrintOptions& options, std::int64_t id,
+        const std::string& idstr, const std::string& noteno)
+    {
+        const auto send = [&](std::string_view action, const api::PayloadBuilder& payload) {
+            deps.api.prefetch(action, payload, options.pipeline, id);
+        };
+        send(type.headerAction, headerPayload(type, idstr, noteno));
+        if (!type.detailTable.empty())
+            send(detailAction(type.layout), detailPayload(type, options, noteno, 1));
+        for (const Further kind : type.further) {
+            if (!needsHeader(kind, type))
+                send(furtherInfo(kind).action, furtherPayload(kind, type, nullptr, noteno));
+        }
+    }
+
+} // namespace
+
 DocumentAhead::DocumentAhead(PrinterDeps& deps, const DocumentType& type, const PrintOptions& options,
-    const std::string& idstr, const std::string& noteno)
+    std::int64_t id, const std::string& idstr, const std::string& noteno)
     : m_deps(deps)
     , m_type(type)
     , m_options(options)
+    , m_id(id)
     , m_idstr(idstr)
     , m_noteno(noteno)
 {
+    m_deps.api.dropAheadBut(m_id);
 }
 
-DocumentAhead::~DocumentAhead() { m_deps.api.dropAhead(); }
+DocumentAhead::~DocumentAhead() { m_deps.api.dropAheadOf(m_id); }
 
 void DocumentAhead::send(std::string_view action, const api::PayloadBuilder& payload)
 {
-    m_deps.api.prefetch(action, payload, m_options.pipeline);
+    m_deps.api.prefetch(action, payload, m_options.pipeline, m_id);
 }
 
 void DocumentAhead::start()
 {
-    if (!enabled())
+    if (enabled())
+        sendFirstRound(m_deps, m_type, m_options, m_id, m_idstr, m_noteno);
+}
+
+void sendAheadForNextJob(PrinterDeps& deps, const PrintOptions& options)
+{
+    if (!deps.nextJob || !*deps.nextJob || options.pipeline <= 1)
         return;
-    send(m_type.headerAction, headerPayload(m_type, m_idstr, m_noteno));
-    if (!m_type.detailTable.empty())
-        send(detailAction(m_type.layout), detailPayload(m_type, m_options, m_noteno, 1));
-    for (const Further kind : m_type.further) {
-        if (!needsHeader(kind, m_type))
-            send(furtherInfo(kind).action, furtherPayload(kind, m_type, nullptr, m_noteno));
-    }
+    const NextJob& next = **deps.nextJob;
+    const DocumentType* type = findDocumentType(next.sizeAcross ? Layout::SizeAcross : Layout::Standard, next.progid);
+    // An id that is not a JSON number makes a payload the builder refuses: nothing goes out.
+    if (!type)
+        return;
+    sendFirstRound(deps, *type, options, next.id, next.idstr, next.noteno);
 }
 
 void DocumentAhead::afterHeader(const Json& header)

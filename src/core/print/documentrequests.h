@@ -26,8 +26,10 @@ std::string_view detailAction(Layout layout);
 // document ends, so that nothing carries over to another job.
 class DocumentAhead {
 public:
-    DocumentAhead(PrinterDeps& deps, const DocumentType& type, const PrintOptions& options, const std::string& idstr,
-        const std::string& noteno);
+    // Forgets what was sent ahead for other jobs; what this one (queue id `id`) did not take is
+    // forgotten when it ends.
+    DocumentAhead(PrinterDeps& deps, const DocumentType& type, const PrintOptions& options, std::int64_t id,
+        const std::string& idstr, const std::string& noteno);
     ~DocumentAhead();
     DocumentAhead(const DocumentAhead&) = delete;
     DocumentAhead& operator=(const DocumentAhead&) = delete;
@@ -44,8 +46,14 @@ private:
     PrinterDeps& m_deps;
     const DocumentType& m_type;
     const PrintOptions& m_options;
+    std::int64_t m_id;
     const std::string& m_idstr;
     const std::string& m_noteno;
 };
+
+// Sends the first round of the next job's requests (PrinterDeps::nextJob), one job ahead and no
+// more, so that they are answered while the job in hand prints and is acknowledged. Nothing
+// when no document job follows or `options.pipeline` is 1.
+void sendAheadForNextJob(PrinterDeps& deps, const PrintOptions& options);
 
 } // namespace tarnvel::print

@@ -57,6 +57,9 @@ struct PrinterDeps {
     JobNotes* notes = nullptr;
     // Every attempt's outcome, and the tables of each printed document; may be none.
     PrintHistory* history = nullptr;
+    // The document job the check dispatches after this one, whose first requests may go out
+    // while this one prints; may be none.
+    const std::optional<NextJob>* nextJob = nullptr;
 };
 
 // A failure that ends a job early. Thrown by the steps below and caught once, by the routine,

@@ -23,8 +23,14 @@ std::string damagedTextLine(std::string_view name)
 PrintJobs::PrintJobs(PrinterDeps deps)
     : m_jobLog(deps.log)
     , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
-        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history }
+        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history, &m_next }
 {
+}
+
+void PrintJobs::dropAhead()
+{
+    m_next.reset();
+    m_deps.api.dropAhead();
 }
 
 template<typename Run>

@@ -27,6 +27,8 @@ public:
     // Program ids outside the catalogue end at once: nothing logged, not acknowledged.
     JobEnd myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
         const std::string& noteno) override;
+    void setNextJob(std::optional<NextJob> next) override { m_next = std::move(next); }
+    void dropAhead() override;
 
 private:
     // What names a job in the history when it ends before its output.
@@ -49,6 +51,7 @@ private:
 
     JobLog m_jobLog;
     JobNotes m_notes;
+    std::optional<NextJob> m_next;
     PrinterDeps m_deps; // the given ones, logging through m_jobLog, noting in m_notes
     std::set<std::int64_t> m_warnedText; // queue ids whose damaged text was told in this run
     std::map<std::int64_t, std::string> m_lastEarlyEnd; // by queue id: the words last recorded

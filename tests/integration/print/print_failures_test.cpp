@@ -408,9 +408,13 @@ namespace {
         queue(1201);
         h.cloud.addFault(missing("getwaresalehbyidx", "HOUSEID"));
         EXPECT_EQ(run(false), JobEnd::JobFault);
-        auto actions = h.actions();
-        std::sort(actions.begin(), actions.end());
-        EXPECT_EQ(actions, (std::vector<std::string> { "getwaresalehbyidx", "getwaresalepayx", "loadprintnotenox" }));
+        // (Those cut off when the job ended may not have reached the server.)
+        const auto actions = h.actions();
+        ASSERT_FALSE(actions.empty());
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), "getwaresalehbyidx"), 1);
+        for (const std::string& action : actions)
+            EXPECT_TRUE(action == "getwaresalehbyidx" || action == "getwaresalepayx" || action == "loadprintnotenox")
+                << action;
         EXPECT_TRUE(stillQueued());
     }
 
