@@ -1,7 +1,10 @@
+#include "core/queue/queuecheck.h"
 #include "tests/integration/print/print_support.h"
+#include "tests/unit/core/login/scriptedtransport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,6 +145,63 @@ namespace {
         ASSERT_TRUE(second.printed);
         EXPECT_EQ(h.transport.stats().connections, opened);
         EXPECT_LE(h.transport.stats().mostInFlight, DefaultPipeline);
+    }
+
+    struct IdleTimer final : QueueTimer {
+        void setEnabled(bool) override { }
+    };
+
+    // Catches a job printed or acknowledged from what was fetched ahead for it, a job's requests
+    // fetched twice, and answers fetched ahead kept past a stop (a later check would print from
+    // them): the next receipt's requests go out while one prints, and a stop drops them.
+    TEST_F(InFlight, NextJobFetchedWhileOnePrintsAndDroppedOnStop)
+    {
+        ASSERT_TRUE(h.cloud.ok()) << h.cloud.error();
+        h.cloud.reset();
+        const auto receipts = h.cloud.documents(1201);
+        ASSERT_GE(receipts.size(), 3u);
+        std::vector<sandbox::QueuedJob> jobs;
+        for (std::size_t i = 0; i < 3; ++i) {
+            sandbox::JobRequest request = jobRequest(1201);
+            request.noteno = receipts[i].noteno;
+            request.noteid = receipts[i].noteid;
+            jobs.push_back(*h.cloud.enqueue(request));
+        }
+        h.cloud.clearJournal();
+        h.options.pipeline = DefaultPipeline;
+        bool stopAfterFirst = true;
+        fakes::RecordingSleeper sleeper;
+        IdleTimer timer;
+        QueueCheck check(QueueCheck::Deps { h.api, h.jobs, h.log, h.clock, sleeper, timer, [] { return false; },
+            [&] { return stopAfterFirst && h.output.shown.size() == 1; } });
+
+        EXPECT_EQ(check.Timer1Timer().end, CheckEnd::Stopped);
+        EXPECT_EQ(h.output.shown.size(), 1u);
+        EXPECT_EQ(h.cloud.journal("overbackprint").size(), 1u);
+        EXPECT_EQ(h.cloud.queue().size(), 2u);
+        EXPECT_FALSE(h.api.hasAhead()) << "the stop dropped what was fetched for the second receipt";
+        const auto headersBefore = h.payloads("getwaresalehbyidx");
+        ASSERT_EQ(headersBefore.size(), 2u) << "the second receipt's header went out while the first printed";
+        EXPECT_NE(headersBefore[1].find(receipts[1].noteno), std::string::npos);
+
+        stopAfterFirst = false;
+        h.cloud.clearJournal();
+        h.log.lines.clear();
+        EXPECT_EQ(check.Timer1Timer().end, CheckEnd::Completed);
+        EXPECT_EQ(h.output.shown.size(), 3u);
+        EXPECT_TRUE(h.cloud.queue().empty());
+        for (std::size_t i = 1; i < 3; ++i)
+            EXPECT_EQ(std::count(h.log.lines.begin(), h.log.lines.end(), "正在打印 " + receipts[i].noteno + " ... ok"), 1);
+        // Each receipt's requests went out once in this check, the acknowledgements after each printout.
+        std::multiset<std::string> requests;
+        for (const auto& entry : h.cloud.journal())
+            requests.insert(entry.action + " " + entry.payload);
+        for (const std::string& request : requests) {
+            if (!request.starts_with("backprintlist"))
+                EXPECT_EQ(requests.count(request), 1u) << request;
+        }
+        EXPECT_EQ(h.cloud.journal("overbackprint").size(), 2u);
+        EXPECT_EQ(h.payloads("getwaresalehbyidx").size(), 2u);
     }
 
 } // namespace
