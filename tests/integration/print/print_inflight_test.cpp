@@ -197,8 +197,9 @@ namespace {
         for (const auto& entry : h.cloud.journal())
             requests.insert(entry.action + " " + entry.payload);
         for (const std::string& request : requests) {
-            if (!request.starts_with("backprintlist"))
+            if (!request.starts_with("backprintlist")) {
                 EXPECT_EQ(requests.count(request), 1u) << request;
+            }
         }
         EXPECT_EQ(h.cloud.journal("overbackprint").size(), 2u);
         EXPECT_EQ(h.payloads("getwaresalehbyidx").size(), 2u);
