@@ -245,16 +245,22 @@ TEST(CurlConnections, CallsStartedAheadRunTogetherWithinTheirBound)
     std::vector<Transport::Ticket> tickets;
     for (int i = 0; i < 9; ++i)
         tickets.push_back(transport.start(server.url(), form(std::to_string(i)), 3));
-    transport.drop(tickets[1]); // under way
     transport.drop(tickets[5]); // waiting its turn
     for (int i = 8; i >= 0; --i) {
-        if (i != 1 && i != 5) {
+        if (i != 5) {
             EXPECT_EQ(transport.take(tickets[static_cast<std::size_t>(i)]), echoed(std::to_string(i)));
         }
     }
     EXPECT_EQ(server.mostAtOnce(), 3);
     EXPECT_EQ(transport.stats().mostInFlight, 3);
-    EXPECT_LE(server.connections(), 4); // three, and one for the dropped call's cut connection
+    EXPECT_EQ(server.connections(), 3);
+
+    // A call cut off under way holds up neither the one beside it nor the next.
+    const Transport::Ticket cut = transport.start(server.url(), form("cut"), 3);
+    const Transport::Ticket beside = transport.start(server.url(), form("beside"), 3);
+    transport.drop(cut);
+    EXPECT_EQ(transport.take(beside), echoed("beside"));
+    EXPECT_EQ(transport.post(server.url(), form("next")), echoed("next"));
 }
 
 } // namespace
