@@ -1,5 +1,6 @@
 #include "core/api/apiclient.h"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
@@ -64,7 +65,8 @@ std::vector<FormField> ApiClient::fieldsOf(std::string_view payload, BlockForm f
 std::string ApiClient::call(std::string_view action, std::string_view payload, BlockForm form)
 {
     if (form == BlockForm::Session) {
-        if (const auto ahead = m_ahead.find(aheadKey(action, payload)); ahead != m_ahead.end()) {
+        const std::string key = aheadKey(action, payload);
+        if (const auto ahead = m_ahead.lower_bound(key); ahead != m_ahead.end() && ahead->first == key) {
             std::string answer = ahead->second.answer ? std::move(*ahead->second.answer)
                                                       : m_transport.take(ahead->second.ticket);
             m_ahead.erase(ahead);
@@ -81,16 +83,21 @@ void ApiClient::prefetch(std::string_view action, std::string_view payload, int 
     if (!isRepeatable(action))
         return;
     std::string key = aheadKey(action, payload);
-    if (m_ahead.contains(key))
+    const auto [first, last] = m_ahead.equal_range(key);
+    if (std::any_of(first, last, [owner](const auto& entry) { return entry.second.owner == owner; }))
         return;
     const Transport::Ticket ticket = m_transport.start(urlOf(action), fieldsOf(payload, BlockForm::Session), inFlight);
     m_ahead.emplace(std::move(key), Ahead { ticket, std::nullopt, owner });
 }
 
-std::optional<std::string> ApiClient::peek(std::string_view action, std::string_view payload)
+std::optional<std::string> ApiClient::peek(std::string_view action, std::string_view payload, std::int64_t owner,
+    Wait wait)
 {
-    const auto ahead = m_ahead.find(aheadKey(action, payload));
-    if (ahead == m_ahead.end())
+    const auto [first, last] = m_ahead.equal_range(aheadKey(action, payload));
+    const auto ahead = std::find_if(first, last, [owner](const auto& entry) { return entry.second.owner == owner; });
+    if (ahead == last)
+        return std::nullopt;
+    if (!ahead->second.answer && wait == Wait::No && !m_transport.ready(ahead->second.ticket))
         return std::nullopt;
     if (!ahead->second.answer)
         ahead->second.answer = m_transport.take(ahead->second.ticket);

@@ -41,14 +41,16 @@ public:
     Result<std::string> call(std::string_view action, const PayloadBuilder& payload, BlockForm form);
 
     // Sends a session-form call ahead, at most `inFlight` of them under way at once; nothing
-    // when the same call is already ahead. Only repeatable actions go ahead.
+    // when the same call is already ahead for the same owner. call() takes the earliest. Only repeatable actions go ahead.
     // `owner` names the job the call is for (its queue id), for dropAheadOf().
     void prefetch(std::string_view action, std::string_view payload, int inFlight, std::int64_t owner = 0);
     // A payload that the builder refused is not sent ahead: the call itself tells it.
     void prefetch(std::string_view action, const PayloadBuilder& payload, int inFlight, std::int64_t owner = 0);
-    // The answer of a call sent ahead, waited for, left for call() to take; nothing when the
-    // call was not sent ahead.
-    std::optional<std::string> peek(std::string_view action, std::string_view payload);
+    // The answer of a call sent ahead for `owner`, waited for (or only when it is in already),
+    // left for call() to take; nothing when the call was not sent ahead for it.
+    enum class Wait { Yes, No };
+    std::optional<std::string> peek(std::string_view action, std::string_view payload, std::int64_t owner = 0,
+        Wait wait = Wait::Yes);
     // Forgets every call sent ahead and not taken (one under way is cut off); those of one
     // owner; those of every owner but one.
     void dropAhead();
@@ -74,7 +76,9 @@ private:
     Session& m_session;
     ProtocolConstants m_constants;
     const Clock& m_clock;
-    std::map<std::string, Ahead, std::less<>> m_ahead; // by action, a zero byte, payload
+    // By action, a zero byte, payload; the same call sent ahead for two jobs (a document queued
+    // twice) is held twice, the earlier first.
+    std::multimap<std::string, Ahead, std::less<>> m_ahead;
 };
 
 } // namespace tarnvel::api

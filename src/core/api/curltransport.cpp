@@ -512,6 +512,15 @@ std::string CurlTransport::take(Ticket ticket)
     return m_calls->await(ticket);
 }
 
+bool CurlTransport::ready(Ticket ticket)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_calls->multi)
+        m_calls->kick();
+    const auto found = m_calls->calls.find(ticket);
+    return found != m_calls->calls.end() && found->second->done;
+}
+
 void CurlTransport::drop(Ticket ticket)
 {
     const std::lock_guard lock(m_mutex);

@@ -57,6 +57,7 @@ public:
     std::string postOnce(const std::string& url, const std::vector<FormField>& fields) override;
     Ticket start(const std::string& url, const std::vector<FormField>& fields, int inFlight) override;
     std::string take(Ticket ticket) override;
+    bool ready(Ticket ticket) override;
     void drop(Ticket ticket) override;
     void setInterrupt(std::function<bool()> interrupted) override;
 

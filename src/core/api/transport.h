@@ -38,6 +38,13 @@ public:
     virtual Ticket start(const std::string& url, const std::vector<FormField>& fields, int inFlight);
     // The answer of a started call, waiting for it when it has not come yet; the ticket is spent.
     virtual std::string take(Ticket ticket);
+    // Whether a started call's answer is in, without waiting for it. A transport that sends a
+    // call only when its answer is taken says no.
+    virtual bool ready(Ticket ticket)
+    {
+        (void)ticket;
+        return false;
+    }
     // Forgets a started call whose answer is not wanted; one under way is cut off.
     virtual void drop(Ticket ticket);
     // Asked while a call waits; true ends the call in hand as a failed exchange. Set by the

@@ -97,6 +97,7 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
         // it failed), before anything is printed.
         DocumentAhead ahead(deps, type, options, id, idstr, noteno);
         ahead.start();
+        sendFirstRoundOfNextJob(deps, options);
         if (header(deps, type, id, idstr, noteno, ahead) == Step::Ended)
             return JobEnd::Handled;
         // The money documents print from the header alone; the detail table keeps what it has.
@@ -105,8 +106,8 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
-    // This document's data is in: the next one's first requests are answered while it prints.
-    sendAheadForNextJob(deps, options);
+    // This document's data is in: the next one's are fetched while it prints.
+    sendSecondRoundOfNextJob(deps, options);
     return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4", noteno, templateFile,
         HistoryDocument { type.progid, type.caption });
 }

@@ -51,9 +51,18 @@ private:
     const std::string& m_noteno;
 };
 
-// Sends the first round of the next job's requests (PrinterDeps::nextJob), one job ahead and no
-// more, so that they are answered while the job in hand prints and is acknowledged. Nothing
-// when no document job follows or `options.pipeline` is 1.
-void sendAheadForNextJob(PrinterDeps& deps, const PrintOptions& options);
+// The second round of a document's requests: the further requests that need the header, and
+// the detail pages after the first once its answer gave the total (waited for when `wait` says
+// so; else the pages wait for the document's own turn when page 1 is not in yet).
+void sendSecondRound(PrinterDeps& deps, const DocumentType& type, const PrintOptions& options, std::int64_t id,
+    const std::string& noteno, const Json& header, api::ApiClient::Wait wait);
+
+// The next job's requests (PrinterDeps::nextJob), one job ahead and no more, so that its data is
+// in by the time it is dispatched: its first round as the job in hand starts, its second once
+// the job in hand has its data, before the printout and the acknowledgement, where the first
+// round's answers have come by then (the job in hand never waits for them). Nothing when no
+// document job follows or `options.pipeline` is 1.
+void sendFirstRoundOfNextJob(PrinterDeps& deps, const PrintOptions& options);
+void sendSecondRoundOfNextJob(PrinterDeps& deps, const PrintOptions& options);
 
 } // namespace tarnvel::print

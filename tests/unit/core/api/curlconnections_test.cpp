@@ -68,6 +68,13 @@ public:
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/morvane/api?action=x"; }
     int connections() const { return m_accepted; }
+    // Waits (two seconds at most) until the server has closed `count` connections.
+    bool waitClosed(int count) const
+    {
+        for (int i = 0; i < 2000 && m_closed < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_closed >= count;
+    }
     int mostAtOnce() const { return m_mostAtOnce; }
     // The bodies read, in the order they came, over every connection.
     std::vector<std::string> received() const
@@ -141,6 +148,7 @@ private:
                 break;
         }
         ::shutdown(fd, SHUT_RDWR);
+        ++m_closed;
         // Closed once the peer has seen the end, so that a late request meets a reset.
         char drain[256];
         while (::recv(fd, drain, sizeof drain, 0) > 0)
@@ -156,6 +164,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_ending { false };
     std::atomic<int> m_accepted { 0 };
+    std::atomic<int> m_closed { 0 };
     std::atomic<int> m_busy { 0 };
     std::atomic<int> m_mostAtOnce { 0 };
     mutable std::mutex m_mutex;
@@ -222,6 +231,11 @@ TEST(CurlConnections, ClosedConnectionsAreReplacedWithoutSendingAnAcknowledgemen
         });
         CurlTransport transport(5000, 5000);
         EXPECT_EQ(transport.post(server.url(), form("1")), echoed("1"));
+        // Between calls: the server's end of the connection is closed before the next call.
+        // (Were the next request already on its way, it would be that of the vanishing cases.)
+        if (!vanish) {
+            ASSERT_TRUE(server.waitClosed(1));
+        }
         const std::string second = c.once ? transport.postOnce(server.url(), form("2")) : transport.post(server.url(), form("2"));
         if (c.answered) {
             EXPECT_EQ(second, echoed("2"));
