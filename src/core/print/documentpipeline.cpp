@@ -91,6 +91,8 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     const std::string path = templatePath(deps, templateFile);
     if (const auto ended = loadTemplate(deps, path))
         return *ended;
+    if (const auto held = holdForPrinter(deps, options))
+        return *held;
     deps.log.myShowAndSCROLL("正在打印 " + noteno + " ... ");
     try {
         // Answers sent ahead and not read are dropped when the document's data is in (or when

@@ -35,6 +35,8 @@ struct NextJob {
 class PrintRoutines {
 public:
     virtual ~PrintRoutines() = default;
+    // A queue check begins; its jobs follow. A routine that wraps another passes it on.
+    virtual void checkBegins() { }
     // The document job that follows the next dispatch, or none; its first requests may go out
     // while the job in hand prints. Nothing it fetches is acknowledged or printed before its
     // own dispatch. Routines that fetch nothing ahead ignore it.
