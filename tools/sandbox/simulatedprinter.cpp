@@ -3,6 +3,7 @@
 #include "tools/printersim/statusanswer.h"
 #include "tools/sandbox/sandboxerror.h"
 
+#include <QImageWriter>
 #include <QString>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -484,6 +485,10 @@ Result<int> SimulatedPrinter::start(int port)
         impl.nextPage = highestPageNumber(
                             impl.options.folder, printersim::protocolName(impl.options.protocol))
             + 1;
+        // Qt loads its image format plugins at the first save; loaded by a connection's thread,
+        // their objects outlive that thread's data and were freed twice when the process ended.
+        // Loaded here, they belong to the thread that starts the printer.
+        (void)QImageWriter::supportedImageFormats();
     }
     int bound = 0;
     impl.listener = listenOn(port, bound);
