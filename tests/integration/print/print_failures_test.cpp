@@ -308,6 +308,10 @@ namespace {
     // Each now stays with its own job; the check goes on and the others print.
     TEST_F(PrintJobRun, OneBadAnswerHoldsUpNoOtherJob)
     {
+        // The faults below pick header calls by their number: one request after another, so
+        // that the n-th call is the n-th job's (in flight together, the next job's header goes
+        // out beside the job's own and may come first).
+        h.options.pipeline = 1;
         queue(1302);
         const sandbox::QueuedJob first = job;
         std::vector<sandbox::QueuedJob> jobs { first };
