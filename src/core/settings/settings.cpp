@@ -85,6 +85,11 @@ Settings fromValues(const ValueLookup& lookup)
     s.linkok = readInt(option("linkok"), 0);
     s.test = readInt(option("test"), 0);
     s.http = option("http").value_or(std::string());
+    if (const auto cupswait = option("cupswait")) {
+        if (const auto seconds = parseIniInteger(*cupswait))
+            s.cupswait = static_cast<int>(std::clamp<long long>(*seconds, MinCupswait, MaxCupswait));
+    }
+    s.alert = readBool(option("alert"), false);
     const auto pipelineRaw = option("pipeline");
     const auto pipeline = pipelineRaw ? parseIniInteger(*pipelineRaw) : std::nullopt;
     s.pipeline = static_cast<int>(std::clamp<long long>(pipeline.value_or(DefaultPipeline), 1, MaxPipeline));

@@ -21,6 +21,9 @@ inline constexpr int DefaultHistoryDays = 30;   // 0: no history is kept
 inline constexpr int MaxHistoryDays = 3650;
 inline constexpr int DefaultHistoryMaxMb = 200;
 inline constexpr int MaxHistoryMb = 100000;
+inline constexpr int DefaultCupswait = 120; // seconds a job the spooler took is followed
+inline constexpr int MinCupswait = 5;
+inline constexpr int MaxCupswait = 3600;
 inline constexpr int DefaultPipeline = 6; // requests of one document under way at once
 inline constexpr int MaxPipeline = 32;
 inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..2
@@ -54,6 +57,10 @@ struct Settings {
     bool kjqd = false;
     int test = 0;     // 1 selects the test server; edited by hand only
     std::string http; // server address override; edited by hand only
+    // Seconds a check follows a job the system spooler took before it leaves the acknowledgement
+    // to a later check ("cupswait", edited by hand, clamped to MinCupswait..MaxCupswait).
+    int cupswait = DefaultCupswait;
+    bool alert = false; // "alert": a sound with the notification of a printer that holds jobs
     // The most requests of one document under way at once, 1..MaxPipeline (1: one after
     // another, as each answer is read); edited by hand only.
     int pipeline = DefaultPipeline;
