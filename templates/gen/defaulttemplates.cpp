@@ -37,11 +37,4 @@ std::vector<DefaultTemplate> defaultTemplates()
     return out;
 }
 
-std::vector<print::FieldSpec> tableFields(const std::string& fileName, const std::string& dataset)
-{
-    const print::DocumentType* type = print::typeForTemplate(fileName);
-    const std::vector<print::FieldSpec>* fields = type ? type->printFields(dataset) : nullptr;
-    return fields ? *fields : std::vector<print::FieldSpec> {};
-}
-
 } // namespace tarnvel::templategen

@@ -4,6 +4,8 @@
 #include "core/memtable/memtable.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -135,6 +137,12 @@ std::vector<const DocumentType*> designMenu();
 // The row whose template file this is ("prt_1302.fr5", "prth_1302.fr5", "prt_1015.fr5");
 // nothing for a file no job loads.
 const DocumentType* typeForTemplate(std::string_view fileName);
+
+// The field names the print routines define for a template, by dataset ("A".."D"; a dataset the
+// jobs do not fill is not listed): what a template may name and print. The template check, in
+// the designer and over the shipped templates, takes them from here. Nothing for a file no job
+// loads.
+std::optional<std::map<std::string, std::vector<std::string>>> printFieldNames(std::string_view fileName);
 
 // The template file name of a type in a layout: "prt_1302.fr5", "prth_1302.fr5".
 std::string templateFileName(Layout layout, std::int64_t progid);
