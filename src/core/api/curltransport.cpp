@@ -399,6 +399,11 @@ struct CurlTransport::Calls {
             collect();
             if (x.done)
                 break;
+            // A call that ended made room: the next in turn starts at once, not after the wait.
+            const int before = running;
+            admit();
+            if (running > before)
+                continue;
             // Woken by any socket activity; at least once a second for the interrupt and the
             // stall checks of the progress function.
             long wait = 1000;
