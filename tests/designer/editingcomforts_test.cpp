@@ -141,7 +141,11 @@ TEST(CanvasComforts, ASmallLabelOpensWholeInTheWindow)
     f.document.setReport(label);
     f.window->show();
     (void)QTest::qWaitForWindowExposed(f.window.get());
-    QTest::qWait(50);
+    // The fit to the window comes once the view has its size.
+    (void)QTest::qWaitFor([&] {
+        const QRect shown = f.window->view()->viewport()->rect();
+        return shown.contains(f.window->view()->viewPointOf(0, 0)) && shown.contains(f.window->view()->viewPointOf(40, 60));
+    }, 5000);
     const QRect viewport = f.window->view()->viewport()->rect();
     EXPECT_TRUE(viewport.contains(f.window->view()->viewPointOf(0, 0)));
     EXPECT_TRUE(viewport.contains(f.window->view()->viewPointOf(40, 60)));

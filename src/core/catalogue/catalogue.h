@@ -84,6 +84,21 @@ struct MenuPlace {
     std::string item; // the menu item's name: "mu_pf", "muBarprint"
 };
 
+// What a type's default template shows beyond its tables (the template generator reads it; the
+// service does not).
+enum class FormKind {
+    Business, // header fields, a framed detail table, totals, settlement and signatures
+    Receipt,  // a roll receipt
+    Payment,  // a money document: header fields, the amount in capitals, no detail lines
+};
+
+struct PaperForm {
+    FormKind kind = FormKind::Business;
+    bool amountInWords = false; // money the parties settle: the total also in capitals
+    bool receiverSigns = false; // goods change hands: the receiver ("收货人") signs
+    bool moneyReceived = false; // a payment the account receives (收款), not one it makes
+};
+
 // One row of the catalogue: a program id in one layout.
 struct DocumentType {
     std::int64_t progid = 0;
@@ -106,6 +121,7 @@ struct DocumentType {
     bool sendsHzfs = true;            // detail pages carry the aggregation choice
     bool printSettingsHouseid = true; // getprintcsx carries the header's HOUSEID
     bool retailWords = false;         // a failed page appends "err4", failed output "err5"
+    PaperForm form {};
     // What the template's design session fills: its tables with sample records, built when a
     // session asks for them (a service that only prints never does). None: no design session.
     design::TableBuilder design {};

@@ -127,9 +127,9 @@ void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, Job
         return;
     HistoryEntry entry;
     entry.queueId = id;
-    entry.progid = identity.progid;
+    entry.progid = identity.document.progid;
     entry.noteno = std::string(identity.noteno);
-    entry.caption = std::string(identity.caption);
+    entry.caption = std::string(identity.document.caption);
     entry.templateFile = identity.templateFile;
     entry.started = started;
     recordFailure(m_deps, std::move(entry), makeError(end == JobEnd::JobFault ? CoreError::JobData : CoreError::JobEnded, text));
@@ -140,7 +140,7 @@ void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, Job
 
 JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid)
 {
-    const JobIdentity identity { labels::LabelProgid, labels::labelType().caption,
+    const JobIdentity identity { { labels::LabelProgid, labels::labelType().caption },
         labels::templateFile(labels::LabelProgid), epid };
     return job(id, "商品条码 " + epid, identity, [&] {
         if (const std::optional<JobEnd> settled = settleKnown(id, epid))
@@ -151,7 +151,7 @@ JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std
 
 JobEnd PrintJobs::myPrintcalss(std::int64_t id, const std::string& classid)
 {
-    const JobIdentity identity { labels::ShiftProgid, labels::shiftType().caption,
+    const JobIdentity identity { { labels::ShiftProgid, labels::shiftType().caption },
         labels::templateFile(labels::ShiftProgid), classid };
     return job(id, "交班表 " + classid, identity, [&] {
         if (const std::optional<JobEnd> settled = settleKnown(id, classid))
@@ -166,7 +166,7 @@ JobEnd PrintJobs::note(Layout layout, std::int64_t progid, std::int64_t id, cons
     const DocumentType* type = findDocumentType(layout, progid);
     if (!type)
         return JobEnd::Handled;
-    const JobIdentity identity { type->progid, type->caption, templateFileName(*type), noteno };
+    const JobIdentity identity { { type->progid, type->caption }, templateFileName(*type), noteno };
     return job(id, noteno, identity, [&] {
         if (const std::optional<JobEnd> settled = settleKnown(id, noteno))
             return *settled;
