@@ -1,12 +1,16 @@
 #include "core/print/printeraddress.h"
 
 #include "core/common/coreerror.h"
+#include "core/print/printerprofiles.h"
+#include "core/print/rawlanguage.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <optional>
-#include <utility>
+#include <vector>
 
 namespace tarnvel::print {
 
@@ -22,11 +26,11 @@ namespace {
         return out;
     }
 
-    enum class Via { Direct, Cups, Spool, Usb };
-
     struct Scheme {
         RawLanguage language;
-        Via via;
+        bool cups; // +cups or +spool: the system's spooler
+        bool spool; // spelt +spool, as on Windows, whose printer names have spaces and slashes
+        bool usb;
         std::size_t length; // including the colon
     };
 
@@ -36,26 +40,23 @@ namespace {
         if (colon == std::string_view::npos)
             return std::nullopt;
         std::string name = lowered(text.substr(0, colon));
-        Via via = Via::Direct;
-        for (const auto& [suffix, kind] : { std::pair { "+cups", Via::Cups }, std::pair { "+spool", Via::Spool },
-                 std::pair { "+usb", Via::Usb } }) {
-            const std::string_view tail(suffix);
-            if (name.size() > tail.size() && name.ends_with(tail)) {
-                via = kind;
-                name.resize(name.size() - tail.size());
-                break;
-            }
+        bool cups = false;
+        bool spool = false;
+        bool usb = false;
+        if (name.size() > 5 && name.ends_with("+cups")) {
+            cups = true;
+            name.resize(name.size() - 5);
+        } else if (name.size() > 6 && name.ends_with("+spool")) {
+            cups = spool = true;
+            name.resize(name.size() - 6);
+        } else if (name.size() > 4 && name.ends_with("+usb")) {
+            usb = true;
+            name.resize(name.size() - 4);
         }
-        RawLanguage language;
-        if (name == "escpos")
-            language = RawLanguage::EscPos;
-        else if (name == "tspl")
-            language = RawLanguage::Tspl;
-        else if (name == "zpl")
-            language = RawLanguage::Zpl;
-        else
+        const RawLanguageInfo* language = rawLanguageOfScheme(name);
+        if (!language)
             return std::nullopt;
-        return Scheme { language, via, colon + 1 };
+        return Scheme { language->language, cups, spool, usb, colon + 1 };
     }
 
     std::optional<int> number(std::string_view text, int min, int max)
@@ -118,8 +119,60 @@ namespace {
             return ranged(1, 15, address.speed);
         if (key == "pidwait")
             return ranged(0, 60000, address.pidWaitMs);
-        if (key == "baud")
-            return ranged(110, 921600, address.baud);
+        if (key == "image") {
+            const std::string command = lowered(value);
+            if (command == "gsv0")
+                address.image = ImageCommand::GsV0;
+            else if (command == "escstar")
+                address.image = ImageCommand::EscStar;
+            else if (command == "gsl")
+                address.image = ImageCommand::GsL;
+            else
+                return std::string("image must be gsv0, escstar or gsl");
+            return std::nullopt;
+        }
+        if (key == "codepage")
+            return ranged(0, 255, address.codePage);
+        if (key == "status")
+            return flag(address.askStatus);
+        if (key == "drawerpin") {
+            if (value != "2" && value != "5")
+                return std::string("drawerpin must be 2 or 5");
+            address.drawerPin = value == "2" ? 2 : 5;
+            return std::nullopt;
+        }
+        if (key == "baud") {
+            static constexpr int Rates[] = { 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400 };
+            const std::optional<int> n = number(value, 1, 1000000);
+            if (!n || std::find(std::begin(Rates), std::end(Rates), *n) == std::end(Rates))
+                return std::string("baud must be one of 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400");
+            address.baud = *n;
+            return std::nullopt;
+        }
+        if (key == "parity") {
+            const std::string parity = lowered(value);
+            if (parity == "none")
+                address.parity = Parity::None;
+            else if (parity == "even")
+                address.parity = Parity::Even;
+            else if (parity == "odd")
+                address.parity = Parity::Odd;
+            else
+                return std::string("parity must be none, even or odd");
+            return std::nullopt;
+        }
+        if (key == "flow") {
+            const std::string flow = lowered(value);
+            if (flow == "none")
+                address.flow = FlowControl::None;
+            else if (flow == "rtscts")
+                address.flow = FlowControl::RtsCts;
+            else if (flow == "xonxoff")
+                address.flow = FlowControl::XonXoff;
+            else
+                return std::string("flow must be none, rtscts or xonxoff");
+            return std::nullopt;
+        }
         return "unknown setting " + key;
     }
 
@@ -166,63 +219,30 @@ namespace {
         return std::nullopt;
     }
 
-    // VID:PID, four hexadecimal digits each.
-    std::optional<std::string> readUsbIds(PrinterAddress& address, std::string_view text)
-    {
-        const auto hex4 = [](std::string_view part) -> std::optional<int> {
-            if (part.size() != 4)
-                return std::nullopt;
-            int value = 0;
-            const auto [end, ec] = std::from_chars(part.data(), part.data() + 4, value, 16);
-            if (ec != std::errc() || end != part.data() + 4)
-                return std::nullopt;
-            return value;
-        };
-        const std::size_t colon = text.find(':');
-        const std::optional<int> vendor = colon == std::string_view::npos ? std::nullopt : hex4(text.substr(0, colon));
-        const std::optional<int> product = colon == std::string_view::npos ? std::nullopt : hex4(text.substr(colon + 1));
-        if (!vendor || !product)
-            return "a USB printer is written +usb://VID:PID (four hexadecimal digits each)";
-        address.usbVendor = *vendor;
-        address.usbProduct = *product;
-        return std::nullopt;
-    }
-
-    std::string hex4(int value)
-    {
-        static constexpr char Digits[] = "0123456789abcdef";
-        std::string out(4, '0');
-        for (int i = 3; i >= 0; --i, value >>= 4)
-            out[static_cast<std::size_t>(i)] = Digits[value & 15];
-        return out;
-    }
-
 } // namespace
 
 bool isWindowsPortName(std::string_view device)
 {
     const std::string name = lowered(device);
     const bool com = name.starts_with("com");
-    if (!com && !name.starts_with("lpt"))
+    if ((!com && !name.starts_with("lpt")) || name.size() < 4 || name[3] == '0')
         return false;
-    const std::optional<int> n = number(std::string_view(name).substr(3), 1, com ? 256 : 9);
-    return n && std::string_view(name).substr(3, 1) != "0";
+    return number(std::string_view(name).substr(3), 1, com ? 256 : 9).has_value();
+}
+
+bool isSerialDevice(std::string_view device)
+{
+    if (isWindowsPortName(device))
+        return lowered(device).starts_with("com");
+    for (const std::string_view prefix : { "/dev/tty", "/dev/rfcomm", "/dev/serial/" })
+        if (device.starts_with(prefix))
+            return true;
+    return false;
 }
 
 bool isRawPrinterAddress(std::string_view printer) { return schemeOf(printer).has_value(); }
 
-std::string_view languageName(RawLanguage language)
-{
-    switch (language) {
-    case RawLanguage::EscPos:
-        return "escpos";
-    case RawLanguage::Tspl:
-        return "tspl";
-    case RawLanguage::Zpl:
-        return "zpl";
-    }
-    return "escpos";
-}
+std::string_view languageName(RawLanguage language) { return rawLanguage(language).scheme; }
 
 Result<PrinterAddress> parsePrinterAddress(std::string_view text)
 {
@@ -242,44 +262,65 @@ Result<PrinterAddress> parsePrinterAddress(std::string_view text)
         query = rest.substr(mark + 1);
         rest = rest.substr(0, mark);
     }
-    if (scheme->via == Via::Cups || scheme->via == Via::Spool) {
-        const bool cups = scheme->via == Via::Cups;
+    if (scheme->usb) {
+        // VVVV:PPPP in hexadecimal, as lsusb shows them.
+        const auto hex4 = [](std::string_view h, int& into) {
+            if (h.size() != 4)
+                return false;
+            const auto [end, ec] = std::from_chars(h.data(), h.data() + 4, into, 16);
+            return ec == std::errc() && end == h.data() + 4;
+        };
+        if (!rest.starts_with("//") || rest.size() != 11 || rest[6] != ':' || !hex4(rest.substr(2, 4), address.usbVendor)
+            || !hex4(rest.substr(7, 4), address.usbProduct))
+            return fail("a USB printer is written +usb://VENDOR:PRODUCT (four hex digits each)");
+        address.link = RawLinkKind::Usb;
+    } else if (scheme->cups) {
         if (!rest.starts_with("//") || rest.size() == 2)
-            return fail(cups ? "a raw queue is written +cups://QUEUE" : "a raw queue is written +spool://QUEUE");
+            return fail(scheme->spool ? "a raw queue is written +spool://QUEUE" : "a raw queue is written +cups://QUEUE");
         address.link = RawLinkKind::CupsQueue;
         address.queue = std::string(rest.substr(2));
         // CUPS names have neither; Windows printers are often named "Generic / Text Only".
-        const char* refused = cups ? "/ \t#" : "\t#";
-        if (address.queue.find_first_of(refused) != std::string::npos
+        if (address.queue.find_first_of(scheme->spool ? "\t#" : "/ \t#") != std::string::npos
             || std::any_of(address.queue.begin(), address.queue.end(), [](char c) { return c >= 0 && c < ' '; }))
             return fail("bad queue name " + address.queue);
-    } else if (scheme->via == Via::Usb) {
-        if (!rest.starts_with("//"))
-            return fail("a USB printer is written +usb://VID:PID (four hexadecimal digits each)");
-        address.link = RawLinkKind::Usb;
-        if (const std::optional<std::string> bad = readUsbIds(address, rest.substr(2)))
-            return fail(*bad);
     } else if (rest.starts_with("//")) {
         address.link = RawLinkKind::Tcp;
         if (const std::optional<std::string> bad = readHost(address, rest.substr(2)))
             return fail(*bad);
     } else if ((rest.starts_with('/') && rest.size() > 1) || isWindowsPortName(rest)) {
-        address.link = RawLinkKind::Device;
         address.device = std::string(rest);
+        address.link = isSerialDevice(address.device) ? RawLinkKind::Serial : RawLinkKind::Device;
     } else {
         return fail("expected //HOST[:PORT], a device path such as /dev/usb/lp0 or a port such as COM3");
     }
+    std::vector<std::string_view> settings;
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
         const std::string_view setting = query.substr(0, amp);
         if (!setting.empty()) {
-            if (const std::optional<std::string> bad = applySetting(address, setting))
-                return fail(*bad);
+            // The profile first, wherever it is written: the other settings override its fields.
+            if (lowered(setting.substr(0, 8)) == "profile=") {
+                const PrinterProfile* profile = printerProfile(lowered(setting.substr(8)));
+                if (!profile || profile->language != address.language)
+                    return fail("unknown printer profile " + std::string(setting.substr(8)));
+                applyProfile(*profile, address);
+            } else {
+                settings.push_back(setting);
+            }
         }
         if (amp == std::string_view::npos)
             break;
         query = query.substr(amp + 1);
     }
+    bool lineSettings = false;
+    for (const std::string_view setting : settings) {
+        if (const std::optional<std::string> bad = applySetting(address, setting))
+            return fail(*bad);
+        const std::string key = lowered(setting.substr(0, setting.find('=')));
+        lineSettings = lineSettings || key == "baud" || key == "parity" || key == "flow";
+    }
+    if (address.link == RawLinkKind::Device && lineSettings)
+        address.link = RawLinkKind::Serial; // a serial adapter under another name
     return address;
 }
 
@@ -295,6 +336,7 @@ std::string formatPrinterAddress(const PrinterAddress& address)
         break;
     }
     case RawLinkKind::Device:
+    case RawLinkKind::Serial:
         out += ":" + address.device;
         break;
     case RawLinkKind::CupsQueue:
@@ -306,21 +348,47 @@ std::string formatPrinterAddress(const PrinterAddress& address)
         out += (address.queue.find_first_of("/ ") == std::string::npos ? "+cups://" : "+spool://") + address.queue;
 #endif
         break;
-    case RawLinkKind::Usb:
-        out += "+usb://" + hex4(address.usbVendor) + ":" + hex4(address.usbProduct);
+    case RawLinkKind::Usb: {
+        char id[16];
+        std::snprintf(id, sizeof id, "%04x:%04x", address.usbVendor & 0xffff, address.usbProduct & 0xffff);
+        out += "+usb://" + std::string(id);
         break;
     }
-    const PrinterAddress defaults;
+    }
+    // Only what differs from the defaults, which are the profile's fields where one is named.
+    PrinterAddress defaults;
+    const PrinterProfile* profile = address.profile.empty() ? nullptr : printerProfile(address.profile);
+    if (profile)
+        applyProfile(*profile, defaults);
     std::string query;
     const auto add = [&](const std::string& setting) { query += (query.empty() ? "?" : "&") + setting; };
+    if (profile)
+        add("profile=" + address.profile);
+    // A serial line under a name that does not say so keeps its rate written, which makes it one.
+    const bool unnamedSerial = address.link == RawLinkKind::Serial && !isSerialDevice(address.device)
+        && address.parity == defaults.parity && address.flow == defaults.flow;
+    if (address.baud != defaults.baud || unnamedSerial)
+        add("baud=" + std::to_string(address.baud));
+    if (address.parity != defaults.parity)
+        add(address.parity == Parity::Even ? "parity=even" : "parity=odd");
+    if (address.flow != defaults.flow)
+        add(address.flow == FlowControl::RtsCts ? "flow=rtscts" : "flow=xonxoff");
     if (address.dots != defaults.dots)
         add("dots=" + std::to_string(address.dots));
     if (address.dpi != defaults.dpi)
         add("dpi=" + std::to_string(address.dpi));
-    if (address.drawer)
-        add("drawer=1");
+    if (address.drawer != defaults.drawer)
+        add(address.drawer ? "drawer=1" : "drawer=0");
+    if (address.drawerPin != defaults.drawerPin)
+        add("drawerpin=" + std::to_string(address.drawerPin));
     if (address.cut != defaults.cut)
-        add(address.cut == CutMode::Partial ? "cut=partial" : "cut=none");
+        add(address.cut == CutMode::Partial ? "cut=partial" : address.cut == CutMode::Full ? "cut=full" : "cut=none");
+    if (address.image != defaults.image)
+        add(address.image == ImageCommand::EscStar ? "image=escstar" : address.image == ImageCommand::GsL ? "image=gsl" : "image=gsv0");
+    if (address.codePage != defaults.codePage)
+        add("codepage=" + std::to_string(address.codePage));
+    if (address.askStatus != defaults.askStatus)
+        add(address.askStatus ? "status=1" : "status=0");
     if (address.blackMark)
         add("bline=1");
     if (address.density >= 0)
@@ -329,8 +397,6 @@ std::string formatPrinterAddress(const PrinterAddress& address)
         add("speed=" + std::to_string(address.speed));
     if (address.pidWaitMs != defaults.pidWaitMs)
         add("pidwait=" + std::to_string(address.pidWaitMs));
-    if (address.baud != defaults.baud)
-        add("baud=" + std::to_string(address.baud));
     return out + query;
 }
 
@@ -352,11 +418,31 @@ int printableDots(const PrinterAddress& address, double widthMm)
 {
     if (address.dots > 0)
         return address.dots;
-    if (address.language == RawLanguage::EscPos) {
+    if (!rawLanguage(address.language).labels) {
         const int at203 = widthMm <= 60 ? 384 : 576;
         return address.dpi == 203 ? at203 : static_cast<int>(std::lround(at203 * address.dpi / 203.0 / 8)) * 8;
     }
     return std::max(8, static_cast<int>(std::lround(widthMm * address.dotsPerMm())));
+}
+
+PrintHead printHead(const PrinterAddress& address, double paperWidthMm)
+{
+    const double dpmm = address.dotsPerMm();
+    const int dots = printableDots(address, paperWidthMm);
+    // The same whole-dot centring as the raster's origin.
+    const double pageOnHead = std::round((std::max(1, dots) - paperWidthMm * dpmm) / 2);
+    return PrintHead { -pageOnHead / dpmm, dots / dpmm, dots };
+}
+
+std::optional<PrintHead> printHeadOf(std::string_view printer, double paperWidthMm)
+{
+    if (!isRawPrinterAddress(printer))
+        return std::nullopt;
+    const Result<PrinterAddress> address = parsePrinterAddress(printer);
+    // A label printer's raster is the label itself, to the nearest dot.
+    if (!address || rawLanguage(address->language).labels)
+        return std::nullopt;
+    return printHead(*address, paperWidthMm);
 }
 
 } // namespace tarnvel::print

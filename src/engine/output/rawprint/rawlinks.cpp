@@ -114,6 +114,7 @@ Result<std::unique_ptr<print::RawLink>> openRawLink(const print::PrinterAddress&
     case print::RawLinkKind::Tcp:
         return rawlinks::openTcp(address, limits);
     case print::RawLinkKind::Device:
+    case print::RawLinkKind::Serial:
 #ifndef _WIN32
         // A Windows port name is no path here.
         if (print::isWindowsPortName(address.device))
@@ -121,11 +122,7 @@ Result<std::unique_ptr<print::RawLink>> openRawLink(const print::PrinterAddress&
 #endif
         return rawlinks::openDevice(address, limits);
     case print::RawLinkKind::Usb:
-#ifdef _WIN32
         return rawlinks::openUsb(address, limits);
-#else
-        break;
-#endif
     }
     (void)jobName;
     (void)limits;

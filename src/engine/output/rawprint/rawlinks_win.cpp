@@ -706,25 +706,42 @@ Result<std::unique_ptr<RawLink>> openDevice(const print::PrinterAddress& address
     DCB line {};
     line.DCBlength = sizeof line;
     const bool serial = ::GetCommState(h, &line) != 0;
-    if (serial && address.baud > 0) {
+    if (serial && address.link == print::RawLinkKind::Serial) {
+        // The line as the address gives it: raw bytes, 8 data bits, one stop bit.
         line.BaudRate = static_cast<DWORD>(address.baud);
         line.ByteSize = 8;
-        line.Parity = NOPARITY;
         line.StopBits = ONESTOPBIT;
         line.fBinary = TRUE;
-        line.fParity = FALSE;
+        line.Parity = address.parity == print::Parity::Even ? EVENPARITY
+            : address.parity == print::Parity::Odd          ? ODDPARITY
+                                                            : NOPARITY;
+        line.fParity = address.parity != print::Parity::None;
+        const bool rtsCts = address.flow == print::FlowControl::RtsCts;
+        const bool xonXoff = address.flow == print::FlowControl::XonXoff;
+        line.fOutxCtsFlow = rtsCts;
+        line.fRtsControl = rtsCts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+        line.fOutxDsrFlow = FALSE;
+        line.fDtrControl = DTR_CONTROL_ENABLE;
+        line.fOutX = xonXoff;
+        line.fInX = xonXoff;
+        line.XonChar = 0x11;
+        line.XoffChar = 0x13;
         if (!::SetCommState(h, &line)) {
             const DWORD code = ::GetLastError();
             ::CloseHandle(h);
-            return linkError(CoreError::PrinterOffline, "the port refused " + std::to_string(address.baud) + " baud: " + systemMessage(code), address);
+            return linkError(CoreError::PrinterOffline,
+                "the port refused " + std::to_string(address.baud) + " baud: " + systemMessage(code), address);
         }
+    } else if (address.link == print::RawLinkKind::Serial) {
+        ::CloseHandle(h);
+        return linkError(CoreError::NotADevice, "not a serial port", address);
     }
     if (serial)
         ::PurgeComm(h, PURGE_RXCLEAR); // old answers are not this job's
     return std::unique_ptr<RawLink>(std::make_unique<PortLink>(h, serial, address, limits.writeMs));
 }
 
-Result<std::unique_ptr<RawLink>> openUsb(const print::PrinterAddress& address, const RawLinkLimits& limits)
+Result<std::unique_ptr<RawLink>> openUsb(const print::PrinterAddress& address, const RawLinkLimits& limits, const std::string&)
 {
     const std::optional<std::string> path = usbprint::pathOf(usbPrinterPaths(), address.usbVendor, address.usbProduct);
     if (!path)
