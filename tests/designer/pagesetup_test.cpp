@@ -87,7 +87,7 @@ namespace {
         for (const char* address : { "escpos://192.168.1.50?dots=384&drawer=1&cut=partial&pidwait=1000",
                  "tspl:/dev/usb/lp0?dpi=300&bline=1&density=8&speed=4",
 #ifdef _WIN32
-                 "zpl+spool://Zebra ZD420 (raw)", "escpos:COM3?baud=9600", "escpos+usb://0416:5011" }) {
+                 "zpl+spool://Zebra ZD420 (raw)", "escpos:COM3?baud=19200", "escpos+usb://0416:5011" }) {
 #else
                  "zpl+cups://zebra" }) {
 #endif
