@@ -175,6 +175,8 @@ public:
         return written;
     }
     Result<void> preview() override { return print(); }
+    void setTakenHandler(std::function<void()> taken) override { m_engine.setTakenHandler(std::move(taken)); }
+    void setRepeatMark(std::string mark) override { m_engine.setRepeatMark(std::move(mark)); }
 
 private:
     engine::ReportEngine& m_engine;

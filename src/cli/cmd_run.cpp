@@ -130,7 +130,7 @@ int runRun(const CommandContext& context, CommandArgs args)
             return std::make_unique<RunOutput>(engine, arguments.pdfFolder);
         },
         .shutdownSignal = &stopRequested,
-        .history = station::HistoryLimits { stored.historyDays, stored.historyMaxMb },
+        .history = station::HistoryLimits { stored.historyDays, stored.historyMaxMb, stored.historyKeepFreeMb },
     });
     station.configure(s.session.httphead, stored.printid);
     station.open();

@@ -103,6 +103,7 @@ Settings fromValues(const ValueLookup& lookup)
     };
     s.historyDays = history("days", DefaultHistoryDays, 0, MaxHistoryDays);
     s.historyMaxMb = history("max_mb", DefaultHistoryMaxMb, 1, MaxHistoryMb);
+    s.historyKeepFreeMb = history("keep_free_mb", DefaultHistoryKeepFreeMb, 0, MaxHistoryKeepFreeMb);
     return s;
 }
 

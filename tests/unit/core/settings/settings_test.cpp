@@ -98,13 +98,14 @@ TEST(Settings, HistoryLimitsAreClampedInTheirOwnSection)
         int days;
         int maxMb;
         std::vector<std::string> unusable;
+        int keepFreeMb = 64;
     };
     const Case cases[] = {
         { "", 30, 200, {} },
-        { "[history]\ndays=0\nmax_mb=5\n", 0, 5, {} },
-        { "[history]\ndays=-3\nmax_mb=0\n", 0, 1, {} },
-        { "[history]\ndays=99999\nmax_mb=99999999\n", 3650, 100000, {} },
-        { "[history]\ndays=7d\n", 30, 200, { "days=7d" } },
+        { "[history]\ndays=0\nmax_mb=5\nkeep_free_mb=0\n", 0, 5, {}, 0 },
+        { "[history]\ndays=-3\nmax_mb=0\nkeep_free_mb=-1\n", 0, 1, {}, 0 },
+        { "[history]\ndays=99999\nmax_mb=99999999\nkeep_free_mb=99999999\n", 3650, 100000, {}, 100000 },
+        { "[history]\ndays=7d\nkeep_free_mb=lots\n", 30, 200, { "days=7d", "keep_free_mb=lots" } },
         { "[option]\ndays=7\nmax_mb=9\n", 30, 200, {} },
     };
     for (const Case& c : cases) {
@@ -112,6 +113,7 @@ TEST(Settings, HistoryLimitsAreClampedInTheirOwnSection)
         const Settings s = fromText(c.text);
         EXPECT_EQ(s.historyDays, c.days);
         EXPECT_EQ(s.historyMaxMb, c.maxMb);
+        EXPECT_EQ(s.historyKeepFreeMb, c.keepFreeMb);
         EXPECT_EQ(s.unusable, c.unusable);
     }
 }
