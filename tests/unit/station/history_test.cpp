@@ -436,7 +436,7 @@ private:
 ino_t inodeOf(const std::filesystem::path& file)
 {
     struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    return ::stat(file.string().c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // Catches a held database taken for a damaged one (moved aside with the holder's -wal and -shm,
