@@ -192,6 +192,8 @@ public:
     {
     }
     void checkBegins() override { m_inner.checkBegins(); }
+    void setNextJob(std::optional<NextJob> next) override { m_inner.setNextJob(std::move(next)); }
+    void dropAhead() override { m_inner.dropAhead(); }
     JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) override
     {
         m_printouts.current = id;

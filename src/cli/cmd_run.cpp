@@ -124,7 +124,10 @@ int runRun(const CommandContext& context, CommandArgs args)
         .events = events,
         .programFolder = utf8OfPath(folder),
         // Preview needs the desktop: the runner prints instead.
-        .options = [&stored] { return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid, stored.cupswait }; },
+        .options = [&stored] {
+            return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid, stored.cupswait,
+                stored.pipeline };
+        },
         .preview = {},
         .output = [&arguments](engine::ReportEngine& engine) {
             return std::make_unique<RunOutput>(engine, arguments.pdfFolder);

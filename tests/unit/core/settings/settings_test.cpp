@@ -21,6 +21,7 @@ TEST(Settings, MissingFileGivesTheDefaults)
     EXPECT_EQ(s, Settings {});
     EXPECT_EQ(s.refresh, 5);
     EXPECT_EQ(s.printid, "0");
+    EXPECT_EQ(s.pipeline, 6);
     EXPECT_EQ(tarnvel::api::serverAddress(s, "api.host"), "http://api.host:62210");
     EXPECT_EQ(windowCaption(s, "Tarnvel打印服务"), "Tarnvel打印服务");
 }
@@ -34,8 +35,14 @@ TEST(Settings, ValuesReadAsTheFileFormatSays)
         bool preview;
         int refresh;
         int hzfs;
+        int pipeline = DefaultPipeline;
     };
     const Case cases[] = {
+        { "pipeline=1", false, 5, 0, 1 },
+        { "pipeline=16", false, 5, 0, 16 },
+        { "pipeline=0", false, 5, 0, 1 },
+        { "pipeline=1000", false, 5, 0, MaxPipeline },
+        { "pipeline=many", false, 5, 0, DefaultPipeline },
         { "Preview=2", true, 5, 0 },
         { "Preview=-1", true, 5, 0 },
         { "Preview=0", false, 5, 0 },
@@ -55,6 +62,7 @@ TEST(Settings, ValuesReadAsTheFileFormatSays)
         EXPECT_EQ(s.preview, c.preview);
         EXPECT_EQ(s.refresh, c.refresh);
         EXPECT_EQ(s.hzfs, c.hzfs);
+        EXPECT_EQ(s.pipeline, c.pipeline);
     }
 }
 
