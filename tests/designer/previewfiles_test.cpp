@@ -1,4 +1,3 @@
-#include "tests/support/notonwindows.h"
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
 #include "designerfixture.h"
@@ -17,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -127,7 +127,7 @@ TEST(PreviewFiles, TheDesignersOpenDialogStartsInTheProgramFolder)
 TEST(PreviewPrint, ThePrintGoesToTheTemplatesOwnPrinterFirst)
 {
 #ifdef _WIN32
-    TARNVEL_NOT_ON_WINDOWS("the receipt printer's line is a POSIX pseudo-terminal; under Wine a COM port is tested by com-port:printer-status");
+    TARNVEL_NOT_ON_WINDOWS("raw printer links (TCP, devices) are not built for Windows yet");
 #else
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)

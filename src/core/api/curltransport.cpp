@@ -117,6 +117,8 @@ std::string charsetOf(const std::string& contentType)
     return {};
 }
 
+
+
 namespace {
 
 // One call: its easy handle and everything libcurl reads or writes while it is under way.

@@ -433,17 +433,10 @@ private:
     FILE* m_pipe = nullptr;
 };
 
-// The file's identity, so that a file moved aside and made anew is told from the same file. Windows
-// keeps no inode numbers in stat, so there (under Wine) this one check cannot tell.
 ino_t inodeOf(const std::filesystem::path& file)
 {
-#ifdef _WIN32
-    (void)file;
-    return 0;
-#else
     struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
-#endif
+    return ::stat(file.string().c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // Catches a held database taken for a damaged one (moved aside with the holder's -wal and -shm,
