@@ -425,7 +425,7 @@ TEST(ServiceCliHistory, ListsWhatWasPrintedAndReprintsItToPdf)
 // "reprintmark=0"; a document that is no receipt reprints as it was (the test above).
 TEST(ServiceCliHistory, AReprintedReceiptSaysSoUnlessTheSettingSaysNot)
 {
-    TARNVEL_NOT_ON_WINDOWS("reads the printed PDF with poppler-utils and other Linux programs");
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
