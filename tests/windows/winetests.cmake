@@ -13,3 +13,11 @@ set_tests_properties("raw-queue:spooler" PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXP
 add_test(NAME "com-port:printer-status"
     COMMAND python3 "${CMAKE_CURRENT_LIST_DIR}/comport.py" ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:telvarix-cli>)
 set_tests_properties("com-port:printer-status" PROPERTIES TIMEOUT 300)
+
+# An office printer: a shipped template's page through Qt's Windows printing (GDI, Wine's
+# PostScript driver) to a CUPS queue whose device keeps what it is sent.
+add_test(NAME "gdi-queue:render-print"
+    COMMAND python3 "${CMAKE_CURRENT_LIST_DIR}/gdiqueue.py" ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:telvarix-cli>
+        "${PROJECT_SOURCE_DIR}/templates")
+# Both use the spooler tests' own Wine prefix, whose server must start after the queue is made.
+set_tests_properties("gdi-queue:render-print" "raw-queue:spooler" PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine-spool-prefix)
