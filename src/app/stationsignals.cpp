@@ -1,5 +1,7 @@
 #include "app/stationsignals.h"
 
+#include "app/visible.h"
+
 namespace tarnvel::app {
 
 StationSignals::StationSignals(LoginKeysWriter saveLoginKeys, QObject* parent)
@@ -28,7 +30,7 @@ void StationSignals::portsChanged(const api::PrintPortList& ports)
 {
     QStringList names;
     for (const api::PrintPort& port : ports.items())
-        names.append(QString::fromStdString(port.name));
+        names.append(visible(port.name));
     const auto selected = ports.selectedIndex();
     emit portsListed(names, selected ? static_cast<int>(*selected) : -1);
 }

@@ -1,6 +1,7 @@
 // printer-status: asks a receipt or label printer how it is, for support staff at the counter.
 
 #include "cli/commands.h"
+#include "core/common/visibletext.h"
 #include "core/print/printeraddress.h"
 #include "core/print/rawstatus.h"
 #include "engine/output/rawprint/rawprinter.h"
@@ -50,7 +51,7 @@ int runPrinterStatus(const CommandContext& context, CommandArgs args)
     }
     const Result<print::PrinterAddress> address = print::parsePrinterAddress(args[0]);
     if (!address) {
-        context.err << "telvarix-cli printer-status: " << address.error().text() << "\n" << Usage;
+        context.err << "telvarix-cli printer-status: " << visibleText(address.error().text()) << "\n" << Usage;
         return ExitUsage;
     }
     const Result<print::RawStatus> status = engine::rawPrinterStatus(*address);

@@ -12,6 +12,7 @@
 #include "cli/runoutput.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
+#include "core/common/visibletext.h"
 #include "station/station.h"
 
 #include <QGuiApplication>
@@ -96,7 +97,7 @@ int runRun(const CommandContext& context, CommandArgs args)
     const std::filesystem::path folder = arguments.folder.value_or(context.programFolder);
     auto opened = Service::open(folder);
     if (!opened) {
-        context.err << "telvarix-cli run: " << opened.error().text() << "\n";
+        context.err << "telvarix-cli run: " << visibleText(opened.error().text()) << "\n";
         return ExitFailed;
     }
     Service& s = **opened;

@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/programfolder.h"
 #include "core/api/deployconfig.h"
+#include "core/common/visibletext.h"
 #include "platform/upgrade/programversion.h"
 #include "platform/upgrade/upgrader.h"
 
@@ -72,7 +73,7 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
 
     const auto deploy = api::DeployConfig::load(deployFile(folder).string());
     if (!deploy) {
-        context.err << "telvarix-cli upgrade: " << deploy.error().text() << "\n";
+        context.err << "telvarix-cli upgrade: " << visibleText(deploy.error().text()) << "\n";
         return ExitFailed;
     }
     upgrade::UpgradeSetup setup;

@@ -1,6 +1,7 @@
 #include "cli/servicesetup.h"
 
 #include "cli/programfolder.h"
+#include "core/common/visibletext.h"
 
 #include <QString>
 
@@ -26,7 +27,7 @@ void SettingsWriter::mysaveini(const settings::LoginKeys& keys)
 {
     const auto written = m_file.saveLogin(keys);
     if (!written)
-        m_err << "telvarix-cli: " << settings::unsavedLine(written.error()) << "\n";
+        m_err << "telvarix-cli: " << visibleText(settings::unsavedLine(written.error())) << "\n";
 }
 
 Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& folder)
@@ -84,7 +85,7 @@ void listPorts(const api::PrintPortList& ports, std::ostream& out)
     }
     out << "print ports of the account (choose one with --port PRTID):\n";
     for (const auto& port : ports.items())
-        out << "  " << port.id << "  " << port.name << "\n";
+        out << "  " << port.id << "  " << visibleText(port.name) << "\n";
 }
 
 } // namespace tarnvel::cli
