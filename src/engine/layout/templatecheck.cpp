@@ -5,6 +5,7 @@
 #include "engine/expressions/syntaxcheck.h"
 #include "engine/expressions/textexpr.h"
 #include "engine/layout/compiledreport.h"
+#include "engine/layout/overlaps.h"
 #include "engine/model/properties.h"
 
 #include <QImage>
@@ -20,10 +21,6 @@ namespace {
 
 // Lengths closer than this are the same: a line on a band's edge is inside the band.
 constexpr double Epsilon = 0.01;
-// Boxes of texts often overlap on purpose (a page number inside a centred title's box, a
-// caption reaching into its value): only boxes that share at least this much both ways and
-// half the width of the wider one are taken to print over each other, as a pasted copy does.
-constexpr double OverlapMm = 1.5;
 
 std::string number(double mm)
 {
@@ -53,6 +50,68 @@ std::string objectLabel(const ReportObject& object)
     if (!object.name.empty())
         return object.name;
     return captionOf(objectKindChoices(), objectKindName(object.kind)) + "#" + std::to_string(object.id);
+}
+
+// How the findings of one issue are named where those beyond the limit are counted.
+std::string issueWords(CheckIssue issue)
+{
+    switch (issue) {
+    case CheckIssue::OutsidePaper:
+        return "超出纸张";
+    case CheckIssue::InMargin:
+        return "伸入页边距";
+    case CheckIssue::OutsideBand:
+        return "在报表带之外";
+    case CheckIssue::CrossesBand:
+        return "越过报表带";
+    case CheckIssue::BandTooTall:
+        return "报表带太高";
+    case CheckIssue::ZeroHeightDataBand:
+        return "数据带高度为 0";
+    case CheckIssue::DataBandsOverlap:
+        return "数据带重复";
+    case CheckIssue::ObjectsOverlap:
+        return "对象重叠";
+    case CheckIssue::BadExpression:
+        return "表达式错误";
+    case CheckIssue::UnknownFunction:
+        return "未知的函数";
+    case CheckIssue::UnknownField:
+        return "没有的字段";
+    case CheckIssue::NotAPicture:
+        return "不是图片";
+    case CheckIssue::MissingPicture:
+        return "缺少图片";
+    case CheckIssue::BadStructure:
+        return "报表带顺序错误";
+    }
+    return "问题";
+}
+
+// The first MaxFindingsPerKind findings of each issue and severity, in their order, and after
+// them one finding for each kind that had more.
+std::vector<CheckFinding> capped(std::vector<CheckFinding> findings)
+{
+    struct Kind {
+        CheckIssue issue;
+        CheckSeverity severity;
+        std::size_t count;
+    };
+    std::vector<Kind> kinds; // in the order they first came
+    std::vector<CheckFinding> kept;
+    for (CheckFinding& f : findings) {
+        auto kind = std::find_if(kinds.begin(), kinds.end(),
+            [&](const Kind& k) { return k.issue == f.issue && k.severity == f.severity; });
+        if (kind == kinds.end())
+            kind = kinds.insert(kinds.end(), Kind { f.issue, f.severity, 0 });
+        if (++kind->count <= MaxFindingsPerKind)
+            kept.push_back(std::move(f));
+    }
+    for (const Kind& k : kinds)
+        if (k.count > MaxFindingsPerKind)
+            kept.push_back({ k.severity, k.issue, 0, {},
+                "另有 " + std::to_string(k.count - MaxFindingsPerKind) + " 处" + issueWords(k.issue) + "未列出" });
+    return kept;
 }
 
 std::string upperDataset(std::string name)
@@ -263,25 +322,24 @@ private:
         }
     }
 
+    // Each text or barcode that prints over an earlier one, once, naming one it prints over.
     void checkOverlaps(const Band& band, const std::string& label)
     {
-        const auto printsText = [](const ReportObject& o) {
-            return o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode;
-        };
-        for (std::size_t i = 0; i < band.objects.size(); ++i) {
-            const ReportObject& a = band.objects[i];
-            if (!printsText(a))
+        std::vector<const ReportObject*> texts;
+        std::vector<OverlapBox> boxes;
+        for (const ReportObject& o : band.objects) {
+            if (o.kind != ObjectKind::Text && o.kind != ObjectKind::Barcode)
                 continue;
-            for (std::size_t j = i + 1; j < band.objects.size(); ++j) {
-                const ReportObject& b = band.objects[j];
-                if (!printsText(b))
-                    continue;
-                const double across = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-                const double down = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-                if (across >= OverlapMm && down >= OverlapMm && across >= std::max(a.width, b.width) / 2)
-                    add(CheckSeverity::Warning, CheckIssue::ObjectsOverlap, b.id, label + " · " + objectLabel(b),
-                        "与“" + objectLabel(a) + "”重叠，文字会印在一起");
-            }
+            texts.push_back(&o);
+            boxes.push_back({ o.x, o.y, o.width, o.height });
+        }
+        const std::vector<std::optional<std::size_t>> over = boxesPrintedOver(boxes);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (!over[i])
+                continue;
+            const ReportObject& b = *texts[i];
+            add(CheckSeverity::Warning, CheckIssue::ObjectsOverlap, b.id, label + " · " + objectLabel(b),
+                "与“" + objectLabel(*texts[*over[i]]) + "”重叠，文字会印在一起");
         }
     }
 
@@ -336,7 +394,7 @@ private:
 std::vector<CheckFinding> checkTemplate(const Report& report, const FunctionRegistry& functions,
     const std::optional<CheckFields>& fields)
 {
-    return Checker(report, functions, fields).run();
+    return capped(Checker(report, functions, fields).run());
 }
 
 bool isPngOrJpeg(const std::uint8_t* data, std::size_t size)
@@ -364,8 +422,10 @@ bool hasErrors(const std::vector<CheckFinding>& findings)
 
 std::string findingLine(const CheckFinding& finding)
 {
-    return std::string(finding.severity == CheckSeverity::Error ? "错误" : "警告") + "  " + finding.where + "："
-        + finding.message;
+    const std::string severity = finding.severity == CheckSeverity::Error ? "错误" : "警告";
+    if (finding.where.empty())
+        return severity + "  " + finding.message;
+    return severity + "  " + finding.where + "：" + finding.message;
 }
 
 } // namespace tarnvel::engine

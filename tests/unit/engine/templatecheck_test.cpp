@@ -170,6 +170,30 @@ TEST(TemplateCheck, FindsWhatWouldPrintWrongElementByElement)
     }
 }
 
+// Catches a check that grows with the square of overlapping objects (1 000 pasted copies of one
+// text gave half a million findings) or lists thousands of one kind: each copy prints over an
+// earlier one, and 50 of them are listed with one line that counts the rest.
+TEST(TemplateCheck, ManyOverlappingCopiesAreCountedNotListed)
+{
+    FunctionRegistry functions = reportFunctionRegistry();
+    Report report = cleanReport();
+    ReportObject copy = object(report, 1, 1);
+    for (int i = 0; i < 1000; ++i) {
+        copy.id = static_cast<ElementId>(100 + i);
+        report.bands[1].objects.push_back(copy);
+    }
+    const std::vector<CheckFinding> findings = checkTemplate(report, functions, Fields);
+    ASSERT_EQ(findings.size(), MaxFindingsPerKind + 1);
+    for (std::size_t i = 0; i < MaxFindingsPerKind; ++i) {
+        EXPECT_EQ(findings[i].issue, CheckIssue::ObjectsOverlap);
+        EXPECT_EQ(findings[i].element, static_cast<ElementId>(100 + i)) << "each copy once, in order";
+    }
+    const CheckFinding& rest = findings.back();
+    EXPECT_EQ(rest.issue, CheckIssue::ObjectsOverlap);
+    EXPECT_EQ(rest.element, 0u);
+    EXPECT_EQ(findingLine(rest), "警告  另有 " + std::to_string(1000 - MaxFindingsPerKind) + " 处对象重叠未列出");
+}
+
 // Catches the place of an expression fault lost (the designer marks the character) and a
 // template's fields checked when no tables were given.
 TEST(TemplateCheck, GivesThePlaceOfAnExpressionFaultAndChecksFieldsOnlyWhenGiven)
