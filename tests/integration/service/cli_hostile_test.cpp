@@ -1,4 +1,5 @@
-// Texts from the cloud in the headless runner's output: the activity log, the history listing.
+// Hostile files and texts through the headless runner: templates nested deeper than any real
+// one, texts from the cloud in the activity log and the history listing.
 #include "core/common/visibletext.h"
 #include "station/historystore.h"
 #include "tests/integration/service/cli_station.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -46,7 +48,7 @@ void copyTemplate(const Station& station, const char* name)
 // Catches a document number from the cloud that forges a log line of its own (a line feed in
 // it), sends ESC, BEL or NUL to the terminal, through the activity log, `history` and
 // `history --json`; and a queue row of a program id no routine knows that leaves no line.
-TEST(ServiceCliHostileText, CloudTextCannotForgeALineOrReachTheTerminalRaw)
+TEST(ServiceCliHostile, CloudTextCannotForgeALineOrReachTheTerminalRaw)
 {
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
@@ -86,7 +88,7 @@ TEST(ServiceCliHostileText, CloudTextCannotForgeALineOrReachTheTerminalRaw)
 
 // Catches the history's failure line written between a job's line and the words that complete
 // it ("正在打印 ... " on one line, "打印历史无法写入: ... ok" on the next).
-TEST(ServiceCliHostileText, AHistoryThatCannotBeWrittenLeavesTheJobsLineWhole)
+TEST(ServiceCliHostile, AHistoryThatCannotBeWrittenLeavesTheJobsLineWhole)
 {
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
@@ -114,6 +116,44 @@ TEST(ServiceCliHostileText, AHistoryThatCannotBeWrittenLeavesTheJobsLineWhole)
     ASSERT_NE(jobLine, lines.end()) << run.out;
     EXPECT_TRUE(anyLine(lines, [](const std::string& l) { return l.starts_with("打印历史无法写入: "); })) << run.out;
     EXPECT_TRUE(cloud.queue().empty());
+}
+
+// Catches a template nested 100 000 deep that takes the runner down (and with it every job
+// behind it): `render` refuses it naming the file, and a run logs the refusal, leaves that job
+// queued and prints the next one.
+TEST(ServiceCliHostile, ADeeplyNestedTemplateIsRefusedAndTheJobsBehindItPrint)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    Station station(cloud);
+    copyTemplate(station, "prt_1302.fr5");
+    const std::string deep = R"({"format":"tarnvel-report","version":2,"bands":)" + std::string(100000, '[')
+        + std::string(100000, ']') + "}";
+    const std::string deepPath = station.path("prt_1402.fr5").toStdString();
+    std::ofstream(deepPath) << deep;
+    const std::string tablesPath = station.path("tables.json").toStdString();
+    std::ofstream(tablesPath) << "{}";
+
+    const auto rendered = station.run({ QStringLiteral("render"), QString::fromStdString(deepPath), QStringLiteral("--data"),
+        QString::fromStdString(tablesPath), QStringLiteral("-o"), station.path("out.pdf") });
+    EXPECT_EQ(rendered.exitCode, 1) << rendered.err;
+    EXPECT_NE(rendered.err.find("the template nests too deeply (" + deepPath), std::string::npos) << rendered.err;
+
+    const auto refused = cloud.enqueue({ .progid = 1402 });
+    const auto printed = cloud.enqueue({ .progid = 1302 });
+    ASSERT_TRUE(refused.ok() && printed.ok());
+    ASSERT_EQ(station.run(loginArgs(station, cloud.firstPrintPort()), "123456\n").exitCode, 0);
+    const auto run = station.run({ QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--pdf-dir"),
+        QDir(station.folder()).filePath(QStringLiteral("pdf")), QStringLiteral("--dir"), station.folder() });
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err; // one job not printed
+    const std::vector<std::string> lines = logLines(run.out);
+    EXPECT_TRUE(anyLine(lines, [&](const std::string& l) {
+        return l.starts_with("报表格式 " + deepPath + " 无法读取: the template nests too deeply");
+    })) << run.out;
+    EXPECT_TRUE(anyLine(lines, [&](const std::string& l) { return l == "正在打印 " + printed->noteno + " ... ok"; })) << run.out;
+    const auto left = cloud.queue();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().id, refused->id);
 }
 
 } // namespace
