@@ -45,7 +45,7 @@ void printNotes(std::ostream& out, const std::string& notes)
         std::size_t end = notes.find('\n', start);
         if (end == std::string::npos)
             end = notes.size();
-        out << "  " << notes.substr(start, end - start) << "\n";
+        out << "  " << visibleText(notes.substr(start, end - start)) << "\n";
         start = end + 1;
     }
 }
