@@ -15,11 +15,13 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+#ifdef __linux__
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
@@ -124,6 +126,7 @@ void BM_HistoryDialogOpens(benchmark::State& state)
 }
 BENCHMARK(BM_HistoryDialogOpens)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+#ifdef __linux__
 // `telvarix-cli history --json` over a long history, its output to /dev/null: the counter
 // peak_MB is the command's peak resident memory (its rusage, as /usr/bin/time -v shows it).
 void BM_HistoryJsonListing(benchmark::State& state)
@@ -158,6 +161,7 @@ void BM_HistoryJsonListing(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_HistoryJsonListing)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 } // namespace
 
