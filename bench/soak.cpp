@@ -189,6 +189,7 @@ public:
         , m_printouts(printouts)
     {
     }
+    void checkBegins() override { m_inner.checkBegins(); }
     JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) override
     {
         m_printouts.current = id;

@@ -1,6 +1,7 @@
 // printer-status: asks a receipt or label printer how it is, for support staff at the counter.
 
 #include "cli/commands.h"
+#include "core/common/coreerror.h"
 #include "core/common/visibletext.h"
 #include "core/print/printeraddress.h"
 #include "core/print/rawstatus.h"
@@ -55,6 +56,10 @@ int runPrinterStatus(const CommandContext& context, CommandArgs args)
         return ExitUsage;
     }
     const Result<print::RawStatus> status = engine::rawPrinterStatus(*address);
+    if (!status && status.error().code == CoreError::NotADevice) {
+        context.out << outputFaultText(CoreError::NotADevice, address->text) << "\n";
+        return ExitFailed;
+    }
     if (!status) {
         // Not reached at all: told as offline, with the reason.
         context.out << address->text << ": " << print::conditionWords(print::PrinterCondition::Offline) << " ("

@@ -27,6 +27,7 @@ public:
     // With a PDF folder: a file of that tag is there. Else the engine's spooler is asked.
     bool outputDone(const std::string& tag) override;
     OutputFacts lastOutput() const override { return m_engine.lastOutput(); }
+    std::string templatePrinter() const override { return m_pdfFolder ? std::string() : m_engine.templatePrinter(); }
 
     // The PDF files written so far.
     const std::vector<std::filesystem::path>& written() const { return m_written; }

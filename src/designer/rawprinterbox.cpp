@@ -41,6 +41,8 @@ namespace {
         }
         if (error.code == CoreError::LinkBroken)
             return QStringLiteral("打印机连接中断");
+        if (error.code == CoreError::NotADevice)
+            return QString::fromStdString(outputFaultText(CoreError::NotADevice, error.where));
         return QStringLiteral("测试打印失败: ") + QString::fromStdString(error.message);
     }
 

@@ -165,10 +165,6 @@ Result<void> ReportEngine::printTo(const std::string& printer)
         if (!address)
             return address.error();
         raw = std::move(*address);
-        // Many receipt printers do not know the process-ID request: after the first job that
-        // waited for it in vain, the status after the data is what tells that it came out.
-        if (m_noProcessId.contains(raw->text))
-            raw->pidWaitMs = 0;
     }
     // A system queue is asked its resolution only where barcodes need it.
     const bool barcodes = std::any_of(m_compiled->model.bands.begin(), m_compiled->model.bands.end(), [](const Band& band) {
@@ -182,10 +178,12 @@ Result<void> ReportEngine::printTo(const std::string& printer)
             return laid->error();
         return {};
     };
-    Result<PrintReceipt> spooled = raw ? printRaw(*raw, jobName, source, processIdOf(m_jobTag))
-                                       : spoolPageStream(target, jobName, source);
-    if (raw && spooled && spooled->processIdUnanswered)
-        m_noProcessId.insert(raw->text);
+    // Many receipt printers know no process-ID request or answer no status: what the first job
+    // to a printer found out spares the next ones the wait (and a printer that answered once and
+    // is silent now is not taken for one that never answers).
+    Result<PrintReceipt> spooled = raw
+        ? printRaw(*raw, jobName, source, processIdOf(m_jobTag), m_rawLimits, &m_rawPrinters[print::printerKey(*raw)])
+        : spoolPageStream(target, jobName, source);
     if (laid && *laid)
         m_prepared = std::move(**laid);
     m_lastOutput = OutputFacts { spooled ? spooled->printer : target, static_cast<int>(m_prepared.pages.size()),

@@ -2,17 +2,18 @@
 
 #include "core/common/clock.h"
 #include "core/memtable/memtable.h"
+#include "core/print/rawsession.h"
 #include "core/print/reportoutput.h"
 #include "engine/expressions/functions.h"
 #include "engine/layout/pages.h"
 #include "engine/model/model.h"
+#include "engine/output/rawprint/rawlinks.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace tarnvel::engine {
 
@@ -50,10 +51,13 @@ public:
     // The printer (the spooler's name for it), the PDF file or "预览" of the last output, with
     // its pages and copies.
     OutputFacts lastOutput() const override { return m_lastOutput; }
+    std::string templatePrinter() const override { return m_report.page.printer; }
 
     const Report& report() const { return m_report; }
     void setReport(Report report);
     void setPreviewHandler(PreviewHandler preview) { m_preview = std::move(preview); }
+    // The time limits of the links to raw printers.
+    void setRawLinkLimits(const RawLinkLimits& limits) { m_rawLimits = limits; }
 
     // Lays the report out over the tables' current records, discarding earlier pages.
     Result<void> prepare();
@@ -91,7 +95,9 @@ private:
     std::shared_ptr<const CompiledReport> m_compiled;
     PreparedReport m_prepared;
     std::string m_jobTag;
-    std::unordered_set<std::string> m_noProcessId; // raw printers that did not answer it, by address
+    // What earlier jobs found out about each raw printer, by printerKey.
+    std::unordered_map<std::string, print::RawPrinterTraits> m_rawPrinters;
+    RawLinkLimits m_rawLimits;
     OutputFacts m_lastOutput;
     std::unordered_map<std::string, CachedTemplate> m_templates;
 };

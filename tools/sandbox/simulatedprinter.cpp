@@ -120,6 +120,10 @@ namespace {
             return -1;
         const int yes = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // A printer's receive window is a few kilobytes, not the megabytes of a computer's
+        // loopback: a printer that stops reading must be felt by the sender, as a real one is.
+        const int window = 8192;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -37,6 +37,7 @@ constexpr std::array Entries {
     Entry { CoreError::RibbonOut, "printer-ribbon-out", "打印机碳带用完 %1", Shown::Output },
     Entry { CoreError::PrinterFault, "printer-fault", "打印机故障 %1", Shown::Output },
     Entry { CoreError::LinkBroken, "printer-link-broken", "打印机连接中断 %1", Shown::Output },
+    Entry { CoreError::NotADevice, "printer-not-device", "打印机地址不是设备: %1", Shown::Output },
     Entry { CoreError::JournalUnreadable, "journal-unreadable", "", Shown::Never },
     Entry { CoreError::JournalTooLarge, "journal-too-large", "", Shown::Never },
     Entry { CoreError::JobData, "job-data", "", Shown::Never },

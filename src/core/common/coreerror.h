@@ -35,6 +35,7 @@ enum class CoreError {
     RibbonOut, // labels: the ribbon ran out
     PrinterFault, // any other error the printer reports
     LinkBroken, // the connection broke mid-document
+    NotADevice, // a printer address names a file that is not a character device
     // Print jobs and the print journal.
     JournalUnreadable,
     JournalTooLarge, // only the journal's end was read

@@ -55,6 +55,8 @@ JobEnd printLabels(PrinterDeps& deps, std::int64_t id, const std::string& epidTe
     const std::string path = templatePath(deps, templateFile(LabelProgid));
     if (const auto ended = loadTemplate(deps, path))
         return *ended;
+    if (const auto held = holdForPrinter(deps, options))
+        return *held;
     deps.log.myShowAndSCROLL("正在打印 商品条码 " + *epid + " ... ");
 
     try {
@@ -112,6 +114,8 @@ JobEnd printShift(PrinterDeps& deps, std::int64_t id, const std::string& classid
     const std::string path = templatePath(deps, templateFile(ShiftProgid));
     if (const auto ended = loadTemplate(deps, path))
         return *ended;
+    if (const auto held = holdForPrinter(deps, options))
+        return *held;
     deps.log.myShowAndSCROLL("正在打印 交班表  ... ");
 
     try {

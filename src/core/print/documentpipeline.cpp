@@ -104,6 +104,8 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     const std::string path = templatePath(deps, templateFile);
     if (const auto ended = loadTemplate(deps, path))
         return *ended;
+    if (const auto held = holdForPrinter(deps, options))
+        return *held;
     deps.log.myShowAndSCROLL("正在打印 " + noteno + " ... ");
     try {
         if (header(deps, type, id, idstr, noteno) == Step::Ended)

@@ -5,6 +5,7 @@
 #include "core/common/coreerror.h"
 #include "core/common/currency.h"
 #include "core/print/lastprinted.h"
+#include "core/print/printeroutages.h"
 #include "core/print/printjournal.h"
 
 #include <filesystem>
@@ -202,6 +203,30 @@ std::optional<JobEnd> loadTemplate(PrinterDeps& deps, const std::string& path)
     return std::nullopt;
 }
 
+std::string heldPrinterLine(std::string_view printer, long long retryInSeconds)
+{
+    std::string line = outputFaultText(CoreError::PrinterOffline, printer) + "，其任务留在队列中，";
+    line += retryInSeconds > 0 ? std::to_string(retryInSeconds) + " 秒后重试" : "下次检查时重试";
+    return line;
+}
+
+std::optional<JobEnd> holdForPrinter(PrinterDeps& deps, const PrintOptions& options)
+{
+    if (!deps.outages || options.preview)
+        return std::nullopt;
+    const std::string printer = deps.output.templatePrinter();
+    if (printer.empty())
+        return std::nullopt;
+    const std::optional<PrinterOutages::Hold> hold = deps.outages->held(printer);
+    if (!hold)
+        return std::nullopt;
+    if (deps.notes)
+        deps.notes->held = true;
+    if (hold->tell)
+        deps.log.myShowAndSCROLL(heldPrinterLine(printer, hold->retryIn.count()));
+    return JobEnd::Handled;
+}
+
 bool acknowledge(api::ApiClient& api, std::int64_t id)
 {
     api::PayloadBuilder payload;
@@ -235,6 +260,7 @@ std::string outputFailureReason(const Error& error)
     case CoreError::RibbonOut:
     case CoreError::PrinterFault:
     case CoreError::LinkBroken:
+    case CoreError::NotADevice:
         return " " + outputFaultText(*code, error.where);
     case CoreError::TooManyPages:
         return " " + outputFaultText(*code);
@@ -307,6 +333,13 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
     deps.output.setJobTag(outputTag(id));
     const Result<void> shown = options.preview ? deps.output.preview() : deps.output.print();
     deps.output.setJobTag({});
+    if (deps.outages && !options.preview) {
+        const std::string printer = deps.output.lastOutput().printer;
+        if (shown)
+            deps.outages->reached(printer);
+        else if (PrinterOutages::isOutage(shown.error()) && !printer.empty())
+            deps.outages->failed(printer);
+    }
     if (!shown) {
         // Nothing reached the printer. Should the entry stay (the disk is full), the next offer
         // finds no output of the job and prints it.

@@ -27,6 +27,7 @@ namespace tarnvel::print {
 using Json = api::read::Json;
 
 class LastPrinted;
+class PrinterOutages;
 class PrintJournal;
 struct JournalOwner;
 
@@ -35,6 +36,7 @@ struct JobNotes {
     bool textRepaired = false;    // an answer carried bytes that are not UTF-8, read as U+FFFD
     bool historyRecorded = false; // the job's attempt has its row in the history already
     bool acknowledged = false;    // the server took an acknowledgement of the job
+    bool held = false;            // its printer is held (PrinterOutages): not tried, nothing to record
 };
 
 // What every print routine works with.
@@ -57,6 +59,8 @@ struct PrinterDeps {
     JobNotes* notes = nullptr;
     // Every attempt's outcome, and the tables of each printed document; may be none.
     PrintHistory* history = nullptr;
+    // Printers that were not reached, whose jobs wait for their back-off; may be none.
+    PrinterOutages* outages = nullptr;
 };
 
 // A failure that ends a job early. Thrown by the steps below and caught once, by the routine,
@@ -130,6 +134,15 @@ std::string templatePath(const PrinterDeps& deps, const std::string& fileName);
 // Checks that the template exists and loads it. Logs the missing file on a new line (the job is
 // handled) or a template that cannot be loaded (a fault of this job). Nothing when loaded.
 std::optional<JobEnd> loadTemplate(PrinterDeps& deps, const std::string& path);
+
+// After the template is loaded: a job whose printer is held after it was not reached
+// (PrinterOutages) ends here, before its document is fetched, unprinted and unacknowledged. The
+// first job held for a printer in a check logs one line for it; the others log nothing. Nothing
+// when the job goes on (and never for a preview).
+std::optional<JobEnd> holdForPrinter(PrinterDeps& deps, const PrintOptions& options);
+
+// The line that tells that a printer's jobs wait ("打印机离线 escpos://... ，其任务留在队列中，30 秒后重试").
+std::string heldPrinterLine(std::string_view printer, long long retryInSeconds);
 
 // Sends overbackprint for the queue entry. False when the server was not told.
 bool acknowledge(api::ApiClient& api, std::int64_t id);

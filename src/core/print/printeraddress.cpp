@@ -262,6 +262,18 @@ std::string formatPrinterAddress(const PrinterAddress& address)
     return out + query;
 }
 
+std::string printerKey(const PrinterAddress& address)
+{
+    PrinterAddress link;
+    link.language = address.language;
+    link.link = address.link;
+    link.host = address.host;
+    link.port = address.port;
+    link.device = address.device;
+    link.queue = address.queue;
+    return formatPrinterAddress(link);
+}
+
 int printableDots(const PrinterAddress& address, double widthMm)
 {
     if (address.dots > 0)

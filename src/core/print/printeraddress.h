@@ -56,6 +56,11 @@ Result<PrinterAddress> parsePrinterAddress(std::string_view text);
 // defaults, in a fixed order. parsePrinterAddress reads it back to the same fields.
 std::string formatPrinterAddress(const PrinterAddress& address);
 
+// The printer itself, its language and link without the settings of a job
+// ("escpos://10.0.0.5:9100"): templates that name one printer with different settings share what
+// is learnt of it under this name.
+std::string printerKey(const PrinterAddress& address);
+
 // The printable width in dots for a page `widthMm` wide: the address's own, else that of the
 // roll (58 mm and narrower: 384 dots; wider: 576) at 203 dpi, scaled to the address's dpi; for
 // labels, the page's width at the printer's dots.

@@ -25,6 +25,8 @@ struct JobTally {
 class PrintRoutines {
 public:
     virtual ~PrintRoutines() = default;
+    // A queue check begins; its jobs follow. A routine that wraps another passes it on.
+    virtual void checkBegins() { }
     virtual JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) = 0;
     virtual JobEnd myPrintcalss(std::int64_t id, const std::string& classid) = 0;
     virtual JobEnd myPrintNoteh(std::int64_t progid, std::int64_t id, const std::string& idstr,

@@ -3,6 +3,7 @@
 #include "core/common/coreerror.h"
 
 #include <chrono>
+#include <optional>
 
 namespace tarnvel::print {
 
@@ -36,16 +37,28 @@ namespace {
         return answer;
     }
 
-    Result<std::uint8_t> oneByte(RawLink& link, std::string_view request, int waitMs, bool* answered)
+    // The answer to a one-byte status request: its byte, or none when the printer said nothing or
+    // something that is not such an answer. ESC/POS answers carry fixed bits, and a late answer
+    // to an earlier request may come first (the last byte is this request's); a TSPL answer is
+    // exactly one byte.
+    Result<std::optional<std::uint8_t>> oneByte(RawLink& link, RawLanguage language, std::string_view request, int waitMs)
     {
         if (Result<void> sent = link.write(request); !sent)
             return sent.error();
         Result<std::string> answer = readAnswer(link, waitMs, [](const std::string& a) { return !a.empty(); });
         if (!answer)
             return answer.error();
-        *answered = !answer->empty();
-        // A late answer to an earlier request may come first; the last byte is this request's.
-        return *answered ? static_cast<std::uint8_t>(answer->back()) : std::uint8_t(0);
+        const std::string& bytes = *answer;
+        if (bytes.empty())
+            return std::optional<std::uint8_t>();
+        if (language == RawLanguage::EscPos) {
+            for (const char c : bytes)
+                if (!isEscposStatusByte(static_cast<std::uint8_t>(c)))
+                    return std::optional<std::uint8_t>();
+        } else if (bytes.size() != 1) {
+            return std::optional<std::uint8_t>();
+        }
+        return std::optional<std::uint8_t>(static_cast<std::uint8_t>(bytes.back()));
     }
 
 } // namespace
@@ -54,32 +67,29 @@ Result<RawStatus> queryStatus(RawLink& link, RawLanguage language, int waitMs)
 {
     if (!link.answers())
         return RawStatus {};
-    bool answered = false;
     switch (language) {
     case RawLanguage::EscPos: {
         std::uint8_t bytes[3] = { 0x12, 0x12, 0x12 };
         const char requests[3] = { 1, 2, 4 };
         for (int i = 0; i < 3; ++i) {
-            bool got = false;
-            Result<std::uint8_t> b = oneByte(link, std::string { '\x10', '\x04', requests[i] }, waitMs, &got);
+            Result<std::optional<std::uint8_t>> b
+                = oneByte(link, language, std::string { '\x10', '\x04', requests[i] }, waitMs);
             if (!b)
                 return b.error();
-            if (!got) {
+            if (!*b) {
                 if (i == 0)
                     return RawStatus {};
                 continue; // a printer that answers only some requests: the others count as fine
             }
-            answered = true;
-            bytes[i] = *b;
+            bytes[i] = **b;
         }
-        (void)answered;
         return RawStatus { escposCondition(bytes[0], bytes[1], bytes[2]) };
     }
     case RawLanguage::Tspl: {
-        Result<std::uint8_t> b = oneByte(link, "\x1b!?", waitMs, &answered);
+        Result<std::optional<std::uint8_t>> b = oneByte(link, language, "\x1b!?", waitMs);
         if (!b)
             return b.error();
-        return answered ? RawStatus { tsplCondition(*b) } : RawStatus {};
+        return *b ? RawStatus { tsplCondition(**b) } : RawStatus {};
     }
     case RawLanguage::Zpl: {
         if (Result<void> sent = link.write("~HS"); !sent)
@@ -101,11 +111,13 @@ Result<RawStatus> queryStatus(RawLink& link, RawLanguage language, int waitMs)
     return RawStatus {};
 }
 
-RawSession::RawSession(RawLink& link, const PrinterAddress& address, unsigned processId, int statusWaitMs)
+RawSession::RawSession(RawLink& link, const PrinterAddress& address, unsigned processId, int statusWaitMs,
+    RawPrinterTraits* traits)
     : m_link(link)
     , m_address(address)
     , m_processId(processId)
     , m_statusWaitMs(statusWaitMs)
+    , m_traits(traits)
 {
 }
 
@@ -117,10 +129,22 @@ Error RawSession::withAddress(Error error) const
 
 Result<void> RawSession::begin()
 {
+    using Status = RawPrinterTraits::Status;
+    if (!m_link.answers() || (m_traits && m_traits->status == Status::Silent))
+        return {};
     Result<RawStatus> status = queryStatus(m_link, m_address.language, m_statusWaitMs);
     if (!status)
         return withAddress(status.error());
     m_answers = status->answered();
+    if (!m_answers) {
+        // Taking it for a printer without status would count bytes it never prints as printed.
+        if (m_traits && m_traits->status == Status::Answers)
+            return makeError(CoreError::PrinterOffline, "the printer answered its status before and is silent now",
+                m_address.text);
+        return {};
+    }
+    if (m_traits)
+        m_traits->status = Status::Answers;
     if (const std::optional<CoreError> code = conditionErrorCode(status->condition))
         return makeError(*code, std::string(conditionWords(status->condition)), m_address.text);
     return {};
@@ -159,12 +183,19 @@ Result<void> RawSession::finish()
         error.code = CoreError::LinkBroken;
         return error;
     };
-    if (m_answers && m_address.language == RawLanguage::EscPos && m_address.pidWaitMs > 0) {
+    // Bytes that are still in this side's buffers or on the way were not printed, whatever the
+    // printer says of itself.
+    if (Result<void> taken = m_link.flush(); !taken)
+        return broken(taken.error());
+    const bool skipProcessId = m_traits && m_traits->processIdUnanswered;
+    if (m_answers && m_address.language == RawLanguage::EscPos && m_address.pidWaitMs > 0 && !skipProcessId) {
         m_askedProcessId = true;
         Result<bool> confirmed = awaitProcessId();
         if (!confirmed)
             return broken(confirmed.error());
         m_confirmed = *confirmed;
+        if (!m_confirmed && m_traits)
+            m_traits->processIdUnanswered = true;
     }
     if (m_answers && !m_confirmed) {
         Result<RawStatus> status = queryStatus(m_link, m_address.language, m_statusWaitMs);
@@ -183,6 +214,9 @@ Result<void> RawSession::finish()
         Error error = withAddress(closed.error());
         return error;
     }
+    // Only a job that went through tells that the silence was the printer's way, not a fault.
+    if (m_traits && !m_answers && m_link.answers() && m_traits->status == RawPrinterTraits::Status::Unknown)
+        m_traits->status = RawPrinterTraits::Status::Silent;
     return {};
 }
 

@@ -21,6 +21,12 @@ public:
     // What the printer has sent, waiting at most `timeoutMs` for the first byte; empty when it
     // said nothing. A connection the printer closed is an error.
     virtual Result<std::string> read(int timeoutMs) = 0;
+    // Waits until the printer has taken every byte written so far: over TCP, until the peer
+    // acknowledged them all, since bytes that only reached the socket's buffers may never be
+    // printed. Fails with CoreError::LinkBroken when the printer stops taking them for the link's
+    // write limit. A link that cannot tell (a spooler's queue, a device without a count) returns
+    // at once.
+    virtual Result<void> flush() { return {}; }
     // Whether the printer can answer at all (a spooler's raw queue cannot).
     virtual bool answers() const { return true; }
     // Ends the document: a spooler's job is submitted here. Errors as write.
@@ -34,21 +40,39 @@ struct RawStatus {
 };
 
 // Asks the printer's status in its language and waits at most `waitMs` for each answer. A
-// printer that says nothing is NoAnswer; a link that breaks is an error.
+// printer that says nothing is NoAnswer, and so is one whose answer is not a status in the
+// language's fixed form (noise is never read as a fault); a link that breaks is an error.
 Result<RawStatus> queryStatus(RawLink& link, RawLanguage language, int waitMs);
+
+// What earlier jobs taught about one printer, kept by the caller for as long as it runs, one
+// per printer (printerKey), so that what a printer lacks costs its wait once and not on every job.
+struct RawPrinterTraits {
+    enum class Status {
+        Unknown, // not asked yet, or no job went through since it stayed silent
+        Answers, // it answered a status request: silence from it now means it is not ready
+        Silent,  // it printed a job without ever answering: it is no longer asked
+    };
+    Status status = Status::Unknown;
+    bool processIdUnanswered = false; // a process-ID request was waited for in vain
+};
 
 // One document to a raw printer, with the checks that decide whether it came out:
 //   begin()  asks the status; a printer that reports paper out, an open cover, offline or a jam
-//            fails with that condition's error before a byte of the document is sent.
+//            fails with that condition's error before a byte of the document is sent, and so
+//            does one that answered before (traits) and is silent now (PrinterOffline). A
+//            printer known to answer nothing is not asked.
 //   write()  the document's bytes; a link that breaks fails the job.
-//   finish() ends the document; where the printer answered the status, asks for the
-//            process-ID (ESC/POS, waiting at most the address's pidwait) and the status again: a
-//            printer that reports a fault then, without having confirmed the document, fails it.
-//            A printer that answers no status counts as printed once it took every byte.
-// Errors carry the address as where.
+//   finish() waits until the printer took every byte (RawLink::flush); then, where the printer
+//            answered the status, asks for the process-ID (ESC/POS, waiting at most the
+//            address's pidwait, unless the printer is known not to answer it) and the status
+//            again: a printer that reports a fault then, without having confirmed the document,
+//            fails it. A printer that answers no status counts as printed once it took every byte.
+// `traits`, when given, is read and updated with what this job found out. Errors carry the
+// address as where.
 class RawSession {
 public:
-    RawSession(RawLink& link, const PrinterAddress& address, unsigned processId, int statusWaitMs = 1500);
+    RawSession(RawLink& link, const PrinterAddress& address, unsigned processId, int statusWaitMs = 1500,
+        RawPrinterTraits* traits = nullptr);
 
     Result<void> begin();
     Result<void> write(std::string_view bytes);
@@ -72,6 +96,7 @@ private:
     bool m_answers = false;
     bool m_confirmed = false;
     bool m_askedProcessId = false;
+    RawPrinterTraits* m_traits;
 };
 
 } // namespace tarnvel::print

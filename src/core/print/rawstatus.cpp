@@ -1,6 +1,6 @@
 #include "core/print/rawstatus.h"
 
-
+#include <algorithm>
 #include <vector>
 
 namespace tarnvel::print {
@@ -114,8 +114,14 @@ namespace {
 std::optional<PrinterCondition> zplCondition(std::string_view answer)
 {
     const auto lines = zplLines(answer);
-    if (lines.size() < 2 || lines[0].size() < 3 || lines[1].size() < 4)
+    if (lines.size() < 2 || lines[0].size() != 12 || lines[1].size() != 11)
         return std::nullopt;
+    const auto numeric = [](const std::string& field) {
+        return !field.empty() && field.find_first_not_of("0123456789") == std::string::npos;
+    };
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!std::all_of(lines[i].begin(), lines[i].end(), numeric))
+            return std::nullopt;
     const auto set = [](const std::string& field) { return field == "1"; };
     if (set(lines[1][2]))
         return PrinterCondition::CoverOpen;

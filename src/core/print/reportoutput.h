@@ -49,6 +49,9 @@ public:
     virtual bool outputDone(const std::string& tag) { (void)tag; return false; }
     // Where the last print() or preview() went and how many pages it had; empty when unknown.
     virtual OutputFacts lastOutput() const { return {}; }
+    // The printer print() would print on, as the loaded template names it; empty for the
+    // system's default printer, an output that prints on no printer (PDF files), or unknown.
+    virtual std::string templatePrinter() const { return {}; }
 };
 
 } // namespace tarnvel

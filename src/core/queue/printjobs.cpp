@@ -28,8 +28,13 @@ std::string unknownTypeWords(std::int64_t progid)
 PrintJobs::PrintJobs(PrinterDeps deps)
     : m_jobLog(deps.log)
     , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
-        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history }
+        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history, deps.outages ? deps.outages : &m_outages }
 {
+}
+
+void PrintJobs::checkBegins()
+{
+    m_deps.outages->beginCheck();
 }
 
 template<typename Run>
@@ -63,7 +68,7 @@ void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, Job
 {
     // A job whose output was tried has its row already; one the server took (no longer there)
     // or that ended silently (an unknown type) is no failure of the station.
-    if (!m_deps.history || m_notes.historyRecorded || m_notes.acknowledged || text.empty()) {
+    if (!m_deps.history || m_notes.historyRecorded || m_notes.acknowledged || m_notes.held || text.empty()) {
         m_lastEarlyEnd.erase(id);
         return;
     }

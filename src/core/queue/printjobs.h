@@ -2,6 +2,7 @@
 
 #include "core/print/joblog.h"
 #include "core/print/jobsteps.h"
+#include "core/print/printeroutages.h"
 #include "core/print/printroutines.h"
 
 #include <map>
@@ -18,6 +19,10 @@ namespace tarnvel::print {
 class PrintJobs final : public PrintRoutines {
 public:
     explicit PrintJobs(PrinterDeps deps);
+
+    // What was learnt in the last check of printers that were not reached is kept, not the
+    // hold for the rest of that check.
+    void checkBegins() override;
 
     JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) override;
     JobEnd myPrintcalss(std::int64_t id, const std::string& classid) override;
@@ -53,6 +58,7 @@ private:
 
     JobLog m_jobLog;
     JobNotes m_notes;
+    PrinterOutages m_outages; // unless the deps bring their own
     PrinterDeps m_deps; // the given ones, logging through m_jobLog, noting in m_notes
     std::set<std::int64_t> m_warnedText; // queue ids whose damaged text was told in this run
     std::map<std::int64_t, std::string> m_lastEarlyEnd; // by queue id: the words last recorded

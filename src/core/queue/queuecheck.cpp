@@ -138,6 +138,7 @@ CheckReport QueueCheck::run()
     m_deps.log.myShowAndSCROLL(std::string(46, '='));
     m_deps.log.myShowAndSCROLL("开始检查打印队列" + std::string(15, ' ') + checkTimestamp(m_deps.clock.now()));
 
+    m_deps.routines.checkBegins();
     api::Session& session = m_deps.api.session();
     std::optional<CheckEnd> ended;
     const auto endWith = [&](CheckEnd end, std::string_view line) {

@@ -1,12 +1,14 @@
 #include "core/queue/queuecheck.h"
 
 #include "core/common/coreerror.h"
+#include "core/print/printeroutages.h"
 #include "tests/integration/print/print_support.h"
 #include "tests/unit/core/login/scriptedtransport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -668,6 +670,48 @@ namespace {
             EXPECT_EQ(p.find("hzfs"), std::string::npos) << p;
             EXPECT_NE(p.find(R"("sortfs":2})"), std::string::npos) << p;
         }
+    }
+
+    // A printer that is off costs its connect limit once, not once a job and check: the rest of
+    // the check holds its jobs without fetching them, each later check tells it in one line
+    // until its back-off is over, and then its jobs print, each once.
+    TEST_F(PrintJobRun, JobsOfAPrinterNotReachedWaitWithOneLineACheck)
+    {
+        queue(1302);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(h.cloud.enqueue(jobRequest(1302)).ok());
+        h.output.printer = "escpos://10.0.0.9?drawer=1";
+        h.output.failure = makeError(CoreError::PrinterOffline, "no answer within 3000 ms", h.output.printer);
+        print::PrinterOutages::TimePoint now {};
+        print::PrinterOutages outages([&] { return now; });
+        print::PrintJobs jobs(print::PrinterDeps { h.api, h.tables, h.output, h.log, [this] { return h.options; },
+            h.folder.string(), nullptr, nullptr, nullptr, nullptr, nullptr, &outages });
+        fakes::RecordingSleeper sleeper;
+        IdleTimer timer;
+        QueueCheck check(QueueCheck::Deps { h.api, jobs, h.log, h.clock, sleeper, timer, [] { return false; }, {} });
+        const auto printing = [&] {
+            return std::count_if(h.log.lines.begin(), h.log.lines.end(), [](const std::string& l) { return l.starts_with("正在打印"); });
+        };
+
+        check.Timer1Timer();
+        EXPECT_EQ(h.output.attempts, 1);
+        EXPECT_EQ(printing(), 1) << ::testing::PrintToString(h.log.lines);
+        EXPECT_EQ(h.cloud.journal("getwareouthbyidx").size(), 1u) << "held jobs are not fetched";
+
+        h.log.lines.clear();
+        now += std::chrono::seconds(1);
+        check.Timer1Timer();
+        EXPECT_EQ(h.output.attempts, 1);
+        EXPECT_EQ(printing(), 0);
+        EXPECT_EQ(std::count(h.log.lines.begin(), h.log.lines.end(), print::heldPrinterLine(h.output.printer, 9)), 1)
+            << ::testing::PrintToString(h.log.lines);
+        EXPECT_EQ(h.cloud.queue().size(), 4u);
+
+        h.output.failure.reset();
+        now += std::chrono::seconds(9);
+        check.Timer1Timer();
+        EXPECT_EQ(h.output.shown.size(), 4u);
+        EXPECT_TRUE(h.cloud.queue().empty());
     }
 
 } // namespace

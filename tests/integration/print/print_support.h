@@ -51,6 +51,8 @@ public:
     Result<void> preview() override { return show(true); }
 
     void setJobTag(std::string tag) override { jobTag = std::move(tag); }
+    std::string templatePrinter() const override { return printer; }
+    OutputFacts lastOutput() const override { return { printer, 0, 0 }; }
     bool outputDone(const std::string& tag) override
     {
         return std::find(doneTags.begin(), doneTags.end(), tag) != doneTags.end();
@@ -58,6 +60,8 @@ public:
 
     std::vector<std::string> loads;
     std::vector<Shown> shown;
+    std::string printer; // the templates' printer
+    int attempts = 0; // outputs asked for, failed ones too
     bool fail = false; // the printer or the preview fails
     std::optional<Error> failure; // ... with this error
     std::string jobTag; // as the routine set it, while it prints
@@ -67,6 +71,7 @@ public:
 private:
     Result<void> show(bool preview)
     {
+        ++attempts;
         if (failure)
             return *failure;
         if (fail)

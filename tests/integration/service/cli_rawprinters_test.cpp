@@ -217,4 +217,62 @@ TEST_F(RawPrintersEndToEnd, PaperOutThenClearedPrintsOnce)
     EXPECT_EQ(jobs[0].pages.size(), 1u);
 }
 
+// A label printer that is off beside a receipt printer that works: the first label job finds it
+// off and says so, the other label jobs of the check are held without trying it again and
+// without a line each, every receipt prints; once the printer is back, each label job prints
+// once.
+TEST_F(RawPrintersEndToEnd, ADeadPrinterHoldsUpNeitherTheCheckNorTheOtherPrinter)
+{
+    usePrinter(1201, printer(Protocol::EscPos).address());
+    usePrinter(1015, printer(Protocol::Tspl).address());
+    ASSERT_TRUE(printer(Protocol::Tspl).setFault({ .kind = sandbox::PrinterFaultKind::Off }).ok());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(cloud.enqueue({ .progid = 1015 }).ok());
+        ASSERT_TRUE(cloud.enqueue({ .progid = 1201 }).ok());
+    }
+    const auto held = runOnce();
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(held.out, "打印机离线"), 1u) << held.out;
+    EXPECT_EQ(count(held.out, "正在打印 商品条码"), 1u) << held.out;
+    EXPECT_EQ(count(held.out, " ... ok"), 3u) << held.out;
+    EXPECT_EQ(cloud.queue().size(), 3u) << "the label jobs stay queued";
+    EXPECT_EQ(printedJobs(Protocol::EscPos).size(), 3u);
+
+    ASSERT_TRUE(printer(Protocol::Tspl).setFault({}).ok());
+    const auto printed = runOnce();
+    EXPECT_EQ(count(printed.out, " ... ok"), 3u) << printed.out;
+    EXPECT_TRUE(cloud.queue().empty()) << printed.out;
+    runOnce();
+    EXPECT_EQ(printedJobs(Protocol::Tspl).size(), 3u);
+    EXPECT_EQ(printedJobs(Protocol::EscPos).size(), 3u);
+}
+
+// A printer that takes the connection and never reads: nothing it was sent counts, the job
+// stays queued (within the link's write limit) and prints once the printer reads again.
+TEST_F(RawPrintersEndToEnd, APrinterThatNeverReadsGetsTheJobOnceItReads)
+{
+    usePrinter(1201, printer(Protocol::EscPos).address());
+    ASSERT_TRUE(cloud.enqueue({ .progid = 1201 }).ok());
+    ASSERT_TRUE(printer(Protocol::EscPos).setFault({ .kind = sandbox::PrinterFaultKind::Hung }).ok());
+    const auto hung = runOnce();
+    EXPECT_NE(hung.out.find("打印机连接中断"), std::string::npos) << hung.out;
+    EXPECT_EQ(cloud.queue().size(), 1u) << "a receipt that never came out was acknowledged";
+
+    ASSERT_TRUE(printer(Protocol::EscPos).setFault({}).ok());
+    const auto printed = runOnce();
+    EXPECT_NE(printed.out.find(" ... ok"), std::string::npos) << printed.out;
+    EXPECT_TRUE(cloud.queue().empty());
+    runOnce();
+    // The abandoned connection may leave a scrap of the first attempt; one whole receipt comes out.
+    std::size_t cuts = 0;
+    for (const sandbox::PrinterJob& job : printer(Protocol::EscPos).jobs())
+        cuts += job.cuts.size();
+    EXPECT_EQ(cuts, 1u);
+}
+
 } // namespace

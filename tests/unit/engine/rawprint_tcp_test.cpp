@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -52,7 +53,8 @@ public:
 
 // An ESC/POS printer on a loopback port: takes connections one after another, answers the
 // real-time status with the bytes it is given and the process-ID request once asked (unless it
-// is one of the printers that do not know it).
+// is one of the printers that do not know it). Its receive window is small, as a printer's is,
+// and it can be made to stop reading (still accepting connections).
 class LoopbackPrinter {
 public:
     explicit LoopbackPrinter(std::uint8_t paper = 0x12, bool answersProcessId = true)
@@ -60,6 +62,8 @@ public:
         , m_answersProcessId(answersProcessId)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int window = 2048;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
         sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -78,6 +82,7 @@ public:
         ::close(m_listener);
     }
     int port() const { return m_port; }
+    void setReading(bool reading) { m_reading = reading; }
     std::string received()
     {
         m_stop = true;
@@ -100,6 +105,12 @@ private:
     {
         std::size_t scanned = m_received.size();
         while (true) {
+            if (!m_reading) {
+                if (m_stop)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
             pollfd r { fd, POLLIN, 0 };
             if (::poll(&r, 1, 50) == 0) {
                 if (m_stop)
@@ -131,6 +142,7 @@ private:
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_reading { true };
     std::thread m_thread;
     std::string m_received;
 };
@@ -242,6 +254,42 @@ TEST(RawPrintTcp, FaultsFailTheJobBeforeItIsSent)
         const Result<void> printed = engine.print();
         ASSERT_FALSE(printed);
         EXPECT_EQ(printed.error().code, CoreError::BadPrinterAddress);
+    }
+}
+
+// A printer that accepts the connection and never reads must not have its receipt counted as
+// printed once the bytes sat in the socket's buffers: the job fails within the write limit
+// unless the printer acknowledged every byte. One that answered its status on an earlier job
+// and is silent now is not ready: the receipt is not even sent.
+TEST(RawPrintTcp, APrinterThatStopsReadingPrintsNothingThatCounts)
+{
+    ReportTables tables;
+    fillTables(tables, { { "A01", 1 }, { "B02", 2 }, { "C03", 3 } });
+    {
+        SCOPED_TRACE("never read, never answered");
+        LoopbackPrinter printer;
+        printer.setReading(false);
+        ReportEngine engine(tables, reportFunctions());
+        engine.setRawLinkLimits({ 1000, 300 });
+        engine.setReport(receipt("escpos://127.0.0.1:" + std::to_string(printer.port())));
+        const Result<void> printed = engine.print();
+        ASSERT_FALSE(printed);
+        EXPECT_EQ(printed.error().code, CoreError::LinkBroken);
+    }
+    {
+        SCOPED_TRACE("answered, then stopped");
+        LoopbackPrinter printer;
+        ReportEngine engine(tables, reportFunctions());
+        engine.setRawLinkLimits({ 1000, 300 });
+        engine.setReport(receipt("escpos://127.0.0.1:" + std::to_string(printer.port()) + "?pidwait=300"));
+        ASSERT_TRUE(engine.print());
+        printer.setReading(false);
+        const Result<void> printed = engine.print();
+        ASSERT_FALSE(printed);
+        EXPECT_EQ(printed.error().code, CoreError::PrinterOffline);
+        printer.setReading(true);
+        const DecodedJob job = decodeEscPos(printer.received());
+        EXPECT_EQ(std::count(job.commands.begin(), job.commands.end(), std::string("init")), 1);
     }
 }
 

@@ -1,18 +1,7 @@
 #include "engine/output/rawprint/rawlinks.h"
 
 #include "core/common/coreerror.h"
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
+#include "engine/output/rawprint/rawlinkplatform.h"
 
 #ifdef TARNVEL_PRINT_CUPS
 #include "engine/output/cupslibrary.h"
@@ -28,142 +17,6 @@ namespace {
     {
         return makeError(code, std::move(message), address.text);
     }
-
-#ifndef _WIN32
-    // A non-blocking file descriptor (socket or device) with every wait bounded.
-    class DescriptorLink final : public RawLink {
-    public:
-        DescriptorLink(int fd, bool readable, const print::PrinterAddress& address, int writeMs)
-            : m_fd(fd)
-            , m_readable(readable)
-            , m_address(address)
-            , m_writeMs(writeMs)
-        {
-        }
-        ~DescriptorLink() override { ::close(m_fd); }
-
-        Result<void> write(std::string_view bytes) override
-        {
-            std::size_t done = 0;
-            while (done < bytes.size()) {
-                pollfd p { m_fd, POLLOUT, 0 };
-                const int ready = ::poll(&p, 1, m_writeMs);
-                if (ready < 0 && errno == EINTR)
-                    continue;
-                if (ready == 0)
-                    return broken("the printer stopped taking data");
-                if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-                    return broken("the connection broke");
-                const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-                if (n < 0 && errno == ENOTSOCK) {
-                    const ssize_t w = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-                    if (w < 0 && errno != EAGAIN && errno != EINTR)
-                        return broken(std::strerror(errno));
-                    done += w > 0 ? static_cast<std::size_t>(w) : 0;
-                    continue;
-                }
-                if (n < 0 && errno != EAGAIN && errno != EINTR)
-                    return broken(std::strerror(errno));
-                done += n > 0 ? static_cast<std::size_t>(n) : 0;
-            }
-            return {};
-        }
-
-        Result<std::string> read(int timeoutMs) override
-        {
-            if (!m_readable)
-                return std::string();
-            pollfd p { m_fd, POLLIN, 0 };
-            int ready;
-            do {
-                ready = ::poll(&p, 1, timeoutMs);
-            } while (ready < 0 && errno == EINTR);
-            if (ready <= 0)
-                return std::string();
-            char buffer[512];
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n == 0)
-                return broken("the printer closed the connection");
-            if (n < 0)
-                return errno == EAGAIN ? Result<std::string>(std::string()) : Result<std::string>(broken(std::strerror(errno)));
-            return std::string(buffer, static_cast<std::size_t>(n));
-        }
-
-        bool answers() const override { return m_readable; }
-
-    private:
-        Error broken(std::string message) const
-        {
-            return linkError(CoreError::LinkBroken, std::move(message), m_address);
-        }
-
-        int m_fd;
-        bool m_readable;
-        print::PrinterAddress m_address;
-        int m_writeMs;
-    };
-
-    Result<std::unique_ptr<RawLink>> openTcp(const print::PrinterAddress& address, const RawLinkLimits& limits)
-    {
-        const auto offline = [&](std::string message) {
-            return linkError(CoreError::PrinterOffline, std::move(message), address);
-        };
-        addrinfo hints {};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const std::string port = std::to_string(address.port);
-        if (const int rc = ::getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found); rc != 0)
-            return offline(std::string("host not found: ") + ::gai_strerror(rc));
-        std::string reason = "connection refused";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.connectMs);
-        for (addrinfo* a = found; a; a = a->ai_next) {
-            const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-            if (fd < 0)
-                continue;
-            int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
-            if (rc < 0 && errno == EINPROGRESS) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-                pollfd p { fd, POLLOUT, 0 };
-                rc = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
-                if (rc == 0) {
-                    reason = "no answer within " + std::to_string(limits.connectMs) + " ms";
-                    ::close(fd);
-                    continue;
-                }
-                int error = 0;
-                socklen_t size = sizeof error;
-                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-                rc = error == 0 ? 0 : -1;
-                if (error != 0)
-                    reason = std::strerror(error);
-            } else if (rc < 0) {
-                reason = std::strerror(errno);
-            }
-            if (rc == 0) {
-                ::freeaddrinfo(found);
-                return std::unique_ptr<RawLink>(std::make_unique<DescriptorLink>(fd, true, address, limits.writeMs));
-            }
-            ::close(fd);
-        }
-        ::freeaddrinfo(found);
-        return offline(reason);
-    }
-
-    Result<std::unique_ptr<RawLink>> openDevice(const print::PrinterAddress& address, const RawLinkLimits& limits)
-    {
-        // Bidirectional where the device allows it (usblp does), so that the status can be read.
-        bool readable = true;
-        int fd = ::open(address.device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            readable = false;
-            fd = ::open(address.device.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        }
-        if (fd < 0)
-            return linkError(CoreError::PrinterOffline, std::strerror(errno), address);
-        return std::unique_ptr<RawLink>(std::make_unique<DescriptorLink>(fd, readable, address, limits.writeMs));
-    }
-#endif
 
 #ifdef TARNVEL_PRINT_CUPS
     // libcups, once openCups found it.
@@ -258,13 +111,13 @@ Result<std::unique_ptr<print::RawLink>> openRawLink(const print::PrinterAddress&
 #endif
     case print::RawLinkKind::Tcp:
 #ifndef _WIN32
-        return openTcp(address, limits);
+        return rawlinks::openTcp(address, limits);
 #else
         break;
 #endif
     case print::RawLinkKind::Device:
 #ifndef _WIN32
-        return openDevice(address, limits);
+        return rawlinks::openDevice(address, limits);
 #else
         break;
 #endif

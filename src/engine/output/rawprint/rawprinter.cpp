@@ -146,18 +146,18 @@ namespace {
 } // namespace
 
 Result<PrintReceipt> printRaw(const print::PrinterAddress& address, const std::string& jobName, const PageSource& pages,
-    unsigned processId, const RawLinkLimits& limits)
+    unsigned processId, const RawLinkLimits& limits, print::RawPrinterTraits* traits)
 {
     Result<std::unique_ptr<print::RawLink>> link = openRawLink(address, jobName, limits);
     if (!link)
         return link.error();
-    return printRaw(**link, address, pages, processId);
+    return printRaw(**link, address, pages, processId, 1500, traits);
 }
 
 Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress& address, const PageSource& pages,
-    unsigned processId, int statusWaitMs)
+    unsigned processId, int statusWaitMs, print::RawPrinterTraits* traits)
 {
-    print::RawSession session(link, address, processId, statusWaitMs);
+    print::RawSession session(link, address, processId, statusWaitMs, traits);
     if (Result<void> ready = session.begin(); !ready)
         return ready.error();
     RawJobWriter writer(address, session);

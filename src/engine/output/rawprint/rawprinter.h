@@ -16,13 +16,14 @@ namespace tarnvel::engine {
 // a cut, the drawer kicked once after the last with drawer=1. TSPL and ZPL: one label a page,
 // each printed `copies` times. Succeeds only when the printer took every byte and reported no
 // fault; the receipt's printer is the address as written. `processId` tells this job's
-// process-ID answer from another's.
+// process-ID answer from another's; `traits`, where given, is what earlier jobs found out about
+// this printer, and is updated (RawSession).
 Result<PrintReceipt> printRaw(const print::PrinterAddress& address, const std::string& jobName, const PageSource& pages,
-    unsigned processId, const RawLinkLimits& limits = {});
+    unsigned processId, const RawLinkLimits& limits = {}, print::RawPrinterTraits* traits = nullptr);
 
 // The same over a link that is already open (closed by the session when the job is whole).
 Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress& address, const PageSource& pages,
-    unsigned processId, int statusWaitMs = 1500);
+    unsigned processId, int statusWaitMs = 1500, print::RawPrinterTraits* traits = nullptr);
 
 // The printer's status, asked over its link (NoAnswer for a spooler's raw queue, which cannot
 // tell); a printer that cannot be reached is an error (CoreError::PrinterOffline).

@@ -23,8 +23,12 @@ public:
     // The status turns to this after the document's data, as when the paper runs out mid-job.
     std::optional<std::uint8_t> escposPaperAfterData;
     bool closedAfterData = false; // the connection is found closed once the document went
+    // Once the document went, every status request is answered with these bytes instead.
+    std::optional<std::string> noiseAfterData;
+    bool takesBytes = true; // false: the bytes stay unacknowledged, as with a printer that stopped reading
     std::string taken;
     int statusRequests = 0;
+    int flushes = 0;
 
     Result<void> write(std::string_view bytes) override
     {
@@ -34,6 +38,13 @@ public:
         }
         taken.append(bytes);
         answer(bytes);
+        return {};
+    }
+    Result<void> flush() override
+    {
+        ++flushes;
+        if (!takesBytes)
+            return makeError(CoreError::LinkBroken, "the printer did not take the last bytes");
         return {};
     }
     Result<std::string> read(int) override
@@ -48,6 +59,13 @@ public:
 private:
     void answer(std::string_view bytes)
     {
+        const bool statusRequest = (bytes.size() == 3 && bytes[0] == '\x10' && bytes[1] == '\x04') || bytes == "\x1b!?"
+            || bytes == "~HS";
+        if (statusRequest && noiseAfterData && m_dataSeen) {
+            ++statusRequests;
+            m_pending += *noiseAfterData;
+            return;
+        }
         if (bytes.size() == 3 && bytes[0] == '\x10' && bytes[1] == '\x04') {
             ++statusRequests;
             if (answersStatus) {
@@ -86,9 +104,10 @@ PrinterAddress address(RawLanguage language)
     return a;
 }
 
-Result<void> send(FakePrinter& printer, const PrinterAddress& a, std::string_view document)
+Result<void> send(FakePrinter& printer, const PrinterAddress& a, std::string_view document,
+    RawPrinterTraits* traits = nullptr)
 {
-    RawSession session(printer, a, 42, 20);
+    RawSession session(printer, a, 42, 20, traits);
     if (Result<void> r = session.begin(); !r)
         return r;
     if (Result<void> r = session.write(document); !r)
@@ -203,6 +222,109 @@ TEST(RawSession, AfterTheDataOnlyWhatCameOutSucceeds)
         ASSERT_FALSE(sent);
         EXPECT_EQ(sent.error().code, CoreError::LinkBroken);
         EXPECT_EQ(sent.error().where, address(RawLanguage::EscPos).text);
+    }
+}
+
+// Noise on the line is no status: an ESC/POS byte without its fixed bits (0xFF would say "cover
+// open"), a TSPL answer that is not one byte, ZPL lines that are not a host status. Before the
+// document such a printer counts as one without status; after it, a printed job stays printed
+// instead of failing and printing a second time.
+TEST(RawSession, AnswersThatAreNotAStatusAreNoStatus)
+{
+    struct Case {
+        const char* name;
+        RawLanguage language;
+        std::string noise;
+    };
+    const Case cases[] = {
+        { "escpos bit 7 set", RawLanguage::EscPos, "\xff" },
+        { "escpos bits 1 and 4 clear", RawLanguage::EscPos, "\x04" },
+        { "escpos a good byte after a bad one", RawLanguage::EscPos, "\x80\x16" },
+        { "tspl more than one byte", RawLanguage::Tspl, "\x01\x01" },
+        { "zpl text", RawLanguage::Zpl, "\x02" "ERROR\x03\r\n\x02" "1,1,1,1\x03\r\n\x02" "x\x03\r\n" },
+        { "zpl fields not numbers", RawLanguage::Zpl,
+            "\x02" "030,1,0,0245,000,0,0,0,000,0,0,x\x03\r\n\x02" "000,0,1,0,0,2,4,0,00000000,1,000\x03\r\n\x02" "1,0\x03\r\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePrinter printer;
+        printer.language = c.language;
+        printer.answersProcessId = false;
+        printer.noiseAfterData = c.noise;
+        const Result<void> sent = send(printer, address(c.language), "DOCUMENT");
+        EXPECT_TRUE(sent) << sent.error().text();
+        // After the data the first unreadable answer ends the asking.
+        EXPECT_EQ(printer.statusRequests, c.language == RawLanguage::EscPos ? 4 : 2);
+
+        // The same noise before the document: not taken for a fault, the printer for one
+        // without status.
+        FakePrinter noisy;
+        noisy.language = c.language;
+        noisy.noiseAfterData = c.noise;
+        RawSession session(noisy, address(c.language), 42, 20);
+        ASSERT_TRUE(noisy.write("DATA")); // the noise starts at once
+        ASSERT_TRUE(session.begin());
+        EXPECT_FALSE(session.answersStatus());
+    }
+}
+
+// What a printer showed once is kept for it: one that answered its status and is silent now is
+// not ready (nothing of the document goes); one that printed without ever answering is not
+// asked again; and bytes the printer did not take fail the job whatever its status says.
+TEST(RawSession, WhatAPrinterShowedIsRemembered)
+{
+    {
+        SCOPED_TRACE("answered before, silent now");
+        RawPrinterTraits traits;
+        FakePrinter printer;
+        ASSERT_TRUE(send(printer, address(RawLanguage::EscPos), "FIRST", &traits));
+        EXPECT_EQ(traits.status, RawPrinterTraits::Status::Answers);
+        FakePrinter silent;
+        silent.answersStatus = false;
+        const Result<void> sent = send(silent, address(RawLanguage::EscPos), "SECOND", &traits);
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error().code, CoreError::PrinterOffline);
+        EXPECT_EQ(silent.taken.find("SECOND"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("never answers");
+        RawPrinterTraits traits;
+        FakePrinter printer;
+        printer.answersStatus = false;
+        ASSERT_TRUE(send(printer, address(RawLanguage::Tspl), "FIRST", &traits));
+        ASSERT_TRUE(send(printer, address(RawLanguage::Tspl), "SECOND", &traits));
+        EXPECT_EQ(traits.status, RawPrinterTraits::Status::Silent);
+        EXPECT_EQ(printer.statusRequests, 1);
+    }
+    {
+        SCOPED_TRACE("silent and its job failed: asked again next time");
+        RawPrinterTraits traits;
+        FakePrinter printer;
+        printer.answersStatus = false;
+        printer.takesBytes = false;
+        EXPECT_FALSE(send(printer, address(RawLanguage::EscPos), "FIRST", &traits));
+        EXPECT_EQ(traits.status, RawPrinterTraits::Status::Unknown);
+    }
+    {
+        SCOPED_TRACE("no process-ID answer: not waited for again");
+        RawPrinterTraits traits;
+        FakePrinter printer;
+        printer.answersProcessId = false;
+        ASSERT_TRUE(send(printer, address(RawLanguage::EscPos), "FIRST", &traits));
+        ASSERT_TRUE(send(printer, address(RawLanguage::EscPos), "SECOND", &traits));
+        EXPECT_TRUE(traits.processIdUnanswered);
+        const std::string request("\x1d\x28\x48\x06\x00\x30\x30", 7);
+        EXPECT_EQ(printer.taken.find(request), printer.taken.rfind(request));
+    }
+    for (const bool answers : { true, false }) {
+        SCOPED_TRACE(answers ? "bytes not taken by a printer that answers" : "bytes not taken by a silent printer");
+        FakePrinter printer;
+        printer.answersStatus = answers;
+        printer.takesBytes = false;
+        const Result<void> sent = send(printer, address(RawLanguage::EscPos), "DOCUMENT");
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error().code, CoreError::LinkBroken);
+        EXPECT_EQ(printer.flushes, 1);
     }
 }
 
