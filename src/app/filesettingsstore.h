@@ -16,6 +16,10 @@ public:
     Result<void> saveLogin(const settings::LoginKeys& keys) override { return m_file.saveLogin(keys); }
     Result<void> saveClose(const settings::CloseKeys& keys) override { return m_file.saveClose(keys); }
     Result<void> saveKjqd(bool checked) override { return m_file.saveKjqd(checked); }
+    Result<void> saveServer(const std::string& http) override
+    {
+        return m_file.write({ settings::IniEntry { std::string(settings::OptionSection), "http", http } });
+    }
 
     const platform::SettingsFile& file() const { return m_file; }
 

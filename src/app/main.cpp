@@ -30,8 +30,11 @@ int main(int argc, char* argv[])
     const auto templates = tarnvel::platform::prepareProgramFolder(folder);
     if (!templates)
         qWarning("telvarix: %s", templates.error().text().c_str());
-    tarnvel::app::TFormtelvarif window(tarnvel::app::programSetup(folder, executable));
+    tarnvel::app::WindowSetup setup = tarnvel::app::programSetup(folder, executable);
+    setup.askFirstStart = true;
+    tarnvel::app::TFormtelvarif window(std::move(setup));
     QObject::connect(&window, &tarnvel::app::TFormtelvarif::programEnded, &application, &QCoreApplication::quit);
+    tarnvel::app::showOnSecondStart(instance, window);
     window.show();
     const int code = QApplication::exec();
     if (window.restartRequested()) {

@@ -2,10 +2,14 @@
 
 #include "app/activitylog.h"
 #include "app/exitconfirmation.h"
+#include "app/firststartdialog.h"
 #include "app/loginbar.h"
 #include "app/optionsbar.h"
 #include "app/passwordedit.h"
 #include "app/previewbridge.h"
+#include "app/printeralerts.h"
+#include "app/printerpanel.h"
+#include "app/problemlist.h"
 #include "app/programicon.h"
 #include "app/radiorow.h"
 #include "app/servicethread.h"
@@ -20,6 +24,7 @@
 #include "platform/autostartentry.h"
 #include "platform/upgrade/programversion.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCloseEvent>
@@ -32,6 +37,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace tarnvel::app {
@@ -64,13 +71,30 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     m_loginBar = new LoginBar(this);
     m_optionsBar = new OptionsBar(this);
     Memo1 = new ActivityLog(this);
+    m_printers = new PrinterPanel(this);
+    m_problems = new ProblemList(this);
+    m_alerts = new PrinterAlerts(this);
+
+    // Beside the log: the printers and the jobs that did not print, each shown once it has a row.
+    auto* side = new QWidget(this);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(m_printers);
+    sideLayout->addWidget(m_problems, 1);
+    m_logArea = new QSplitter(Qt::Horizontal, this);
+    m_logArea->addWidget(Memo1);
+    m_logArea->addWidget(side);
+    m_logArea->setStretchFactor(0, 3);
+    m_logArea->setStretchFactor(1, 2);
+    m_logArea->setChildrenCollapsible(false);
+    side->hide();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_loginBar);
-    layout->addWidget(Memo1, 1);
+    layout->addWidget(m_logArea, 1);
     layout->addWidget(m_optionsBar);
     setCentralWidget(central);
 
@@ -93,6 +117,11 @@ TFormtelvarif::TFormtelvarif(WindowSetup setup, QWidget* parent)
     connect(m_loginBar->editPassword, &QLineEdit::textChanged, this, &TFormtelvarif::editPasswordChange);
     connect(m_loginBar->editPassword, &PasswordEdit::entered, this, &TFormtelvarif::editPasswordEnter);
     connect(m_loginBar->editPassword, &PasswordEdit::left, this, &TFormtelvarif::editPasswordExit);
+    m_menu->menu->setToolTipsVisible(true);
+    connect(m_menu->menu, &QMenu::aboutToShow, this, [this] {
+        if (m_view.choicesFrozen)
+            statusBar()->showMessage(DesignWhileRunningHint);
+    });
     connect(m_menu->N1, &QAction::triggered, this, &TFormtelvarif::N1Click);
     connect(m_menu->N3, &QAction::triggered, this, &TFormtelvarif::N3Click);
     connect(m_menu->N4, &QAction::triggered, this, &TFormtelvarif::N4Click);
@@ -196,6 +225,39 @@ void TFormtelvarif::connectService()
         applyState(m_view);
     });
 
+    connect(station, &StationSignals::printerChanged, m_printers,
+        [this](const QString& printer, int issue, int waiting, const QString&, const QString& message) {
+            m_printers->showPrinter(printer, issue, waiting, message);
+        });
+    connect(station, &StationSignals::printerChanged, m_alerts, &PrinterAlerts::printerChanged);
+    connect(station, &StationSignals::jobFailed, m_problems,
+        [this](qint64 id, const QString& noteno, const QString& printer, int, const QString& reason, const QString& advice) {
+            m_problems->addProblem(id, noteno, printer, reason, advice);
+        });
+    connect(station, &StationSignals::jobFailed, m_alerts, &PrinterAlerts::jobFailed);
+    connect(station, &StationSignals::jobDone, m_problems, &ProblemList::jobDone);
+    // The column beside the log is there only while it has something to show.
+    const auto placeSide = [this] {
+        QWidget* side = m_logArea->widget(1);
+        const bool wanted = !m_printers->isHidden() || !m_problems->isHidden();
+        if (wanted == !side->isHidden())
+            return;
+        side->setVisible(wanted);
+        if (wanted) {
+            const int total = m_logArea->width();
+            m_logArea->setSizes({ total * 3 / 5, total - total * 3 / 5 });
+        }
+    };
+    connect(station, &StationSignals::printerChanged, this, placeSide);
+    connect(station, &StationSignals::jobFailed, this, placeSide);
+    connect(station, &StationSignals::jobDone, this, placeSide);
+    connect(m_problems, &ProblemList::cleared, this, placeSide);
+    connect(m_alerts, &PrinterAlerts::notify, this, [this](const QString& title, const QString& message, bool sound) {
+        m_tray->notify(title, message);
+        if (sound)
+            QApplication::beep();
+    });
+
     connect(m_loginBar->Editaccname, &QLineEdit::textChanged, m_service.get(), &ServiceThread::markAccountChanged);
     connect(m_loginBar->ComboBoxPrint, &QComboBox::currentIndexChanged, m_service.get(), &ServiceThread::selectPort);
 }
@@ -221,6 +283,33 @@ void TFormtelvarif::FormShow()
         Timer2.start();
     else
         m_firstbj = false;
+    if (m_setup.askFirstStart && m_noLoginStored && m_setup.settings)
+        QTimer::singleShot(0, this, &TFormtelvarif::askFirstStartEntries);
+}
+
+void TFormtelvarif::askFirstStartEntries()
+{
+    // Asked once, and only while the window is still as the settings left it.
+    m_setup.askFirstStart = false;
+    if (m_view.running || !m_loginBar->Editaccname->text().isEmpty())
+        return;
+    const bool askServer = m_setup.apiHost.isEmpty() && m_httpSetting.isEmpty();
+    FirstStartDialog dialog(askServer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const FirstStartDialog::Entries entries = dialog.entries();
+    if (!entries.server.isEmpty()) {
+        if (const Result<void> saved = m_setup.settings->saveServer(entries.server.toStdString()); !saved)
+            myShowAndSCROLL(now() + QLatin1Char('-') + unsavedText(saved.error()));
+        m_httpSetting = entries.server;
+        m_httphead = entries.server;
+        m_service->configure(m_httphead, m_printidSetting);
+    }
+    m_loginBar->Editaccname->setText(entries.account);
+    m_loginBar->Editepno->setText(entries.employee);
+    m_loginBar->editPassword->setText(entries.password); // marks the password as typed
+    editPasswordExit();
+    m_loginBar->BitBtnLogin->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormtelvarif::loadSettings()
@@ -248,6 +337,12 @@ void TFormtelvarif::loadSettings()
     m_optionsBar->RzRadioGroupSortfs->setItemIndex(s.sortfs);
     m_optionsBar->RzSpinner1->setValue(settings::clampRefresh(s.refresh));
     m_linkok = s.linkok;
+    m_noLoginStored = s.accname.empty() && s.epno.empty();
+    m_httpSetting = QString::fromStdString(s.http);
+    m_printidSetting = QString::fromStdString(s.printid);
+    m_cupswait = s.cupswait;
+    m_alert = s.alert;
+    m_alerts->setSound(m_alert);
 
     m_httphead = QString::fromStdString(api::serverAddress(s, m_setup.apiHost.toStdString()));
     const QString base = BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo();
@@ -260,7 +355,9 @@ void TFormtelvarif::loadSettings()
 
 void TFormtelvarif::publishOptions()
 {
-    m_service->options().set(m_optionsBar->options());
+    PrintOptions options = m_optionsBar->options();
+    options.cupswait = m_cupswait;
+    m_service->options().set(options);
 }
 
 api::LoginInput TFormtelvarif::loginInput() const
@@ -303,6 +400,12 @@ void TFormtelvarif::applyState(const api::LoginViewState& state)
     m_optionsBar->setFrozen(state.choicesFrozen);
     m_menu->designMenu->setEnabled(!state.choicesFrozen);
     m_menu->designMenu->menuAction()->setEnabled(!state.choicesFrozen);
+    // Disabled, the entry says why: as a tooltip, and in the status bar whenever the menu opens.
+    m_menu->designMenu->menuAction()->setToolTip(state.choicesFrozen ? DesignWhileRunningHint : QString());
+    if (state.choicesFrozen)
+        statusBar()->showMessage(DesignWhileRunningHint);
+    else if (statusBar()->currentMessage() == DesignWhileRunningHint)
+        statusBar()->clearMessage();
     m_menu->muLineupdate->setEnabled(state.upgradeEnabled);
     if (!state.running)
         Timer1.stop();

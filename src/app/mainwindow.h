@@ -6,6 +6,8 @@
 #include "platform/upgrade/upgrader.h"
 
 #include <QMainWindow>
+
+class QSplitter;
 #include <QString>
 #include <QTimer>
 
@@ -22,6 +24,9 @@ class DesignSessions;
 class LoginBar;
 class OptionsBar;
 class PreviewBridge;
+class PrinterAlerts;
+class PrinterPanel;
+class ProblemList;
 class SettingsStore;
 class SystemMenu;
 class TrayIcon;
@@ -38,6 +43,8 @@ struct WindowSetup {
     std::shared_ptr<platform::AutostartEntry> autostart;
     ServiceThread::Setup service;
     ::tarnvel::upgrade::UpgradeSetup upgrade; // no host or no key: no check at start
+    // A first start with no settings asks for the login entries (FirstStartDialog).
+    bool askFirstStart = false;
 };
 
 // The main window. It only wires: the log, the bars, the menu, the tray and the service thread
@@ -47,6 +54,8 @@ class TFormtelvarif : public QMainWindow {
 
 public:
     static inline const QString BaseCaption = QStringLiteral("Tarnvel打印服务");
+    // Why "打印设计" is disabled while the service runs.
+    static inline const QString DesignWhileRunningHint = QStringLiteral("请先停止服务，再打印设计");
 
     explicit TFormtelvarif(WindowSetup setup, QWidget* parent = nullptr);
     ~TFormtelvarif() override;
@@ -63,6 +72,9 @@ public:
     PreviewBridge* previewBridge() const { return m_preview; }
     UpgradeFlow* upgradeFlow() const { return m_upgrade; }
     DesignSessions* designSessions() const { return m_design; }
+    PrinterPanel* printerPanel() const { return m_printers; }
+    ProblemList* problemList() const { return m_problems; }
+    PrinterAlerts* printerAlerts() const { return m_alerts; }
     // True once a new version was installed: main() starts the program again after the end.
     bool restartRequested() const { return m_restart; }
     const QString& p_RunPath() const { return m_setup.runPath; }
@@ -114,6 +126,8 @@ private:
     void FormShow();
     void FormClose();
     void loadSettings();
+    // The first start's dialog, when the settings have no login yet.
+    void askFirstStartEntries();
     void applyState(const api::LoginViewState& state);
     void setPorts(const QStringList& names, int selected);
     void publishOptions();
@@ -122,6 +136,10 @@ private:
 
     WindowSetup m_setup;
     ActivityLog* Memo1 = nullptr;
+    PrinterPanel* m_printers = nullptr;
+    ProblemList* m_problems = nullptr;
+    QSplitter* m_logArea = nullptr; // the log and, beside it, the printers and the problems
+    PrinterAlerts* m_alerts = nullptr;
     LoginBar* m_loginBar = nullptr;
     OptionsBar* m_optionsBar = nullptr;
     SystemMenu* m_menu = nullptr;
@@ -141,6 +159,11 @@ private:
     bool m_passwordUnreadable = false; // the stored hash did not unprotect and nothing was typed
     bool m_firstbj = true;
     int m_linkok = 0;
+    bool m_noLoginStored = false; // the settings name no account and no employee
+    QString m_httpSetting;        // "http" of the settings
+    QString m_printidSetting;     // "printid" of the settings
+    int m_cupswait = 120;                      // "cupswait" of the settings
+    bool m_alert = false;                      // "alert": a sound with printer notifications
     bool m_closing = false;
     bool m_loginPending = false;
     bool m_restart = false;

@@ -33,6 +33,8 @@ ServiceThread::ServiceThread(Setup setup, const QString& programFolder, engine::
         .output = {},
         .shutdownSignal = nullptr,
         .keepLastPrinted = true, // the design sessions preview with them
+        .history = {},
+        .printers = m_signals.get(),
     });
     m_thread.reset(QThread::create([station = m_station.get()] { station->run(); }));
     m_thread->setObjectName(QStringLiteral("service"));

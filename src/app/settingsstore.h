@@ -14,6 +14,8 @@ public:
     virtual Result<void> saveLogin(const settings::LoginKeys& keys) = 0;
     virtual Result<void> saveClose(const settings::CloseKeys& keys) = 0;
     virtual Result<void> saveKjqd(bool checked) = 0;
+    // The server address the operator gave at the first start: "http" of section "option".
+    virtual Result<void> saveServer(const std::string& http) = 0;
 };
 
 } // namespace tarnvel::app

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "app/trayicon.h"
 
 #include "app/exitconfirmation.h"
 #include "app/filesettingsstore.h"
@@ -25,7 +26,14 @@ bool claimSingleInstance(platform::SingleInstance& lock, const QString& title)
     if (lock.tryAcquire())
         return true;
     showAlreadyRunning(title);
+    lock.requestShow();
     return false;
+}
+
+void showOnSecondStart(const platform::SingleInstance& lock, TFormtelvarif& window)
+{
+    auto* requests = new platform::ShowRequests(lock, &window);
+    QObject::connect(requests, &platform::ShowRequests::showRequested, window.tray(), &TrayIcon::restoreWindow);
 }
 
 WindowSetup programSetup(const QString& runPath, const QString& executablePath, const ProgramPlaces& places)

@@ -15,9 +15,14 @@ namespace tarnvel::app {
 // after the first in lower case ("telvarix" for telvarix.exe).
 QString applicationTitle(const QString& executablePath);
 
-// True when this is the only running instance. Otherwise tells the operator "<title> 已启动！"
-// and returns false; the running instance is not touched.
+// True when this is the only running instance. Otherwise tells the operator "<title> 已启动！",
+// then asks the running instance to show its window (a window put away where there is no
+// notification area could not be found again) and returns false.
 bool claimSingleInstance(platform::SingleInstance& lock, const QString& title);
+
+// The running instance's side: a second start restores the window and brings it to the front.
+// Lives as long as the window.
+void showOnSecondStart(const platform::SingleInstance& lock, TFormtelvarif& window);
 
 // Where a program folder's companions live; empty members mean the user's own places.
 struct ProgramPlaces {

@@ -75,4 +75,21 @@ void StationSignals::checkFinished(const CheckReport& report)
     emit checkEnded(static_cast<int>(report.end), report.handled);
 }
 
+void StationSignals::printerReport(const print::PrinterReport& report)
+{
+    emit printerChanged(QString::fromStdString(report.printer), static_cast<int>(report.issue), report.jobsWaiting,
+        QString::fromStdString(report.noteno), QString::fromStdString(report.message));
+}
+
+void StationSignals::jobProblem(const print::JobProblem& problem)
+{
+    emit jobFailed(problem.queueId, QString::fromStdString(problem.noteno), QString::fromStdString(problem.printer),
+        static_cast<int>(problem.issue), QString::fromStdString(problem.reason), QString::fromStdString(problem.advice));
+}
+
+void StationSignals::jobPrinted(std::int64_t queueId)
+{
+    emit jobDone(queueId);
+}
+
 } // namespace tarnvel::app

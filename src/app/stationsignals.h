@@ -2,6 +2,7 @@
 
 #include "core/api/logincontroller.h"
 #include "core/common/logsink.h"
+#include "core/print/spoolwatch.h"
 #include "station/station.h"
 
 #include <QObject>
@@ -15,7 +16,7 @@ namespace tarnvel::app {
 
 // The station's log and events as Qt signals. The station calls in on its own thread; the
 // signals reach receivers on the window's thread queued, in the order they were emitted.
-class StationSignals : public QObject, public station::StationEvents, public LogSink {
+class StationSignals : public QObject, public station::StationEvents, public LogSink, public print::PrinterReports {
     Q_OBJECT
 
 public:
@@ -35,6 +36,9 @@ public:
     void loginSucceeded() override;
     void loginFinished(api::LoginOutcome outcome) override;
     void checkFinished(const CheckReport& report) override;
+    void printerReport(const print::PrinterReport& report) override;
+    void jobProblem(const print::JobProblem& problem) override;
+    void jobPrinted(std::int64_t queueId) override;
 
 signals:
     void logLine(const QString& mess, const QString& fs);
@@ -51,6 +55,12 @@ signals:
     void loggedIn();
     void loginEnded(int outcome);
     void checkEnded(int end, int handled);
+    // How a printer the jobs used is doing; `issue` is a print::PrinterIssue.
+    void printerChanged(const QString& printer, int issue, int jobsWaiting, const QString& noteno, const QString& message);
+    // A job that did not print, and one that printed after all.
+    void jobFailed(qint64 queueId, const QString& noteno, const QString& printer, int issue, const QString& reason,
+        const QString& advice);
+    void jobDone(qint64 queueId);
 
 private:
     LoginKeysWriter m_saveLoginKeys;

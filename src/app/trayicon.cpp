@@ -68,4 +68,10 @@ void TrayIcon::restoreWindow()
     m_window->activateWindow();
 }
 
+void TrayIcon::notify(const QString& title, const QString& message)
+{
+    if (available())
+        m_icon->showMessage(title, message, QSystemTrayIcon::Warning, 15000);
+}
+
 } // namespace tarnvel::app

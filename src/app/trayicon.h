@@ -29,6 +29,9 @@ public:
     void hideWindow();
     // Show the window restored and bring it to the front.
     void restoreWindow();
+    // A balloon at the icon; nothing where there is no notification area (the window's list of
+    // problems still shows it).
+    void notify(const QString& title, const QString& message);
 
     QAction* muShow = nullptr;
     QAction* muCLose = nullptr;

@@ -42,13 +42,9 @@ struct CallArguments {
     std::optional<std::filesystem::path> folder;
 };
 
-constexpr std::string_view Usage
-    = "usage: telvarix-cli call ACTION PAYLOAD|- [--login-form] [--show-secrets] [--dir FOLDER]\n";
-
 int usageError(const CommandContext& context, const std::string& message)
 {
-    context.err << "telvarix-cli call: " << message << "\n" << Usage;
-    return ExitUsage;
+    return cli::usageError(context, "call", message);
 }
 
 // Returns the error text, or nothing when the arguments are complete.
@@ -63,20 +59,20 @@ std::optional<std::string> parseArguments(CommandArgs args, CallArguments& out)
             out.showSecrets = true;
         } else if (arg == "--dir") {
             if (i + 1 >= args.size())
-                return "--dir needs a folder";
+                return "--dir 后面缺少文件夹";
             out.folder = std::filesystem::path(args[++i]);
         } else if (arg.size() > 1 && arg.starts_with("--")) {
-            return "unknown option " + arg;
+            return "未知的参数 " + arg;
         } else {
             positional.push_back(arg);
         }
     }
     if (positional.size() != 2)
-        return "expected ACTION and PAYLOAD, got " + std::to_string(positional.size()) + " argument(s)";
+        return "需要 ACTION 和 PAYLOAD 两个参数，给了 " + std::to_string(positional.size()) + " 个";
     out.action = positional[0];
     out.payload = positional[1];
     if (!api::isActionName(out.action))
-        return "the action must be lower-case letters a-z: \"" + out.action + "\"";
+        return "ACTION 只能由小写字母 a-z 组成: \"" + out.action + "\"";
     return std::nullopt;
 }
 

@@ -20,9 +20,6 @@ namespace tarnvel::cli {
 
 namespace {
 
-constexpr std::string_view HistoryUsage
-    = "usage: telvarix-cli history [--number N] [--since YYYY-MM-DD] [--failed] [--json] [--dir FOLDER]\n";
-
 struct HistoryArguments {
     station::HistoryFilter filter;
     bool json = false;
@@ -36,15 +33,15 @@ std::optional<std::string> parseArguments(CommandArgs args, HistoryArguments& ou
         const bool hasValue = i + 1 < args.size();
         if (a == "--number") {
             if (!hasValue)
-                return "--number needs a document number";
+                return "--number 后面缺少单据号";
             out.filter.noteno = args[++i];
         } else if (a == "--since") {
             if (!hasValue)
-                return "--since needs a date";
+                return "--since 后面缺少日期";
             const std::string& day = args[++i];
             const auto parsed = DateTime::parse(day);
             if (day.size() != 10 || !parsed)
-                return "--since needs a date as YYYY-MM-DD";
+                return "--since 的日期应写成 YYYY-MM-DD";
             out.filter.since = parsed->toDateString();
         } else if (a == "--failed") {
             out.filter.result = print::HistoryResult::Failed;
@@ -52,10 +49,10 @@ std::optional<std::string> parseArguments(CommandArgs args, HistoryArguments& ou
             out.json = true;
         } else if (a == "--dir") {
             if (!hasValue)
-                return "--dir needs a folder";
+                return "--dir 后面缺少文件夹";
             out.folder = args[++i];
         } else {
-            return "unexpected argument " + a;
+            return "未知的参数 " + a;
         }
     }
     return std::nullopt;
@@ -125,8 +122,7 @@ int runHistory(const CommandContext& context, CommandArgs args)
 {
     HistoryArguments arguments;
     if (auto problem = parseArguments(args, arguments)) {
-        context.err << "telvarix-cli history: " << *problem << "\n" << HistoryUsage;
-        return ExitUsage;
+        return usageError(context, "history", *problem);
     }
     const std::filesystem::path folder = arguments.folder.value_or(context.programFolder);
     SystemClock clock;

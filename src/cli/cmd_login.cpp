@@ -21,9 +21,6 @@ namespace tarnvel::cli {
 
 namespace {
 
-constexpr std::string_view Usage
-    = "usage: telvarix-cli login --account A --employee E --password-stdin [--port PRTID] [--dir FOLDER]\n";
-
 // Writes the login keys as the window does at each login step and keeps the first failure.
 class LoginSettingsWriter final : public api::LoginEvents {
 public:
@@ -76,14 +73,14 @@ std::optional<std::string> parseArguments(CommandArgs args, LoginArguments& out)
             else
                 out.folder = std::filesystem::path(*v);
         } else {
-            return "unknown argument " + arg;
+            return "未知的参数 " + arg;
         }
     }
     if (out.account.empty() || out.employee.empty())
-        return "--account and --employee are required";
+        return "缺少 --account 或 --employee";
     // A password on the command line would be visible to every user of the machine.
     if (!out.passwordStdin)
-        return "the password is read from standard input: give --password-stdin";
+        return "密码从标准输入读取: 请给出 --password-stdin";
     return std::nullopt;
 }
 
@@ -93,8 +90,7 @@ int runLogin(const CommandContext& context, CommandArgs args)
 {
     LoginArguments arguments;
     if (const auto problem = parseArguments(args, arguments)) {
-        context.err << "telvarix-cli login: " << *problem << "\n" << Usage;
-        return ExitUsage;
+        return usageError(context, "login", *problem);
     }
     std::string password;
     std::getline(std::cin, password);
@@ -121,8 +117,7 @@ int runLogin(const CommandContext& context, CommandArgs args)
     input.sortfs = s.settings.sortfs;
     input.refreshSeconds = s.settings.refresh;
     if (!input.passwordEntered) {
-        context.err << "telvarix-cli login: the password is empty\n";
-        return ExitUsage;
+        return usageError(context, "login", "密码为空");
     }
 
     TimestampLog log(context.out, s.clock);

@@ -13,10 +13,6 @@ namespace tarnvel::cli {
 
 namespace {
 
-    constexpr std::string_view Usage = "usage: telvarix-cli printer-status ADDRESS\n"
-                                       "  ADDRESS: escpos://HOST[:PORT], escpos:/dev/usb/lp0, escpos+cups://QUEUE\n"
-                                       "           (or tspl / zpl instead of escpos), with ?settings as in a template\n";
-
     std::string_view englishWords(print::PrinterCondition condition)
     {
         switch (condition) {
@@ -46,14 +42,11 @@ namespace {
 // 2 for a wrong command line or an address that does not read.
 int runPrinterStatus(const CommandContext& context, CommandArgs args)
 {
-    if (args.size() != 1 || args[0].starts_with("-")) {
-        context.err << Usage;
-        return ExitUsage;
-    }
+    if (args.size() != 1 || args[0].starts_with("-"))
+        return usageError(context, "printer-status", args.empty() ? "缺少打印机地址 ADDRESS" : "只需要一个打印机地址 ADDRESS");
     const Result<print::PrinterAddress> address = print::parsePrinterAddress(args[0]);
     if (!address) {
-        context.err << "telvarix-cli printer-status: " << visibleText(address.error().text()) << "\n" << Usage;
-        return ExitUsage;
+        return usageError(context, "printer-status", "打印机地址无法识别: " + visibleText(address.error().text()));
     }
     const Result<print::RawStatus> status = engine::rawPrinterStatus(*address);
     if (!status && status.error().code == CoreError::NotADevice) {

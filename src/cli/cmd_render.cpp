@@ -22,9 +22,6 @@ namespace tarnvel::cli {
 
 namespace {
 
-constexpr const char* RenderUsage = "usage: telvarix-cli render TEMPLATE --data TABLES.json "
-                                    "(-o OUT.pdf|OUT.png [--dpi N] | --print [PRINTER])\n";
-
 struct RenderArguments {
     std::string templatePath;
     std::string dataPath;
@@ -40,36 +37,36 @@ std::optional<std::string> parseArguments(CommandArgs args, RenderArguments& out
         const bool hasValue = i + 1 < args.size();
         if (a == "--data" || a == "-d") {
             if (!hasValue)
-                return "--data needs a file";
+                return "--data 后面缺少文件";
             out.dataPath = args[++i];
         } else if (a == "-o" || a == "--output") {
             if (!hasValue)
-                return "-o needs a file";
+                return "-o 后面缺少文件";
             out.outputPath = args[++i];
         } else if (a == "--dpi") {
             if (!hasValue)
-                return "--dpi needs a number";
+                return "--dpi 后面缺少数字";
             out.dpi = std::atoi(args[++i].c_str());
             if (out.dpi < 36 || out.dpi > 1200)
-                return "--dpi must be 36 to 1200";
+                return "--dpi 应在 36 到 1200 之间";
         } else if (a == "--print") {
             out.printer = std::string();
             if (hasValue && args[i + 1].rfind("-", 0) != 0)
                 out.printer = args[++i];
         } else if (!a.empty() && a[0] == '-') {
-            return "unknown option " + a;
+            return "未知的参数 " + a;
         } else if (out.templatePath.empty()) {
             out.templatePath = a;
         } else {
-            return "unexpected argument " + a;
+            return "多余的参数 " + a;
         }
     }
     if (out.templatePath.empty())
-        return std::string("no template given");
+        return std::string("缺少报表格式文件 TEMPLATE");
     if (out.dataPath.empty())
-        return std::string("no --data given");
+        return std::string("缺少 --data");
     if (out.outputPath.empty() && !out.printer)
-        return std::string("give -o OUT.pdf, -o OUT.png or --print");
+        return std::string("请给出 -o OUT.pdf、-o OUT.png 或 --print");
     return std::nullopt;
 }
 
@@ -102,12 +99,11 @@ int runRender(const CommandContext& context, CommandArgs args)
 {
     RenderArguments arguments;
     if (auto problem = parseArguments(args, arguments)) {
-        context.err << "telvarix-cli render: " << *problem << "\n" << RenderUsage;
-        return ExitUsage;
+        return usageError(context, "render", *problem);
     }
     if (!std::filesystem::exists(std::filesystem::u8path(arguments.templatePath))) {
         // The service treats an absent template as an empty report; here it is surely a typo.
-        context.err << "telvarix-cli render: no template " << arguments.templatePath << "\n";
+        context.err << "telvarix-cli render: 报表格式文件不存在 " << arguments.templatePath << "\n";
         return ExitFailed;
     }
     const auto gui = startGui();
@@ -132,14 +128,13 @@ int runRender(const CommandContext& context, CommandArgs args)
     } else if (endsWith(arguments.outputPath, ".pdf")) {
         done = engine.exportPdf(arguments.outputPath);
     } else {
-        context.err << "telvarix-cli render: the output must end in .pdf or .png\n";
-        return ExitUsage;
+        return usageError(context, "render", "输出文件的扩展名应为 .pdf 或 .png");
     }
     if (!done) {
         context.err << "telvarix-cli render: " << visibleText(done.error().text()) << "\n";
         return ExitFailed;
     }
-    context.out << engine.prepared().pages.size() << " page(s)\n";
+    context.out << "共 " << engine.prepared().pages.size() << " 页\n";
     return ExitOk;
 }
 

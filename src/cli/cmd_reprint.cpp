@@ -22,8 +22,6 @@ namespace tarnvel::cli {
 
 namespace {
 
-constexpr std::string_view ReprintUsage
-    = "usage: telvarix-cli reprint NUMBER [--printer P | --pdf FILE] [--copies N] [--dir FOLDER]\n";
 constexpr int ExitNoSuchDocument = 3;
 constexpr int MaxCopies = 999;
 
@@ -43,33 +41,33 @@ std::optional<std::string> parseArguments(CommandArgs args, ReprintArguments& ou
             if (!hasValue)
                 return a + " needs a value";
             if (out.printerGiven)
-                return std::string("give --printer or --pdf, not both");
+                return std::string("--printer 和 --pdf 只能选一个");
             out.printerGiven = true;
             out.target.kind = a == "--pdf" ? station::ReprintTarget::Kind::Pdf : station::ReprintTarget::Kind::Printer;
             out.target.where = args[++i];
         } else if (a == "--copies") {
             if (!hasValue)
-                return "--copies needs a number";
+                return "--copies 后面缺少数字";
             const std::string& text = args[++i];
             int copies = 0;
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), copies);
             if (ec != std::errc() || end != text.data() + text.size() || copies < 1 || copies > MaxCopies)
-                return "--copies must be 1 to " + std::to_string(MaxCopies);
+                return "--copies 应在 1 到 " + std::to_string(MaxCopies) + " 之间";
             out.target.copies = copies;
         } else if (a == "--dir") {
             if (!hasValue)
-                return "--dir needs a folder";
+                return "--dir 后面缺少文件夹";
             out.folder = args[++i];
         } else if (!a.empty() && a[0] == '-') {
-            return "unknown option " + a;
+            return "未知的参数 " + a;
         } else if (out.number.empty()) {
             out.number = a;
         } else {
-            return "unexpected argument " + a;
+            return "多余的参数 " + a;
         }
     }
     if (out.number.empty())
-        return std::string("no document number given");
+        return std::string("缺少单据号 NUMBER");
     return std::nullopt;
 }
 
@@ -79,14 +77,13 @@ int runReprint(const CommandContext& context, CommandArgs args)
 {
     ReprintArguments arguments;
     if (auto problem = parseArguments(args, arguments)) {
-        context.err << "telvarix-cli reprint: " << *problem << "\n" << ReprintUsage;
-        return ExitUsage;
+        return usageError(context, "reprint", *problem);
     }
     const std::filesystem::path folder = arguments.folder.value_or(context.programFolder);
     SystemClock clock;
     TimestampLog log(context.out, clock);
     if (!std::filesystem::exists(station::HistoryStore::pathIn(folder))) {
-        context.err << "telvarix-cli reprint: no print history in " << folder.string() << "\n";
+        context.err << "telvarix-cli reprint: " << folder.string() << " 中没有打印记录\n";
         return ExitNoSuchDocument;
     }
     auto store = station::HistoryStore::openExisting(folder, clock, log);
@@ -100,7 +97,7 @@ int runReprint(const CommandContext& context, CommandArgs args)
         return ExitFailed;
     }
     if (!*found) {
-        context.err << "telvarix-cli reprint: " << arguments.number << " is not in the print history\n";
+        context.err << "telvarix-cli reprint: 打印记录中没有单据 " << arguments.number << "\n";
         return ExitNoSuchDocument;
     }
 

@@ -27,7 +27,6 @@ namespace tarnvel::cli {
 
 namespace {
 
-constexpr std::string_view Usage = "usage: telvarix-cli run [--once] [--pdf-dir DIR] [--dir FOLDER]\n";
 
 std::atomic<bool> stopRequested { false };
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -51,10 +50,10 @@ std::optional<std::string> parseArguments(CommandArgs args, RunArguments& out)
             out.once = true;
         } else if (arg == "--pdf-dir" || arg == "--dir") {
             if (i + 1 >= args.size())
-                return arg + " needs a folder";
+                return arg + " 后面缺少文件夹";
             (arg == "--dir" ? out.folder : out.pdfFolder) = std::filesystem::path(args[++i]);
         } else {
-            return "unknown argument " + arg;
+            return "未知的参数 " + arg;
         }
     }
     return std::nullopt;
@@ -84,8 +83,7 @@ int runRun(const CommandContext& context, CommandArgs args)
 {
     RunArguments arguments;
     if (const auto problem = parseArguments(args, arguments)) {
-        context.err << "telvarix-cli run: " << *problem << "\n" << Usage;
-        return ExitUsage;
+        return usageError(context, "run", *problem);
     }
 
     selectOffscreenPlatform();
@@ -102,8 +100,8 @@ int runRun(const CommandContext& context, CommandArgs args)
     }
     Service& s = **opened;
     if (s.settings.accname.empty() || s.settings.epno.empty()) {
-        context.err << "telvarix-cli run: no stored login in " << folder.string()
-                    << "; set the station up with telvarix-cli login first\n";
+        context.err << "telvarix-cli run: " << folder.string()
+                    << " 中没有保存的登录信息，请先用 telvarix-cli login 设置本站\n";
         return ExitFailed;
     }
 
@@ -124,7 +122,7 @@ int runRun(const CommandContext& context, CommandArgs args)
         .events = events,
         .programFolder = folder.string(),
         // Preview needs the desktop: the runner prints instead.
-        .options = [&stored] { return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid }; },
+        .options = [&stored] { return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid, stored.cupswait }; },
         .preview = {},
         .output = [&arguments](engine::ReportEngine& engine) {
             return std::make_unique<RunOutput>(engine, arguments.pdfFolder);
@@ -169,7 +167,7 @@ int runRun(const CommandContext& context, CommandArgs args)
         const long long left = report.handled - (station.tally().acknowledged - acknowledgedBefore) + report.unreadable;
         if (left <= 0)
             return ExitOk;
-        context.err << "telvarix-cli run: " << left << " job(s) not printed and acknowledged\n";
+        context.err << "telvarix-cli run: 其中未打印或未确认 " << left << " 张\n";
         return ExitJobsFailed;
     }
     // The first check comes one interval after the login.

@@ -27,7 +27,6 @@ namespace tarnvel::cli {
 namespace {
 
 constexpr int ExitNothingNewer = 3;
-constexpr std::string_view Usage = "usage: telvarix-cli upgrade [--check] [--dir FOLDER]\n";
 
 int refused(const CommandContext& context, const upgrade::Failure& failure)
 {
@@ -62,8 +61,7 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
         } else if (args[i] == "--dir" && i + 1 < args.size()) {
             folder = args[++i];
         } else {
-            context.err << "telvarix-cli upgrade: unknown argument or missing value: " << args[i] << "\n" << Usage;
-            return ExitUsage;
+            return usageError(context, "upgrade", "未知的参数或缺少值 " + args[i]);
         }
     }
 
@@ -84,15 +82,15 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
         setup.programFolder += QLatin1Char('/');
     setup.running = upgrade::Version::parse(upgrade::programVersion()).value_or(upgrade::Version {});
 
-    context.out << "running " << setup.running.text() << ", upgrade host " << setup.hostUrl << "\n";
+    context.out << "当前版本 " << setup.running.text() << "，升级服务器 " << setup.hostUrl << "\n";
     const upgrade::CheckResult check = upgrade::checkForUpdate(setup);
     if (check.failed)
         return refused(context, check.failure);
     if (!check.newer) {
-        context.out << "no newer version (the host offers " << check.info.version.text() << ")\n";
+        context.out << "没有更新的版本 (升级服务器提供 " << check.info.version.text() << ")\n";
         return ExitNothingNewer;
     }
-    context.out << "newer version " << check.info.version.text() << ":\n";
+    context.out << "有新版本 " << check.info.version.text() << ":\n";
     printNotes(context.out, check.info.notes);
     if (checkOnly)
         return ExitOk;
@@ -101,10 +99,10 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
         return refused(context, *failure);
     if (auto failure = upgrade::installUpdate(setup, check.info))
         return refused(context, *failure);
-    context.out << "installed " << check.info.version.text() << ":";
+    context.out << "已安装 " << check.info.version.text() << ":";
     for (const upgrade::UpdateFile& file : check.info.files)
         context.out << " " << file.installName();
-    context.out << " (the replaced files kept as NAME.bak); restart the service to run it\n";
+    context.out << " (被替换的文件保留为 NAME.bak)；请重新启动服务以运行新版本\n";
     return ExitOk;
 }
 

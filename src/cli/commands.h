@@ -29,7 +29,15 @@ struct Command {
     std::string_view usage; // arguments after the command name
     std::string_view summary;
     int (*run)(const CommandContext& context, CommandArgs args);
+    std::string_view details = {}; // the options and exit codes, for COMMAND --help
 };
+
+// Every command, in the order the help lists them.
+std::span<const Command> commands();
+
+// A wrong command line, told the same way by every command: "telvarix-cli NAME: PROBLEM", the
+// command's usage and where its help is, on standard error. Returns ExitUsage.
+int usageError(const CommandContext& context, std::string_view command, std::string_view problem);
 
 // One function per command, each in its own cmd_<name>.cpp.
 int runCall(const CommandContext& context, CommandArgs args);

@@ -80,10 +80,10 @@ std::string applyInputRule(const std::string& text, int maxLength)
 void listPorts(const api::PrintPortList& ports, std::ostream& out)
 {
     if (ports.empty()) {
-        out << "the account has no print port\n";
+        out << "该账号没有设置打印端口\n";
         return;
     }
-    out << "print ports of the account (choose one with --port PRTID):\n";
+    out << "该账号的打印端口 (用 --port PRTID 选择):\n";
     for (const auto& port : ports.items())
         out << "  " << port.id << "  " << visibleText(port.name) << "\n";
 }

@@ -187,7 +187,7 @@ Result<void> ReportEngine::printTo(const std::string& printer)
     if (laid && *laid)
         m_prepared = std::move(**laid);
     m_lastOutput = OutputFacts { spooled ? spooled->printer : target, static_cast<int>(m_prepared.pages.size()),
-        m_prepared.copies };
+        m_prepared.copies, spooled && !raw ? spooled->jobId : 0 };
     if (!spooled)
         return spooled.error();
     return {};

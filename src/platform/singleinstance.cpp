@@ -1,7 +1,9 @@
 #include "platform/singleinstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QStandardPaths>
 
 namespace tarnvel::platform {
@@ -54,6 +56,38 @@ void SingleInstance::release()
         return;
     m_lock->unlock();
     m_held = false;
+}
+
+QString SingleInstance::showRequestPath() const
+{
+    QString mark = m_path;
+    mark.chop(int(sizeof ".lock") - 1);
+    return mark + QStringLiteral(".show");
+}
+
+bool SingleInstance::requestShow() const
+{
+    QFile mark(showRequestPath());
+    return mark.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+ShowRequests::ShowRequests(const SingleInstance& lock, QObject* parent)
+    : QObject(parent)
+    , m_mark(lock.showRequestPath())
+    , m_watcher(new QFileSystemWatcher(this))
+{
+    QFile::remove(m_mark);
+    // The folder is watched: the mark does not exist until a second start writes it.
+    m_watcher->addPath(QFileInfo(m_mark).absolutePath());
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &ShowRequests::look);
+}
+
+void ShowRequests::look()
+{
+    if (!QFile::exists(m_mark))
+        return;
+    QFile::remove(m_mark);
+    emit showRequested();
 }
 
 } // namespace tarnvel::platform

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QLockFile>
+#include <QObject>
 #include <QString>
 
 #include <memory>
+
+class QFileSystemWatcher;
 
 namespace tarnvel::platform {
 
@@ -27,10 +30,34 @@ public:
 
     const QString& lockPath() const { return m_path; }
 
+    // From a second start: asks the instance holding the lock to show its window, by a mark
+    // beside the lock that the holder's ShowRequests sees. False when the mark cannot be written.
+    bool requestShow() const;
+    // Where that mark is.
+    QString showRequestPath() const;
+
 private:
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     bool m_held = false;
+};
+
+// The holder's side of requestShow(): emits showRequested() when a second start left its mark,
+// and takes the mark away. A mark left from before this instance started is taken away unseen.
+class ShowRequests : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ShowRequests(const SingleInstance& lock, QObject* parent = nullptr);
+
+signals:
+    void showRequested();
+
+private:
+    void look();
+
+    QString m_mark;
+    QFileSystemWatcher* m_watcher;
 };
 
 } // namespace tarnvel::platform

@@ -69,10 +69,10 @@ Station::Station(Setup setup)
     , m_relay(std::make_unique<Relay>(*this))
     , m_checkTimer(std::make_unique<CheckTimer>(*this))
     , m_api(m_setup.transport, m_session, m_setup.constants, m_setup.clock)
-    , m_login(m_api, m_setup.sleeper, m_setup.log, *m_relay)
-    , m_recovery(m_login, m_setup.clock, m_setup.log)
-    , m_printer(StationPrinter::Setup { m_api, m_setup.log, m_setup.clock, m_setup.programFolder, m_setup.options,
-          m_setup.preview, m_setup.output, m_setup.keepLastPrinted, m_setup.history })
+    , m_login(m_api, m_setup.sleeper, m_log, *m_relay)
+    , m_recovery(m_login, m_setup.clock, m_log)
+    , m_printer(StationPrinter::Setup { m_api, m_log, m_setup.clock, m_setup.programFolder, m_setup.options,
+          m_setup.preview, m_setup.output, m_setup.keepLastPrinted, m_setup.history, m_setup.printers })
 {
     // The end of the program (a signal, the window's exit) must not wait for a slow answer: the
     // call in hand fails, and its job stays queued.
@@ -109,7 +109,7 @@ void Station::reportSettings(const settings::Settings& settings)
         return;
     if (const auto line = settings::unusableLine(settings)) {
         m_settingsReported = true;
-        m_setup.log.myShowAndSCROLL(*line);
+        m_log.myShowAndSCROLL(*line);
     }
 }
 
@@ -117,6 +117,9 @@ api::LoginOutcome Station::login(const api::LoginInput& input)
 {
     open();
     const api::LoginOutcome outcome = m_login.BitBtnLoginClick(input);
+    // The log says when the service stopped, so that a quiet log is not taken for one that waits.
+    if (outcome == api::LoginOutcome::Stopped)
+        m_log.myShowAndSCROLL("服务已停止 " + checkTimestamp(m_setup.clock.now()));
     if (outcome == api::LoginOutcome::Running)
         m_runningInput = input;
     m_setup.events.loginFinished(outcome);
@@ -141,12 +144,13 @@ CheckReport Station::check()
         QueueCheck queue(QueueCheck::Deps {
             m_api,
             m_printer.routines(),
-            m_setup.log,
+            m_log,
             m_setup.clock,
             m_setup.sleeper,
             *m_checkTimer,
             [this] { return m_setup.options && m_setup.options().sizeprt; },
             [this] { return stopping() || endAsked(); },
+            [this] { return m_gate->paused(); },
         });
         report = queue.Timer1Timer();
     }

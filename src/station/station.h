@@ -59,6 +59,8 @@ public:
         bool keepLastPrinted = false;
         // How much print history to keep ([history] of the settings); opened with the journal.
         HistoryLimits history {};
+        // Told how each printer the jobs used is doing (the window's printer panel); may be none.
+        print::PrinterReports* printers = nullptr;
     };
 
     // The longest the wait between checks sleeps before it looks for commands and pauses again.
@@ -136,6 +138,7 @@ private:
     void checkAndRecover();
 
     Setup m_setup;
+    CountedLog m_log { m_setup.log }; // what the station writes: a job's line knows whether it is still the last
     std::shared_ptr<StationGate> m_gate;
     std::unique_ptr<Relay> m_relay;
     std::unique_ptr<CheckTimer> m_checkTimer;

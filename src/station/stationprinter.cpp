@@ -14,7 +14,8 @@ StationPrinter::StationPrinter(Setup setup)
     , m_journal(print::PrintJournal::pathIn(setup.programFolder), setup.clock)
     , m_jobs(print::PrinterDeps { setup.api, m_tables, m_chosenOutput ? *m_chosenOutput : m_engine, setup.log,
           std::move(setup.options), setup.programFolder, &m_journal, &m_tally,
-          setup.keepLastPrinted ? &m_lastPrinted : nullptr, nullptr, &m_historyRelay })
+          setup.keepLastPrinted ? &m_lastPrinted : nullptr, nullptr, &m_historyRelay,
+          nullptr, m_spoolWatch.get(), setup.printers })
 {
 }
 

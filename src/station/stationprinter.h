@@ -10,6 +10,7 @@
 #include "core/print/reportoutput.h"
 #include "core/queue/printjobs.h"
 #include "engine/expressions/functions.h"
+#include "engine/output/systemspoolwatch.h"
 #include "engine/reportengine.h"
 #include "station/historystore.h"
 
@@ -39,6 +40,8 @@ public:
         OutputFactory output;
         bool keepLastPrinted = false; // for design sessions; copying every job's tables costs
         HistoryLimits history {};     // [history] of the settings
+        // Told how each printer the jobs used is doing; may be none.
+        print::PrinterReports* printers = nullptr;
     };
 
     explicit StationPrinter(Setup setup);
@@ -89,6 +92,8 @@ private:
     engine::FunctionRegistry m_functions;
     engine::ReportEngine m_engine;
     std::unique_ptr<ReportOutput> m_chosenOutput; // none: the engine prints
+    // The system spooler the engine's jobs are followed at; none where it cannot be asked.
+    std::unique_ptr<print::SpoolWatch> m_spoolWatch = engine::makeSystemSpoolWatch();
     print::PrintJournal m_journal;
     JobTally m_tally;
     print::LastPrinted m_lastPrinted;

@@ -44,6 +44,13 @@ public:
         kjqdWrites.push_back(checked);
         return {};
     }
+    Result<void> saveServer(const std::string& http) override
+    {
+        std::lock_guard lock(m_mutex);
+        serverWrites.push_back(http);
+        return {};
+    }
+    std::vector<std::string> serverWrites;
 
     int loads = 0;
     std::vector<settings::LoginKeys> loginWrites;

@@ -18,6 +18,7 @@ public:
         else
             lines.emplace_back(mess);
     }
+    std::optional<std::uint64_t> lineMark() const override { return lines.size(); }
     std::vector<std::string> lines;
 };
 

@@ -19,6 +19,9 @@ struct ProtocolConstants {
     std::string commonSuffix;   // 5
 };
 
+// The deployment file's name.
+inline constexpr std::string_view DeployFileName = "telvarix.deploy.ini";
+
 // telvarix.deploy.ini next to the executable.
 struct DeployConfig {
     std::string apiHost;

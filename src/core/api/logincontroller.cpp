@@ -1,5 +1,7 @@
 #include "core/api/logincontroller.h"
 
+#include "core/api/deployconfig.h"
+
 #include "core/api/envelope.h"
 #include "core/api/listrow.h"
 #include "core/common/coreerror.h"
@@ -162,10 +164,25 @@ LoginOutcome LoginController::guardedAttempt(const LoginInput& input, bool renew
         if (!lastResponse.is_null())
             line += read::redacted(lastResponse, { "ACCESSKEY", "ACCESSKEY0" });
         m_log.myShowAndSCROLL(line);
+        m_log.myShowAndSCROLL(networkFailureDetail(m_api.session().httphead, lastResponse));
     } else if (outcome != LoginOutcome::InvalidAccount) {
         m_accountChanged = false;
     }
     return outcome;
+}
+
+std::string networkFailureDetail(const std::string& httphead, const read::Json& lastResponse)
+{
+    std::string line = "服务器地址 " + httphead + "/morvane/api";
+    if (lastResponse.is_null() || read::isTransportFailure(lastResponse))
+        return line + " 没有响应，请检查网络连接和服务器地址";
+    // The server's own refusal of a request it could not decrypt: the fixed texts the envelope
+    // is made with differ between this station and the server.
+    if (lastResponse.is_object() && lastResponse.contains("syserror") && lastResponse["syserror"].is_string()
+        && lastResponse["syserror"].get<std::string>().find("数据解密失败") != std::string::npos)
+        return line + " 已响应，但无法解密请求: 部署配置文件 " + std::string(DeployFileName)
+            + " 中的协议常数与服务器的不一致，请向服务商索取正确的部署配置文件";
+    return line + " 已响应，但回答不完整或无法读取";
 }
 
 LoginOutcome LoginController::renewSession(const LoginInput& input)

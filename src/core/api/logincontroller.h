@@ -132,4 +132,9 @@ private:
     bool m_accountChanged = true;
 };
 
+// The line after "网络连接失败，请检查！": the address tried, whether the server answered, and for
+// a request the server could not decrypt, that the deployment file's constants differ from the
+// server's.
+std::string networkFailureDetail(const std::string& httphead, const read::Json& lastResponse);
+
 } // namespace tarnvel::api

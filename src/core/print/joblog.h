@@ -29,6 +29,7 @@ public:
     explicit JobLog(LogSink& target);
 
     void myShowAndSCROLL(std::string_view mess, std::string_view fs = {}) override;
+    std::optional<std::uint64_t> lineMark() const override { return m_target.lineMark(); }
     LogSink& aside() { return m_aside; }
 
     // Around every job the queue hands over.

@@ -7,6 +7,7 @@
 #include "core/print/lastprinted.h"
 #include "core/print/printeroutages.h"
 #include "core/print/printjournal.h"
+#include "core/print/spoolfollower.h"
 
 #include <filesystem>
 #include <limits>
@@ -301,6 +302,59 @@ void recordFailure(PrinterDeps& deps, HistoryEntry entry, const Error& error)
     (void)deps.history->record(entry, nullptr);
 }
 
+PrinterIssue issueOf(const Error& error)
+{
+    const std::optional<CoreError> code = error.code.as<CoreError>();
+    if (!code)
+        return PrinterIssue::PrinterFault;
+    switch (*code) {
+    case CoreError::PrinterMissing:
+        return PrinterIssue::PrinterMissing;
+    case CoreError::PrinterRejects:
+        return PrinterIssue::QueueRejecting;
+    case CoreError::PaperOut:
+    case CoreError::RibbonOut:
+        return PrinterIssue::PaperOut;
+    case CoreError::CoverOpen:
+        return PrinterIssue::DoorOpen;
+    case CoreError::PrinterOffline:
+    case CoreError::LinkBroken:
+        return PrinterIssue::Offline;
+    case CoreError::PaperJam:
+        return PrinterIssue::PaperJam;
+    case CoreError::PrinterFault:
+    case CoreError::SpoolFailed:
+        return PrinterIssue::PrinterFault;
+    default:
+        return PrinterIssue::None;
+    }
+}
+
+void reportOutputPrinter(PrinterDeps& deps, const Result<void>& shown, std::string_view noteno)
+{
+    const OutputFacts facts = deps.output.lastOutput();
+    PrinterReport report;
+    report.printer = facts.printer.empty() && !shown && !shown.error().where.empty() ? shown.error().where : facts.printer;
+    if (deps.notes) {
+        deps.notes->printed = shown.ok();
+        deps.notes->outputIssue = shown ? PrinterIssue::None : issueOf(shown.error());
+        deps.notes->printer = report.printer;
+    }
+    if (!deps.printers || report.printer.empty())
+        return;
+    // A job the spooler took is reported by its follower, once it knows how it went.
+    if (shown && facts.spoolJob > 0 && deps.spoolWatch)
+        return;
+    if (!shown) {
+        report.issue = issueOf(shown.error());
+        // A template error or a full disk says nothing about the printer.
+        if (report.issue == PrinterIssue::None)
+            return;
+        report.noteno = std::string(noteno);
+    }
+    deps.printers->printerReport(report);
+}
+
 JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std::int64_t id,
     std::string_view failWord, std::string_view noteno, std::string_view templateFile,
     const HistoryDocument& document)
@@ -340,6 +394,10 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
         else if (PrinterOutages::isOutage(shown.error()) && !printer.empty())
             deps.outages->failed(printer);
     }
+    if (!options.preview)
+        reportOutputPrinter(deps, shown, noteno);
+    else if (deps.notes)
+        deps.notes->printed = shown.ok();
     if (!shown) {
         // Nothing reached the printer. Should the entry stay (the disk is full), the next offer
         // finds no output of the job and prints it.
@@ -372,6 +430,18 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
     // A journal that cannot be written now still holds the job as printing, which the output's
     // trace settles after a kill; it is told once, whichever write failed.
     std::optional<Error> journalError;
+    const OutputFacts facts = deps.output.lastOutput();
+    if (!options.preview && facts.spoolJob > 0 && deps.spoolWatch && deps.follower) {
+        // The spooler took it, which is not yet printed: the follower acknowledges it once the
+        // spooler reports it completed. Recorded with its job id, it is never spooled twice.
+        if (deps.journal) {
+            if (Result<void> spooled = deps.journal->recordSpooled(id, noteno, owner, facts.printer, facts.spoolJob);
+                !spooled)
+                deps.log.myShowAndSCROLL(std::string(JournalFailedWord) + spooled.error().text(), "+");
+        }
+        deps.follower->add(id, noteno, SpooledJob { facts.printer, facts.spoolJob }, historyRow, options.cupswait);
+        return JobEnd::Handled;
+    }
     if (deps.journal) {
         if (Result<void> printed = deps.journal->recordPrinted(id, noteno, owner); !printed)
             journalError = printed.error();

@@ -10,6 +10,7 @@
 #include "core/print/printoptions.h"
 #include "core/print/printroutines.h"
 #include "core/print/reportoutput.h"
+#include "core/print/spoolwatch.h"
 
 #include <cstdint>
 #include <exception>
@@ -29,6 +30,9 @@ using Json = api::read::Json;
 class LastPrinted;
 class PrinterOutages;
 class PrintJournal;
+class PrinterReports;
+class SpoolFollower;
+class SpoolWatch;
 struct JournalOwner;
 
 // What the steps of one job noticed on the way that is not a failure; reset for every job.
@@ -36,6 +40,9 @@ struct JobNotes {
     bool textRepaired = false;    // an answer carried bytes that are not UTF-8, read as U+FFFD
     bool historyRecorded = false; // the job's attempt has its row in the history already
     bool acknowledged = false;    // the server took an acknowledgement of the job
+    bool printed = false;         // the output succeeded (a job the spooler took: spooled)
+    PrinterIssue outputIssue = PrinterIssue::None; // what the printer reported when the output failed
+    std::string printer;          // the printer the output went to, where known
     bool held = false;            // its printer is held (PrinterOutages): not tried, nothing to record
 };
 
@@ -61,6 +68,13 @@ struct PrinterDeps {
     PrintHistory* history = nullptr;
     // Printers that were not reached, whose jobs wait for their back-off; may be none.
     PrinterOutages* outages = nullptr;
+    // The system spooler, asked how the jobs it took are doing; none: a job the spooler took
+    // counts as printed.
+    SpoolWatch* spoolWatch = nullptr;
+    // Told how each printer the jobs use is doing; may be none.
+    PrinterReports* printers = nullptr;
+    // Follows the jobs the spooler took (with spoolWatch); set by the print routines.
+    SpoolFollower* follower = nullptr;
 };
 
 // A failure that ends a job early. Thrown by the steps below and caught once, by the routine,
@@ -153,6 +167,12 @@ bool acknowledgeJob(PrinterDeps& deps, std::int64_t id, std::optional<Error>* jo
 
 // The history's row of a job that reached no printer: its code and text come from `error`.
 void recordFailure(PrinterDeps& deps, HistoryEntry entry, const Error& error);
+
+// The printer issue an output error stands for; None for errors that are not the printer's (a
+// template, a file).
+PrinterIssue issueOf(const Error& error);
+// Tells deps.printers how the printer of the output just tried is doing.
+void reportOutputPrinter(PrinterDeps& deps, const Result<void>& shown, std::string_view noteno);
 
 // The reason appended after the failure word when the output failed: which printer is missing
 // or refuses jobs, or what the spooler said; empty for other failures.

@@ -16,6 +16,7 @@ namespace {
     constexpr std::string_view FileName = "telvarix.journal";
     constexpr std::string_view PrintingWord = "printing";
     constexpr std::string_view PrintedWord = "printed";
+    constexpr std::string_view SpooledWord = "spooled";
 
     std::vector<std::string_view> splitTabs(std::string_view line)
     {
@@ -32,7 +33,7 @@ namespace {
     std::optional<JournalEntry> parseLine(std::string_view line)
     {
         const std::vector<std::string_view> parts = splitTabs(line);
-        if (parts.size() != 6)
+        if (parts.size() != 6 && parts.size() != 8)
             return std::nullopt;
         JournalEntry entry;
         const std::string_view id = parts[0];
@@ -43,8 +44,17 @@ namespace {
             entry.state = JournalState::Printing;
         else if (parts[3] == PrintedWord)
             entry.state = JournalState::Printed;
+        else if (parts[3] == SpooledWord && parts.size() == 8)
+            entry.state = JournalState::Spooled;
         else
             return std::nullopt;
+        if (entry.state == JournalState::Spooled) {
+            const std::string_view job = parts[7];
+            const auto [jobEnd, jobEc] = std::from_chars(job.data(), job.data() + job.size(), entry.spoolJob);
+            if (jobEc != std::errc() || jobEnd != job.data() + job.size() || entry.spoolJob <= 0 || parts[6].empty())
+                return std::nullopt;
+            entry.spoolQueue = std::string(parts[6]);
+        }
         entry.noteno = std::string(parts[1]);
         entry.printedAt = std::string(parts[2]);
         entry.owner = JournalOwner { std::string(parts[4]), std::string(parts[5]) };
@@ -124,19 +134,27 @@ Result<void> PrintJournal::save() const
 {
     std::string text;
     for (const JournalEntry& entry : m_entries) {
-        text += std::to_string(entry.id) + '\t' + entry.noteno + '\t' + entry.printedAt + '\t'
-            + std::string(entry.state == JournalState::Printing ? PrintingWord : PrintedWord) + '\t'
-            + entry.owner.account + '\t' + entry.owner.host + '\n';
+        const std::string_view state = entry.state == JournalState::Printing ? PrintingWord
+            : entry.state == JournalState::Printed                          ? PrintedWord
+                                                                            : SpooledWord;
+        text += std::to_string(entry.id) + '\t' + entry.noteno + '\t' + entry.printedAt + '\t' + std::string(state)
+            + '\t' + entry.owner.account + '\t' + entry.owner.host;
+        // Only a spooled job has the two more columns: the lines of the others stay as an older
+        // program reads them.
+        if (entry.state == JournalState::Spooled)
+            text += '\t' + entry.spoolQueue + '\t' + std::to_string(entry.spoolJob);
+        text += '\n';
     }
     return replaceFileDurably(m_file, text);
 }
 
 Result<void> PrintJournal::record(std::int64_t id, std::string_view noteno, const JournalOwner& owner,
-    JournalState state)
+    JournalState state, const std::string& queue, int jobId)
 {
     const JournalOwner kept = keptOwner(owner);
     std::erase_if(m_entries, [&](const JournalEntry& e) { return e.id == id && e.owner == kept; });
-    m_entries.push_back(JournalEntry { id, journalText(noteno), m_clock.now().toString(), state, kept });
+    m_entries.push_back(JournalEntry { id, journalText(noteno), m_clock.now().toString(), state, kept,
+        state == JournalState::Spooled ? journalText(queue) : std::string(), state == JournalState::Spooled ? jobId : 0 });
     while (m_entries.size() > m_maxEntries)
         m_entries.pop_front();
     return save();
@@ -150,6 +168,12 @@ Result<void> PrintJournal::recordPrinting(std::int64_t id, std::string_view note
 Result<void> PrintJournal::recordPrinted(std::int64_t id, std::string_view noteno, const JournalOwner& owner)
 {
     return record(id, noteno, owner, JournalState::Printed);
+}
+
+Result<void> PrintJournal::recordSpooled(std::int64_t id, std::string_view noteno, const JournalOwner& owner,
+    const std::string& queue, int jobId)
+{
+    return record(id, noteno, owner, JournalState::Spooled, queue, jobId);
 }
 
 Result<void> PrintJournal::forget(std::int64_t id, const JournalOwner& owner)
@@ -179,6 +203,10 @@ bool resendAcknowledgement(PrinterDeps& deps, std::int64_t id, std::string_view 
         return false;
     const std::optional<JournalEntry> entry = deps.journal->find(id, noteno, journalOwner(deps));
     if (!entry)
+        return false;
+    // A job the spooler took is settled by its job id where the spooler can be asked
+    // (SpoolFollower); where it cannot, what the spooler took counts as printed.
+    if (entry->state == JournalState::Spooled && deps.spoolWatch)
         return false;
     // Left as printing: the program ended during the output. Only an output that is known to
     // have been completed (its file is there, the spooler has the job) spares a second printout.

@@ -27,6 +27,9 @@ struct JournalOwner {
 enum class JournalState {
     Printing, // about to go to the printer (or its file); whether it arrived is asked of the output
     Printed,  // reached the printer, its file or a preview; the acknowledgement is due
+    Spooled,  // the system spooler took it as job `spoolJob` of `spoolQueue` and has not printed
+              // it yet: acknowledged once the spooler reports it completed, never spooled again
+              // while the spooler may still print it
 };
 
 // One job that is going to, or reached, the printer and whose acknowledgement has not reached
@@ -37,6 +40,8 @@ struct JournalEntry {
     std::string printedAt;  // "yyyy-mm-dd hh:mm:ss", local time of the printout
     JournalState state = JournalState::Printed;
     JournalOwner owner;
+    std::string spoolQueue; // Spooled: the spooler's queue
+    int spoolJob = 0;       // Spooled: the spooler's job id
     bool operator==(const JournalEntry&) const = default;
 };
 
@@ -52,9 +57,9 @@ struct JournalEntry {
 // MaxEntries jobs (unless told otherwise); beyond that the oldest is dropped (a job the server
 // forgot would otherwise stay for ever).
 //
-// One line a job: ID, document number, time, state, account, server, separated by tabs. Lines
-// that do not read are skipped, and so are those of the older three-column form, which named no
-// account.
+// One line a job: ID, document number, time, state, account, server, separated by tabs; a
+// spooled job adds the spooler's queue and job id. Lines that do not read are skipped, and so
+// are those of the older three-column form, which named no account.
 class PrintJournal {
 public:
     static constexpr std::size_t MaxEntries = 500;
@@ -76,6 +81,9 @@ public:
     Result<void> recordPrinting(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
     // The output succeeded: the job is printed, before its acknowledgement is sent.
     Result<void> recordPrinted(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
+    // The system spooler took the job and has not printed it yet.
+    Result<void> recordSpooled(std::int64_t id, std::string_view noteno, const JournalOwner& owner,
+        const std::string& queue, int jobId);
     // The server took the acknowledgement, or the output failed: the job leaves the journal.
     Result<void> forget(std::int64_t id, const JournalOwner& owner);
 
@@ -88,7 +96,8 @@ public:
     const std::filesystem::path& file() const { return m_file; }
 
 private:
-    Result<void> record(std::int64_t id, std::string_view noteno, const JournalOwner& owner, JournalState state);
+    Result<void> record(std::int64_t id, std::string_view noteno, const JournalOwner& owner, JournalState state,
+        const std::string& queue = {}, int jobId = 0);
     Result<void> save() const;
 
     std::filesystem::path m_file;

@@ -9,6 +9,8 @@ struct PrintOptions {
     bool preview = false; // RzCheckBoxPreview
     bool sizeprt = false; // RzCheckBoxSizeprt
     bool barid = false;   // RzCheckBoxbarid
+    int cupswait = 120;   // seconds a job the system spooler took is followed before the check
+                          // leaves its acknowledgement to a later one
 };
 
 } // namespace tarnvel

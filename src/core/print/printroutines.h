@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarnvel {
+
+class Sleeper;
 
 // How one job ended, as far as the queue check cares.
 enum class JobEnd {
@@ -33,6 +36,18 @@ public:
         const std::string& noteno) = 0;
     virtual JobEnd myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
         const std::string& noteno) = 0;
+
+    // The jobs a system spooler took and has not printed yet: one look at each (acknowledging
+    // those that printed), or with `sleeper` a wait until each has printed, cannot print or has
+    // waited its limit, unless `stop` ends it. Nothing where no job is followed.
+    virtual void followSpooled(Sleeper* sleeper, const std::function<bool()>& stop)
+    {
+        (void)sleeper;
+        (void)stop;
+    }
+    // Jobs acknowledged over the routines' lifetime, for the check's count of jobs that did not
+    // print; negative where the routines do not count.
+    virtual long long acknowledgedJobs() const { return -1; }
 };
 
 } // namespace tarnvel

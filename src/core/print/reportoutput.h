@@ -22,6 +22,9 @@ struct OutputFacts {
     std::string printer; // the printer's queue, the PDF file, or "预览"
     int pages = 0;
     int copies = 0;
+    // The system spooler's id of the job it took; 0 when none did (a receipt or label printer
+    // spoken to directly, a file, a preview, a spooler that tells no id).
+    int spoolJob = 0;
 };
 
 // The report engine as the print routines use it. The implementation is bound to the four

@@ -28,8 +28,24 @@ std::string unknownTypeWords(std::int64_t progid)
 PrintJobs::PrintJobs(PrinterDeps deps)
     : m_jobLog(deps.log)
     , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
-        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history, deps.outages ? deps.outages : &m_outages }
+        deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history,
+        deps.outages ? deps.outages : &m_outages, deps.spoolWatch, deps.printers, nullptr }
 {
+    m_deps.follower = &m_follower;
+}
+
+void PrintJobs::followSpooled(Sleeper* sleeper, const std::function<bool()>& stop)
+{
+    m_follower.follow(sleeper, stop);
+}
+
+std::optional<JobEnd> PrintJobs::settleKnown(std::int64_t id, std::string_view noteno)
+{
+    if (const std::optional<JobEnd> settled = m_follower.settleOffered(id, noteno))
+        return settled;
+    if (resendAcknowledgement(m_deps, id, noteno))
+        return JobEnd::Handled;
+    return std::nullopt;
 }
 
 void PrintJobs::checkBegins()
@@ -52,8 +68,11 @@ JobEnd PrintJobs::job(std::int64_t id, std::string_view name, const JobIdentity&
     };
     try {
         const JobEnd end = run();
+        if (m_notes.acknowledged)
+            ++m_acknowledged;
         warn();
         std::string text = m_jobLog.jobText();
+        tellOutcome(id, identity.noteno, end, text);
         m_jobLog.endJob(end);
         recordEarlyEnd(id, identity, end, started, std::move(text));
         return end;
@@ -61,6 +80,35 @@ JobEnd PrintJobs::job(std::int64_t id, std::string_view name, const JobIdentity&
         m_jobLog.endJob(JobEnd::TransportFault);
         throw;
     }
+}
+
+void PrintJobs::tellOutcome(std::int64_t id, std::string_view noteno, JobEnd end, const std::string& text)
+{
+    if (!m_deps.printers || end == JobEnd::TransportFault)
+        return;
+    if (m_notes.acknowledged) {
+        m_deps.printers->jobPrinted(id);
+        return;
+    }
+    // Printed with its acknowledgement lost (resent at the next offer), waiting at the spooler
+    // (its follower tells), or ended without a word (a type this station does not print): no
+    // problem of its own.
+    if (m_notes.printed || text.empty() || m_follower.holds(id, noteno))
+        return;
+    JobProblem problem;
+    problem.queueId = id;
+    problem.noteno = std::string(noteno);
+    problem.printer = m_notes.printer;
+    problem.issue = m_notes.outputIssue;
+    // Held for its printer's back-off: the printer was not reached, told as such once a cause.
+    if (m_notes.held) {
+        problem.printer = m_deps.output.templatePrinter();
+        problem.issue = PrinterIssue::Offline;
+    }
+    const std::size_t words = text.rfind(" ... ");
+    problem.reason = words == std::string::npos ? text : text.substr(words + 5);
+    problem.advice = std::string(problem.issue == PrinterIssue::None ? JobFaultAdvice : issueAdvice(problem.issue));
+    m_deps.printers->jobProblem(problem);
 }
 
 void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, JobEnd end, const std::string& started,
@@ -94,8 +142,8 @@ JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std
     const JobIdentity identity { labels::LabelProgid, labels::labelType().caption,
         labels::templateFile(labels::LabelProgid), epid };
     return job(id, "商品条码 " + epid, identity, [&] {
-        if (resendAcknowledgement(m_deps, id, epid))
-            return JobEnd::Handled;
+        if (const std::optional<JobEnd> settled = settleKnown(id, epid))
+            return *settled;
         return labels::printLabels(m_deps, id, epid, houseid);
     });
 }
@@ -105,8 +153,8 @@ JobEnd PrintJobs::myPrintcalss(std::int64_t id, const std::string& classid)
     const JobIdentity identity { labels::ShiftProgid, labels::shiftType().caption,
         labels::templateFile(labels::ShiftProgid), classid };
     return job(id, "交班表 " + classid, identity, [&] {
-        if (resendAcknowledgement(m_deps, id, classid))
-            return JobEnd::Handled;
+        if (const std::optional<JobEnd> settled = settleKnown(id, classid))
+            return *settled;
         return labels::printShift(m_deps, id, classid);
     });
 }
@@ -127,8 +175,8 @@ JobEnd PrintJobs::note(Layout layout, std::int64_t progid, std::int64_t id, cons
     }
     const JobIdentity identity { type->progid, type->caption, templateFileName(*type), noteno };
     return job(id, noteno, identity, [&] {
-        if (resendAcknowledgement(m_deps, id, noteno))
-            return JobEnd::Handled;
+        if (const std::optional<JobEnd> settled = settleKnown(id, noteno))
+            return *settled;
         return printDocument(m_deps, *type, id, idstr, noteno);
     });
 }

@@ -4,6 +4,7 @@
 #include "core/print/jobsteps.h"
 #include "core/print/printeroutages.h"
 #include "core/print/printroutines.h"
+#include "core/print/spoolfollower.h"
 
 #include <map>
 #include <set>
@@ -33,6 +34,8 @@ public:
     // Program ids outside the catalogue end at once, not acknowledged, with the job's line saying so.
     JobEnd myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
         const std::string& noteno) override;
+    void followSpooled(Sleeper* sleeper, const std::function<bool()>& stop) override;
+    long long acknowledgedJobs() const override { return m_acknowledged + m_follower.acknowledged(); }
 
     // For what others tell while a job runs (JobLog::aside): it comes after the job's line.
     LogSink& asideLog() { return m_jobLog.aside(); }
@@ -51,15 +54,22 @@ private:
     // failed with the words it logged, once for as long as it fails the same way.
     template<typename Run>
     JobEnd job(std::int64_t id, std::string_view name, const JobIdentity& identity, Run run);
+    // Tells the printer reports whether the job printed or what kept it from printing.
+    void tellOutcome(std::int64_t id, std::string_view noteno, JobEnd end, const std::string& text);
     void recordEarlyEnd(std::int64_t id, const JobIdentity& identity, JobEnd end, const std::string& started,
         std::string text);
     // A document of the layout's catalogue row for the program id.
     JobEnd note(Layout layout, std::int64_t progid, std::int64_t id, const std::string& idstr, const std::string& noteno);
+    // A job offered again that the journal knows: settled by the spooler's job id, or its lost
+    // acknowledgement sent again; nothing when it has to be printed.
+    std::optional<JobEnd> settleKnown(std::int64_t id, std::string_view noteno);
 
     JobLog m_jobLog;
     JobNotes m_notes;
     PrinterOutages m_outages; // unless the deps bring their own
     PrinterDeps m_deps; // the given ones, logging through m_jobLog, noting in m_notes
+    SpoolFollower m_follower { m_deps };
+    long long m_acknowledged = 0; // jobs acknowledged while in hand
     std::set<std::int64_t> m_warnedText; // queue ids whose damaged text was told in this run
     std::map<std::int64_t, std::string> m_lastEarlyEnd; // by queue id: the words last recorded
 };

@@ -8,6 +8,7 @@
 #include "core/common/coreerror.h"
 #include "core/print/jobsteps.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -98,6 +99,11 @@ std::string closingCount(int count)
     return digits.size() < 2 ? " " + digits : digits;
 }
 
+std::string unprintedLine(int count)
+{
+    return "其中未打印 " + std::to_string(count) + " 张";
+}
+
 std::string checkTimestamp(const DateTime& now)
 {
     char buffer[32];
@@ -155,6 +161,7 @@ CheckReport QueueCheck::run()
         return ended.has_value();
     };
 
+    const long long acknowledgedBefore = m_deps.routines.acknowledgedJobs();
     api::Pager pager;
     pager.pause = &m_deps.sleeper;
     pager.fetch = [&](int page) -> std::optional<api::ListPage> {
@@ -204,6 +211,8 @@ CheckReport QueueCheck::run()
             }
             const JobEnd end = dispatch(m_deps, *job);
             ++report.handled;
+            // Jobs that reached the spooler before are settled as they finish, between jobs.
+            m_deps.routines.followSpooled(nullptr, {});
             if (end == JobEnd::TransportFault) {
                 endWith(CheckEnd::NetworkFailed, NetworkFailureLine);
                 return false;
@@ -216,8 +225,17 @@ CheckReport QueueCheck::run()
         return report;
     }
 
+    // The closing count is of jobs handed over; what it says of them waits for the spooler.
+    m_deps.routines.followSpooled(&m_deps.sleeper,
+        [this] { return stopping() || (m_deps.endWaiting && m_deps.endWaiting()); });
     m_deps.log.myShowAndSCROLL("本次检查完成(共打印" + closingCount(report.handled) + "张) "
         + checkTimestamp(m_deps.clock.now()));
+    if (acknowledgedBefore >= 0) {
+        const long long acknowledged = m_deps.routines.acknowledgedJobs() - acknowledgedBefore;
+        report.unprinted = static_cast<int>(std::max<long long>(0, report.handled - acknowledged));
+        if (report.unprinted > 0)
+            m_deps.log.myShowAndSCROLL(unprintedLine(report.unprinted));
+    }
     report.end = CheckEnd::Completed;
     return report;
 }

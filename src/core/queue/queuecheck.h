@@ -31,10 +31,14 @@ struct CheckReport {
     CheckEnd end = CheckEnd::Completed;
     int handled = 0;    // jobs handed to a print routine, over all pages
     int unreadable = 0; // queue rows that could not be read and stay queued
+    int unprinted = 0;  // of `handled`, the jobs that were not acknowledged (not printed, or
+                        // still waiting at the printer); stay queued
 };
 
 // Timer1Timer: one check of the print queue of the selected port (session.pPrintidstr), ten jobs
-// a page with a pause of 500 ms after each page, each job dispatched to its print routine.
+// a page with a pause of 500 ms after each page, each job dispatched to its print routine. The
+// jobs a system spooler took are looked at after every job and waited for before the closing
+// line; when some jobs did not print, a line after it says how many.
 class QueueCheck {
 public:
     struct Deps {
@@ -49,6 +53,9 @@ public:
         // Asked before each job and after each page pause; true ends the check without starting
         // another job and leaves the timer off. May be empty.
         std::function<bool()> stopRequested;
+        // Ends the wait for the jobs a spooler took before the closing line early, leaving them
+        // followed (a design session asked to pause the queue). May be empty.
+        std::function<bool()> endWaiting = {};
     };
 
     explicit QueueCheck(Deps deps);
@@ -64,6 +71,8 @@ private:
     Deps m_deps;
 };
 
+// The line after the closing one when jobs did not print: "其中未打印 3 张".
+std::string unprintedLine(int count);
 // The closing line's count: right-aligned in two characters, never cut (" 0", "10", "125").
 std::string closingCount(int count);
 // "yy-mm-dd hh:mm:ss"

@@ -85,6 +85,11 @@ Settings fromValues(const ValueLookup& lookup)
     s.linkok = readInt(option("linkok"), 0);
     s.test = readInt(option("test"), 0);
     s.http = option("http").value_or(std::string());
+    if (const auto cupswait = option("cupswait")) {
+        if (const auto seconds = parseIniInteger(*cupswait))
+            s.cupswait = static_cast<int>(std::clamp<long long>(*seconds, MinCupswait, MaxCupswait));
+    }
+    s.alert = readBool(option("alert"), false);
     const auto history = [&](std::string_view key, int fallback, int low, int high) {
         const auto raw = lookup(HistorySection, key);
         if (!raw)

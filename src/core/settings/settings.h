@@ -21,6 +21,9 @@ inline constexpr int DefaultHistoryDays = 30;   // 0: no history is kept
 inline constexpr int MaxHistoryDays = 3650;
 inline constexpr int DefaultHistoryMaxMb = 200;
 inline constexpr int MaxHistoryMb = 100000;
+inline constexpr int DefaultCupswait = 120; // seconds a job the spooler took is followed
+inline constexpr int MinCupswait = 5;
+inline constexpr int MaxCupswait = 3600;
 inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..2
 // A larger settings file is not read (a damaged file must not take the memory of the station).
 inline constexpr std::size_t MaxFileBytes = 1024 * 1024;
@@ -52,6 +55,10 @@ struct Settings {
     bool kjqd = false;
     int test = 0;     // 1 selects the test server; edited by hand only
     std::string http; // server address override; edited by hand only
+    // Seconds a check follows a job the system spooler took before it leaves the acknowledgement
+    // to a later check ("cupswait", edited by hand, clamped to MinCupswait..MaxCupswait).
+    int cupswait = DefaultCupswait;
+    bool alert = false; // "alert": a sound with the notification of a printer that holds jobs
     // [history] days= and max_mb=, edited by hand only: how long printed documents are kept
     // (0 keeps none) and how large the history may grow; clamped to 0..MaxHistoryDays and
     // 1..MaxHistoryMb.

@@ -40,7 +40,19 @@ namespace {
             && resolve(library, "cupsLastErrorString", cups.lastErrorString)
             && resolve(library, "cupsStartDocument", cups.startDocument)
             && resolve(library, "cupsWriteRequestData", cups.writeRequestData)
-            && resolve(library, "ippGetResolution", cups.ippGetResolution);
+            && resolve(library, "ippGetResolution", cups.ippGetResolution)
+            && resolve(library, "cupsDoRequest", cups.doRequest)
+            && resolve(library, "httpAssembleURIf", cups.assembleUri)
+            && resolve(library, "ippNewRequest", cups.newRequest)
+            && resolve(library, "ippAddString", cups.addString)
+            && resolve(library, "ippAddStrings", cups.addStrings)
+            && resolve(library, "ippAddInteger", cups.addInteger)
+            && resolve(library, "ippFindAttribute", cups.findAttribute)
+            && resolve(library, "ippGetCount", cups.getCount)
+            && resolve(library, "ippGetInteger", cups.getInteger)
+            && resolve(library, "ippGetBoolean", cups.getBoolean)
+            && resolve(library, "ippGetString", cups.getString)
+            && resolve(library, "ippDelete", cups.deleteIpp);
     }
 
 } // namespace

@@ -26,6 +26,19 @@ struct CupsLibrary {
     decltype(&::cupsStartDocument) startDocument;
     decltype(&::cupsWriteRequestData) writeRequestData;
     decltype(&::ippGetResolution) ippGetResolution;
+    // Asking the spooler how a job and its queue are doing.
+    decltype(&::cupsDoRequest) doRequest;
+    decltype(&::httpAssembleURIf) assembleUri;
+    decltype(&::ippNewRequest) newRequest;
+    decltype(&::ippAddString) addString;
+    decltype(&::ippAddStrings) addStrings;
+    decltype(&::ippAddInteger) addInteger;
+    decltype(&::ippFindAttribute) findAttribute;
+    decltype(&::ippGetCount) getCount;
+    decltype(&::ippGetInteger) getInteger;
+    decltype(&::ippGetBoolean) getBoolean;
+    decltype(&::ippGetString) getString;
+    decltype(&::ippDelete) deleteIpp;
 };
 
 // libcups, loaded once; null when it is not installed or lacks a function above.

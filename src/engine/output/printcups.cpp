@@ -4,6 +4,7 @@
 #include "engine/common/engineerror.h"
 
 #include "core/print/reportoutput.h"
+#include "engine/output/cupsjobwatch.h"
 #include "engine/output/cupslibrary.h"
 #include "engine/output/renderoutput.h"
 
@@ -87,11 +88,17 @@ bool spooledJobNamed(const std::string& nameEnd)
     const int count = cups().getJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 1, CUPS_WHICHJOBS_ALL);
     bool found = false;
     for (int i = 0; i < count && !found; ++i) {
-        const std::string_view title = jobs[i].title ? jobs[i].title : "";
         // A held job may be one whose document never arrived (Create-Job without Send-Document).
         const bool whole = jobs[i].state == IPP_JSTATE_PENDING || jobs[i].state == IPP_JSTATE_PROCESSING
             || jobs[i].state == IPP_JSTATE_STOPPED || jobs[i].state == IPP_JSTATE_COMPLETED;
-        found = whole && title.size() >= nameEnd.size() && title.substr(title.size() - nameEnd.size()) == nameEnd;
+        if (!whole)
+            continue;
+        // Get-Jobs may leave a name that is not ASCII out; the job itself tells it.
+        std::string named = jobs[i].title ? jobs[i].title : "";
+        if (named.empty())
+            named = cupsJobName(jobs[i].id);
+        const std::string_view title = named;
+        found = title.size() >= nameEnd.size() && title.substr(title.size() - nameEnd.size()) == nameEnd;
     }
     cups().freeJobs(count, jobs);
     return found;

@@ -1,6 +1,7 @@
 #include "engine/output/printspooler.h"
 
 #include "engine/common/engineerror.h"
+#include "engine/output/systemspoolwatch.h"
 
 namespace tarnvel::engine {
 
@@ -25,6 +26,11 @@ bool spooledJobNamed(const std::string& /*nameEnd*/)
 double queueDotsPerMm(const std::string& /*printer*/)
 {
     return 0;
+}
+
+std::unique_ptr<print::SpoolWatch> makeSystemSpoolWatch()
+{
+    return nullptr;
 }
 #endif
 

@@ -131,10 +131,10 @@ TEST(EngineOutput, CommandLineRender)
         const char* message;
     };
     const Failure failures[] = {
-        { "missing template", shellQuoted(folder.file("none.fr5")) + data + " -o x.pdf", 1, "no template" },
+        { "missing template", shellQuoted(folder.file("none.fr5")) + data + " -o x.pdf", 1, "报表格式文件不存在" },
         { "bad tables", tpl + " --data " + shellQuoted(folder.file("bad.json")) + " -o x.pdf", 1, "B.records[0]" },
         { "unknown printer", tpl + data + " --print NoSuchPrinter-42", 1, "printer not found" },
-        { "no output", tpl + data, 2, "give -o" },
+        { "no output", tpl + data, 2, "请给出 -o" },
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.why);

@@ -9,6 +9,7 @@
 #include "core/queue/printjobs.h"
 #include "engine/model/reportfile.h"
 #include "engine/output/printspooler.h"
+#include "engine/output/systemspoolwatch.h"
 #include "engine/reportengine.h"
 #include "tests/integration/sandbox_fixture.h"
 #include "tests/support/recordinglog.h"
@@ -93,13 +94,14 @@ namespace {
         engine::ReportEngine reportEngine { tables, engine::testing::reportFunctions() };
         RecordingLog log;
         engine::testing::TempFolder folder { "tarnvel-spooler" };
+        std::unique_ptr<print::SpoolWatch> watch = engine::makeSystemSpoolWatch();
         print::PrintJobs jobs { print::PrinterDeps { api, tables, reportEngine, log, [] { return PrintOptions {}; },
-            folder.path.string() } };
+            folder.path.string(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, watch.get() } };
     };
 
     // Catches a job logged "ok" and acknowledged although nothing reached the spooler: a queue
     // that rejects jobs, or a printer that is not there, must leave the job queued with the
-    // reason on its line; a stopped queue takes and holds the job, which then counts as printed.
+    // reason on its line; a stopped queue takes and holds the job, which is not printed yet.
     TEST_F(SpoolerTest, AcknowledgedOnlyWhenTheSpoolerTookTheJob)
     {
         ASSERT_TRUE(cloud.ok()) << cloud.error();
@@ -113,7 +115,7 @@ namespace {
             { Rejecting, 1302, std::string("err4 打印机拒绝接收作业 ") + Rejecting, false },
             { Rejecting, 1201, std::string("err5 打印机拒绝接收作业 ") + Rejecting, false },
             { Missing, 1302, std::string("err4 打印机不存在 ") + Missing, false },
-            { Stopped, 1302, "ok", true },
+            { Stopped, 1302, std::string("打印队列已停止 ") + Stopped + "，请在系统的打印机设置中恢复该打印机，单据会自动打印", false },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.printer + std::string(" ") + std::to_string(c.progid));
@@ -124,6 +126,7 @@ namespace {
             const int held = jobsIn(Stopped);
 
             EXPECT_EQ(jobs.myPrintNote(job->progid, job->id, job->noteid, job->noteno), JobEnd::Handled);
+            jobs.followSpooled(nullptr, {});
             ASSERT_FALSE(log.lines.empty());
             EXPECT_EQ(log.lines.back(), "正在打印 " + job->noteno + " ... " + c.word);
             EXPECT_EQ(!stillQueued(job->id), c.acknowledged);

@@ -239,7 +239,7 @@ TEST(ServiceCliHealing, RunOnceExitsThreeWhenAJobStaysQueued)
     const auto missing = station.run(station.runArgs(true));
     EXPECT_EQ(missing.exitCode, 3) << missing.out << missing.err;
     EXPECT_NE(missing.out.find("文件未找到！"), std::string::npos) << missing.out;
-    EXPECT_NE(missing.err.find("1 job(s) not printed and acknowledged"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("其中未打印或未确认 1 张"), std::string::npos) << missing.err;
 
     cloud.reset();
     ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());

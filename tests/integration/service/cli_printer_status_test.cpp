@@ -52,7 +52,7 @@ TEST(PrinterStatusCli, TellsTheStateInWordsAndByExitCode)
         { "paper out", { at(paperOut.port) }, 1, "打印机缺纸" },
         { "cover open", { at(open.port) }, 1, "打印机盖未关" },
         { "switched off", { at(refused) }, 1, "打印机离线" },
-        { "no address", {}, 2, "usage: telvarix-cli printer-status ADDRESS" },
+        { "no address", {}, 2, "用法: telvarix-cli printer-status ADDRESS" },
         { "bad address", { QStringLiteral("tspl://127.0.0.1?dpi=150") }, 2, "dpi must be 203 or 300" },
     };
     for (const auto& c : cases) {

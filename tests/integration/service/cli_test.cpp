@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -217,7 +219,7 @@ TEST(ServiceCli, WithoutASessionRunsInAPrivateRuntimeFolder)
             QStringLiteral("--dir"), temp.path() });
         ASSERT_TRUE(process.waitForFinished(60000));
         const std::string err = process.readAllStandardError().toStdString();
-        EXPECT_NE(err.find("no stored login"), std::string::npos) << err;
+        EXPECT_NE(err.find("中没有保存的登录信息"), std::string::npos) << err;
         EXPECT_EQ(err.find("XDG_RUNTIME_DIR") != std::string::npos, c.warned) << err;
         const auto mode = std::filesystem::status(runtime.toStdString()).permissions();
         using std::filesystem::perms;
@@ -227,3 +229,74 @@ TEST(ServiceCli, WithoutASessionRunsInAPrivateRuntimeFolder)
 #endif
 
 } // namespace
+
+namespace {
+
+// The commands as the runner's own help lists them: "  NAME USAGE" lines.
+std::vector<std::string> listedCommands(const std::string& help)
+{
+    std::vector<std::string> names;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() > 2 && line.starts_with("  ") && line[2] != ' ')
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    return names;
+}
+
+struct Ran {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Ran runCli(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(TELVARIX_CLI), args);
+    Ran ran;
+    if (!process.waitForFinished(60000))
+        return ran;
+    ran.code = process.exitCode();
+    ran.out = process.readAllStandardOutput().toStdString();
+    ran.err = process.readAllStandardError().toStdString();
+    return ran;
+}
+
+} // namespace
+
+// Catches a subcommand whose --help is a usage error, a usage error worded its own way, a
+// version that cannot be asked, and a manual page that misses a subcommand.
+TEST(ServiceCli, EveryCommandHasItsHelpOneWordingForUsageErrorsAndItsManualEntry)
+{
+    const Ran version = runCli({ QStringLiteral("--version") });
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(version.out.starts_with("telvarix-cli ")) << version.out;
+
+    const Ran help = runCli({ QStringLiteral("--help") });
+    ASSERT_EQ(help.code, 0);
+    const std::vector<std::string> names = listedCommands(help.out);
+    ASSERT_GE(names.size(), 8u) << help.out;
+    std::ifstream manual(std::string(TARNVEL_SOURCE_DIR) + "/packaging/deb/telvarix-cli.1");
+    const std::string page((std::istreambuf_iterator<char>(manual)), {});
+    ASSERT_FALSE(page.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const QString command = QString::fromStdString(name);
+        const Ran own = runCli({ command, QStringLiteral("--help") });
+        EXPECT_EQ(own.code, 0);
+        EXPECT_TRUE(own.out.starts_with("用法: telvarix-cli " + name + " ")) << own.out;
+        EXPECT_NE(own.out.find("退出码: 0 "), std::string::npos) << own.out;
+
+        const Ran wrong = runCli({ command, QStringLiteral("--no-such-option") });
+        EXPECT_EQ(wrong.code, 2);
+        EXPECT_TRUE(wrong.err.starts_with("telvarix-cli " + name + ": ")) << wrong.err;
+        EXPECT_NE(wrong.err.find("\n用法: telvarix-cli " + name + " "), std::string::npos) << wrong.err;
+        EXPECT_NE(wrong.err.find("详见 telvarix-cli " + name + " --help"), std::string::npos) << wrong.err;
+
+        std::string escaped;
+        for (const char c : name)
+            escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(".B " + escaped), std::string::npos) << "not in the manual page";
+    }
+}

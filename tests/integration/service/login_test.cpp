@@ -126,7 +126,15 @@ TEST(ServiceLogin, LoginsThatDoNotRun)
         EXPECT_EQ(rig.login.BitBtnLoginClick(rig.input(c.account, c.password)), c.outcome)
             << ::testing::PrintToString(rig.log.lines);
         ASSERT_FALSE(rig.log.lines.empty());
-        EXPECT_TRUE(rig.log.lines.back().starts_with(c.lastLine)) << rig.log.lines.back();
+        // A network failure's line is followed by the address tried.
+        const bool network = c.outcome == LoginOutcome::NetworkFailure;
+        ASSERT_GE(rig.log.lines.size(), network ? 2u : 1u);
+        const std::string& line = rig.log.lines[rig.log.lines.size() - (network ? 2 : 1)];
+        EXPECT_TRUE(line.starts_with(c.lastLine)) << line;
+        if (network) {
+            EXPECT_TRUE(rig.log.lines.back().starts_with("服务器地址 " + rig.session.httphead + "/morvane/api "))
+                << rig.log.lines.back();
+        }
         for (const auto& line : rig.log.lines) {
             EXPECT_EQ(line.find("ACCESSKEY"), std::string::npos) << line;
             if (!rig.session.pAccesskey.empty()) {

@@ -68,12 +68,12 @@ TEST(UpgradeCli, ChecksInstallsAndRefusesWithExitCodes)
     publishWithTool(rig, QStringLiteral("5.0.0.41"));
     Outcome r = run(QStringLiteral(TELVARIX_CLI), { QStringLiteral("upgrade"), QStringLiteral("--check"), QStringLiteral("--dir"), dir });
     EXPECT_EQ(r.exitCode, 3) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("no newer version"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("没有更新的版本"))) << r.out.toStdString();
 
     publishWithTool(rig, QStringLiteral("5.0.0.42"));
     r = run(QStringLiteral(TELVARIX_CLI), { QStringLiteral("upgrade"), QStringLiteral("--check"), QStringLiteral("--dir"), dir });
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("newer version 5.0.0.42"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("有新版本 5.0.0.42"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("  第二行"))) << r.out.toStdString();
     EXPECT_EQ(rig.runProgram(), QString::fromLatin1(Running)) << "--check installs nothing";
 
@@ -86,7 +86,7 @@ TEST(UpgradeCli, ChecksInstallsAndRefusesWithExitCodes)
     ASSERT_TRUE(rig.host.setFault({ sandbox::UpgradeFaultKind::None, 0 }).ok());
     r = run(QStringLiteral(TELVARIX_CLI), { QStringLiteral("upgrade"), QStringLiteral("--dir"), dir });
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("installed 5.0.0.42"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("已安装 5.0.0.42"))) << r.out.toStdString();
     EXPECT_EQ(rig.runProgram(), QStringLiteral("5.0.0.42"));
 
     r = run(QStringLiteral(TELVARIX_CLI), { QStringLiteral("upgrade"), QStringLiteral("--bogus") });

@@ -242,7 +242,8 @@ struct StationRig {
 };
 
 // Catches a first check that comes at once or late after the login, a stop that lets the check
-// in hand go on to its jobs, and a cycle that checks again after the stop.
+// in hand go on to its jobs, a stop the log does not tell, and a cycle that checks again after
+// the stop.
 TEST(StationCycle, LoginWaitsOneIntervalChecksAndAStopEndsTheCycle)
 {
     StationRig rig;
@@ -260,6 +261,7 @@ TEST(StationCycle, LoginWaitsOneIntervalChecksAndAStopEndsTheCycle)
     EXPECT_FALSE(rig.station.running());
     EXPECT_TRUE(rig.log.has("开始检查打印队列"));
     EXPECT_FALSE(rig.log.has("本次检查完成")) << "the stopped check went on";
+    EXPECT_TRUE(rig.log.has("服务已停止 ")) << "a stop leaves the log as quiet as a wait";
     rig.sync();
     EXPECT_EQ(rig.timeline.count("backprintlist"), 1);
 }

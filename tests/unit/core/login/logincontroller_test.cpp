@@ -175,6 +175,9 @@ TEST(LoginController, AttemptsThatDoNotRun)
         std::vector<std::string> log;
         bool lookUpAgain;
     };
+    // The line after the failure: the address tried and whether the server answered.
+    const std::string NoAnswer = "服务器地址 http://127.0.0.1:1/morvane/api 没有响应，请检查网络连接和服务器地址";
+    const std::string Unusable = "服务器地址 http://127.0.0.1:1/morvane/api 已响应，但回答不完整或无法读取";
     const Case cases[] = {
         { "unknown account", R"({"total":"0","rows":[]})", nullptr, nullptr, LoginOutcome::InvalidAccount,
             { "注册账号DEMO无效！" }, true },
@@ -189,20 +192,28 @@ TEST(LoginController, AttemptsThatDoNotRun)
         { "no port defined", LookupOk, NoPorts, LoginOk, LoginOutcome::NoPortSelected,
             { "张三 登录成功！", "系统未设置打印端口！" }, false },
         { "server unreachable", R"({"syserror1":"Couldn't connect to server"})", nullptr, nullptr,
-            LoginOutcome::NetworkFailure, { R"(网络连接失败，请检查！{"syserror1":"Couldn't connect to server"})" }, true },
+            LoginOutcome::NetworkFailure, { R"(网络连接失败，请检查！{"syserror1":"Couldn't connect to server"})", NoAnswer }, true },
+        // The server could not decrypt the request: the deployment file's constants differ.
+        { "constants differ", R"({"syserror":"数据解密失败"})", nullptr, nullptr, LoginOutcome::NetworkFailure,
+            { R"(网络连接失败，请检查！{"syserror":"数据解密失败"})",
+                "服务器地址 http://127.0.0.1:1/morvane/api 已响应，但无法解密请求: 部署配置文件 telvarix.deploy.ini "
+                "中的协议常数与服务器的不一致，请向服务商索取正确的部署配置文件" },
+            true },
         { "login not json", LookupOk, ThreePorts, "<html>502</html>", LoginOutcome::NetworkFailure,
-            { R"(网络连接失败，请检查！{"rows":"[{\"PRTID\":\"11\",\"PRTNAME\":\"前台\"},{\"PRTID\":\"P12\",\"PRTNAME\":\"仓库\"},{\"PRTID\":\"13\",\"PRTNAME\":\"仓库\"}]","total":3})" },
+            { R"(网络连接失败，请检查！{"rows":"[{\"PRTID\":\"11\",\"PRTNAME\":\"前台\"},{\"PRTID\":\"P12\",\"PRTNAME\":\"仓库\"},{\"PRTID\":\"13\",\"PRTNAME\":\"仓库\"}]","total":3})", Unusable },
             false },
         { "login lacks ACCESSKEY0", LookupOk, ThreePorts,
             R"({"result":"1","QXPUBLIC":"1","ACCESSKEY":"SECRET-AK","EPID":"5","LEVELID":"2","HOUSEID":"9","EPNAME":"张三"})",
             LoginOutcome::NetworkFailure,
-            { R"(网络连接失败，请检查！{"EPID":"5","EPNAME":"张三","HOUSEID":"9","LEVELID":"2","QXPUBLIC":"1","result":"1"})" }, false },
+            { R"(网络连接失败，请检查！{"EPID":"5","EPNAME":"张三","HOUSEID":"9","LEVELID":"2","QXPUBLIC":"1","result":"1"})", Unusable },
+            false },
         { "HOUSEID not an integer", LookupOk, ThreePorts,
             R"({"result":"1","QXPUBLIC":"1","ACCESSKEY":"SECRET-AK","ACCESSKEY0":"SECRET-A0","EPID":"5","LEVELID":"2","HOUSEID":"9a","EPNAME":"张三"})",
             LoginOutcome::NetworkFailure,
-            { R"(网络连接失败，请检查！{"EPID":"5","EPNAME":"张三","HOUSEID":"9a","LEVELID":"2","QXPUBLIC":"1","result":"1"})" }, false },
+            { R"(网络连接失败，请检查！{"EPID":"5","EPNAME":"张三","HOUSEID":"9a","LEVELID":"2","QXPUBLIC":"1","result":"1"})", Unusable },
+            false },
         { "port page lacks total", LookupOk, R"({"rows":[]})", nullptr, LoginOutcome::NetworkFailure,
-            { R"(网络连接失败，请检查！{"rows":[]})" }, true },
+            { R"(网络连接失败，请检查！{"rows":[]})", Unusable }, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

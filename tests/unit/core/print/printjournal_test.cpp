@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/print/reportoutput.h"
 
 #include <filesystem>
@@ -172,6 +174,37 @@ TEST_F(PrintJournalTest, LinesThatDoNotReadAreSkipped)
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after.entries().front(), (JournalEntry { 12, "A", "2026-01-01 00:00:00", JournalState::Printed, owner }));
     EXPECT_TRUE(after.find(14, "D", owner).has_value());
+}
+
+// Catches a spooled job whose job id is lost over a restart (it would be spooled again), a
+// spooled line without a usable id taken as one, and the other jobs' lines changed so that an
+// older program no longer reads them.
+TEST_F(PrintJournalTest, ASpooledJobKeepsItsQueueAndJobIdAndTheOtherLinesKeepTheirForm)
+{
+    PrintJournal journal(file(), clock);
+    ASSERT_TRUE(journal.recordSpooled(7, "PF7", Demo, "Office", 42).ok());
+    ASSERT_TRUE(journal.recordPrinted(8, "PF8", Demo).ok());
+    const PrintJournal after = reopened();
+    const auto spooled = after.find(7, "PF7", Demo);
+    ASSERT_TRUE(spooled);
+    EXPECT_EQ(spooled->state, JournalState::Spooled);
+    EXPECT_EQ(spooled->spoolQueue, "Office");
+    EXPECT_EQ(spooled->spoolJob, 42);
+    std::ifstream in(file(), std::ios::binary);
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\t'), 7) << first;
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\t'), 5) << second;
+
+    std::ofstream(file(), std::ios::binary) << "1\tA\tt\tspooled\tDEMO\th\n"
+                                                "2\tB\tt\tspooled\tDEMO\th\tOffice\t0\n"
+                                                "3\tC\tt\tspooled\tDEMO\th\t\t5\n"
+                                                "4\tD\tt\tspooled\tDEMO\th\tOffice\t5x\n"
+                                                "5\tE\tt\tspooled\tDEMO\th\tOffice\t5\n";
+    const PrintJournal read = reopened();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.entries().front().id, 5);
 }
 
 // A journal that cannot be written says so, and a full disk says it in its own words; the old

@@ -116,6 +116,32 @@ TEST(Settings, HistoryLimitsAreClampedInTheirOwnSection)
     }
 }
 
+// Catches a wait for CUPS jobs that can be set to nothing (every job left unacknowledged at
+// once) or to hours, a value that does not read taken silently, and a sound without "alert=1".
+TEST(Settings, CupsWaitIsClampedAndTheAlertIsOff)
+{
+    struct Case {
+        const char* text;
+        int cupswait;
+        bool alert;
+        std::vector<std::string> unusable;
+    };
+    const Case cases[] = {
+        { "", 120, false, {} },
+        { "[option]\ncupswait=30\nalert=1\n", 30, true, {} },
+        { "[option]\ncupswait=0\n", 5, false, {} },
+        { "[option]\ncupswait=86400\n", 3600, false, {} },
+        { "[option]\ncupswait=2m\nalert=yes\n", 120, false, { "cupswait=2m", "alert=yes" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Settings s = fromText(c.text);
+        EXPECT_EQ(s.cupswait, c.cupswait);
+        EXPECT_EQ(s.alert, c.alert);
+        EXPECT_EQ(s.unusable, c.unusable);
+    }
+}
+
 // Catches "kjqd" read from the wrong section and keys of one section leaking into another.
 TEST(Settings, AutostartLivesInTheWindowSection)
 {
