@@ -42,22 +42,12 @@ echo "== one API call against the sandbox cloud (print ports need a session; the
 # The headless runner sets the station up as an operator would (the demo account's first print
 # port, asked of the sandbox's admin interface), then checks the queue; every printout goes
 # to a PDF file of its own.
-prtid=$(exec 3<>"/dev/tcp/127.0.0.1/$port"
-        printf 'GET /admin/info HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
-        grep -o '"firstPrintPort":"[^"]*"' <&3 | cut -d'"' -f4)
+. scripts/sandbox-admin.sh # admin METHOD PATH [JSON]: queue length, queuing a job
+prtid=$(admin GET /admin/info | grep -o '"firstPrintPort":"[^"]*"' | cut -d'"' -f4)
 cp "$bin"/*.fr5 "$station/" 2>/dev/null || true
 echo "== telvarix-cli login (account DEMO, employee 001, print port $prtid)"
 printf '%s\n' 123456 | "$bin/telvarix-cli" login --account DEMO --employee 001 --password-stdin \
     --port "$prtid" --dir "$station"
-# The sandbox's admin interface over bash's own TCP: queue length, queuing a job.
-admin() { # METHOD PATH [JSON]
-    local body=${3:-}
-    exec 3<>"/dev/tcp/127.0.0.1/$port"
-    printf '%s %s HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: %s\r\n\r\n%s' \
-        "$1" "$2" "${#body}" "$body" >&3
-    sed '1,/^\r$/d' <&3
-    exec 3<&-
-}
 queued() { admin GET "/admin/queue?prtid=$prtid" | grep -o '"progid"' | wc -l; }
 
 # Queue checks until the queue is empty: a check takes the jobs a page of the queue holds.

@@ -40,14 +40,7 @@ for _ in $(seq 1 50); do
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
     sleep 0.1
 done
-admin() { # METHOD PATH [JSON]
-    local body=${3:-}
-    exec 3<>"/dev/tcp/127.0.0.1/$port"
-    printf '%s %s HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: %s\r\n\r\n%s' \
-        "$1" "$2" "${#body}" "$body" >&3
-    sed '1,/^\r$/d' <&3
-    exec 3<&-
-}
+. scripts/sandbox-admin.sh # admin METHOD PATH [JSON]
 prtid=$(admin GET /admin/info | grep -o '"firstPrintPort":"[^"]*"' | cut -d'"' -f4)
 [ -n "$prtid" ] || fail "the sandbox did not answer on port $port"
 queued() { admin GET "/admin/queue?prtid=$prtid" | grep -o '"progid"' | wc -l; }

@@ -80,7 +80,8 @@ void DesignSessions::run(const design::DesignSession& session)
         return;
     }
     designer::DesignerData data { &m_tables, session.datasets,
-        m_setup.lastPrinted ? m_setup.lastPrinted->find(session.templateFile) : nullptr, m_setup.runPath };
+        m_setup.lastPrinted ? m_setup.lastPrinted->find(session.templateFile) : nullptr, m_setup.runPath,
+        print::printFieldNames(session.templateFile) };
     designer::DesignerWindow designer(&document, std::move(data), m_functions,
         [this](engine::TemplateDocument& edited, bool) { return saveTo(edited); }, m_window);
     m_designer = &designer;

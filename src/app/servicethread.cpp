@@ -81,10 +81,16 @@ void ServiceThread::loginClick(const api::LoginInput& input, bool stopping)
     m_station->click(input, stopping);
 }
 
+void keepEventsGoing()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 QueuePause ServiceThread::pauseQueue()
 {
     // A check in hand may wait for this thread to show its preview: keep this thread's events going.
-    return m_station->pause([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    return m_station->pause(keepEventsGoing);
 }
 
 void ServiceThread::shutdown()

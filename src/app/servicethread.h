@@ -19,6 +19,13 @@ namespace tarnvel::app {
 
 using station::QueuePause;
 
+// Delivers the events posted to this thread, then the window system's: what a wait on this thread
+// does so that the service thread's calls into it (a preview) are answered. processEvents() alone
+// is not enough inside the delivery of a posted event (a queued signal's slot): the glib event
+// loop then delivers only what was posted after that delivery began, and a preview asked for just
+// before it would never be shown.
+void keepEventsGoing();
+
 // The one service thread: it runs the station's cycle (login, wait, check, print) while the
 // window only mirrors its state. Calls made here reach the station in the order they were made;
 // the station's log and events arrive through events() as queued signals.

@@ -1,4 +1,4 @@
-// telvarix-cli run [--once] [--pdf-dir DIR] [--dir FOLDER]
+// telvarix-cli run [--once | --check-at-start] [--pdf-dir DIR] [--dir FOLDER]
 //
 // The print service without a desktop: connects with the stored settings (telvarix-cli login
 // stores them) and checks the queue of the stored print port at the stored interval, writing
@@ -7,6 +7,7 @@
 // interval. --once makes one login and one check; it exits 0 when every job of the check was
 // printed and acknowledged (or the queue was empty), 1 when the login or the check failed, 3 when
 // the check ran but a job stayed in the queue (not printed, or printed and not acknowledged).
+// --check-at-start makes the first check right after the login instead of one interval later.
 
 #include "cli/commands.h"
 #include "cli/runoutput.h"
@@ -38,6 +39,7 @@ extern "C" void onStopSignal(int)
 
 struct RunArguments {
     bool once = false;
+    bool checkAtStart = false;
     std::optional<std::filesystem::path> pdfFolder;
     std::optional<std::filesystem::path> folder;
 };
@@ -48,6 +50,8 @@ std::optional<std::string> parseArguments(CommandArgs args, RunArguments& out)
         const std::string& arg = args[i];
         if (arg == "--once") {
             out.once = true;
+        } else if (arg == "--check-at-start") {
+            out.checkAtStart = true;
         } else if (arg == "--pdf-dir" || arg == "--dir") {
             if (i + 1 >= args.size())
                 return arg + " 后面缺少文件夹";
@@ -170,8 +174,8 @@ int runRun(const CommandContext& context, CommandArgs args)
         context.err << "telvarix-cli run: 其中未打印或未确认 " << left << " 张\n";
         return ExitJobsFailed;
     }
-    // The first check comes one interval after the login.
-    station.run();
+    // The first check comes one interval after the login, unless asked for at once.
+    station.run(arguments.checkAtStart ? station::Station::FirstCheck::AtStart : station::Station::FirstCheck::AfterInterval);
     log.flush();
     return ExitOk;
 }

@@ -28,11 +28,12 @@ constexpr std::array Commands {
         "  --port PRTID      打印端口 (不给出时列出账号的打印端口)\n"
         "  --dir FOLDER      程序文件夹\n"
         "退出码: 0 登录成功, 1 失败, 2 用法错误\n" },
-    Command { "run", "[--once] [--pdf-dir DIR] [--dir FOLDER]",
+    Command { "run", "[--once | --check-at-start] [--pdf-dir DIR] [--dir FOLDER]",
         "用保存的设置运行打印服务，运行日志输出到标准输出", runRun,
-        "  --once         登录并检查一次打印队列后结束\n"
-        "  --pdf-dir DIR  打印到 DIR 中的 PDF 文件，而不是打印机\n"
-        "  --dir FOLDER   程序文件夹\n"
+        "  --once            登录并检查一次打印队列后结束\n"
+        "  --check-at-start  登录后立即检查打印队列，不等一个检查间隔\n"
+        "  --pdf-dir DIR     打印到 DIR 中的 PDF 文件，而不是打印机\n"
+        "  --dir FOLDER      程序文件夹\n"
         "退出码: 0 正常结束, 1 登录或检查失败, 2 用法错误, 3 (--once) 有单据未打印或未确认\n" },
     Command { "render", "TEMPLATE --data TABLES.json (-o OUT.pdf|OUT.png [--dpi N] | --print [PRINTER])",
         "用 JSON 给出的数据表输出报表格式，到 PDF、PNG 文件或打印机", runRender,

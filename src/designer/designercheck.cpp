@@ -30,7 +30,7 @@ std::optional<engine::CheckFields> checkFieldsOf(const std::vector<DesignerDatas
 
 void DesignerWindow::buildCheckDock()
 {
-    m_check = new CheckPanel(m_document, m_view, m_functions, checkFieldsOf(m_datasets), this);
+    m_check = new CheckPanel(m_document, m_view, m_functions, checkFields(), this);
     auto* dock = new QDockWidget(QStringLiteral("检查"), this);
     dock->setObjectName(QStringLiteral("checkDock"));
     dock->setWidget(m_check);

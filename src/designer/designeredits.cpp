@@ -5,6 +5,7 @@
 #include "designer/fielddrag.h"
 #include "designer/objectnames.h"
 #include "designer/tabletool.h"
+#include "engine/model/objectkinds.h"
 #include "engine/model/properties.h"
 #include "engine/model/templatedocument.h"
 
@@ -30,33 +31,13 @@ engine::RectMm toRectMm(const Rect& r) { return { r.x, r.y, r.width, r.height };
 // A new object of a kind, as the insert tool puts it down.
 ReportObject defaultObject(ObjectKind kind)
 {
+    const engine::ObjectKindInfo& info = engine::objectKindInfo(kind);
     ReportObject o;
     o.kind = kind;
-    switch (kind) {
-    case ObjectKind::Text:
-        o.text = "文本";
-        o.width = 30;
-        o.height = 6;
-        break;
-    case ObjectKind::Line:
-        o.width = 40;
-        o.height = 0;
-        break;
-    case ObjectKind::Rect:
-    case ObjectKind::Gradient:
-        o.width = 30;
-        o.height = 15;
-        break;
-    case ObjectKind::Barcode:
-        o.text = "123456789012";
-        o.width = 40;
-        o.height = 15;
-        break;
-    case ObjectKind::Image:
-        o.width = 20;
-        o.height = 20;
-        break;
-    }
+    o.width = info.defaultWidth;
+    o.height = info.defaultHeight;
+    if (info.defaultText)
+        o.text = info.defaultText;
     return o;
 }
 
@@ -287,7 +268,10 @@ ElementId DesignerView::insertObject(ObjectKind kind, const Rect& pageRect, bool
         o.width = pageRect.width;
         o.height = kind == ObjectKind::Line && pageRect.height < 1 ? 0 : pageRect.height;
     }
-    return m_document->addObject(bandId, std::move(o));
+    const ElementId id = m_document->addObject(bandId, std::move(o));
+    if (id)
+        emit objectInserted(id, kind);
+    return id;
 }
 
 bool DesignerView::dropObjectKind(QDropEvent* event)

@@ -2,6 +2,7 @@
 #include "designer/bandediting.h"
 #include "designer/designerview.h"
 #include "designer/designerwindow.h"
+#include "designer/textformatbar.h"
 #include "designer/undobuttons.h"
 #include "engine/model/properties.h"
 #include "engine/model/templatedocument.h"
@@ -159,6 +160,12 @@ void DesignerWindow::buildCanvasActions(QMenu* edit)
     arrangeAction("sendToBack", QStringLiteral("置于底层"), &DesignerView::sendToBack);
     arrangeAction("raise", QStringLiteral("上移一层"), &DesignerView::raiseSelection);
     arrangeAction("lower", QStringLiteral("下移一层"), &DesignerView::lowerSelection);
+
+    // Formatting of the selected texts, at once.
+    m_format = new TextFormatBar(
+        m_document, [view] { return view->selection(); }, [this](const std::vector<ElementId>& ids) { setSelection(ids); },
+        this);
+    addToolBar(m_format);
 
     QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("视图(&V)"));
     QAction* zoomIn = add(viewMenu, "zoomIn", QStringLiteral("放大"), &DesignerView::zoomIn, QKeySequence::ZoomIn);

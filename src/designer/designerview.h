@@ -75,6 +75,8 @@ signals:
     void zoomChanged(double zoom);
     // The insert tool went back to none after an object was put down.
     void insertToolChanged();
+    // An object was put down with the insert tool or dropped from the object tool bar.
+    void objectInserted(engine::ElementId id, engine::ObjectKind kind);
 
 public slots:
     void setZoom(double zoom); // 1.0 is 100 %: a millimetre on screen is a millimetre

@@ -8,6 +8,8 @@
 #include "designer/previewwindow.h"
 #include "designer/propertydelegate.h"
 #include "designer/propertymodel.h"
+#include "designer/screenfit.h"
+#include "designer/textformatbar.h"
 #include "engine/common/errorwords.h"
 #include "engine/model/templatedocument.h"
 #include "engine/reportengine.h"
@@ -16,6 +18,7 @@
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,6 +27,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QUndoStack>
+
+#include <algorithm>
 
 namespace tarnvel::designer {
 
@@ -39,7 +44,7 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
 {
     Q_ASSERT(m_document);
     setObjectName(QStringLiteral("designerWindow"));
-    resize(1280, 800);
+    resizeWithinScreen(*this, QSize(1280, 800));
     if (m_data.tables)
         m_datasets = availableDatasets(*m_data.tables, m_data.available);
 
@@ -66,6 +71,17 @@ DesignerWindow::DesignerWindow(engine::TemplateDocument* document, DesignerData 
         [this](const std::vector<ElementId>& ids) { setSelection(ids); });
     connect(m_properties, &PropertyModel::editRefused, this,
         [this](const QString& reason) { m_status->setText(QStringLiteral("未修改：") + reason); });
+    connect(m_properties, &PropertyModel::editNoted, this, [this](const QString& note) { m_status->setText(note); });
+    // A picture put down asks for its file at once.
+    connect(m_view, &DesignerView::objectInserted, this, [this](ElementId id, engine::ObjectKind kind) {
+        if (kind == engine::ObjectKind::Image)
+            QTimer::singleShot(0, this, [this, id] {
+                if (m_document->object(id)) {
+                    setSelection({ id });
+                    choosePicture();
+                }
+            });
+    });
     clearSavedWordOnEdit();
     updateCaption();
 }
@@ -91,7 +107,18 @@ void DesignerWindow::setAvailableDatasets(std::vector<std::string> available)
     m_datasets = m_data.tables ? availableDatasets(*m_data.tables, m_data.available) : std::vector<DesignerDataset> {};
     m_dataTree->setDatasets(m_datasets);
     m_delegate->setDatasets(m_datasets);
-    m_check->setFields(checkFieldsOf(m_datasets));
+    m_check->setFields(checkFields());
+}
+
+void DesignerWindow::setPrintFields(std::optional<engine::CheckFields> fields)
+{
+    m_data.printFields = std::move(fields);
+    m_check->setFields(checkFields());
+}
+
+std::optional<engine::CheckFields> DesignerWindow::checkFields() const
+{
+    return m_data.printFields ? m_data.printFields : checkFieldsOf(m_datasets);
 }
 
 void DesignerWindow::buildDocks()
@@ -148,7 +175,17 @@ void DesignerWindow::setSelection(const std::vector<ElementId>& ids)
 bool DesignerWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        QTimer::singleShot(0, this, &DesignerWindow::editTextInPlace);
+        QTimer::singleShot(0, this, [this] {
+            // A double click on a picture asks for its file; on a text it edits the text.
+            const bool picture = !m_selection.empty() && std::all_of(m_selection.begin(), m_selection.end(), [this](ElementId id) {
+                const engine::ReportObject* o = m_document->object(id);
+                return o && o->kind == engine::ObjectKind::Image;
+            });
+            if (picture)
+                choosePicture();
+            else
+                editTextInPlace();
+        });
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -160,6 +197,20 @@ void DesignerWindow::selectionChanged()
         if (m_document->object(id))
             objects.push_back(id);
     m_properties->setSelection(objects.empty() ? m_selection : objects);
+    if (m_format)
+        m_format->refresh();
+}
+
+bool DesignerWindow::choosePicture()
+{
+    QFileDialog dialog(this, QStringLiteral("选择图片"), m_pictureFolder, QStringLiteral("图片 (*.png *.jpg *.jpeg)"));
+    dialog.setObjectName(QStringLiteral("pictureFileDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString path = dialog.selectedFiles().front();
+    m_pictureFolder = QFileInfo(path).absolutePath();
+    return m_properties->embedImageFile(path);
 }
 
 ElementId DesignerWindow::currentBand() const

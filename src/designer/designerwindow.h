@@ -5,6 +5,7 @@
 #include "core/print/lastprinted.h"
 #include "designer/datatree.h"
 #include "engine/layout/pages.h"
+#include "engine/layout/templatecheck.h"
 #include "engine/model/model.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ class TemplateDocument;
 namespace tarnvel::designer {
 
 class CheckPanel;
+class TextFormatBar;
 class DesignerView;
 class InPlaceTextEdit;
 class PreviewWindow;
@@ -51,6 +54,10 @@ struct DesignerData {
     // Where the open dialog starts: the program folder, which holds the templates. Empty: the
     // folder of the running program.
     QString openFolder {};
+    // The fields the print routines define for this template, by dataset: the check holds the
+    // template's references against them, so that it says what printing will do. None (a file
+    // no job loads): the fields of the tables above.
+    std::optional<engine::CheckFields> printFields {};
 };
 
 // Which records the preview lays the report out over.
@@ -86,6 +93,8 @@ public:
     // The owner refilled its tables (another template was opened): lists the datasets of
     // `available` again, with their fields, everywhere the designer offers them.
     void setAvailableDatasets(std::vector<std::string> available);
+    // The fields printing defines for the template now open (see DesignerData::printFields).
+    void setPrintFields(std::optional<engine::CheckFields> fields);
 
     // The selection the property grid and the band commands work on (the canvas's).
     std::vector<engine::ElementId> selection() const;
@@ -124,6 +133,9 @@ public:
     // Edits that text where it stands on the canvas (F2, double click); the editor, or none when
     // no text is selected.
     InPlaceTextEdit* editTextInPlace();
+    // Asks for the picture file of the selected picture objects and embeds it; false when none
+    // was chosen or it was refused (the status bar says why).
+    bool choosePicture();
 
     // Selects a band or an object and scrolls the canvas to it (0: the page).
     void goToElement(engine::ElementId id);
@@ -161,6 +173,7 @@ private:
     void showError(const QString& what, const Error& error);
 
     engine::TemplateDocument* m_document;
+    std::optional<engine::CheckFields> checkFields() const;
     DesignerData m_data;
     std::vector<DesignerDataset> m_datasets;
     const engine::FunctionRegistry& m_functions;
@@ -171,6 +184,8 @@ private:
     PropertyDelegate* m_delegate = nullptr;
     QTreeView* m_grid = nullptr;
     CheckPanel* m_check = nullptr;
+    TextFormatBar* m_format = nullptr;
+    QString m_pictureFolder; // where the picture dialog opens: the folder of the last picture
     QLabel* m_status = nullptr;
     std::vector<engine::ElementId> m_selection;
     QEventLoop* m_loop = nullptr;

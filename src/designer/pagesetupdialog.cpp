@@ -139,7 +139,6 @@ PageSetupDialog::PageSetupDialog(const engine::PageSettings& page, const QString
     auto* printBox = new QGroupBox(QStringLiteral("打印"), this);
     auto* printForm = new QFormLayout(printBox);
     printForm->addRow(QStringLiteral("打印机"), m_printer);
-    printForm->addRow(m_raw);
     printForm->addRow(QStringLiteral("份数"), m_copies);
     printForm->addRow(QStringLiteral("水平偏移"), m_offsetX);
     printForm->addRow(QStringLiteral("垂直偏移"), m_offsetY);
@@ -150,15 +149,26 @@ PageSetupDialog::PageSetupDialog(const engine::PageSettings& page, const QString
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // The direct printer's many settings stand in a column of their own beside the others, so
+    // that the dialog grows in width, not height, and fits a 1366 × 768 screen.
+    m_rawBox = new QGroupBox(QStringLiteral("直连打印机"), this);
+    m_rawBox->setObjectName(QStringLiteral("rawPrinterGroup"));
+    auto* rawLayout = new QVBoxLayout(m_rawBox);
+    rawLayout->addWidget(m_raw);
+    rawLayout->addStretch(1);
+
     auto* columnsLayout = new QHBoxLayout;
     auto* leftColumn = new QVBoxLayout;
     leftColumn->addWidget(paperBox);
     leftColumn->addWidget(columnBox);
+    leftColumn->addStretch(1);
     auto* rightColumn = new QVBoxLayout;
     rightColumn->addWidget(marginBox);
     rightColumn->addWidget(printBox);
+    rightColumn->addStretch(1);
     columnsLayout->addLayout(leftColumn);
     columnsLayout->addLayout(rightColumn);
+    columnsLayout->addWidget(m_rawBox);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columnsLayout);
     layout->addWidget(buttons);
@@ -183,7 +193,8 @@ void PageSetupDialog::paperChosen()
 
 void PageSetupDialog::printerChosen()
 {
-    m_raw->setVisible(m_printer->currentData().toString() == RawPrinter);
+    m_rawBox->setVisible(m_printer->currentData().toString() == RawPrinter);
+    adjustSize();
 }
 
 engine::PageSettings PageSetupDialog::settings() const

@@ -7,6 +7,7 @@
 #include <string>
 
 class QCheckBox;
+class QGroupBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QRadioButton;
@@ -49,6 +50,7 @@ private:
     QDoubleSpinBox* m_columnGap = nullptr;
     QComboBox* m_printer = nullptr;
     RawPrinterBox* m_raw = nullptr;
+    QGroupBox* m_rawBox = nullptr; // holds m_raw, shown for the direct printer
     std::string m_originalPrinter;
     QSpinBox* m_copies = nullptr;
     QDoubleSpinBox* m_offsetX = nullptr;

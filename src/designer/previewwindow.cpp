@@ -3,6 +3,7 @@
 #include "designer/filefailure.h"
 #include "designer/pageview.h"
 #include "designer/previewdocument.h"
+#include "designer/screenfit.h"
 #include "engine/common/errorwords.h"
 #include "engine/layout/pages.h"
 
@@ -43,7 +44,7 @@ PreviewWindow::PreviewWindow(const PreviewDocument& document, QWidget* parent)
     setWindowTitle(QStringLiteral("预览"));
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1000, 720);
+    resizeWithinScreen(*this, QSize(1000, 720));
 
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("previewToolbar"));

@@ -101,7 +101,8 @@ QWidget* PropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     case PropertyKind::Expression: {
         // Group conditions are lone expressions; texts and barcode data hold [..] parts.
         const QString key = index.data(PropertyModel::KeyRole).toString();
-        const bool lone = key == QLatin1String("condition") || key == QLatin1String("imageField");
+        const bool lone = key == QLatin1String("condition") || key == QLatin1String("imageField")
+            || key == QLatin1String("printWhen") || key == QLatin1String("styleWhen");
         auto* line = new ButtonLine(parent, [this, lone](QWidget* owner, const QString& text) {
             ExpressionEditor editor(lone ? ExpressionEditor::Mode::Expression : ExpressionEditor::Mode::Text, m_datasets,
                 m_functions, owner->window());

@@ -1,5 +1,6 @@
 #include "designer/propertymodel.h"
 
+#include "designer/picturefile.h"
 #include "engine/common/errorwords.h"
 #include "engine/layout/templatecheck.h"
 #include "engine/model/templatedocument.h"
@@ -106,6 +107,11 @@ QString displayText(const PropertyInfo& info, const PropertyValue& value)
         }
         return {};
     case PropertyKind::Text:
+        // The file's word for the system's default printer reads as the page setup says it.
+        if (info.key == "printer" && std::holds_alternative<std::string>(value)
+            && (std::get<std::string>(value).empty() || std::get<std::string>(value) == "Default"))
+            return QStringLiteral("默认打印机");
+        [[fallthrough]];
     case PropertyKind::Expression:
     case PropertyKind::Color:
         return std::holds_alternative<std::string>(value) ? QString::fromStdString(std::get<std::string>(value)) : QString();
@@ -372,11 +378,16 @@ bool PropertyModel::embedImageFile(const QString& path)
     // Bytes that are no picture would print nothing: refused here, whatever the file is named.
     if (!engine::isPngOrJpeg(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())))
         return refuse(QStringLiteral("“%1”不是图片，只能插入 PNG 或 JPEG 图片").arg(QFileInfo(path).fileName()));
+    const engine::ReportObject* first = m_document->object(ids.front());
+    const StoredPicture picture = first ? storedPicture(bytes, first->width, first->height) : StoredPicture { bytes };
     m_document->beginMacro(QStringLiteral("插入图片"));
-    const Result<std::string> id
-        = m_document->addImage(QFileInfo(path).completeBaseName().toStdString(), { bytes.begin(), bytes.end() });
+    const Result<std::string> id = m_document->addImage(
+        QFileInfo(path).completeBaseName().toStdString(), { picture.bytes.begin(), picture.bytes.end() });
     Result<void> done = id ? m_document->setProperty(ids, "image", *id) : Result<void>(id.error());
     m_document->endMacro();
+    m_lastNote = done ? picture.note() : QString();
+    if (!m_lastNote.isEmpty())
+        emit editNoted(m_lastNote);
     return accepted(done);
 }
 

@@ -46,10 +46,14 @@ public:
     // The row of a property ("font" or a part such as "font.size"), for tests and the window.
     QModelIndex indexOfKey(const std::string& key, int column = 1) const;
     // Embeds the image file into the report and shows it in the selected image objects, as one
-    // undo step. False (with lastError) when the file cannot be read or nothing is selected.
+    // undo step; a picture with more pixels than the first object's box prints is scaled down
+    // first (lastNote says by how much). False (with lastError) when the file cannot be read or
+    // nothing is selected.
     bool embedImageFile(const QString& path);
     // The last refusal of an edited value, for the status bar.
     const QString& lastError() const { return m_lastError; }
+    // What the last embedded picture went through (scaled down); empty when nothing.
+    const QString& lastNote() const { return m_lastNote; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -62,6 +66,7 @@ public:
 
 signals:
     void editRefused(const QString& reason);
+    void editNoted(const QString& note);
 
 private:
     // One row: a property of the elements, or a part of a composite property (parent >= 0).
@@ -92,6 +97,7 @@ private:
     std::vector<Row> m_rows;
     std::vector<int> m_top;
     QString m_lastError;
+    QString m_lastNote;
 };
 
 // A value as the grid shows it: "10 mm", "是", the caption of an enum choice, "宋体 10pt 粗体".

@@ -139,6 +139,9 @@ bool TableTool::insertAt(const TableBands& bands, const TableColumns& columns, i
     const ColumnInsertion room = columns.insert(index, cell.width);
     // The new column looks like its neighbour: same rows, font and frame.
     const int like = std::min(index, columns.count() - 1);
+    // The other rows (totals, group rows) get an empty cell where the neighbour has one, so
+    // that their frames stay whole.
+    std::vector<std::pair<ElementId, ReportObject>> rowCells;
     if (like >= 0) {
         const TableColumn& neighbour = columns.columns()[static_cast<std::size_t>(like)];
         const auto copyStyle = [&](const std::vector<ElementId>& ids, ReportObject& o) {
@@ -154,6 +157,15 @@ bool TableTool::insertAt(const TableBands& bands, const TableColumns& columns, i
         };
         copyStyle(neighbour.headings, heading);
         copyStyle(neighbour.cells, cell);
+        for (const ElementId id : neighbour.others) {
+            ReportObject o;
+            o.wordWrap = false;
+            o.vAlign = engine::VAlign::Middle;
+            copyStyle({ id }, o);
+            o.x = room.x;
+            o.width = cell.width;
+            rowCells.push_back({ document.bandOf(id), std::move(o) });
+        }
     }
     cell.x = room.x;
     heading.x = room.x;
@@ -167,7 +179,13 @@ bool TableTool::insertAt(const TableBands& bands, const TableColumns& columns, i
         heading.name = uniqueObjectName(document.report(), heading.name.empty() ? cell.name + "标题" : heading.name);
         added.push_back(document.addObject(bands.header, std::move(heading)));
     }
+    const std::string cellName = cell.name;
     added.push_back(document.addObject(bands.data, std::move(cell)));
+    for (auto& [band, o] : rowCells) {
+        const engine::Band* row = document.band(band);
+        o.name = uniqueObjectName(document.report(), cellName + (row ? row->name : std::string()));
+        (void)document.addObject(band, std::move(o));
+    }
     document.endMacro();
     m_view.setSelection(added);
     return std::find(added.begin(), added.end(), ElementId { 0 }) == added.end();

@@ -2,6 +2,8 @@
 
 #include "designer/pagelayout.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +50,7 @@ WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toW
         return fit;
     fit.scale = toWidth / fromWidth;
     const double s = fit.scale;
+    QStringList heldAtLeast;
     for (const engine::Band& band : report.bands) {
         for (const engine::ReportObject& o : band.objects) {
             const engine::RectMm before { o.x, o.y, o.width, o.height };
@@ -68,23 +71,40 @@ WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toW
                 fitted.font.sizePt = std::min(o.font.sizePt, std::max(minFontPt, halfPoint(wanted)));
                 const bool literal = o.text.find('[') == std::string::npos;
                 const bool measured = cutOff && literal;
-                // A heading narrowed with its column may not fit at the scaled size ("序号" in a
-                // 4.7 mm column): it gets smaller still, by half points down to the least size.
-                bool cut = measured && cutOff(fitted);
-                while (cut && fitted.font.sizePt - 0.5 >= minFontPt - Eps) {
+                // A heading narrowed with its column may not fit at the scaled size ("数量" in a
+                // 5.6 mm column): it wraps where its row has room for the lines, else gets
+                // smaller by half points, past the least size down to the floor.
+                const auto fits = [&](engine::ReportObject& t) {
+                    if (!cutOff(t))
+                        return true;
+                    if (t.wordWrap)
+                        return false;
+                    t.wordWrap = true;
+                    if (!cutOff(t))
+                        return true;
+                    t.wordWrap = false;
+                    return false;
+                };
+                bool cut = measured && !fits(fitted);
+                const double floor = std::min(minFontPt, WidthFit::HeadingFloorPt);
+                while (cut && fitted.font.sizePt - 0.5 >= floor - Eps) {
                     fitted.font.sizePt -= 0.5;
-                    cut = cutOff(fitted);
+                    cut = !fits(fitted);
                 }
                 if (std::abs(fitted.font.sizePt - o.font.sizePt) > Eps)
                     fit.fonts.emplace_back(o.id, fitted.font);
+                if (fitted.wordWrap && !o.wordWrap)
+                    fit.wrapped.push_back(o.id);
                 if (cut)
-                    fit.unfitted.push_back(QStringLiteral("“%1”：%2 磅时文字超出框，打印会被截断")
-                                               .arg(nameOf(o))
+                    fit.unfitted.push_back(QStringLiteral("“%1”（%2）：%3 磅时仍超出框，打印会被截断")
+                                               .arg(nameOf(o), QString::fromStdString(o.text))
+                                               .arg(fitted.font.sizePt));
+                else if (measured && fitted.font.sizePt < minFontPt - Eps)
+                    fit.unfitted.push_back(QStringLiteral("“%1”（%2）：缩小到 %3 磅才放得下，小于最小字号")
+                                               .arg(nameOf(o), QString::fromStdString(o.text))
                                                .arg(fitted.font.sizePt));
                 else if (!measured && wanted < minFontPt - Eps)
-                    fit.unfitted.push_back(QStringLiteral("“%1”：字号不小于 %2 磅，文字可能放不下")
-                                               .arg(nameOf(o))
-                                               .arg(fitted.font.sizePt));
+                    heldAtLeast.push_back(nameOf(o));
             } else if (s < 1 && o.kind == engine::ObjectKind::Barcode) {
                 fit.unfitted.push_back(QStringLiteral("“%1”：条码变窄到 %2 毫米，请试扫").arg(nameOf(o)).arg(after.width));
             }
@@ -92,6 +112,11 @@ WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toW
                 fit.unfitted.push_back(QStringLiteral("“%1”：仍超出纸张的可打印宽度").arg(nameOf(o)));
         }
     }
+    if (!heldAtLeast.isEmpty())
+        fit.unfitted.push_back(QStringLiteral("%1 个带字段的文本保持最小字号 %2 磅，内容较长时可能放不下：%3")
+                                   .arg(heldAtLeast.size())
+                                   .arg(minFontPt)
+                                   .arg(heldAtLeast.join(QStringLiteral("、"))));
     return fit;
 }
 
@@ -104,6 +129,8 @@ void applyWidthFit(engine::TemplateDocument& document, const WidthFit& fit, cons
         (void)document.setGeometry(fit.geometry);
     for (const auto& [id, font] : fit.fonts)
         (void)document.setProperty({ id }, "font", font);
+    if (!fit.wrapped.empty())
+        (void)document.setProperty(fit.wrapped, "wordWrap", true);
     document.endMacro();
 }
 

@@ -13,13 +13,19 @@ namespace tarnvel::designer {
 
 // A layout fitted to another printable width: every object's horizontal position and width
 // scaled by the same factor (heights and rows stay), fonts made smaller with the layout but
-// never below a least size. What it could not fit is listed for the author, one line per object.
+// never below a least size. A heading (a text without fields) that its narrowed box would cut
+// wraps onto a second line where its row has the height, else gets smaller, below the least
+// size if need be but not below HeadingFloorPt. What it could not fit, or fitted only below
+// the least size, is listed for the author, one line per object; the field texts held at the
+// least size are one line together.
 struct WidthFit {
+    static constexpr double HeadingFloorPt = 5;
     double scale = 1;
     std::vector<std::pair<engine::ElementId, engine::RectMm>> geometry;
     std::vector<std::pair<engine::ElementId, engine::FontSpec>> fonts;
+    std::vector<engine::ElementId> wrapped; // headings that now wrap
     std::vector<QString> unfitted;
-    bool empty() const { return geometry.empty() && fonts.empty(); }
+    bool empty() const { return geometry.empty() && fonts.empty() && wrapped.empty(); }
 };
 
 // The width objects can use on this page: the paper as it lies less the side margins.

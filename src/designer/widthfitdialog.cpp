@@ -45,6 +45,12 @@ WidthFitDialog::WidthFitDialog(const engine::Report& report, double fromWidth, d
     layout->addWidget(m_summary);
     m_unfitted = new QListWidget(this);
     m_unfitted->setObjectName(QStringLiteral("widthFitUnfitted"));
+    // Long lines (the list of field texts) wrap instead of running out of the window, and the
+    // dialog can be made larger.
+    m_unfitted->setWordWrap(true);
+    m_unfitted->setTextElideMode(Qt::ElideNone);
+    m_unfitted->setResizeMode(QListView::Adjust);
+    m_unfitted->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_unfitted);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -59,6 +65,8 @@ WidthFitDialog::WidthFitDialog(const engine::Report& report, double fromWidth, d
 
     connect(m_minFont, &QDoubleSpinBox::valueChanged, this, &WidthFitDialog::replan);
     replan();
+    setSizeGripEnabled(true);
+    resize(560, 420);
 }
 
 WidthFitDialog::~WidthFitDialog() = default;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace tarnvel::station {
 
@@ -165,11 +166,12 @@ bool Station::waitFor(int ms)
     return !endAsked();
 }
 
-void Station::run()
+void Station::run(FirstCheck first)
 {
     m_gate->setStationThread(std::this_thread::get_id());
     open();
     bool waiting = false;
+    bool checkAtOnce = first == FirstCheck::AtStart; // until the first check
     int untilCheck = 0;
     std::uint64_t pausesSeen = m_gate->pausesTaken();
     for (;;) {
@@ -191,7 +193,7 @@ void Station::run()
         if (!waiting) {
             // The next check comes one full interval after the login, the last check or the pause.
             waiting = true;
-            untilCheck = m_intervalMs;
+            untilCheck = std::exchange(checkAtOnce, false) ? 0 : m_intervalMs;
             mirrorTimer(true);
         }
         if (untilCheck > 0) {

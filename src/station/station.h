@@ -95,10 +95,13 @@ public:
     CheckReport check();
     // Sleeps `ms` through the Sleeper; false as soon as the end was asked for.
     bool waitFor(int ms);
+    // When the first check of run() comes: one interval after the login, as the window does, or
+    // right after it (a runner started by hand or by a test need not wait for it).
+    enum class FirstCheck { AfterInterval, AtStart };
     // The cycle: runs posted commands and, while the login runs, waits one interval and checks,
     // again and again, until shutdown(). After a check that failed on the server's side the
     // session recovery may log in again. A pause or a stop holds the cycle; commands still run.
-    void run();
+    void run(FirstCheck first = FirstCheck::AfterInterval);
 
     // The print side's tables and engine: on the station's thread, or on any thread while a
     // pause is held (no job uses them then).

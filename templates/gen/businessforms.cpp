@@ -7,7 +7,6 @@
 #include "templates/gen/formkit.h"
 
 #include <algorithm>
-#include <set>
 
 namespace tarnvel::templategen {
 
@@ -17,12 +16,6 @@ using engine::HAlign;
 using engine::Report;
 
 namespace {
-
-    // Types whose paper carries money that the parties settle: these show the amount in
-    // capitals. Counts, transfers and picking lists move goods only.
-    const std::set<std::int64_t> MoneyDocuments { 1101, 1102, 1103, 1301, 1302, 1303, 1308, 1601, 1607 };
-    // Types whose goods are handed over: the receiver signs.
-    const std::set<std::int64_t> HandedOver { 1102, 1103, 1302, 1303, 1309, 1402, 1403 };
 
     std::string trimmed(std::string s)
     {
@@ -192,7 +185,7 @@ namespace {
         y += grid.placeInto(b, y, "结算项");
         y += 0.5;
         std::vector<std::string> signs { "制单：" + part("A", "制单"), "审核：" };
-        if (HandedOver.contains(type.progid))
+        if (type.form.receiverSigns)
             signs.push_back("收货人：");
         for (std::size_t i = 0; i < signs.size(); ++i) {
             auto s = text("签字" + std::to_string(i + 1), static_cast<double>(i) * signature, y, signature, LineHeight,
@@ -278,7 +271,7 @@ namespace {
     // The document's totals; on money documents with the amount in capitals beside them.
     std::string totalsCaption(const print::DocumentType& type, const Fields& header)
     {
-        if (!MoneyDocuments.contains(type.progid) || !header.has("总金额"))
+        if (!type.form.amountInWords || !header.has("总金额"))
             return "合计";
         return "合计金额（大写）：[SUMTOSTR(" + ref("A", "总金额") + ")]";
     }
@@ -361,7 +354,7 @@ Report paymentForm(const print::DocumentType& type)
     grid.addAll({ { "单据号" }, { "日期" }, { "自编号" }, { "客户" }, { "供应商" }, { "店铺" }, { "电话" },
         { "地址", {}, 2 } });
     grid.breakLine();
-    grid.addAll({ { "结算方式" }, { "金额", type.progid == 1607 ? "收款金额" : "付款金额" }, { "累计欠款" } });
+    grid.addAll({ { "结算方式" }, { "金额", type.form.moneyReceived ? "收款金额" : "付款金额" }, { "累计欠款" } });
     grid.breakLine();
     grid.add({ {}, "金额大写", 3, "[SUMTOSTR(" + ref("A", "金额") + ")]" });
     grid.add({ "备注", {}, 3 });
@@ -371,7 +364,7 @@ Report paymentForm(const print::DocumentType& type)
     const double third = width / 3;
     top.objects.push_back(text("签字1", 0, y, third, RowHeight, "制单：" + part("A", "制单")));
     top.objects.push_back(text("签字2", third, y, third, RowHeight, "审核："));
-    top.objects.push_back(text("签字3", 2 * third, y, third, RowHeight, type.progid == 1607 ? "交款人：" : "收款人："));
+    top.objects.push_back(text("签字3", 2 * third, y, third, RowHeight, type.form.moneyReceived ? "交款人：" : "收款人："));
     top.height = y + RowHeight;
     report.bands.push_back(top);
     return report;

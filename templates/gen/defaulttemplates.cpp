@@ -1,14 +1,8 @@
 #include "templates/gen/defaulttemplates.h"
 
-#include <set>
-
 namespace tarnvel::templategen {
 
 namespace {
-
-    // Receipts and money documents have forms of their own; every other type is a business form.
-    const std::set<std::int64_t> RollReceipts { 1201, 1210 };
-    const std::set<std::int64_t> Payments { 1601, 1607 };
 
     engine::Report formFor(const print::DocumentType& type)
     {
@@ -22,9 +16,15 @@ namespace {
         }
         if (type.layout == print::Layout::SizeAcross)
             return sizeAcrossForm(type);
-        if (RollReceipts.contains(type.progid))
+        switch (type.form.kind) {
+        case print::FormKind::Receipt:
             return receiptForm(type);
-        return Payments.contains(type.progid) ? paymentForm(type) : businessForm(type);
+        case print::FormKind::Payment:
+            return paymentForm(type);
+        case print::FormKind::Business:
+            break;
+        }
+        return businessForm(type);
     }
 
 } // namespace
@@ -35,13 +35,6 @@ std::vector<DefaultTemplate> defaultTemplates()
     for (const print::DocumentType& type : print::documentCatalogue())
         out.push_back({ print::templateFileName(type), formFor(type) });
     return out;
-}
-
-std::vector<print::FieldSpec> tableFields(const std::string& fileName, const std::string& dataset)
-{
-    const print::DocumentType* type = print::typeForTemplate(fileName);
-    const std::vector<print::FieldSpec>* fields = type ? type->printFields(dataset) : nullptr;
-    return fields ? *fields : std::vector<print::FieldSpec> {};
 }
 
 } // namespace tarnvel::templategen

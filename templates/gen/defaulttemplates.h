@@ -33,8 +33,4 @@ engine::Report labelForm();
 // The cashier's shift report on an 80 mm roll.
 engine::Report shiftReportForm();
 
-// The fields of the table that `dataset` names in the template `fileName`; empty when the
-// template does not use that dataset. Checks a template against the catalogue.
-std::vector<print::FieldSpec> tableFields(const std::string& fileName, const std::string& dataset);
-
 } // namespace tarnvel::templategen

@@ -2,6 +2,7 @@
 
 #include "engine/layout/templatecheck.h"
 #include "engine/model/reportfile.h"
+#include "core/catalogue/catalogue.h"
 #include "templates/gen/defaulttemplates.h"
 
 #include <QCryptographicHash>
@@ -12,10 +13,8 @@ namespace tarnvel::templategen {
 std::vector<std::string> fieldProblems(const std::string& fileName, const engine::Report& report,
     const engine::FunctionRegistry& functions)
 {
-    engine::CheckFields fields;
-    for (const char* dataset : { "A", "B", "C", "D" })
-        for (const print::FieldSpec& field : tableFields(fileName, dataset))
-            fields[dataset].push_back(field.name);
+    // What the print routines define, as the designer's check has it.
+    const engine::CheckFields fields = print::printFieldNames(fileName).value_or(engine::CheckFields {});
     std::vector<std::string> problems;
     for (const engine::CheckFinding& finding : engine::checkTemplate(report, functions, fields)) {
         const bool fieldFault = finding.issue == engine::CheckIssue::UnknownField

@@ -1,6 +1,8 @@
 #include "designer/datatree.h"
 #include "designer/designerwindow.h"
+#include "designer/checkpanel.h"
 #include "designer/program/designerprogram.h"
+#include "designer/program/startlist.h"
 #include "engine/model/reportfile.h"
 #include "engine/model/templatedocument.h"
 #include "tests/designer/designerfixture.h"
@@ -11,9 +13,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 namespace tarnvel::designer {
 namespace {
@@ -25,6 +31,63 @@ namespace {
     }
 
     // Catches arguments read in the wrong order or an option taken for the template.
+    // Catches a start without a file that offers an empty A4 page instead of the folder's
+    // templates, a type listed without its caption or change time, a type whose file is missing
+    // left out (the shop would not find where to start it), and a choice that opens another file.
+    TEST(DesignerProgramTest, StartedWithoutAFileItOffersTheFoldersTemplatesByDocumentType)
+    {
+        QTemporaryDir folder;
+        for (const char* file : { "prt_1302.fr5", "prt_1201.fr5" })
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TARNVEL_TEMPLATES_DIR "/") + QString::fromLatin1(file), folder.filePath(QString::fromLatin1(file))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARNVEL_TEMPLATES_DIR "/prt_1302.fr5"), folder.filePath(QStringLiteral("我的出库单.fr5"))));
+        const QDateTime changed = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile note(folder.filePath(QStringLiteral("prt_1302.fr5")));
+            ASSERT_TRUE(note.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(note.setFileTime(changed, QFileDevice::FileModificationTime));
+        }
+        StartList start(folder.path());
+        QTreeWidget* list = start.list();
+        const auto row = [&](const QString& file) -> QTreeWidgetItem* {
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(1) == file)
+                    return list->topLevelItem(i);
+            return nullptr;
+        };
+        QTreeWidgetItem* note = row(QStringLiteral("prt_1302.fr5"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(0), QStringLiteral("批发出库单"));
+        EXPECT_EQ(note->text(2), changed.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        ASSERT_NE(row(QStringLiteral("prth_1302.fr5")), nullptr);
+        EXPECT_EQ(row(QStringLiteral("prth_1302.fr5"))->text(0), QStringLiteral("批发出库单 尺码横向"));
+        EXPECT_EQ(row(QStringLiteral("prth_1302.fr5"))->text(2), QStringLiteral("尚未建立"));
+        ASSERT_NE(row(QStringLiteral("我的出库单.fr5")), nullptr);
+        EXPECT_EQ(row(QStringLiteral("我的出库单.fr5"))->text(0), QStringLiteral("（其他模板）"));
+        EXPECT_EQ(row(QStringLiteral("prt_1015.fr5"))->text(0), QStringLiteral("商品条码"));
+        // The menu's order: the retail receipt first.
+        EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("prt_1201.fr5"));
+
+        start.show();
+        list->setCurrentItem(note);
+        emit list->itemDoubleClicked(note, 0);
+        EXPECT_EQ(start.result(), QDialog::Accepted);
+        EXPECT_EQ(QFileInfo(start.chosenPath()), QFileInfo(folder.filePath(QStringLiteral("prt_1302.fr5"))));
+
+        // The chosen file opens with its type's fields, as if given on the command line.
+        DesignerProgram program;
+        DesignerArguments arguments;
+        arguments.templatePath = start.chosenPath();
+        ASSERT_TRUE(program.open(arguments).ok());
+        EXPECT_EQ(program.document()->report().name, "批发出库单");
+        EXPECT_TRUE(program.window()->checkPanel()->findings().empty());
+
+        StartList blank(folder.path());
+        blank.show();
+        blank.findChild<QPushButton*>(QStringLiteral("startBlank"))->click();
+        EXPECT_EQ(blank.result(), QDialog::Accepted);
+        EXPECT_TRUE(blank.chosenPath().isEmpty());
+    }
+
     TEST(DesignerProgramTest, ReadsTemplateAndDataArguments)
     {
         struct Case {

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QUndoStack>
 
 namespace tarnvel::designer {
@@ -31,6 +33,59 @@ namespace {
     // Catches a multi-selection edit that becomes one undo step per object, a font part edit
     // that overwrites the other parts of each object's font, undo that leaves the selection (and
     // so the grid) elsewhere, and a grid showing a stale value after undo.
+    // Catches a formatting tool bar that changes only the first selected text, leaves one undo
+    // step per text, takes the whole font of the first text over to the others, aligns the
+    // objects instead of their text, or shows a format the selection does not share.
+    TEST(DesignerWindowTest, TheFormatBarFormatsEverySelectedTextAtOnce)
+    {
+        DesignerFixture f;
+        ASSERT_TRUE(f.document.load(TARNVEL_TEMPLATES_DIR "/prt_1302.fr5").ok());
+        f.window->show();
+        const std::vector<engine::ElementId> texts { objectId(f.document, "明细数量"), objectId(f.document, "明细金额"),
+            objectId(f.document, "列头备注") };
+        const engine::Report before = f.document.report();
+        f.window->setSelection(texts);
+        auto* bar = f.window->findChild<QToolBar*>(QStringLiteral("formatToolBar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isEnabled());
+        auto* bold = f.window->findChild<QAction*>(QStringLiteral("formatBold"));
+        EXPECT_FALSE(bold->isChecked()); // 列头备注 is bold, the two cells are not
+        const int steps = f.document.undoStack()->count();
+        bold->trigger();
+        for (const engine::ElementId id : texts)
+            EXPECT_TRUE(f.document.object(id)->font.bold);
+        EXPECT_TRUE(bold->isChecked());
+        EXPECT_EQ(f.document.object(texts[0])->font.sizePt, before.bands[2].objects[6].font.sizePt); // only bold changed
+        EXPECT_EQ(f.document.undoStack()->count(), steps + 1);
+
+        EXPECT_EQ(f.window->view()->selection().size(), 3u); // still all three, also the one already bold
+        const engine::RectMm place { f.document.object(texts[0])->x, f.document.object(texts[0])->y, 0, 0 };
+        f.window->findChild<QAction*>(QStringLiteral("formatAlignCenter"))->trigger();
+        f.window->findChild<QAction*>(QStringLiteral("formatAlignBottom"))->trigger();
+        for (const engine::ElementId id : texts) {
+            EXPECT_EQ(f.document.object(id)->hAlign, engine::HAlign::Center);
+            EXPECT_EQ(f.document.object(id)->vAlign, engine::VAlign::Bottom);
+        }
+        EXPECT_EQ(f.document.object(texts[0])->x, place.x); // the text moved in its box, not the box
+        EXPECT_EQ(f.document.undoStack()->count(), steps + 3);
+
+        auto* size = f.window->findChild<QComboBox*>(QStringLiteral("formatFontSize"));
+        size->setCurrentIndex(size->findText(QStringLiteral("12")));
+        emit size->activated(size->currentIndex());
+        for (const engine::ElementId id : texts)
+            EXPECT_DOUBLE_EQ(f.document.object(id)->font.sizePt, 12);
+        EXPECT_EQ(size->currentText(), QStringLiteral("12"));
+        EXPECT_EQ(f.document.undoStack()->count(), steps + 4);
+
+        // A band selected: no text to format.
+        f.window->setSelection({ testing::bandId(f.document, "明细") });
+        EXPECT_FALSE(bar->isEnabled());
+        while (f.document.undoStack()->index() > steps)
+            f.document.undoStack()->undo();
+        EXPECT_EQ(f.document.report(), before);
+        f.document.undoStack()->setClean();
+    }
+
     TEST(DesignerWindowTest, MultiSelectionEditIsOneStepAndUndoSelectsAgain)
     {
         DesignerFixture f;

@@ -9,9 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QTest>
 #include <QUndoStack>
@@ -137,7 +141,11 @@ TEST(CanvasComforts, ASmallLabelOpensWholeInTheWindow)
     f.document.setReport(label);
     f.window->show();
     (void)QTest::qWaitForWindowExposed(f.window.get());
-    QTest::qWait(50);
+    // The fit to the window comes once the view has its size.
+    (void)QTest::qWaitFor([&] {
+        const QRect shown = f.window->view()->viewport()->rect();
+        return shown.contains(f.window->view()->viewPointOf(0, 0)) && shown.contains(f.window->view()->viewPointOf(40, 60));
+    }, 5000);
     const QRect viewport = f.window->view()->viewport()->rect();
     EXPECT_TRUE(viewport.contains(f.window->view()->viewPointOf(0, 0)));
     EXPECT_TRUE(viewport.contains(f.window->view()->viewPointOf(40, 60)));
@@ -178,6 +186,56 @@ TEST(CanvasComforts, NewObjectsAreNamedAfterTheirKind)
     EXPECT_NE(objectId(d.document, "文本"), 0u);
     EXPECT_NE(objectId(d.document, "文本2"), 0u);
     EXPECT_NE(objectId(d.document, "条码"), 0u);
+}
+
+// Catches a picture put down without being asked for its file, a double click that does not ask
+// again, a large photo stored at its full size (the template grows by megabytes), and a cancel
+// that changes anything.
+TEST(CanvasComforts, APicturePutDownAsksForItsFileAndIsStoredNoLargerThanItPrints)
+{
+    ShownDesigner d;
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("门店照片.png"));
+    QImage big(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    ASSERT_TRUE(big.save(photo, "PNG"));
+
+    bool asked = false;
+    testing::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        asked = true;
+        testing::chooseFile(dialog, photo);
+    });
+    d.view()->setInsertTool(engine::ObjectKind::Image);
+    QTest::mouseClick(d.view()->viewport(), Qt::LeftButton, {}, d.view()->viewPointOf(150, 15));
+    QTRY_VERIFY(asked);
+    const ElementId picture = objectId(d.document, "图片");
+    ASSERT_NE(picture, 0u);
+    QTRY_VERIFY(!d.document.object(picture)->image.empty());
+    ASSERT_EQ(d.document.report().images.size(), 1u);
+    // A 20 × 20 mm box at 300 dpi needs 237 pixels: the 3000 × 2000 photo is stored at 355 × 237.
+    QImage stored;
+    const auto& bytes = d.document.report().images[0].data;
+    ASSERT_TRUE(stored.loadFromData(bytes.data(), static_cast<int>(bytes.size())));
+    EXPECT_EQ(stored.size(), QSize(355, 237));
+    const QString status = d.window->statusBar()->findChild<QLabel*>()->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("3000×2000 → 355×237"))) << status.toStdString();
+
+    // A double click asks again; cancelled, nothing changes.
+    const int steps = d.document.undoStack()->index();
+    bool again = false;
+    testing::onNextModal([&](QWidget* modal) {
+        again = qobject_cast<QFileDialog*>(modal) != nullptr;
+        static_cast<QDialog*>(modal)->reject();
+    });
+    d.window->setSelection({ picture });
+    QTest::mouseDClick(d.view()->viewport(), Qt::LeftButton, {}, d.view()->viewPointOf(160, 20));
+    QTRY_VERIFY(again);
+    QApplication::processEvents();
+    EXPECT_EQ(d.document.undoStack()->index(), steps);
 }
 
 } // namespace

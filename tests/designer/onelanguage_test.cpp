@@ -88,6 +88,11 @@ namespace {
         ASSERT_TRUE(f.window->propertyModel()->setData(index, QStringLiteral("Roll80")));
         EXPECT_EQ(index.data(Qt::DisplayRole).toString(), QStringLiteral("80毫米卷纸"));
         EXPECT_EQ(f.document.report().page.paper, "Roll80");
+
+        // The printer the file calls "Default" reads as the page setup names it.
+        const QModelIndex printer = f.window->propertyModel()->indexOfKey("printer");
+        ASSERT_TRUE(printer.isValid());
+        EXPECT_EQ(printer.data(Qt::DisplayRole).toString(), QStringLiteral("默认打印机"));
     }
 
     // Catches one shortcut under two names (Ctrl+D as "复制对象" in 编辑 and "再制" on the canvas).

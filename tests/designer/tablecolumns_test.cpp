@@ -3,23 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 namespace tarnvel::designer {
+
+void PrintTo(const CellPlacement& p, std::ostream* os) { *os << "{" << p.id << ", " << p.x << ", " << p.width << "}"; }
+
 namespace {
 
 using engine::ElementId;
+constexpr TableRow H = TableRow::Heading;
+constexpr TableRow D = TableRow::Data;
+constexpr TableRow O = TableRow::Other;
+constexpr TableRow F = TableRow::Frame;
 
 // Three abutting columns 货号 | 数量 | 金额 with headings 1..3 over cells 11..13, and a table
 // with 2 mm gaps (headings 21, 22 over cells 31, 32).
 std::vector<TableCell> abutting()
 {
-    return { { 1, 0, 30, true }, { 2, 30, 20, true }, { 3, 50, 25, true }, { 11, 0, 30, false },
-        { 12, 30, 20, false }, { 13, 50, 25, false } };
+    return { { 1, 0, 30, H }, { 2, 30, 20, H }, { 3, 50, 25, H }, { 11, 0, 30, D },
+        { 12, 30, 20, D }, { 13, 50, 25, D } };
 }
 
 std::vector<TableCell> gapped()
 {
-    return { { 21, 10, 20, true }, { 22, 32, 20, true }, { 31, 10, 20, false }, { 32, 32, 20, false } };
+    return { { 21, 10, 20, H }, { 22, 32, 20, H }, { 31, 10, 20, D }, { 32, 32, 20, D } };
 }
 
 std::vector<CellPlacement> sorted(std::vector<CellPlacement> p)
@@ -37,14 +45,17 @@ TEST(TableColumns, FindsColumnsFromCellsAboveEachOtherAndLeavesSpanningObjectsOu
     };
     const std::vector<Case> cases {
         { "abutting columns", abutting(), { { 1, 11 }, { 2, 12 }, { 3, 13 } } },
-        { "a heading a little wider than its cell", { { 1, 0, 32, true }, { 11, 1, 30, false } }, { { 1, 11 } } },
-        { "two rows of cells in one column", { { 11, 0, 20, false }, { 12, 0, 20, false }, { 13, 20, 10, false } },
+        { "a heading a little wider than its cell", { { 1, 0, 32, H }, { 11, 1, 30, D } }, { { 1, 11 } } },
+        { "two rows of cells in one column", { { 11, 0, 20, D }, { 12, 0, 20, D }, { 13, 20, 10, D } },
             { { 11, 12 }, { 13 } } },
-        { "a title over two columns belongs to neither", { { 1, 0, 40, true }, { 11, 0, 20, false }, { 12, 20, 20, false } },
+        { "a title over two columns belongs to neither", { { 1, 0, 40, H }, { 11, 0, 20, D }, { 12, 20, 20, D } },
             { { 11 }, { 12 } } },
-        { "a heading without a cell is a column", { { 1, 60, 20, true }, { 11, 0, 20, false } }, { { 11 }, { 1 } } },
-        { "listed right to left", { { 12, 40, 20, false }, { 11, 0, 20, false } }, { { 11 }, { 12 } } },
-        { "an object of no width is left out", { { 11, 0, 0, false } }, {} },
+        { "a heading without a cell is a column", { { 1, 60, 20, H }, { 11, 0, 20, D } }, { { 11 }, { 1 } } },
+        { "listed right to left", { { 12, 40, 20, D }, { 11, 0, 20, D } }, { { 11 }, { 12 } } },
+        { "an object of no width is left out", { { 11, 0, 0, D } }, {} },
+        { "another row's cell joins, and sets out no column of its own",
+            { { 11, 0, 20, D }, { 41, 0, 20, O }, { 42, 30, 20, O } }, { { 11, 41 } } },
+        { "a frame joins no column", { { 11, 0, 20, D }, { 51, 0, 20, F } }, { { 11 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,6 +109,53 @@ TEST(TableColumns, EditsMoveTheOtherColumnsAsideOrCloseTheGap)
     EXPECT_DOUBLE_EQ(TableColumns(std::vector<TableCell> {}).insert(0, 10).x, 0);
 }
 
+// The delivery note's shape: three columns, a totals row with a caption over the first two and
+// a total under the third, a page footer line over the whole table.
+std::vector<TableCell> withTotals()
+{
+    std::vector<TableCell> cells = abutting();
+    cells.push_back({ 41, 0, 50, O });  // 合计 caption over 货号 and 数量
+    cells.push_back({ 42, 50, 25, O }); // the total under 金额
+    cells.push_back({ 43, 0, 75, F });  // a line under the whole table
+    cells.push_back({ 44, 50, 0, F });  // a vertical line at the 数量|金额 border
+    return cells;
+}
+
+TEST(TableColumns, TheOtherRowsFollowTheColumnsTheyStandIn)
+{
+    const TableColumns t(withTotals());
+    ASSERT_EQ(t.count(), 3);
+    EXPECT_EQ(t.columnOf(42), 2);
+    EXPECT_EQ(t.columnOf(41), -1);
+    EXPECT_EQ(t.columns()[2].right(), 75);
+    struct Case {
+        const char* what;
+        std::vector<CellPlacement> got;
+        std::vector<CellPlacement> want;
+    };
+    const std::vector<Case> cases {
+        { "delete a column under the caption: the caption and the line shrink, the rest close up", t.remove(1),
+            { { 3, 30, 25 }, { 13, 30, 25 }, { 42, 30, 25 }, { 41, 0, 30 }, { 43, 0, 55 }, { 44, 30, 0 } } },
+        { "delete the last column: only the whole-table line shrinks", t.remove(2), { { 43, 0, 50 } } },
+        { "widen a column under the caption", t.resize(0, 40),
+            { { 1, 0, 40 }, { 11, 0, 40 }, { 2, 40, 20 }, { 12, 40, 20 }, { 3, 60, 25 }, { 13, 60, 25 }, { 42, 60, 25 },
+                { 41, 0, 60 }, { 43, 0, 85 }, { 44, 60, 0 } } },
+        { "insert inside the caption: it grows", t.insert(1, 10).shifted,
+            { { 2, 40, 20 }, { 12, 40, 20 }, { 3, 60, 25 }, { 13, 60, 25 }, { 42, 60, 25 }, { 41, 0, 60 }, { 43, 0, 85 },
+                { 44, 60, 0 } } },
+        { "insert at the caption's end: it stays, the total moves", t.insert(2, 10).shifted,
+            { { 3, 60, 25 }, { 13, 60, 25 }, { 42, 60, 25 }, { 43, 0, 85 }, { 44, 60, 0 } } },
+        { "insert before the first: the whole-table line grows, the caption shifts", t.insert(0, 10).shifted,
+            { { 1, 10, 30 }, { 11, 10, 30 }, { 2, 40, 20 }, { 12, 40, 20 }, { 3, 60, 25 }, { 13, 60, 25 },
+                { 42, 60, 25 }, { 41, 10, 50 }, { 43, 0, 85 }, { 44, 60, 0 } } },
+        { "append: the whole-table line grows", t.insert(3, 10).shifted, { { 43, 0, 85 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sorted(c.got), sorted(c.want));
+    }
+}
+
 TEST(TableColumns, PointsAndIdsFindTheirColumn)
 {
     const TableColumns a(abutting());
@@ -113,7 +171,7 @@ TEST(TableColumns, PointsAndIdsFindTheirColumn)
     EXPECT_EQ(a.insertIndexAt(200), 3);
 }
 
-TEST(TableColumns, TheBandsOfATableAreTheDataBandAndTheColumnHeaderAboveIt)
+TEST(TableColumns, TheBandsOfATableAreItsDataBandHeaderAndTheRowsAroundIt)
 {
     engine::Report r;
     const auto band = [&](ElementId id, engine::BandKind kind) {
@@ -126,21 +184,27 @@ TEST(TableColumns, TheBandsOfATableAreTheDataBandAndTheColumnHeaderAboveIt)
     band(2, engine::BandKind::ColumnHeader);
     band(3, engine::BandKind::GroupHeader);
     band(4, engine::BandKind::MasterData);
-    band(5, engine::BandKind::Footer);
-    band(6, engine::BandKind::MasterData);
-    for (const ElementId given : { 2, 4 }) {
+    band(5, engine::BandKind::GroupFooter);
+    band(6, engine::BandKind::Footer);
+    band(7, engine::BandKind::PageFooter);
+    for (const ElementId given : { 2, 3, 4, 5, 6 }) {
         SCOPED_TRACE(given);
         const std::optional<TableBands> t = tableBandsOf(r, given);
         ASSERT_TRUE(t);
         EXPECT_EQ(t->header, 2u);
         EXPECT_EQ(t->data, 4u);
+        // With one data band the page footer holds its page totals.
+        EXPECT_EQ(t->rows, (std::vector<ElementId> { 3, 5, 6, 7 }));
     }
     EXPECT_FALSE(tableBandsOf(r, 1));
-    EXPECT_FALSE(tableBandsOf(r, 3)); // a group header is not a table band
-    EXPECT_FALSE(tableBandsOf(r, 5));
-    const std::optional<TableBands> second = tableBandsOf(r, 6);
+    EXPECT_FALSE(tableBandsOf(r, 7)); // the page footer is a row, not a way into the table
+
+    band(8, engine::BandKind::MasterData);
+    const std::optional<TableBands> second = tableBandsOf(r, 8);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->header, 0u); // a footer stands between it and the header
+    EXPECT_EQ(second->header, 0u); // footers stand between it and the header
+    EXPECT_TRUE(second->rows.empty()); // two tables: the page footer is neither's
+    EXPECT_EQ(tableBandsOf(r, 4)->rows, (std::vector<ElementId> { 3, 5, 6 }));
 }
 
 } // namespace

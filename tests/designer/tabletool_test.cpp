@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace tarnvel::designer {
@@ -144,7 +146,7 @@ TEST(TableTool, DraggingAColumnEdgeResizesItAndTheColumnsRightOfItFollow)
     EXPECT_NEAR(c.obj("货号标题").width, 36, 0.2);
     EXPECT_NEAR(c.x("数量"), 36, 0.2);
     EXPECT_NEAR(c.x("金额标题"), 56, 0.2);
-    EXPECT_EQ(c.x("合计金额"), 50); // the footer is not part of the table
+    EXPECT_NEAR(c.x("合计金额"), 56, 0.2); // the totals row follows its column
     EXPECT_EQ(c.steps(), steps + 1);
 
     // Shift+Right widens the selected column by a step.
@@ -171,6 +173,95 @@ TEST(TableTool, DeletingAColumnClosesTheGapAndUndoBringsItBack)
     EXPECT_EQ(c.savedAndReopened().bands[2].objects.size(), 2u);
     c.document.undoStack()->undo();
     EXPECT_EQ(c.document.report(), before);
+}
+
+// Every row of the shipped delivery note's table, after column edits made with the tool: each
+// column's objects in every row share their left and right edge, no row reaches past the
+// table, and an object over several columns (the totals caption) ends on a column's edge.
+void expectTableWhole(const engine::TemplateDocument& document)
+{
+    const engine::Report& r = document.report();
+    const ElementId data = testing::bandId(document, "明细");
+    const std::optional<TableBands> bands = tableBandsOf(r, data);
+    ASSERT_TRUE(bands);
+    const TableColumns columns(tableCells(r, *bands));
+    ASSERT_GT(columns.count(), 0);
+    const double right = columns.columns().back().right();
+    std::vector<double> edges;
+    for (const TableColumn& column : columns.columns()) {
+        edges.push_back(column.x);
+        edges.push_back(column.right());
+        for (const ElementId id : column.members()) {
+            SCOPED_TRACE(document.object(id)->name);
+            EXPECT_NEAR(document.object(id)->x, column.x, 1e-6);
+            EXPECT_NEAR(document.object(id)->x + document.object(id)->width, column.right(), 1e-6);
+        }
+    }
+    const auto onEdge = [&](double x) {
+        return std::any_of(edges.begin(), edges.end(), [x](double e) { return std::abs(e - x) < 1e-6; });
+    };
+    std::vector<ElementId> rows = bands->rows;
+    rows.push_back(bands->header);
+    rows.push_back(bands->data);
+    for (const ElementId id : rows)
+        for (const engine::ReportObject& o : document.band(id)->objects) {
+            SCOPED_TRACE(o.name);
+            EXPECT_LE(o.x + o.width, right + 1e-6);
+            EXPECT_TRUE(onEdge(o.x) && onEdge(o.x + o.width));
+        }
+}
+
+TEST(TableTool, EveryRowOfTheDeliveryNoteFollowsColumnEditsInOneStepEach)
+{
+    engine::TemplateDocument document;
+    ASSERT_TRUE(document.load(TARNVEL_TEMPLATES_DIR "/prt_1302.fr5").ok());
+    DesignerView view(&document);
+    view.resize(1100, 700);
+    view.show();
+    view.tableTool()->setEnabled(true);
+    QApplication::processEvents();
+    const auto id = [&](const char* name) { return testing::objectId(document, name); };
+    const auto obj = [&](const char* name) { return *document.object(id(name)); };
+    const engine::Report shipped = document.report();
+    const double tableRight = obj("明细备注").x + obj("明细备注").width;
+
+    struct Step {
+        const char* what;
+        const char* select; // a cell of the column
+        std::function<bool(TableTool&)> edit;
+    };
+    const std::vector<Step> steps {
+        // Under the totals caption: the caption shrinks; right of it: the totals move along.
+        { "delete 颜色", "明细颜色", [](TableTool& t) { return t.deleteColumn(); } },
+        { "delete 原价", "合计原价", [](TableTool& t) { return t.deleteColumn(); } },
+        { "widen 商品名称", "列头商品名称", [](TableTool& t) { return t.resizeColumn(60); } },
+        { "move 数量 right", "明细数量", [](TableTool& t) { return t.moveColumn(1); } },
+        { "insert before 金额", "明细金额", [](TableTool& t) { return t.insertColumn(); } },
+        { "delete 备注", "明细备注", [](TableTool& t) { return t.deleteColumn(); } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        view.setSelection({ id(step.select) });
+        const int before = document.undoStack()->count();
+        ASSERT_TRUE(step.edit(*view.tableTool()));
+        EXPECT_EQ(document.undoStack()->count(), before + 1);
+        expectTableWhole(document);
+    }
+    EXPECT_EQ(id("合计颜色") + id("合计原价") + id("合计备注"), 0u); // gone with their columns
+    EXPECT_NEAR(obj("合计金额").x, obj("明细金额").x, 1e-6);
+    EXPECT_NEAR(obj("合计标题").x + obj("合计标题").width, obj("明细单位").x + obj("明细单位").width, 1e-6);
+    // The full-width page footer line follows the table's right edge.
+    EXPECT_NEAR(obj("本页小计").width, obj("明细金额").x + obj("明细金额").width, 1e-6);
+    EXPECT_LT(obj("本页小计").width, tableRight);
+    // The inserted column has its empty totals cell, framed like its neighbours.
+    int totals = 0;
+    for (const engine::ReportObject& o : document.band(testing::bandId(document, "合计"))->objects)
+        totals += o.frame.left ? 1 : 0;
+    EXPECT_EQ(totals, 6); // caption, 数量, 折扣, 单价, the new column, 金额
+
+    while (document.undoStack()->canUndo())
+        document.undoStack()->undo();
+    EXPECT_EQ(document.report(), shipped);
 }
 
 TEST(TableTool, AFieldDroppedOnTheTableBecomesAColumnWhereItFalls)

@@ -1,3 +1,4 @@
+#include "core/catalogue/catalogue.h"
 #include "designer/checkpanel.h"
 #include "designer/designerview.h"
 #include "designer/designerwindow.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -148,6 +150,90 @@ namespace {
         EXPECT_EQ(f.document.report().images.size(), 1u);
         f.document.undoStack()->undo();
         EXPECT_TRUE(f.document.report().images.empty());
+    }
+
+    // Catches a print condition the grid does not offer, does not store, or whose fault the dock
+    // does not name; the expression editor opens on it as on a lone expression.
+    TEST(CheckDockTest, APrintConditionIsEditedInTheGridAndChecked)
+    {
+        DesignerFixture f;
+        f.window->show();
+        const engine::ElementId amount = objectId(f.document, "金额");
+        f.window->setSelection({ amount });
+        PropertyModel* grid = f.window->propertyModel();
+        const QModelIndex when = grid->indexOfKey("printWhen");
+        ASSERT_TRUE(when.isValid());
+        EXPECT_EQ(grid->index(when.row(), 0, when.parent()).data().toString(), QStringLiteral("打印条件"));
+        ASSERT_TRUE(grid->setData(when, QStringLiteral("B.\"金额\" >")));
+        EXPECT_EQ(f.document.object(amount)->printWhen, "B.\"金额\" >");
+        f.window->checkPanel()->recheck();
+        ASSERT_EQ(f.window->checkPanel()->findings().size(), 1u);
+        EXPECT_NE(f.window->checkPanel()->findings()[0].where.find("打印条件"), std::string::npos);
+        ASSERT_TRUE(grid->setData(when, QStringLiteral("B.\"金额\" > 0")));
+        f.window->checkPanel()->recheck();
+        EXPECT_TRUE(f.window->checkPanel()->findings().empty());
+        const QModelIndex style = grid->indexOfKey("styleWhen");
+        EXPECT_TRUE(style.isValid());
+        f.document.undoStack()->setClean();
+    }
+
+    // A designer window on a shipped template, as a design session opens it: the fields the
+    // check holds the template against are those printing defines.
+    struct ShippedDesigner {
+        explicit ShippedDesigner(const QString& file)
+        {
+            QApplication::setQuitOnLastWindowClosed(false);
+            (void)engine::registerReportFunctions(functions);
+            testing::fillSampleTables(tables);
+            EXPECT_TRUE(document.load((QStringLiteral(TARNVEL_TEMPLATES_DIR "/") + file).toStdString()).ok());
+            window = std::make_unique<DesignerWindow>(&document,
+                DesignerData { &tables, { "A", "B" }, nullptr, {}, print::printFieldNames(file.toStdString()) }, functions,
+                [](engine::TemplateDocument&, bool) { return true; });
+        }
+        engine::FunctionRegistry functions;
+        ReportTables tables;
+        engine::TemplateDocument document;
+        std::unique_ptr<DesignerWindow> window;
+    };
+
+    // Catches a shipped template that the designer's 检查 dock calls wrong (the receipt's
+    // "销售部门" it prints, checked against the design tables that lack it).
+    TEST(CheckDockTest, EveryShippedTemplateChecksClean)
+    {
+        const QStringList files = QDir(QStringLiteral(TARNVEL_TEMPLATES_DIR)).entryList({ QStringLiteral("*.fr5") }, QDir::Files);
+        EXPECT_EQ(files.size(), 28);
+        for (const QString& file : files) {
+            SCOPED_TRACE(file.toStdString());
+            ShippedDesigner d(file);
+            d.window->checkPanel()->recheck();
+            for (const engine::CheckFinding& f : d.window->checkPanel()->findings())
+                ADD_FAILURE() << engine::findingLine(f);
+        }
+    }
+
+    // Catches a QR code that prints over another band's text while the dock says nothing: on the
+    // receipt, a 16 mm code in the title band reaches down over the document number.
+    TEST(CheckDockTest, AQrCodeReachingOverTheHeaderIsFound)
+    {
+        ShippedDesigner d(QStringLiteral("prt_1201.fr5"));
+        engine::ReportObject code;
+        code.name = "二维码";
+        code.kind = engine::ObjectKind::Barcode;
+        code.symbology = engine::Symbology::QrCode;
+        code.text = "[A.\"单据号\"]";
+        code.x = 56;
+        code.width = code.height = 16;
+        const engine::ElementId id = d.document.addObject(testing::bandId(d.document, "标题"), code);
+        ASSERT_NE(id, 0u);
+        d.window->checkPanel()->recheck();
+        bool found = false;
+        for (const engine::CheckFinding& f : d.window->checkPanel()->findings())
+            found = found || (f.element == id && f.issue == engine::CheckIssue::ObjectsOverlap
+                                 && f.message.find("表头 · 表头1") != std::string::npos);
+        EXPECT_TRUE(found);
+        d.document.undoStack()->undo();
+        d.window->checkPanel()->recheck();
+        EXPECT_TRUE(d.window->checkPanel()->findings().empty());
     }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "designer/designerwindow.h"
+#include "designer/program/designerprogram.h"
 #include "designer/widthfit.h"
+#include "designer/widthfitdialog.h"
+#include "engine/layout/objectdrawing.h"
+#include "engine/reportengine.h"
 #include "designerfixture.h"
 
 #include <QAction>
@@ -14,6 +18,8 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tarnvel::designer {
 namespace {
@@ -117,27 +123,37 @@ TEST(WidthFit, KeepsEveryEdgeInsideTheNewWidthAndListsNarrowedBarcodes)
     }
 }
 
-TEST(WidthFit, AHeadingCutAtItsScaledSizeGetsSmallerDownToTheLeastAndIsListedOnlyWhenStillCut)
+TEST(WidthFit, AHeadingCutAtItsScaledSizeWrapsOrGetsSmallerAndIsListedWhenStillCutOrBelowTheLeast)
 {
     struct Case {
         const char* what;
         const char* text;
         double minPt;
         double wantPt;
+        double cutAbove;
+        double wrappedAbove;
         const char* listedWord; // nullptr: nothing listed
+        bool wraps;
     };
-    // Halved: 12 pt becomes 6; the measure says the text is cut above 5 pt.
+    // Halved: 12 pt becomes 6; the measure says the text is cut above `cutAbove` pt on one line
+    // and, wrapped, above `wrappedAbove` (its row's height taking two lines).
     const std::vector<Case> cases {
-        { "a heading shrinks below the scaled size until it fits", "序号", 4, 5, nullptr },
-        { "held at the least size and listed as cut", "序号", 5.5, 5.5, "截断" },
-        { "an expression is not measured: only the least size is listed", "[B.\"序号\"]", 7, 7, "可能放不下" },
+        { "a heading shrinks below the scaled size until it fits", "序号", 4, 5, 5, 0, nullptr, false },
+        { "below the least size, to the floor, and said so", "序号", 5.5, 5, 5, 0, "小于最小字号", false },
+        { "cut even at the floor: held there and listed as cut", "序号", 5.5, 5, 4, 0, "截断", false },
+        { "a heading that does not wrap wraps where its row has the height", "序号", 5.5, 6, 4, 6, nullptr, true },
+        { "an expression is not measured: only the least size is listed", "[B.\"序号\"]", 7, 7, 5, 0, "可能放不下", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         engine::ReportObject o = object("列头序号", engine::ObjectKind::Text, 0, 8, 12);
         o.text = c.text;
+        o.wordWrap = false;
         const engine::Report r = oneBand({ o });
-        const WidthFit fit = planWidthFit(r, 200, 100, c.minPt, [](const engine::ReportObject& f) { return f.font.sizePt > 5 + 1e-9; });
+        const WidthFit fit = planWidthFit(r, 200, 100, c.minPt, [&](const engine::ReportObject& f) {
+            return f.font.sizePt > (f.wordWrap ? c.wrappedAbove : c.cutAbove) + 1e-9;
+        });
+        EXPECT_EQ(!fit.wrapped.empty(), c.wraps);
         ASSERT_EQ(fit.fonts.size(), 1u);
         EXPECT_DOUBLE_EQ(fit.fonts[0].second.sizePt, c.wantPt);
         if (c.listedWord) {
@@ -146,6 +162,58 @@ TEST(WidthFit, AHeadingCutAtItsScaledSizeGetsSmallerDownToTheLeastAndIsListedOnl
         } else {
             EXPECT_TRUE(fit.unfitted.empty());
         }
+    }
+}
+
+// The texts a prepared report prints on its first page.
+std::vector<std::string> printedTexts(const engine::PreparedReport& pages)
+{
+    std::vector<std::string> out;
+    for (const engine::Primitive& item : pages.pages.front().items)
+        if (item.kind == engine::Primitive::Kind::Text)
+            out.push_back(pages.strings[item.ref]);
+    return out;
+}
+
+// Catches a fit to the 58 mm roll that cuts a heading ("数量" printed as "数"): every literal
+// text of the shipped receipts prints whole after the fit, or the fit lists it.
+TEST(WidthFit, TheShippedReceiptsFittedTo58mmPrintEveryHeadingWhole)
+{
+    for (const char* file : { "prt_1201.fr5", "prt_1210.fr5", "prt_1208.fr5" }) {
+        SCOPED_TRACE(file);
+        engine::TemplateDocument document;
+        ASSERT_TRUE(document.load(std::string(TARNVEL_TEMPLATES_DIR "/") + file).ok());
+        const double from = printableWidth(document.report().page);
+        ASSERT_TRUE(document.setPageProperty("paper", std::string("Roll58")).ok());
+        const double to = printableWidth(document.report().page);
+        document.undoStack()->undo();
+        engine::ObjectDrawing pictures;
+        const WidthFit fit = planWidthFit(document.report(), from, to, WidthFitDialog::DefaultMinFontPt,
+            [&](const engine::ReportObject& o) { return pictures.textOverflows(o); });
+        applyWidthFit(document, fit, QStringLiteral("适应纸张宽度"));
+        ASSERT_TRUE(document.setPageProperty("paper", std::string("Roll58")).ok());
+
+        QTemporaryDir folder;
+        const std::string path = folder.filePath(QString::fromLatin1(file)).toStdString();
+        ASSERT_TRUE(document.save(path).ok());
+        ReportTables tables;
+        catalogueTables(QString::fromLatin1(file), tables);
+        engine::FunctionRegistry functions;
+        ASSERT_TRUE(engine::registerReportFunctions(functions).ok());
+        engine::ReportEngine printer(tables, functions);
+        ASSERT_TRUE(printer.load(path).ok());
+        ASSERT_TRUE(printer.prepare().ok());
+        const std::vector<std::string> printed = printedTexts(printer.prepared());
+        for (const engine::Band& band : document.report().bands)
+            for (const engine::ReportObject& o : band.objects) {
+                if (o.kind != engine::ObjectKind::Text || o.text.empty() || o.text.find('[') != std::string::npos)
+                    continue;
+                const bool listed = std::any_of(fit.unfitted.begin(), fit.unfitted.end(),
+                    [&](const QString& line) { return line.contains(QString::fromStdString(o.name)); });
+                const bool whole = std::find(printed.begin(), printed.end(), o.text) != printed.end();
+                EXPECT_TRUE(whole || listed) << o.name << " “" << o.text << "” printed cut";
+            }
+        EXPECT_NE(std::find(printed.begin(), printed.end(), "数量"), printed.end());
     }
 }
 

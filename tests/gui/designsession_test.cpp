@@ -149,7 +149,10 @@ TEST(DesignSessionTest, SessionWhileRunningHoldsTheQueueAndResumesIt)
             const auto job = s.cloud.enqueue({ .progid = 1302 });
             ASSERT_TRUE(job.ok()) << job.error().text();
             noteno = job->noteno;
-            QTest::qWait(2500); // more than two check intervals
+            // For more than two check intervals no check may start.
+            const std::size_t checks = s.cloud.journal("backprintlist").size();
+            EXPECT_FALSE(QTest::qWaitFor([&] { return s.cloud.journal("backprintlist").size() > checks; }, 2500))
+                << "a check ran during the design session";
             timerOffWhileOpen = !w.timer1().isActive() && !w.service()->queueRunning();
             printedWhileOpen = !s.cloud.journal("overbackprint").empty();
         });

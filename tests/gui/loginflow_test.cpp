@@ -175,7 +175,8 @@ TEST(LoginFlowTest, AutomaticConnectionRunsOnceAndHidesTheWindow)
     // Restored from the tray: nothing is read again and no second login starts.
     w.muShowClick();
     EXPECT_FALSE(w.timer2().isActive());
-    QTest::qWait(700);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return s.cloud.journal("employelogin").size() > 1; }, 700))
+        << "a second login started";
     EXPECT_EQ(s.cloud.journal("employelogin").size(), 1u);
 }
 

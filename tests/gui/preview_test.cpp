@@ -176,7 +176,10 @@ TEST(PreviewTest, StopDuringACheckFinishesTheJobInHandOnly)
     EXPECT_EQ(acknowledgedWhileOpen, 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !h.s.window().loginState().running; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !h.acknowledged().empty(); }, 5000));
-    QTest::qWait(1500); // longer than the check interval: no further check may start
+    // For longer than the check interval no further check may start.
+    const std::size_t checks = h.s.cloud.journal("backprintlist").size();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return h.s.cloud.journal("backprintlist").size() > checks; }, 1500))
+        << "a check started after the stop";
     EXPECT_EQ(h.previews, 1);
     EXPECT_EQ(h.acknowledged(), std::vector<std::int64_t> { h.first->id });
     ASSERT_EQ(h.s.cloud.queue().size(), 1u);
@@ -213,6 +216,27 @@ TEST(PreviewTest, ExitWaitsForTheJobInHand)
     EXPECT_EQ(h.s.cloud.queue().size(), 1u);
 }
 
+// Catches the deadlock behind a pause taken in a queued signal's slot while the check in hand
+// waited for its preview: the wait's event pump must answer a call posted to this thread before
+// the slot began (the glib event loop's processEvents() alone does not, there). Both events are
+// queued before the loop runs, as on a loaded machine.
+TEST(PreviewTest, TheWaitOfAPauseAnswersCallsPostedBeforeTheSlotThatWaits)
+{
+    QObject bridge;
+    bool answered = false;
+    std::optional<bool> answeredWhileWaiting;
+    QMetaObject::invokeMethod(
+        &bridge, [&] {
+            for (int i = 0; i < 50 && !answered; ++i)
+                tarnvel::app::keepEventsGoing();
+            answeredWhileWaiting = answered;
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&bridge, [&] { answered = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answeredWhileWaiting.has_value(); }, 5000));
+    EXPECT_TRUE(*answeredWhileWaiting) << "the wait would never have ended";
+}
+
 // Catches a pause of the queue that deadlocks while the check in hand waits for its preview (the
 // pause is asked for on the thread that shows it), one that returns before that check has ended,
 // a check that starts while the queue is paused, and a queue that does not run on after the release.
@@ -244,7 +268,10 @@ TEST(PreviewTest, PausingTheQueueWhileAPreviewIsDueFinishesThatCheckFirst)
     EXPECT_EQ(previews, 1);
     EXPECT_FALSE(w.service()->queueRunning());
     ASSERT_TRUE(s.cloud.enqueue({ .progid = 1302 }).ok());
-    QTest::qWait(2500); // more than two check intervals
+    // For more than two check intervals no check may start.
+    const std::size_t checks = s.cloud.journal("backprintlist").size();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return s.cloud.journal("backprintlist").size() > checks; }, 2500))
+        << "a check ran while the queue was paused";
     EXPECT_EQ(previews, 1) << "a check ran while the queue was paused";
     EXPECT_FALSE(w.timer1().isActive());
 
@@ -316,7 +343,8 @@ TEST(PreviewTest, TheHistoryDialogReprintsWithoutASecondAcknowledgement)
     const QString reprinted = QStringLiteral(" 重打 ") + QString::fromStdString(job->noteno) + QStringLiteral(" ... ok");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.endsWith(reprinted); }), 2)
         << w.log()->toPlainText().toStdString();
-    QTest::qWait(300);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return s.cloud.journal("overbackprint").size() > 1; }, 300))
+        << "a reprint was acknowledged";
     EXPECT_EQ(s.cloud.journal("overbackprint").size(), 1u) << "a reprint was acknowledged";
 }
 

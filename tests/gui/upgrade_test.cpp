@@ -86,8 +86,8 @@ TEST(UpgradeWindow, MenuReportsNoUpdateAndFailuresInTheDialog)
     app::UpgradeDialog* dialog = w.upgradeFlow()->dialog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.host.requests("/telvarix.inf") == 1; }, 15000));
     ASSERT_TRUE(waitIdle(w));
-    QTest::qWait(50);
-    EXPECT_FALSE(dialog->isVisible()) << "the check at start says nothing when there is no update";
+    EXPECT_FALSE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 50))
+        << "the check at start says nothing when there is no update";
 
     w.muLineupdateClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 15000));
@@ -122,7 +122,7 @@ TEST(UpgradeWindow, AnInstalledPackageLeavesUpgradesToTheSystemsUpdates)
     setup.settings = tarnvel::testsupport::recordingStore();
     app::TFormtelvarif w(setup);
     w.show();
-    QTest::qWait(200);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return w.upgradeFlow()->controller()->busy(); }, 200)) << "it checked at start";
     EXPECT_FALSE(w.upgradeFlow()->controller()->busy());
 
     app::UpgradeDialog* dialog = w.upgradeFlow()->dialog();

@@ -1,11 +1,13 @@
 #include "app/activitylog.h"
 #include "app/exitconfirmation.h"
+#include "app/historydialog.h"
 #include "app/loginbar.h"
 #include "app/optionsbar.h"
 #include "app/servicethread.h"
 #include "app/startup.h"
 #include "app/systemmenu.h"
 #include "app/trayicon.h"
+#include "app/upgradedialog.h"
 #include "platform/autostartentry.h"
 #include "platform/singleinstance.h"
 #include "windowharness.h"
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
@@ -212,3 +215,21 @@ TEST(WindowShellTest, AnUnreadablePrintJournalIsToldInTheLog)
     ::close(journalSocket);
 }
 #endif
+
+// Catches a dialog of the window that opens taller or wider than a 1366 × 768 screen (its task
+// bar and title bar taken off), so that its buttons would be off the screen.
+TEST(WindowShellTest, TheWindowsDialogsFitA1366By768Screen)
+{
+    QTemporaryDir folder;
+    tarnvel::app::HistoryDialog history(folder.path(), [](const QString&, const QString&) {}, nullptr);
+    tarnvel::app::UpgradeDialog upgrade;
+    for (QWidget* dialog : std::initializer_list<QWidget*> { &history, &upgrade }) {
+        dialog->show();
+        QApplication::processEvents();
+        for (const QSize size : { dialog->size(), dialog->minimumSizeHint() }) {
+            EXPECT_LE(size.width(), 1366) << dialog->metaObject()->className();
+            EXPECT_LE(size.height(), 768 - 40 - 32) << dialog->metaObject()->className();
+        }
+        dialog->close();
+    }
+}

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -112,6 +115,54 @@ namespace {
                 ADD_FAILURE() << problem;
         }
         EXPECT_EQ(generated, loadedFiles());
+    }
+
+    // The template files in `folder`, by name.
+    std::set<std::string> templatesIn(const std::filesystem::path& folder)
+    {
+        std::set<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".fr5")
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // Catches a template that drops out of the build or the package while the generator still
+    // makes it (a hand-kept list in the build once lost one with every test green), and a name
+    // the manifest still lists after the generator stopped making it: the manifest's names, the
+    // program folder the build fills and an install hold exactly the generated templates, the
+    // copies byte for byte.
+    TEST(InstalledTemplates, TheBuildAndAnInstallHoldExactlyTheGeneratedTemplates)
+    {
+        std::set<std::string> generated;
+        for (const DefaultTemplate& t : defaultTemplates())
+            generated.insert(t.fileName);
+
+        std::set<std::string> manifestNames;
+        std::istringstream manifest(readFile(Folder / ManifestName));
+        for (std::string line; std::getline(manifest, line);)
+            if (const auto gap = line.find("  "); gap != std::string::npos)
+                manifestNames.insert(line.substr(gap + 2));
+        EXPECT_EQ(manifestNames, generated);
+
+        const QTemporaryDir work;
+        ASSERT_TRUE(work.isValid());
+        const std::filesystem::path prefix = work.path().toStdString();
+        QProcess install;
+        install.start(QStringLiteral(TARNVEL_CMAKE_COMMAND),
+            { QStringLiteral("--install"), QStringLiteral(TARNVEL_BUILD_DIR), QStringLiteral("--component"),
+                QStringLiteral("templates"), QStringLiteral("--prefix"), QString::fromStdString(prefix.string()) });
+        ASSERT_TRUE(install.waitForFinished(60000));
+        ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+        const std::filesystem::path installed = prefix / TARNVEL_INSTALL_DATADIR / "telvarix";
+        EXPECT_EQ(templatesIn(installed), generated);
+        for (const std::string& name : generated) {
+            EXPECT_TRUE(readFile(installed / name) == readFile(Folder / name)) << name << " differs from the shipped file";
+            // The build's program folder keeps a copy the designer changed there: only its presence counts.
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TARNVEL_BIN_DIR) / name)) << name;
+        }
+        EXPECT_TRUE(readFile(installed / ManifestName) == readFile(Folder / ManifestName));
     }
 
 } // namespace

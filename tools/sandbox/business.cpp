@@ -1,5 +1,7 @@
 #include "tools/sandbox/business.h"
 
+#include "tools/sandbox/doctypes.h"
+
 #include "core/api/envelope.h"
 
 #include <algorithm>
@@ -268,11 +270,6 @@ void addArticles(Business& b, Rng& rng)
     }
 }
 
-struct TypeSetup {
-    std::int64_t progid;
-    const char* prefix;
-};
-
 // Line counts of the documents of each type: single lines, exact multiples of 10 (one more
 // empty page for the client), and one long document for some types.
 std::vector<int> lineCounts(std::int64_t progid)
@@ -285,27 +282,6 @@ std::vector<int> lineCounts(std::int64_t progid)
     if (progid == 1102)
         counts.push_back(120);
     return counts;
-}
-
-bool isRetail(std::int64_t p)
-{
-    return p == 1201 || p == 1210;
-}
-bool isWholesale(std::int64_t p)
-{
-    return p == 1302 || p == 1303 || p == 1309 || p == 1308 || p == 1301;
-}
-bool isPurchase(std::int64_t p)
-{
-    return p == 1101 || p == 1102 || p == 1103;
-}
-bool isReturn(std::int64_t p)
-{
-    return p == 1303 || p == 1103;
-}
-bool usesSupplier(std::int64_t p)
-{
-    return isPurchase(p) || p == 1601;
 }
 
 std::vector<Line> makeLines(const Business& b, Rng& rng, std::int64_t progid, int count)
@@ -416,7 +392,7 @@ void addPayments(Document& d, Rng& rng)
 }
 
 Document makeDocument(
-    const Business& b, Rng& rng, const TypeSetup& setup, int seq, int lineCount, std::int64_t id)
+    const Business& b, Rng& rng, const DocType& setup, int seq, int lineCount, std::int64_t id)
 {
     Document d;
     d.progid = setup.progid;
@@ -490,26 +466,9 @@ Document makeDocument(
 
 void addDocuments(Business& b, Rng& rng)
 {
-    const std::vector<TypeSetup> types {
-        { 1607, "SK" },
-        { 1601, "FK" },
-        { 1501, "PD" },
-        { 1402, "DC" },
-        { 1403, "DR" },
-        { 1101, "CD" },
-        { 1102, "CR" },
-        { 1103, "CT" },
-        { 1309, "PH" },
-        { 1302, "PF" },
-        { 1303, "PT" },
-        { 1308, "TS" },
-        { 1301, "KD" },
-        { 1201, "LS" },
-        { 1210, "SC" },
-    };
     std::int64_t id = 81001;
-    for (const TypeSetup& setup : types) {
-        std::vector<int> counts = (setup.progid == 1607 || setup.progid == 1601)
+    for (const DocType& setup : docTypes()) {
+        std::vector<int> counts = setup.trade == Trade::Money
             ? std::vector<int> { 0, 0, 0 }
             : lineCounts(setup.progid);
         for (std::size_t i = 0; i < counts.size(); ++i)

@@ -36,15 +36,6 @@ Json discountJson(int percent)
     return static_cast<double>(percent) / 100.0;
 }
 
-bool isRetail(std::int64_t p)
-{
-    return p == 1201 || p == 1210;
-}
-bool usesSupplier(std::int64_t p)
-{
-    return p == 1101 || p == 1102 || p == 1103 || p == 1601;
-}
-
 const Article& articleOf(const Business& b, const Line& line)
 {
     return b.articles[static_cast<std::size_t>(line.article)];
@@ -160,36 +151,6 @@ double copies(const LabelRow& row)
 }
 
 } // namespace
-
-const std::vector<DocType>& docTypes()
-{
-    static const std::vector<DocType> types {
-        { 1607, "getincomecurrbyidx", "", false },
-        { 1601, "getpaycurrbyidx", "", false },
-        { 1501, "gettempcheckhbyidx", "tempcheckm", true },
-        { 1402, "getallotouthbyidx", "allotoutm", true },
-        { 1403, "getallotinhbyidx", "allotinm", true },
-        { 1101, "getprovorderhbyidx", "provorderm", true },
-        { 1102, "getwareinhbyidx", "wareinm", true },
-        { 1103, "getwareinhbyidx", "wareinm", true },
-        { 1309, "getwarepeihbyidx", "warepeim", true },
-        { 1302, "getwareouthbyidx", "wareoutm", true },
-        { 1303, "getwareouthbyidx", "wareoutm", true },
-        { 1308, "getrefundaskhbyidx", "refundoutm", true },
-        { 1301, "getcustorderhbyidx", "custorderm", true },
-        { 1201, "getwaresalehbyidx", "wareoutm", false },
-        { 1210, "getshopsalehbyidx", "shopsalem", false },
-    };
-    return types;
-}
-
-const DocType* docType(std::int64_t progid)
-{
-    for (const DocType& t : docTypes())
-        if (t.progid == progid)
-            return &t;
-    return nullptr;
-}
 
 std::vector<std::int64_t> progidsOfHeaderAction(std::string_view action)
 {

@@ -2,6 +2,7 @@
 
 #include "core/common/result.h"
 #include "tools/sandbox/business.h"
+#include "tools/sandbox/doctypes.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -15,15 +16,6 @@ namespace tarnvel::sandbox {
 
 using Json = nlohmann::json;
 
-struct DocType {
-    std::int64_t progid;
-    const char* headerAction;
-    const char* table; // detail table name; empty for the header-only money documents
-    bool across; // has a size-across layout
-};
-
-const std::vector<DocType>& docTypes();
-const DocType* docType(std::int64_t progid);
 // The program ids whose header the action answers (1102/1103 and 1302/1303 share one).
 std::vector<std::int64_t> progidsOfHeaderAction(std::string_view action);
 // The program ids whose detail rows are kept under a table name ("wareoutm": 1302, 1303, 1201).

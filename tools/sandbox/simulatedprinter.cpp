@@ -3,6 +3,7 @@
 #include "tools/printersim/statusanswer.h"
 #include "tools/sandbox/sandboxerror.h"
 
+#include <QBuffer>
 #include <QString>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -454,6 +455,23 @@ std::string SimulatedPrinter::Impl::writePage(const QImage& image)
     return name;
 }
 
+namespace {
+
+// Qt makes its image-format plugins on the thread that first writes an image and destroys them at
+// the program's exit. Made on a connection's thread, which has ended by then, their teardown read
+// freed memory (a "corrupted double-linked list" abort at exit); written once on the thread that
+// starts the printers, they belong to a thread that outlives them.
+void loadImageWriters()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QBuffer buffer;
+        (void)QImage(1, 1, QImage::Format_Mono).save(&buffer, "PNG");
+    });
+}
+
+} // namespace
+
 SimulatedPrinter::SimulatedPrinter(PrinterOptions options)
     : m_impl(std::make_unique<Impl>())
 {
@@ -481,6 +499,7 @@ Result<int> SimulatedPrinter::start(int port)
         if (error)
             return makeError(
                 SandboxError::Folder, "cannot create the printer's folder", impl.options.folder);
+        loadImageWriters();
         impl.nextPage = highestPageNumber(
                             impl.options.folder, printersim::protocolName(impl.options.protocol))
             + 1;

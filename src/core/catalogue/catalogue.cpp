@@ -110,6 +110,21 @@ const DocumentType* typeForTemplate(std::string_view fileName)
     return nullptr;
 }
 
+std::optional<std::map<std::string, std::vector<std::string>>> printFieldNames(std::string_view fileName)
+{
+    const DocumentType* type = typeForTemplate(fileName);
+    if (!type)
+        return std::nullopt;
+    std::map<std::string, std::vector<std::string>> out;
+    for (const char* dataset : { "A", "B", "C", "D" })
+        if (const std::vector<FieldSpec>* fields = type->printFields(dataset)) {
+            std::vector<std::string>& names = out[dataset];
+            for (const FieldSpec& f : *fields)
+                names.push_back(f.name);
+        }
+    return out;
+}
+
 std::string templateFileName(Layout layout, std::int64_t progid)
 {
     return (layout == Layout::Standard ? "prt_" : "prth_") + std::to_string(progid) + ".fr5";

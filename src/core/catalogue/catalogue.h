@@ -4,6 +4,8 @@
 #include "core/memtable/memtable.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,6 +84,21 @@ struct MenuPlace {
     std::string item; // the menu item's name: "mu_pf", "muBarprint"
 };
 
+// What a type's default template shows beyond its tables (the template generator reads it; the
+// service does not).
+enum class FormKind {
+    Business, // header fields, a framed detail table, totals, settlement and signatures
+    Receipt,  // a roll receipt
+    Payment,  // a money document: header fields, the amount in capitals, no detail lines
+};
+
+struct PaperForm {
+    FormKind kind = FormKind::Business;
+    bool amountInWords = false; // money the parties settle: the total also in capitals
+    bool receiverSigns = false; // goods change hands: the receiver ("收货人") signs
+    bool moneyReceived = false; // a payment the account receives (收款), not one it makes
+};
+
 // One row of the catalogue: a program id in one layout.
 struct DocumentType {
     std::int64_t progid = 0;
@@ -104,6 +121,7 @@ struct DocumentType {
     bool sendsHzfs = true;            // detail pages carry the aggregation choice
     bool printSettingsHouseid = true; // getprintcsx carries the header's HOUSEID
     bool retailWords = false;         // a failed page appends "err4", failed output "err5"
+    PaperForm form {};
     // What the template's design session fills: its tables with sample records, built when a
     // session asks for them (a service that only prints never does). None: no design session.
     design::TableBuilder design {};
@@ -135,6 +153,12 @@ std::vector<const DocumentType*> designMenu();
 // The row whose template file this is ("prt_1302.fr5", "prth_1302.fr5", "prt_1015.fr5");
 // nothing for a file no job loads.
 const DocumentType* typeForTemplate(std::string_view fileName);
+
+// The field names the print routines define for a template, by dataset ("A".."D"; a dataset the
+// jobs do not fill is not listed): what a template may name and print. The template check, in
+// the designer and over the shipped templates, takes them from here. Nothing for a file no job
+// loads.
+std::optional<std::map<std::string, std::vector<std::string>>> printFieldNames(std::string_view fileName);
 
 // The template file name of a type in a layout: "prt_1302.fr5", "prth_1302.fr5".
 std::string templateFileName(Layout layout, std::int64_t progid);

@@ -330,9 +330,11 @@ std::vector<DocumentType> standardRows()
     };
     c.push_back({ .progid = 1607, .caption = "销售收款", .menu = { 2, 4, "mu_incomecurr" }, .headerAction = "getincomecurrbyidx",
         .fieldlist = moneyList(true), .showbalcurr = true, .header = moneyHeader(true),
+        .form = { .kind = FormKind::Payment, .amountInWords = true, .moneyReceived = true },
         .design = [](const DocumentType&) { return design::paymentTables(true); } });
     c.push_back({ .progid = 1601, .caption = "采购付款", .menu = { 2, 5, "mu_paycurr" }, .headerAction = "getpaycurrbyidx",
         .fieldlist = moneyList(false), .showbalcurr = true, .header = moneyHeader(false),
+        .form = { .kind = FormKind::Payment, .amountInWords = true },
         .design = [](const DocumentType&) { return design::paymentTables(false); } });
 
     const auto stockDetail = [](bool retail) {
@@ -352,11 +354,13 @@ std::vector<DocumentType> standardRows()
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.TOHOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
             "B.houseNAME,a.totalamt,a.totalcurr", .header = transferHeader(true), .detailTable = "allotoutm",
         .detail = stockDetail(true),
+        .form = { .receiverSigns = true },
         .design = [](const DocumentType&) { return design::transferTables(true); } });
     c.push_back({ .progid = 1403, .caption = "调拨入库单", .menu = { 2, 2, "mu_Dbrk" }, .headerAction = "getallotinhbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.fromHOUSEID,a.HANDNO,a.REMARK,a.OPERANT,"
             "a.CHECKMAN,B.houseNAME,a.totalamt,a.totalcurr", .header = transferHeader(false),
         .detailTable = "allotinm", .detail = stockDetail(false),
+        .form = { .receiverSigns = true },
         .design = [](const DocumentType&) { return design::transferTables(false); } });
 
     const auto purchaseDetail = [](std::int64_t progid) {
@@ -382,21 +386,25 @@ std::vector<DocumentType> standardRows()
     c.push_back({ .progid = 1101, .caption = "采购订单", .menu = { 1, 1, "mu_cgdh" }, .headerAction = "getprovorderhbyidx",
         .fieldlist = PurchaseOrderList, .header = purchaseOrderHeader(), .headerKeys = { "PROVID" },
         .further = { Further::PayBalTime }, .detailTable = "provorderm", .detail = purchaseDetail(1101),
+        .form = { .amountInWords = true },
         .design = [](const DocumentType&) { return design::purchaseOrderTables(); } });
     c.push_back({ .progid = 1102, .caption = "采购入库单", .menu = { 1, 2, "mu_cg" }, .headerAction = "getwareinhbyidx",
         .fieldlist = PurchaseList, .header = purchaseHeader(true),
         .further = { Further::WareinPay, Further::PayBalNoteno }, .detailTable = "wareinm",
         .detail = purchaseDetail(1102),
+        .form = { .amountInWords = true, .receiverSigns = true },
         .design = [](const DocumentType&) { return design::purchaseReceiptTables(); } });
     c.push_back({ .progid = 1103, .caption = "采购退货单", .menu = { 1, 3, "mu_cgth" }, .headerAction = "getwareinhbyidx",
         .fieldlist = PurchaseList, .header = purchaseHeader(false), .further = { Further::PayBalNoteno },
         .detailTable = "wareinm", .detail = purchaseDetail(1103),
+        .form = { .amountInWords = true, .receiverSigns = true },
         .design = [](const DocumentType&) { return design::purchaseReturnTables(); } });
     c.push_back({ .progid = 1309, .caption = "配货单", .menu = { 0, 6, "mu_peihuo" }, .headerAction = "getwarepeihbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,"
             "b.address,b.tel,b.linkman,b.mobile,b.remark as custremark,b.custname,c.housename,a.totalamt,a.totalcurr,"
             "d.dptname", .header = pickingHeader(false), .headerKeys = { "HOUSEID" },
         .further = { Further::PrintSettings }, .detailTable = "warepeim", .detail = purchaseDetail(1309),
+        .form = { .receiverSigns = true },
         .design = [](const DocumentType&) { return design::pickingTables(); } });
     c.push_back({ .progid = 1302, .caption = "批发出库单", .menu = { 0, 3, "mu_pf" }, .headerAction = "getwareouthbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HOUSEID,a.statetag,a.HANDNO,a.REMARK,a.OPERANT,"
@@ -407,6 +415,7 @@ std::vector<DocumentType> standardRows()
         .detail = standardDetails({ "货号", "商品名称", "单位", "品牌", "类型", "规格", "货位", "区位", "厂家编码",
             "尺码组", "销售类型", "颜色", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码",
             "条形码", "特价", "批发价", "打包价", "售价1", "售价2", "售价3", "备注" }),
+        .form = { .amountInWords = true, .receiverSigns = true },
         .design = [](const DocumentType&) { return design::deliveryTables(); } });
     c.push_back({ .progid = 1303, .caption = "批发退货单", .menu = { 0, 4, "mu_pfth" }, .headerAction = "getwareouthbyidx",
         .fieldlist = ReturnList, .header = wholesaleHeader(false, false), .headerKeys = { "HOUSEID" },
@@ -414,6 +423,7 @@ std::vector<DocumentType> standardRows()
         .detail = standardDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
             "厂家编码", "尺码组", "销售类型", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码",
             "条形码", "特价", "备注" }),
+        .form = { .amountInWords = true, .receiverSigns = true },
         .design = [](const DocumentType&) { return design::returnNoteTables(); } });
     const auto customerDetail = [] {
         return standardDetails({ "货号", "商品名称", "单位", "品牌", "类型", "规格", "货位", "区位",
@@ -423,10 +433,12 @@ std::vector<DocumentType> standardRows()
     c.push_back({ .progid = 1308, .caption = "退货申请单", .menu = { 0, 7, "mu_thsq" }, .headerAction = "getrefundaskhbyidx",
         .fieldlist = CustomerList, .header = customerHeader(false), .detailTable = "refundoutm",
         .detail = customerDetail(),
+        .form = { .amountInWords = true },
         .design = [](const DocumentType&) { return design::customerTables(false); } });
     c.push_back({ .progid = 1301, .caption = "客户订单", .menu = { 0, 5, "mu_khdh" }, .headerAction = "getcustorderhbyidx",
         .fieldlist = CustomerList, .header = customerHeader(true), .headerKeys = { "CUSTID" },
         .further = { Further::IncomeBalTime }, .detailTable = "custorderm", .detail = customerDetail(),
+        .form = { .amountInWords = true },
         .design = [](const DocumentType&) { return design::customerTables(true); } });
     const std::string retailTail
         = ",b.vipno,b.balcurr,b.balcent,a.CENT,a.totalamt,a.totalcurr,a.freecurr,"
@@ -439,6 +451,7 @@ std::vector<DocumentType> standardRows()
         .detail = standardDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
             "厂家编码", "尺码组", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码", "条形码",
             "特价", "备注" }), .retailWords = true,
+        .form = { .kind = FormKind::Receipt },
         .design = [](const DocumentType&) { return design::retailTables(false); } });
     c.push_back({ .progid = 1210, .caption = "商场零售单", .menu = { 0, 2, "mu_scls" }, .headerAction = "getshopsalehbyidx",
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.GUESTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.GUESTNAME,"
@@ -448,6 +461,7 @@ std::vector<DocumentType> standardRows()
             "区位", "厂家编码", "尺码组", "店铺", "尺码", "数量", "原价", "折扣", "单价", "金额", "零售价", "国标码",
             "条形码", "销售人", "特价", "备注" }), text("备注", 100, "REMARK0", true)), .printSettingsHouseid = false,
         .retailWords = true,
+        .form = { .kind = FormKind::Receipt },
         .design = [](const DocumentType&) { return design::retailTables(true); } });
     return c;
 }
@@ -461,6 +475,7 @@ std::vector<DocumentType> sizeAcrossRows()
             "B.housename,a.totalamt,a.totalcurr", .header = transferHeader(true), .detailTable = "allotoutm",
         .detail = acrossDetails({ "货号", "商品名称", "单位", "颜色", "货位", "区位", "厂家编码", "品牌", "类型",
             "规格", "尺码组", "slots", "小计", "单价", "金额", "零售价", "国标码", "备注" }), .sendsHzfs = false,
+        .form = { .receiverSigns = true },
         .design = [](const DocumentType&) { return design::across::transferTables(true); } });
     const auto stockAcross = [] {
         return acrossDetails({ "货号", "商品名称", "单位", "颜色", "货位", "区位", "厂家编码",
@@ -471,6 +486,7 @@ std::vector<DocumentType> sizeAcrossRows()
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.houseid,a.fromhouseid,a.HANDNO,a.REMARK,a.OPERANT,"
             "a.CHECKMAN,B.housename,a.totalamt,a.totalcurr", .header = transferHeader(false),
         .detailTable = "allotinm", .detail = stockAcross(), .sendsHzfs = false,
+        .form = { .receiverSigns = true },
         .design = [](const DocumentType&) { return design::across::transferTables(false); } });
     c.push_back({ .progid = 1501, .layout = Layout::SizeAcross, .caption = "临时盘点单 ",
         .headerAction = "gettempcheckhbyidx",
@@ -499,16 +515,19 @@ std::vector<DocumentType> sizeAcrossRows()
         .headerAction = "getprovorderhbyidx", .fieldlist = PurchaseOrderList, .header = purchaseOrderHeader(),
         .headerKeys = { "PROVID" }, .further = { Further::PayBalTime }, .detailTable = "provorderm",
         .detail = purchaseAcross(1101),
+        .form = { .amountInWords = true },
         .design = [](const DocumentType&) { return design::across::purchaseOrderTables(); } });
     c.push_back({ .progid = 1102, .layout = Layout::SizeAcross, .caption = "采购入库单",
         .headerAction = "getwareinhbyidx", .fieldlist = PurchaseList, .header = purchaseHeader(true),
         .further = { Further::WareinPay, Further::PayBalNoteno }, .detailTable = "wareinm",
         .detail = purchaseAcross(1102), .sendsHzfs = false,
+        .form = { .amountInWords = true, .receiverSigns = true },
         .design = [](const DocumentType&) { return design::across::purchaseReceiptTables(); } });
     c.push_back({ .progid = 1103, .layout = Layout::SizeAcross, .caption = "采购退货单",
         .headerAction = "getwareinhbyidx", .fieldlist = PurchaseList, .header = purchaseHeader(false),
         .further = { Further::PayBalNoteno }, .detailTable = "wareinm", .detail = purchaseAcross(1103),
         .sendsHzfs = false,
+        .form = { .amountInWords = true, .receiverSigns = true },
         .design = [](const DocumentType&) { return design::across::purchaseReturnTables(); } });
     c.push_back({ .progid = 1302, .layout = Layout::SizeAcross, .caption = "批发出库单",
         .headerAction = "getwareouthbyidx",
@@ -520,6 +539,7 @@ std::vector<DocumentType> sizeAcrossRows()
         .detail = acrossDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
             "厂家编码", "销售类型", "尺码组", "slots", "小计", "原价", "折扣", "单价", "金额", "零售价", "批发价",
             "打包价", "售价1", "售价2", "售价3", "国标码", "特价", "备注" }),
+        .form = { .amountInWords = true, .receiverSigns = true },
         .design = [](const DocumentType&) { return design::across::deliveryTables(); } });
     c.push_back({ .progid = 1309, .layout = Layout::SizeAcross, .caption = "配货单",
         .headerAction = "getwarepeihbyidx",
@@ -530,6 +550,7 @@ std::vector<DocumentType> sizeAcrossRows()
         .detail = acrossDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
             "厂家编码", "销售类型", "尺码组", "slots", "小计", "原价", "折扣", "单价", "金额", "零售价", "国标码",
             "备注" }),
+        .form = { .receiverSigns = true },
         .design = [](const DocumentType&) { return design::across::pickingTables(); } });
     const auto customerAcross = [] {
         return acrossDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位",
@@ -541,6 +562,7 @@ std::vector<DocumentType> sizeAcrossRows()
         .fieldlist = "a.ID,a.NOTENO,a.ACCID,a.NOTEDATE,a.CUSTID,a.HANDNO,a.REMARK,a.OPERANT,a.CHECKMAN,B.CUSTNAME,"
             "b.remark as custremark,b.address,b.tel,a.totalamt,a.totalcurr", .header = customerHeader(false),
         .detailTable = "refundoutm", .detail = customerAcross(), .sendsHzfs = false,
+        .form = { .amountInWords = true },
         .design = [](const DocumentType&) { return design::across::customerTables(false); } });
     c.push_back({ .progid = 1301, .layout = Layout::SizeAcross, .caption = "客户订单",
         .headerAction = "getcustorderhbyidx",
@@ -548,6 +570,7 @@ std::vector<DocumentType> sizeAcrossRows()
             "b.remark as custremark,b.address,b.tel,a.totalamt,a.totalcurr", .header = customerHeader(true),
         .headerKeys = { "CUSTID" }, .further = { Further::IncomeBalTime }, .detailTable = "custorderm",
         .detail = customerAcross(), .sendsHzfs = false,
+        .form = { .amountInWords = true },
         .design = [](const DocumentType&) { return design::across::customerTables(true); } });
     c.push_back({ .progid = 1303, .layout = Layout::SizeAcross, .caption = "批发退货单",
         .headerAction = "getwareouthbyidx",
@@ -559,6 +582,7 @@ std::vector<DocumentType> sizeAcrossRows()
         .detail = acrossDetails({ "货号", "商品名称", "单位", "颜色", "品牌", "类型", "规格", "货位", "区位",
             "厂家编码", "尺码组", "slots", "小计", "原价", "折扣", "单价", "金额", "零售价", "国标码", "特价",
             "备注" }), .sendsHzfs = false,
+        .form = { .amountInWords = true, .receiverSigns = true },
         .design = [](const DocumentType&) { return design::across::returnNoteTables(); } });
     return c;
 }

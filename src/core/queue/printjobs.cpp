@@ -126,9 +126,9 @@ void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, Job
         return;
     HistoryEntry entry;
     entry.queueId = id;
-    entry.progid = identity.progid;
+    entry.progid = identity.document.progid;
     entry.noteno = std::string(identity.noteno);
-    entry.caption = std::string(identity.caption);
+    entry.caption = std::string(identity.document.caption);
     entry.templateFile = identity.templateFile;
     entry.started = started;
     recordFailure(m_deps, std::move(entry), makeError(end == JobEnd::JobFault ? CoreError::JobData : CoreError::JobEnded, text));
@@ -139,7 +139,7 @@ void PrintJobs::recordEarlyEnd(std::int64_t id, const JobIdentity& identity, Job
 
 JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid)
 {
-    const JobIdentity identity { labels::LabelProgid, labels::labelType().caption,
+    const JobIdentity identity { { labels::LabelProgid, labels::labelType().caption },
         labels::templateFile(labels::LabelProgid), epid };
     return job(id, "商品条码 " + epid, identity, [&] {
         if (const std::optional<JobEnd> settled = settleKnown(id, epid))
@@ -150,7 +150,7 @@ JobEnd PrintJobs::myPrintbar(std::int64_t id, const std::string& epid, const std
 
 JobEnd PrintJobs::myPrintcalss(std::int64_t id, const std::string& classid)
 {
-    const JobIdentity identity { labels::ShiftProgid, labels::shiftType().caption,
+    const JobIdentity identity { { labels::ShiftProgid, labels::shiftType().caption },
         labels::templateFile(labels::ShiftProgid), classid };
     return job(id, "交班表 " + classid, identity, [&] {
         if (const std::optional<JobEnd> settled = settleKnown(id, classid))
@@ -167,13 +167,13 @@ JobEnd PrintJobs::note(Layout layout, std::int64_t progid, std::int64_t id, cons
         // The job stays queued for a program that knows it; the shop sees why it does not print
         // here (once per run, as a data fault is).
         const bool standardOnly = layout == Layout::SizeAcross && findDocumentType(Layout::Standard, progid);
-        return job(id, noteno, JobIdentity { progid, {}, {}, noteno }, [&] {
+        return job(id, noteno, JobIdentity { { progid, {} }, {}, noteno }, [&] {
             m_jobLog.myShowAndSCROLL("正在打印 " + noteno + " ... "
                 + (standardOnly ? "单据类型 " + std::to_string(progid) + " 不能尺码横向打印，未打印" : unknownTypeWords(progid)));
             return JobEnd::JobFault;
         });
     }
-    const JobIdentity identity { type->progid, type->caption, templateFileName(*type), noteno };
+    const JobIdentity identity { { type->progid, type->caption }, templateFileName(*type), noteno };
     return job(id, noteno, identity, [&] {
         if (const std::optional<JobEnd> settled = settleKnown(id, noteno))
             return *settled;

@@ -43,8 +43,7 @@ public:
 private:
     // What names a job in the history when it ends before its output.
     struct JobIdentity {
-        std::int64_t progid = 0;
-        std::string_view caption {};
+        HistoryDocument document {};
         std::string templateFile {};
         std::string_view noteno {}; // as the journal names it (label and shift jobs: their NOTEID)
     };

@@ -92,6 +92,7 @@ Result<void> DesignerProgram::open(const DesignerArguments& arguments)
     if (!arguments.dataPath.isEmpty()) {
         if (Result<void> loaded = engine::loadTablesJsonFile(arguments.dataPath.toStdString(), m_tables); !loaded)
             return loaded;
+        m_printFields = print::printFieldNames(fileName.toStdString());
     } else {
         fillTablesFor(m_path);
     }
@@ -108,7 +109,7 @@ Result<void> DesignerProgram::open(const DesignerArguments& arguments)
         }
     }
     m_document->setFileName(caption);
-    DesignerData data { &m_tables, datasetsWithFields(m_tables), nullptr };
+    DesignerData data { &m_tables, datasetsWithFields(m_tables), nullptr, {}, m_printFields };
     m_window = std::make_unique<DesignerWindow>(m_document.get(), std::move(data), m_functions,
         [this](engine::TemplateDocument& document, bool saveAs) { return saveTo(document, saveAs); });
     QObject::connect(m_window.get(), &DesignerWindow::fileOpened, m_window.get(),
@@ -128,7 +129,10 @@ void DesignerProgram::followOpenedFile(const QString& path)
     if (m_dataPath.isEmpty()) {
         fillTablesFor(path);
         m_window->setAvailableDatasets(datasetsWithFields(m_tables));
+    } else {
+        m_printFields = print::printFieldNames(QFileInfo(path).fileName().toStdString());
     }
+    m_window->setPrintFields(m_printFields);
 }
 
 void DesignerProgram::fillTablesFor(const QString& path)
@@ -136,9 +140,12 @@ void DesignerProgram::fillTablesFor(const QString& path)
     catalogueTables(path, m_tables);
     // A copy of a template under a name of its own: its fields come from the type it is for.
     const QString fileName = QFileInfo(path).fileName();
+    m_printFields = print::printFieldNames(fileName.toStdString());
     if (!path.isEmpty() && !design::designSessionForTemplate(fileName.toStdString()) && m_chooser)
-        if (const auto session = m_chooser(fileName))
+        if (const auto session = m_chooser(fileName)) {
             (void)design::fillDesignTables(*session, m_tables, SystemClock().now());
+            m_printFields = print::printFieldNames(session->templateFile);
+        }
 }
 
 bool DesignerProgram::saveTo(engine::TemplateDocument& document, bool saveAs)

@@ -4,6 +4,7 @@
 #include "core/design/designsession.h"
 #include "core/memtable/memtable.h"
 #include "engine/expressions/functions.h"
+#include "engine/layout/templatecheck.h"
 
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,8 @@ private:
     QString m_unreadPath; // a damaged template given: where save as starts
     QString m_openError;
     DocumentTypeChooser m_chooser;
+    // What printing defines for the template's type (see DesignerData::printFields).
+    std::optional<engine::CheckFields> m_printFields;
 };
 
 } // namespace tarnvel::designer

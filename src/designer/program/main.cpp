@@ -3,13 +3,16 @@
 //
 // The report designer as a program of its own. TABLES.json is the tables file that
 // `telvarix-cli render` reads; without it the designer offers the fields that the catalogue
-// defines for a template of that file name. Save writes TEMPLATE. With --check it opens no
+// defines for a template of that file name. Without TEMPLATE it first offers the program
+// folder's templates by document type. Save writes TEMPLATE. With --check it opens no
 // window: it checks each template, prints what it finds and exits 1 when a template has an
 // error (0 when none has, 2 for a wrong command line), so that many files can be checked in a
 // script without a display.
 #include "designer/designerwindow.h"
 #include "designer/program/checkrun.h"
 #include "designer/program/designerprogram.h"
+#include "designer/program/startlist.h"
+#include "platform/programfolder.h"
 #include "platform/qttranslations.h"
 
 #include <QApplication>
@@ -60,6 +63,17 @@ int main(int argc, char** argv)
     if (const auto problem = tarnvel::designer::parseDesignerArguments(arguments, parsed)) {
         std::fprintf(stderr, "tarnvel-designer: %s\n%s", problem->toLocal8Bit().constData(), Usage);
         return 2;
+    }
+    // Started without a file: the program folder's templates to choose from, by document type.
+    if (parsed.templatePath.isEmpty()) {
+        const tarnvel::platform::ProgramFolder folder = tarnvel::platform::locateProgramFolder(QCoreApplication::applicationDirPath());
+        // An installed program's folder gets the shipped templates as the service gives them at
+        // its start, so that a type is not offered as missing when only the service has not run.
+        (void)tarnvel::platform::prepareProgramFolder(folder);
+        tarnvel::designer::StartList start(folder.path);
+        if (start.exec() != QDialog::Accepted)
+            return 0;
+        parsed.templatePath = start.chosenPath();
     }
     tarnvel::designer::DesignerProgram program;
     if (const tarnvel::Result<void> opened = program.open(parsed); !opened) {

@@ -1,5 +1,8 @@
 #include "engine/common/errorwords.h"
 
+#include "core/common/coreerror.h"
+
+#include <optional>
 #include <string_view>
 
 namespace tarnvel::engine {
@@ -7,8 +10,9 @@ namespace tarnvel::engine {
 namespace {
 
 // How an English message is matched: whole, by its start (the rest, a name or a number, is
-// kept after the words) or by its end (the start is kept before them).
-enum class Match { Whole, Start, End };
+// kept after the words), by its start alone (the rest, a library's English, is for the log
+// only) or by its end (the start is kept before them).
+enum class Match { Whole, Start, StartOnly, End };
 
 struct Words {
     Match match;
@@ -100,6 +104,43 @@ constexpr Words Table[] = {
     { Match::Whole, "no default printer is set up", "没有设置默认打印机" },
     { Match::Whole, "the printer refused the job", "打印机拒绝了打印任务" },
     { Match::Start, "the printer does not accept jobs: ", "打印机不接受打印任务：" },
+    { Match::Whole, "CUPS is not installed (libcups2)", "本机没有安装打印服务（CUPS）" },
+    { Match::Whole, "this kind of printer link is not available here", "本机不支持这种打印机连接" },
+    { Match::Whole, "no preview window is available here", "这里不能显示预览窗口" },
+    { Match::Whole, "the page is too large for an image", "页面太大，无法输出为图片" },
+    { Match::Start, "the report runs over ", "报表页数超出上限：超过 " },
+    { Match::End, " pages", " 页" },
+    // Barcodes.
+    { Match::Whole, "no data to encode", "条码没有数据" },
+    { Match::Whole, "EAN-13 needs 12 or 13 digits", "EAN-13 条码需要 12 或 13 位数字" },
+    { Match::Whole, "out of memory", "内存不足" },
+    { Match::StartOnly, "cannot encode: ", "条码数据无法编码" },
+    { Match::Start, "bad data: ", "条码数据不对：" }, // the reason is already the operator's words
+    // Tables files.
+    { Match::Whole, "cannot open the tables file", "无法打开数据文件" },
+    { Match::Start, "not valid JSON (at byte ", "不是有效的 JSON（字节 " },
+    { Match::Whole, "not valid JSON", "不是有效的 JSON" },
+    { Match::Whole, "not a JSON object", "不是 JSON 对象" },
+    { Match::Whole, "expected a list of fields", "应是字段的列表" },
+    { Match::Whole, "expected a list of records", "应是记录的列表" },
+    { Match::Whole, "expected an object or a list", "应是对象或列表" },
+    { Match::Whole, "a field needs a name", "字段需要名称" },
+    { Match::Whole, "the field kind must be a text", "字段类型应是文字" },
+    { Match::Start, "unknown field kind ", "未知的字段类型 " },
+    { Match::Whole, "unknown dataset (one of A, B, C, D)", "未知的数据集（应为 A、B、C、D 之一）" },
+    { Match::Whole, "more values than fields", "值比字段多" },
+    { Match::Start, "no field ", "没有字段 " },
+    { Match::End, " is named twice", " 重名" },
+    { Match::Start, "width must be a whole number from ", "宽度应是不小于此数的整数：" },
+    { Match::End, " values (records times fields) in the tables", " 个值（记录数乘字段数）" },
+    { Match::End, " records in the tables", " 条记录" },
+    { Match::End, " fields", " 个字段" },
+    { Match::Start, "more than ", "超过 " },
+    { Match::Start, "field ", "字段 " },
+    // Report functions.
+    { Match::Whole, "a function needs a name and a body", "函数需要名称和实现" },
+    { Match::Whole, "function already registered", "函数已经注册" },
+    { Match::Whole, "unknown kind of property", "未知的属性类型" },
 };
 
 bool startsWith(std::string_view text, std::string_view start)
@@ -133,6 +174,10 @@ std::string errorWords(const std::string& message)
             if (startsWith(message, w.english))
                 return std::string(w.chinese) + errorWords(message.substr(w.english.size()));
             break;
+        case Match::StartOnly:
+            if (startsWith(message, w.english))
+                return std::string(w.chinese);
+            break;
         case Match::End:
             if (endsWith(message, w.english))
                 return errorWords(message.substr(0, message.size() - w.english.size())) + std::string(w.chinese);
@@ -148,6 +193,11 @@ std::string errorWords(const std::string& message)
 
 std::string errorWords(const Error& error)
 {
+    // A code of core's catalogue (the printer, the spooler, the disk, a runaway report) reads
+    // as core says it, so that a job's log line and the designer use the same words.
+    if (const std::optional<CoreError> core = error.code.as<CoreError>())
+        if (std::string words = outputFaultText(*core, error.where); !words.empty())
+            return words;
     const std::string words = errorWords(error.message);
     return error.where.empty() ? words : words + "（" + error.where + "）";
 }

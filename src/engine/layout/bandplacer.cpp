@@ -2,6 +2,8 @@
 
 #include "engine/layout/barcode.h"
 #include "engine/layout/primitives.h"
+#include "engine/model/objectkinds.h"
+#include "engine/model/symbologies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +12,7 @@ namespace tarnvel::engine {
 
 namespace {
 
-bool isTextual(const ReportObject& o) { return o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode; }
+bool isTextual(const ReportObject& o) { return objectKindInfo(o.kind).holdsText; }
 bool sizesToText(const ReportObject& o) { return o.kind == ObjectKind::Text && (o.canGrow || o.canShrink) && o.rotation == 0; }
 
 } // namespace
@@ -41,10 +43,25 @@ double BandPlacer::prepare(int band, bool measureOnly)
     const std::size_t n = b.objects.size();
     m_texts.resize(n);
     m_objectHeights.resize(n);
+    m_objectShown.assign(n, 1);
+    m_styled.assign(n, 0);
+    m_shown = !b.printWhen || toBool(evaluate(*b.printWhen, m_context));
+    if (!m_shown) {
+        m_height = 0;
+        return 0;
+    }
     double maxBottom = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const CompiledObject& object = b.objects[i];
         const ReportObject& o = *object.model;
+        if (object.printWhen && !toBool(evaluate(*object.printWhen, m_context))) {
+            m_objectShown[i] = 0;
+            m_texts[i].clear();
+            m_objectHeights[i] = 0;
+            continue;
+        }
+        if (object.styleWhen && !measureOnly)
+            m_styled[i] = toBool(evaluate(*object.styleWhen, m_context)) ? 1 : 0;
         double h = o.height;
         const bool sized = sizesToText(o);
         if (isTextual(o) && (!measureOnly || (sized && b.needsMeasuring)))
@@ -72,14 +89,18 @@ double BandPlacer::prepare(int band, bool measureOnly)
 void BandPlacer::place(double x, double y, std::vector<Primitive>& out)
 {
     const CompiledBand& b = m_report.bands[static_cast<std::size_t>(m_band)];
+    if (!m_shown)
+        return;
     for (std::size_t i = 0; i < b.objects.size(); ++i) {
+        if (!m_objectShown[i])
+            continue;
         const CompiledObject& object = b.objects[i];
         const ReportObject& o = *object.model;
         const double ox = x + o.x;
         const double oy = y + o.y;
         switch (o.kind) {
         case ObjectKind::Text:
-            placeText(object, m_texts[i], ox, oy, m_objectHeights[i], out);
+            placeText(object, m_texts[i], ox, oy, m_objectHeights[i], out, m_styled[i] != 0);
             break;
         case ObjectKind::Line:
             if (object.frameColor)
@@ -108,14 +129,16 @@ void BandPlacer::placeFrame(const CompiledObject& object, double x, double y, do
 }
 
 void BandPlacer::placeText(const CompiledObject& object, const std::string& text, double x, double y, double h,
-    std::vector<Primitive>& out)
+    std::vector<Primitive>& out, bool styled)
 {
     const ReportObject& o = *object.model;
-    if (object.fill)
-        out.push_back(rectPrimitive(x, y, o.width, h, object.fill, 0, 0));
-    if (!text.empty() && object.textColor) {
-        const TextStyle style { m_report.fonts[static_cast<std::size_t>(object.font)], object.font,
-            static_cast<std::uint16_t>(object.font), object.textColor };
+    const std::uint32_t fill = styled && object.styleFill ? object.styleFill : object.fill;
+    const std::uint32_t color = styled && object.styleTextColor ? object.styleTextColor : object.textColor;
+    const int font = styled ? object.styleFont : object.font;
+    if (fill)
+        out.push_back(rectPrimitive(x, y, o.width, h, fill, 0, 0));
+    if (!text.empty() && color) {
+        const TextStyle style { m_report.fonts[static_cast<std::size_t>(font)], font, static_cast<std::uint16_t>(font), color };
         appendTextLines(out, m_out, m_breaker, o, style, text, x, y, o.width, h);
     }
     placeFrame(object, x, y, o.width, h, out);
@@ -183,44 +206,6 @@ void appendTextLines(std::vector<Primitive>& out, PreparedReport& strings, TextB
     }
 }
 
-namespace {
-
-// Scales a symbol so that one module is a whole number of dots: the module width the box asks
-// for, rounded to dots (fewer where the rounded symbol would not fit the box, never below one),
-// the symbol centred in its box and its corner on the dot grid. Bars fall between dots
-// otherwise, and a 203 dpi printer prints them a dot wider or narrower each, which scanners
-// refuse. A two-dimensional symbol keeps square modules.
-void snapToDots(const BarcodeShape& shape, double boxWidth, double boxHeight, double x, double y, double dotsPerMm,
-    double& sx, double& sy, double& left, double& top)
-{
-    float module = 0;
-    for (const BarcodeShape::Bar& bar : shape.bars)
-        if (bar.width > 0 && (module == 0 || bar.width < module))
-            module = bar.width;
-    if (module <= 0)
-        return;
-    const double across = shape.width / module;
-    const double down = shape.height / module;
-    const auto grid = [&](double mm) { return std::round(mm * dotsPerMm) / dotsPerMm; };
-    if (shape.square) {
-        const double room = std::min(boxWidth / across, boxHeight / down) * dotsPerMm;
-        const double dots = std::max(1.0, std::floor(room + 1e-6));
-        sx = sy = dots / dotsPerMm / module;
-        left = grid(x + (boxWidth - shape.width * sx) / 2);
-        top = grid(y + (boxHeight - shape.height * sy) / 2);
-        return;
-    }
-    const double asked = boxWidth / across * dotsPerMm;
-    double dots = std::max(1.0, std::round(asked));
-    if (dots > 1 && dots * across > boxWidth * dotsPerMm + 1e-6)
-        dots = std::max(1.0, std::floor(asked));
-    sx = dots / dotsPerMm / module;
-    left = grid(x + (boxWidth - shape.width * sx) / 2);
-    top = grid(y);
-    sy = (grid(y + boxHeight) - top) / shape.height;
-}
-
-} // namespace
 
 void BandPlacer::placeBarcode(const CompiledObject& object, const std::string& data, double x, double y,
     std::vector<Primitive>& out)
@@ -239,20 +224,15 @@ void BandPlacer::placeBarcode(const CompiledObject& object, const std::string& d
     const FontMetricsMm metrics = m_breaker.metrics(font, object.font);
     const double textHeight = o.showText ? metrics.lineHeight : 0;
     const double barsHeight = std::max(0.0, o.height - textHeight);
-    double sx = o.width / shape->width;
-    double sy = barsHeight / shape->height;
-    double left = x;
-    double top = y;
-    if (shape->square) {
-        sx = sy = std::min(o.width, barsHeight) / std::max(shape->width, shape->height);
-        left = x + (o.width - shape->width * sx) / 2;
-    }
-    if (m_dotsPerMm > 0)
-        snapToDots(*shape, o.width, barsHeight, x, y, m_dotsPerMm, sx, sy, left, top);
+    const BarcodeFit fit = fitBarcode(*shape, x, y, o.width, barsHeight, m_dotsPerMm);
+    const double sx = fit.sx;
+    const double sy = fit.sy;
+    const double left = fit.left;
+    const double top = fit.top;
     std::uint32_t mark = 0;
-    // Label printers draw Code 128 and QR themselves, from plain ASCII data.
+    // Label printers draw the kinds they have themselves (Code 128, QR), from plain ASCII data.
     const bool ascii = std::all_of(data.begin(), data.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
-    if (m_dotsPerMm > 0 && ascii && (o.symbology == Symbology::Code128 || o.symbology == Symbology::QrCode)) {
+    if (m_dotsPerMm > 0 && ascii && symbologyInfo(o.symbology).native != SymbologyInfo::Native::None) {
         float module = 0;
         for (const BarcodeShape::Bar& bar : shape->bars)
             if (bar.width > 0 && (module == 0 || bar.width < module))

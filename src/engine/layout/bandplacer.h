@@ -37,7 +37,8 @@ public:
     BandPlacer(const CompiledReport& report, PreparedReport& out, TextBreaker& breaker, LayoutContext& context);
 
     // Evaluates the band for the current record and returns its height. With `measureOnly`,
-    // texts are evaluated only where the height depends on them.
+    // texts are evaluated only where the height depends on them. A band whose print condition
+    // is false here has no height and places nothing; so has an object whose condition is false.
     double prepare(int band, bool measureOnly);
     // Places the band prepared last, its top-left corner at (x, y) on the page.
     void place(double x, double y, std::vector<Primitive>& out);
@@ -48,7 +49,7 @@ public:
 private:
     double textHeight(const CompiledObject& object, const std::string& text);
     void placeText(const CompiledObject& object, const std::string& text, double x, double y, double h,
-        std::vector<Primitive>& out);
+        std::vector<Primitive>& out, bool styled = false);
     void placeFrame(const CompiledObject& object, double x, double y, double w, double h, std::vector<Primitive>& out);
     void placeBarcode(const CompiledObject& object, const std::string& data, double x, double y,
         std::vector<Primitive>& out);
@@ -62,6 +63,9 @@ private:
     double m_height = 0;
     std::vector<std::string> m_texts;
     std::vector<double> m_objectHeights;
+    bool m_shown = true;
+    std::vector<char> m_objectShown;
+    std::vector<char> m_styled; // the conditional style applies
     std::unordered_map<const void*, std::uint32_t> m_imageIds;
     double m_dotsPerMm = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/common/engineerror.h"
 #include "engine/expressions/functions.h"
+#include "engine/model/objectkinds.h"
 
 #include <algorithm>
 
@@ -83,11 +84,29 @@ Result<CompiledObject> compileObject(CompiledReport& c, const ReportObject& obje
     co.frameColor = parseColor(object.frame.color);
     co.startColor = parseColor(object.startColor);
     co.endColor = parseColor(object.endColor);
-    if (object.kind == ObjectKind::Text || object.kind == ObjectKind::Barcode) {
+    if (objectKindInfo(object.kind).holdsText) {
         Result<TextTemplate> text = compileText(object.text, c.symbols);
         if (!text)
             return makeError(EngineError::Template, text.error().message, where + ".text");
         co.text = std::move(*text);
+    }
+    if (!object.printWhen.empty()) {
+        Result<Node> when = parseExpression(object.printWhen, c.symbols);
+        if (!when)
+            return makeError(EngineError::Template, when.error().message, where + ".printWhen");
+        co.printWhen = std::move(*when);
+    }
+    co.styleFont = co.font;
+    if (object.kind == ObjectKind::Text && !object.styleWhen.empty()) {
+        Result<Node> when = parseExpression(object.styleWhen, c.symbols);
+        if (!when)
+            return makeError(EngineError::Template, when.error().message, where + ".styleWhen");
+        co.styleWhen = std::move(*when);
+        co.styleTextColor = parseColor(object.styleTextColor);
+        co.styleFill = parseColor(object.styleFill);
+        FontSpec bold = object.font;
+        bold.bold = bold.bold || object.styleBold;
+        co.styleFont = fontIndex(c.fonts, bold);
     }
     if (object.kind == ObjectKind::Image) {
         if (!object.imageField.empty()) {
@@ -116,6 +135,12 @@ Result<CompiledBand> compileBand(CompiledReport& c, const Band& band, const std:
         if (!condition)
             return makeError(EngineError::Template, condition.error().message, where + ".condition");
         compiled.condition = std::move(*condition);
+    }
+    if (!band.printWhen.empty()) {
+        Result<Node> when = parseExpression(band.printWhen, c.symbols);
+        if (!when)
+            return makeError(EngineError::Template, when.error().message, where + ".printWhen");
+        compiled.printWhen = std::move(*when);
     }
     for (std::size_t o = 0; o < band.objects.size(); ++o) {
         Result<CompiledObject> object = compileObject(c, band.objects[o], objectWhere(where, band.objects[o], o));

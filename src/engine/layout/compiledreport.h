@@ -27,12 +27,18 @@ struct CompiledObject {
     std::uint32_t frameColor = 0xFF000000;
     std::uint32_t startColor = 0; // gradients
     std::uint32_t endColor = 0;
+    std::optional<Node> printWhen;  // printed only where true
+    std::optional<Node> styleWhen;  // texts: styled where true
+    std::uint32_t styleTextColor = 0; // 0: the text's own colour
+    std::uint32_t styleFill = 0;      // 0: the text's own fill
+    int styleFont = 0;                // the font when styled (bold when asked)
 };
 
 struct CompiledBand {
     const Band* model = nullptr;
     std::vector<CompiledObject> objects;
     std::optional<Node> condition; // group headers
+    std::optional<Node> printWhen; // printed, and taking height, only where true
     bool needsMeasuring = false;   // can grow or shrink: its height depends on the texts
 };
 

@@ -4,6 +4,7 @@
 #include "engine/layout/barcode.h"
 #include "engine/layout/compiledreport.h"
 #include "engine/layout/primitives.h"
+#include "engine/model/symbologies.h"
 #include "engine/text/qtfonts.h"
 #include "engine/text/textbreaker.h"
 
@@ -12,22 +13,6 @@
 namespace tarnvel::engine {
 
 namespace {
-
-// A value a symbology can encode, shown in place of data that is an expression.
-std::string sampleBarcodeData(Symbology symbology)
-{
-    switch (symbology) {
-    case Symbology::Ean13:
-        return "690123456789";
-    case Symbology::Code39:
-        return "TARNVEL39";
-    case Symbology::QrCode:
-        return "https://example.com/tarnvel";
-    case Symbology::Code128:
-        break;
-    }
-    return "TARNVEL128";
-}
 
 class Builder {
 public:
@@ -90,7 +75,7 @@ private:
     {
         std::string data = m_o.text;
         if (data.empty() || data.find('[') != std::string::npos)
-            data = sampleBarcodeData(m_o.symbology);
+            data = symbologyInfo(m_o.symbology).sample;
         Result<BarcodeShape> shape = encodeBarcode(m_o.symbology, data);
         if (!shape || shape->width <= 0 || shape->height <= 0) {
             text(data, out);
@@ -99,15 +84,10 @@ private:
         const FontMetricsMm metrics = m_breaker.metrics(m_o.font, m_font);
         const double textHeight = m_o.showText ? metrics.lineHeight : 0;
         const double barsHeight = std::max(0.0, m_o.height - textHeight);
-        double sx = m_o.width / shape->width;
-        double sy = barsHeight / shape->height;
-        double left = 0;
-        if (shape->square) {
-            sx = sy = std::min(m_o.width, barsHeight) / std::max(shape->width, shape->height);
-            left = (m_o.width - shape->width * sx) / 2;
-        }
+        const BarcodeFit fit = fitBarcode(*shape, 0, 0, m_o.width, barsHeight);
         for (const BarcodeShape::Bar& bar : shape->bars)
-            out.push_back(rectPrimitive(left + bar.x * sx, bar.y * sy, bar.width * sx, bar.height * sy, m_textColor, 0, 0));
+            out.push_back(rectPrimitive(fit.left + bar.x * fit.sx, fit.top + bar.y * fit.sy, bar.width * fit.sx,
+                bar.height * fit.sy, m_textColor, 0, 0));
         if (m_o.showText) {
             const double width = m_breaker.width(shape->text, m_o.font, m_font);
             Primitive p;

@@ -4,9 +4,12 @@
 #include "engine/expressions/expression.h"
 #include "engine/expressions/syntaxcheck.h"
 #include "engine/expressions/textexpr.h"
+#include "engine/layout/checkpage.h"
 #include "engine/layout/compiledreport.h"
 #include "engine/layout/overlaps.h"
+#include "engine/model/objectkinds.h"
 #include "engine/model/properties.h"
+#include "engine/model/symbologies.h"
 
 #include <QImage>
 
@@ -145,6 +148,7 @@ public:
         for (const Band& band : m_report.bands)
             checkBand(band);
         checkDataBands();
+        checkAcrossBands();
         if (!m_expressionFaults)
             checkStructure();
         return std::move(m_out);
@@ -179,10 +183,14 @@ private:
                 "高 " + number(band.height) + " 毫米，超过一页的可打印高度 " + number(m_printableHeight) + " 毫米");
         if (band.kind == BandKind::GroupHeader)
             checkCondition(band, label);
+        checkLone(band.printWhen, band.id, label, "打印条件");
         for (const ReportObject& object : band.objects) {
             const std::string where = label + " · " + objectLabel(object);
             checkPlace(band, object, where);
             checkContent(object, where);
+            checkLone(object.printWhen, object.id, where, "打印条件");
+            if (object.kind == ObjectKind::Text)
+                checkLone(object.styleWhen, object.id, where, "条件样式");
         }
         checkOverlaps(band, label);
     }
@@ -231,6 +239,11 @@ private:
                 expressionFault(o.id, where, *fault);
             else
                 checkFieldsOf(symbols, o.id, where);
+            // Data written into the template is checked against its kind; data from fields is
+            // only known when a job prints.
+            if (o.kind == ObjectKind::Barcode && o.text.find('[') == std::string::npos)
+                if (const std::string problem = barcodeDataProblem(o.symbology, o.text); !problem.empty())
+                    add(CheckSeverity::Error, CheckIssue::BadBarcodeData, o.id, where, problem + "，会印成文字而不是条码");
             break;
         }
         case ObjectKind::Image:
@@ -256,6 +269,19 @@ private:
             expressionFault(band.id, label + "（分组条件）", *fault);
         else
             checkFieldsOf(symbols, band.id, label);
+    }
+
+    // A print condition or a style's condition: a lone expression, none when empty.
+    void checkLone(const std::string& expression, ElementId id, const std::string& where, const char* what)
+    {
+        if (expression.find_first_not_of(" \t\r\n") == std::string::npos)
+            return;
+        Symbols symbols;
+        symbols.functions = &m_functions;
+        if (const auto fault = expressionSyntax(expression, symbols))
+            expressionFault(id, where + "（" + what + "）", *fault);
+        else
+            checkFieldsOf(symbols, id, where);
     }
 
     void expressionFault(ElementId id, const std::string& where, const SyntaxFault& fault)
@@ -340,6 +366,40 @@ private:
             const ReportObject& b = *texts[i];
             add(CheckSeverity::Warning, CheckIssue::ObjectsOverlap, b.id, label + " · " + objectLabel(b),
                 "与“" + objectLabel(*texts[*over[i]]) + "”重叠，文字会印在一起");
+        }
+    }
+
+    // Objects that reach out of their band, on the page as it prints (the bands one under the
+    // other, a data band's row under the previous one): what they print over in another band.
+    void checkAcrossBands()
+    {
+        const SamplePage page = samplePage(m_report);
+        const auto prints = [](const ReportObject& o) { return objectKindInfo(o.kind).printsContent; };
+        const auto escapes = [&](const PlacedObject& p) {
+            const PageBox& band = page.bands[static_cast<std::size_t>(p.band)].box;
+            return p.box.x < band.x - Epsilon || p.box.y < band.y - Epsilon
+                || p.box.x + p.box.width > band.x + band.width + Epsilon
+                || p.box.y + p.box.height > band.y + band.height + Epsilon;
+        };
+        std::vector<std::pair<ElementId, ElementId>> reported;
+        for (const PlacedObject& a : page.objects) {
+            const Band& own = *page.bands[static_cast<std::size_t>(a.band)].band;
+            // In a band of no height everything is outside; that is said of the band.
+            if (!prints(*a.object) || own.height <= Epsilon || !escapes(a))
+                continue;
+            for (const PlacedObject& b : page.objects) {
+                if (b.band == a.band || !prints(*b.object) || !boxesOverlap(a.box, b.box, OverlapMm))
+                    continue;
+                const std::pair<ElementId, ElementId> pair { std::min(a.object->id, b.object->id), std::max(a.object->id, b.object->id) };
+                if (std::find(reported.begin(), reported.end(), pair) != reported.end())
+                    continue;
+                reported.push_back(pair);
+                const Band& other = *page.bands[static_cast<std::size_t>(b.band)].band;
+                const std::string target = &other == &own ? "下一行的“" + objectLabel(*b.object) + "”"
+                                                          : "“" + bandLabel(other) + " · " + objectLabel(*b.object) + "”";
+                add(CheckSeverity::Warning, CheckIssue::ObjectsOverlap, a.object->id,
+                    bandLabel(own) + " · " + objectLabel(*a.object), "伸出报表带，打印时压在" + target + "上");
+            }
         }
     }
 

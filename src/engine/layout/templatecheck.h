@@ -35,6 +35,7 @@ enum class CheckIssue {
     NotAPicture,         // embedded bytes that are no PNG or JPEG picture
     MissingPicture,      // an image object naming an embedded picture that is not there
     BadStructure,        // the band order the engine refuses (a footer without a data band...)
+    BadBarcodeData,      // barcode data its kind cannot carry: printed as plain text
 };
 
 struct CheckFinding {

@@ -64,7 +64,8 @@ struct Frame {
 enum class ObjectKind { Text, Line, Rect, Barcode, Image, Gradient };
 // Which way a gradient's colour changes: from left to right, or from top to bottom.
 enum class GradientDirection { Horizontal, Vertical };
-enum class Symbology { Code128, Ean13, Code39, QrCode };
+// The barcode kinds; each is described once in symbologies.cpp.
+enum class Symbology { Code128, Ean13, Code39, QrCode, Ean8, UpcA, Itf14, Code93, Codabar, DataMatrix, Pdf417 };
 
 struct ReportObject {
     ElementId id = 0;
@@ -98,6 +99,15 @@ struct ReportObject {
     Symbology symbology = Symbology::Code128;
     bool showText = true;   // barcode human-readable text
 
+    // Printed only where this expression (without brackets) is true; empty: always.
+    std::string printWhen;
+    // Texts: where this expression is true, the text prints in this colour, bold and on this
+    // fill (each only when given), e.g. a negative amount in red.
+    std::string styleWhen;
+    std::string styleTextColor;
+    bool styleBold = false;
+    std::string styleFill;
+
     // Image: an embedded image id, or a field holding the image bytes ("B.\"图片\"").
     std::string image;
     std::string imageField;
@@ -130,6 +140,7 @@ struct Band {
     bool canGrow = false;
     bool canShrink = false;
     bool printOnFirstPage = true; // PageHeader, PageFooter
+    std::string printWhen;    // printed (and taking height) only where this expression is true
     std::vector<ReportObject> objects;
     bool operator==(const Band&) const = default;
 };
@@ -141,9 +152,10 @@ struct EmbeddedImage {
 };
 
 struct Report {
-    // 1: no element ids; 2: every band and object carries its id; 3: gradient objects
-    // (FORMAT.md, "Versions"). The highest version this program reads.
-    static constexpr int FormatVersion = 3;
+    // 1: no element ids; 2: every band and object carries its id; 3: gradient objects; 4: the
+    // barcode kinds EAN-8 to PDF417, print conditions and conditional style (FORMAT.md,
+    // "Versions"). The highest version this program reads.
+    static constexpr int FormatVersion = 4;
     std::string name;
     PageSettings page;
     std::vector<Band> bands;

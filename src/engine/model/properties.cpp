@@ -1,5 +1,8 @@
 #include "engine/model/properties.h"
 
+#include "engine/model/objectkinds.h"
+#include "engine/model/symbologies.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,18 +58,22 @@ const std::vector<EnumEntry<BandKind>>& bandKinds()
 
 const std::vector<EnumEntry<ObjectKind>>& objectKinds()
 {
-    static const std::vector<EnumEntry<ObjectKind>> table {
-        { ObjectKind::Text, "text", "文本" }, { ObjectKind::Line, "line", "线条" },
-        { ObjectKind::Rect, "rect", "矩形" }, { ObjectKind::Barcode, "barcode", "条码" },
-        { ObjectKind::Image, "image", "图片" }, { ObjectKind::Gradient, "gradient", "渐变" },
-    };
+    static const std::vector<EnumEntry<ObjectKind>> table = [] {
+        std::vector<EnumEntry<ObjectKind>> out;
+        for (const ObjectKindInfo& k : objectKindInfos())
+            out.push_back({ k.kind, k.name, k.caption });
+        return out;
+    }();
     return table;
 }
 
-const std::vector<EnumEntry<Symbology>> Symbologies {
-    { Symbology::Code128, "code128", "Code 128" }, { Symbology::Ean13, "ean13", "EAN-13" },
-    { Symbology::Code39, "code39", "Code 39" }, { Symbology::QrCode, "qr", "二维码" },
-};
+// The barcode kinds as their descriptions name them.
+const std::vector<EnumEntry<Symbology>> Symbologies = [] {
+    std::vector<EnumEntry<Symbology>> out;
+    for (const SymbologyInfo& s : symbologies())
+        out.push_back({ s.id, s.name, s.caption });
+    return out;
+}();
 const std::vector<EnumEntry<HAlign>> HAligns {
     { HAlign::Left, "left", "左对齐" }, { HAlign::Center, "center", "居中" }, { HAlign::Right, "right", "右对齐" },
 };
@@ -272,6 +279,7 @@ const std::vector<BandProperty>& bandProperties()
         member("canShrink", PropertyKind::Bool, "可收缩", &B::canShrink),
         shownFor(member("printOnFirstPage", PropertyKind::Bool, "首页打印", &B::printOnFirstPage),
             { int(K::PageHeader), int(K::PageFooter) }),
+        member("printWhen", PropertyKind::Expression, "打印条件", &B::printWhen),
     };
     return list;
 }
@@ -319,6 +327,11 @@ const std::vector<ObjectProperty>& allObjectProperties()
             shownFor(member("startColor", PropertyKind::Color, "起始颜色", &O::startColor), { gradient }),
             shownFor(member("endColor", PropertyKind::Color, "结束颜色", &O::endColor), { gradient }),
             shownFor(enumMember("direction", "方向", &O::direction, GradientDirections), { gradient }),
+            member("printWhen", PropertyKind::Expression, "打印条件", &O::printWhen),
+            shownFor(member("styleWhen", PropertyKind::Expression, "条件样式", &O::styleWhen), { text }),
+            shownFor(member("styleTextColor", PropertyKind::Color, "条件文字颜色", &O::styleTextColor), { text }),
+            shownFor(member("styleBold", PropertyKind::Bool, "条件粗体", &O::styleBold), { text }),
+            shownFor(member("styleFill", PropertyKind::Color, "条件填充色", &O::styleFill), { text }),
         };
     }();
     return list;

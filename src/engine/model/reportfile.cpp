@@ -5,7 +5,9 @@
 #include "engine/common/base64.h"
 #include "engine/common/engineerror.h"
 #include "engine/common/wholefile.h"
+#include "engine/model/objectkinds.h"
 #include "engine/model/properties.h"
+#include "engine/model/symbologies.h"
 
 #include <nlohmann/json.hpp>
 
@@ -416,11 +418,21 @@ Result<Report> parseReport(const std::string& text)
 
 int formatVersionOf(const Report& report)
 {
-    for (const Band& band : report.bands)
-        for (const ReportObject& o : band.objects)
-            if (o.kind == ObjectKind::Gradient)
-                return 3;
-    return 2;
+    // The lowest version that carries everything the template holds, so that older programs
+    // keep opening the templates that use nothing new.
+    int version = 2;
+    for (const Band& band : report.bands) {
+        if (!band.printWhen.empty())
+            version = std::max(version, 4);
+        for (const ReportObject& o : band.objects) {
+            version = std::max(version, objectKindInfo(o.kind).formatVersion);
+            if (o.kind == ObjectKind::Barcode)
+                version = std::max(version, symbologyInfo(o.symbology).formatVersion);
+            if (!o.printWhen.empty() || !o.styleWhen.empty())
+                version = std::max(version, 4);
+        }
+    }
+    return version;
 }
 
 std::string serializeReport(const Report& report)

@@ -2,7 +2,10 @@
 
 #include "engine/common/engineerror.h"
 #include "engine/output/drawops.h"
+#include "engine/output/pdfcontent.h"
 #include "engine/output/pdfdate.h"
+#include "engine/output/pdffontparts.h"
+#include "engine/output/pdfsyntax.h"
 #include "engine/text/fontface.h"
 #include "engine/text/qtfonts.h"
 
@@ -12,78 +15,20 @@
 
 #include <libdeflate.h>
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <unordered_map>
 
 namespace tarnvel::engine {
 
+using pdf::appendHex16;
+using pdf::appendNumber;
+using pdf::appendOp;
+
 namespace {
 
 constexpr double PointsPerMm = 72.0 / 25.4;
 constexpr std::size_t MaxTextCodes = 2048;
-
-// A number to a thousandth (a micrometre in page units), or to `decimals` places.
-void appendNumber(std::string& out, double value, int decimals = 3)
-{
-    char buffer[40];
-    if (decimals == 3 && std::abs(value) < 1e12) {
-        // The common case, in whole thousandths: a page holds hundreds of thousands of numbers.
-        const long long thousandths = std::llround(value * 1000);
-        unsigned long long rest = static_cast<unsigned long long>(thousandths < 0 ? -thousandths : thousandths);
-        char* end = buffer + sizeof buffer;
-        char* at = end;
-        int fraction = static_cast<int>(rest % 1000);
-        rest /= 1000;
-        if (fraction != 0) {
-            int digits = 3;
-            while (fraction % 10 == 0) {
-                fraction /= 10;
-                --digits;
-            }
-            for (int i = 0; i < digits; ++i, fraction /= 10)
-                *--at = static_cast<char>('0' + fraction % 10);
-            *--at = '.';
-        }
-        do {
-            *--at = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        if (thousandths < 0)
-            *--at = '-';
-        out.append(at, static_cast<std::size_t>(end - at)); // a plain copy, not the iterator range's replace
-        return;
-    }
-    if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
-        value = 0;
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc {}) {
-        out += '0';
-        return;
-    }
-    char* last = end;
-    while (last > buffer && last[-1] == '0')
-        --last;
-    if (last > buffer && last[-1] == '.')
-        --last;
-    out.append(buffer, last);
-}
-
-// Numbers separated by spaces, then the operator.
-template <typename... Numbers> void appendOp(std::string& out, const char* op, Numbers... numbers)
-{
-    ((appendNumber(out, static_cast<double>(numbers)), out += ' '), ...);
-    out += op;
-    out += '\n';
-}
-
-void appendHex16(std::string& out, std::uint16_t value)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    const char hex[4] = { digits[(value >> 12) & 0xF], digits[(value >> 8) & 0xF], digits[(value >> 4) & 0xF], digits[value & 0xF] };
-    out.append(hex, sizeof hex);
-}
 
 // Streams are compressed by libdeflate into zlib's format at zlib's default level: about half
 // zlib's time (compressing is the largest part of writing pages) and a little smaller.
@@ -100,25 +45,6 @@ QByteArray deflated(libdeflate_compressor* compressor, const QByteArray& data)
         return {};
     out.resize(static_cast<qsizetype>(size));
     return out;
-}
-
-// A PDF text string: UTF-16 with its byte order mark, in hexadecimal.
-std::string textString(const QString& text)
-{
-    std::string out = "<FEFF";
-    for (QChar c : text)
-        appendHex16(out, c.unicode());
-    return out + ">";
-}
-
-struct Rgb {
-    double r, g, b;
-    int alpha;
-};
-
-Rgb rgb(std::uint32_t argb)
-{
-    return Rgb { ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, static_cast<int>(argb >> 24) };
 }
 
 // A quarter-turn rotation of the page's y-down space, counter-clockwise as seen.
@@ -208,20 +134,11 @@ struct PdfDocument::Impl {
         QSizeF pixels;
     };
     std::map<std::uint32_t, Image> images; // by image id (identical pictures have one)
-    std::map<int, int> alphaStates;            // (fill alpha << 8 | stroke alpha) -> /GS number
     int resourcesObject = 0;
     int pagesObject = 0;
 
-    // The graphics state of the page being written.
-    std::string page;
-    std::uint32_t fillColor = 0;
-    std::uint32_t strokeColor = 0;
-    int fillAlpha = 255;
-    int strokeAlpha = 255;
-    double lineWidth = -1;
-    int cap = -1;
-    int join = -1;
-    int textMode = 0; // 0 fills glyphs, 2 fills and strokes them (a bold the face does not have)
+    // The content stream of the page being written, and its graphics state.
+    pdf::PdfContent content;
     // A text size as written, by size: every text sets one, and a report has a few.
     std::unordered_map<double, std::string> sizeTexts;
 
@@ -289,11 +206,6 @@ struct PdfDocument::Impl {
     void drawOutlines(const GlyphRun& run, const DrawOp& op, const Turn& turn);
     void drawImage(const PreparedReport& report, const DrawOp& op);
     const Image& image(const PreparedReport& report, std::uint32_t id);
-    void setFill(std::uint32_t argb);
-    void setStroke(std::uint32_t argb);
-    void setAlpha(int fill, int stroke);
-    // The stroke's width, cap and join; -1 leaves a style as it is.
-    void setLine(double width, int capStyle, int joinStyle);
     // False when the font file could no longer be read.
     bool writeFont(Font& font);
 };
@@ -349,54 +261,11 @@ const PdfDocument::Impl::TextCodes& PdfDocument::Impl::codes(const ShapedText& t
     return slot;
 }
 
-void PdfDocument::Impl::setFill(std::uint32_t argb)
-{
-    if ((argb & 0xFFFFFF) != (fillColor & 0xFFFFFF)) {
-        const Rgb c = rgb(argb);
-        appendOp(page, "rg", c.r, c.g, c.b);
-    }
-    fillColor = argb;
-    setAlpha(static_cast<int>(argb >> 24), strokeAlpha);
-}
-
-void PdfDocument::Impl::setStroke(std::uint32_t argb)
-{
-    if ((argb & 0xFFFFFF) != (strokeColor & 0xFFFFFF)) {
-        const Rgb c = rgb(argb);
-        appendOp(page, "RG", c.r, c.g, c.b);
-    }
-    strokeColor = argb;
-    setAlpha(fillAlpha, static_cast<int>(argb >> 24));
-}
-
-void PdfDocument::Impl::setAlpha(int fill, int stroke)
-{
-    if (fill == fillAlpha && stroke == strokeAlpha)
-        return;
-    auto [it, added] = alphaStates.emplace((fill << 8) | stroke, static_cast<int>(alphaStates.size()) + 1);
-    page += "/GS" + std::to_string(it->second) + " gs\n";
-    fillAlpha = fill;
-    strokeAlpha = stroke;
-}
-
-void PdfDocument::Impl::setLine(double width, int capStyle, int joinStyle)
-{
-    if (width != lineWidth)
-        appendOp(page, "w", width);
-    if (capStyle >= 0 && capStyle != cap)
-        appendOp(page, "J", capStyle);
-    if (joinStyle >= 0 && joinStyle != join)
-        appendOp(page, "j", joinStyle);
-    lineWidth = width;
-    cap = capStyle >= 0 ? capStyle : cap;
-    join = joinStyle >= 0 ? joinStyle : join;
-}
-
 // Glyphs of a face that cannot be embedded, as filled outlines: the turn and the slant as the
 // text matrix gives them to embedded glyphs.
 void PdfDocument::Impl::drawOutlines(const GlyphRun& run, const DrawOp& op, const Turn& turn)
 {
-    appendOp(page, "cm", turn.cos, turn.sin, -op.slant * turn.cos - turn.sin, -op.slant * turn.sin + turn.cos, op.x, op.y);
+    appendOp(content.ops, "cm", turn.cos, turn.sin, -op.slant * turn.cos - turn.sin, -op.slant * turn.sin + turn.cos, op.x, op.y);
     const QRawFont& raw = builder->faces().at(run.face).plain;
     const double mmPerPixel = op.sizeMm / raw.pixelSize();
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
@@ -406,18 +275,18 @@ void PdfDocument::Impl::drawOutlines(const GlyphRun& run, const DrawOp& op, cons
         for (int k = 0; k < path.elementCount(); ++k) {
             const QPainterPath::Element e = path.elementAt(k);
             if (e.isMoveTo()) {
-                appendOp(page, "m", X(e.x), Y(e.y));
+                appendOp(content.ops, "m", X(e.x), Y(e.y));
             } else if (e.isLineTo()) {
-                appendOp(page, "l", X(e.x), Y(e.y));
+                appendOp(content.ops, "l", X(e.x), Y(e.y));
             } else if (e.isCurveTo() && k + 2 < path.elementCount()) {
                 const QPainterPath::Element c2 = path.elementAt(k + 1);
                 const QPainterPath::Element to = path.elementAt(k + 2);
-                appendOp(page, "c", X(e.x), Y(e.y), X(c2.x), Y(c2.y), X(to.x), Y(to.y));
+                appendOp(content.ops, "c", X(e.x), Y(e.y), X(c2.x), Y(c2.y), X(to.x), Y(to.y));
                 k += 2;
             }
         }
     }
-    page += op.width > 0 ? "B\n" : "f\n";
+    content.ops += op.width > 0 ? "B\n" : "f\n";
 }
 
 void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
@@ -426,10 +295,10 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
     const TextCodes& known = codes(text);
     const std::uint16_t* code = known.codes.data();
     const int* width = known.widths.data();
-    setFill(op.color);
+    content.setFill(op.color);
     if (op.width > 0) {
-        setStroke(op.color);
-        setLine(op.width, -1, op.join == LineJoin::Round ? 1 : 0);
+        content.setStroke(op.color);
+        content.setLine(op.width, -1, op.join == LineJoin::Round ? 1 : 0);
     }
     const Turn turn(op.quarterTurns);
     const double slant = op.slant;
@@ -444,22 +313,22 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
         while (i < run.glyphs.size()) {
             const double gx = run.at[i].x();
             const double gy = run.at[i].y();
-            appendOp(page, "Tm", turn.cos, turn.sin, slant * turn.cos + turn.sin, slant * turn.sin - turn.cos,
+            appendOp(content.ops, "Tm", turn.cos, turn.sin, slant * turn.cos + turn.sin, slant * turn.sin - turn.cos,
                 x + gx * turn.cos - gy * turn.sin, y + gx * turn.sin + gy * turn.cos);
-            page += "[<";
+            content.ops += "[<";
             double pen = gx;
             for (; i < run.glyphs.size() && std::abs(run.at[i].y() - gy) < 1e-6; ++i) {
                 // Gaps under 2 µm are left: the pen keeps count, so they do not add up.
                 if (const double gap = run.at[i].x() - pen; std::abs(gap) > 0.002) {
-                    page += '>';
-                    appendNumber(page, -gap / s * 1000);
-                    page += '<';
+                    content.ops += '>';
+                    appendNumber(content.ops, -gap / s * 1000);
+                    content.ops += '<';
                     pen = run.at[i].x();
                 }
-                appendHex16(page, codes[i]);
+                appendHex16(content.ops, codes[i]);
                 pen += widths[i] * s / 1000;
             }
-            page += ">] TJ\n";
+            content.ops += ">] TJ\n";
         }
     };
     // One text object in reading order, switching fonts inside it; glyphs of a face that cannot
@@ -474,43 +343,40 @@ void PdfDocument::Impl::drawGlyphs(const DrawOp& op)
         Font* font = faceFonts.at(run.face);
         if (!font) {
             if (open)
-                page += "ET\n";
+                content.ops += "ET\n";
             open = false;
             current = nullptr;
-            page += "q\n";
+            content.ops += "q\n";
             drawOutlines(run, op, turn);
-            page += "Q\n";
+            content.ops += "Q\n";
             continue;
         }
         if (!open) {
-            page += "BT\n";
-            if (const int mode = op.width > 0 ? 2 : 0; mode != textMode) {
-                page += std::to_string(mode) + " Tr\n";
-                textMode = mode;
-            }
+            content.ops += "BT\n";
+            content.setTextMode(op.width > 0 ? 2 : 0);
             open = true;
         }
         if (font != current) {
-            page += font->selector;
-            page += sizeText(s);
-            page += " Tf\n";
+            content.ops += font->selector;
+            content.ops += sizeText(s);
+            content.ops += " Tf\n";
             current = font;
         }
         if (!font->used) {
-            // Numbered when first drawn: a font of the report that no page draws is not written.
+            // Numbered when first drawn: a font of the report that no content.ops draws is not written.
             font->used = true;
             font->object = allocate();
         }
         glyphs(run, runCodes, runWidths);
     }
     if (open)
-        page += "ET\n";
+        content.ops += "ET\n";
     if (op.underlineThickness > 0) {
-        page += "q\n";
-        appendOp(page, "cm", turn.cos, turn.sin, -turn.sin, turn.cos, x, y);
-        appendOp(page, "re", text.startMm, op.underlineY - op.underlineThickness / 2, text.endMm - text.startMm,
+        content.ops += "q\n";
+        appendOp(content.ops, "cm", turn.cos, turn.sin, -turn.sin, turn.cos, x, y);
+        appendOp(content.ops, "re", text.startMm, op.underlineY - op.underlineThickness / 2, text.endMm - text.startMm,
             op.underlineThickness);
-        page += "f\nQ\n";
+        content.ops += "f\nQ\n";
     }
 }
 
@@ -583,10 +449,10 @@ void PdfDocument::Impl::drawImage(const PreparedReport& report, const DrawOp& op
     const Image& img = image(report, op.ref);
     if (img.object == 0)
         return;
-    setAlpha(255, strokeAlpha); // an image is painted with the fill's opacity
-    page += "q\n";
-    appendOp(page, "cm", op.w, 0, 0, -op.h, op.x, op.y + op.h);
-    page += "/Im" + std::to_string(img.object) + " Do\nQ\n";
+    content.setAlpha(255, content.strokeAlpha()); // an image is painted with the fill's opacity
+    content.ops += "q\n";
+    appendOp(content.ops, "cm", op.w, 0, 0, -op.h, op.x, op.y + op.h);
+    content.ops += "/Im" + std::to_string(img.object) + " Do\nQ\n";
 }
 
 bool PdfDocument::Impl::writeFont(Font& font)
@@ -601,44 +467,13 @@ bool PdfDocument::Impl::writeFont(Font& font)
         return false;
     const double unit = 1000.0 / face.unitsPerEm();
 
-    // The subset's tag: six capitals from the glyphs it holds.
-    std::uint32_t hash = 2166136261u;
-    for (std::uint32_t g : font.order)
-        hash = (hash ^ g) * 16777619u;
-    std::string name;
-    for (int i = 0; i < 6; ++i, hash /= 26)
-        name += static_cast<char>('A' + hash % 26);
-    name += '+' + (face.postScriptName().empty() ? "Font" + std::to_string(font.number) : face.postScriptName());
+    const std::string name = pdf::subsetTag(font.order) + '+' + (face.postScriptName().empty() ? "Font" + std::to_string(font.number) : face.postScriptName());
 
     const int fileObject = allocate();
     stream(fileObject, cff ? std::string(" /Subtype /CIDFontType0C") : " /Length1 " + std::to_string(program.size()), program);
 
-    // Each code's text is the text its glyph was shaped from, never a guess from the font's
-    // character map (which gives a CJK ideograph's radical as often as the ideograph).
-    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::pair<std::uint16_t, const std::u16string*>> mapped;
-    for (const auto& [code, text] : font.texts)
-        if (code != 0)
-            mapped.emplace_back(code, &text);
-    for (std::size_t from = 0; from < mapped.size(); from += 100) {
-        const std::size_t to = std::min(mapped.size(), from + 100);
-        cmap += std::to_string(to - from) + " beginbfchar\n";
-        for (std::size_t k = from; k < to; ++k) {
-            cmap += '<';
-            appendHex16(cmap, mapped[k].first);
-            cmap += "> <";
-            for (char16_t c : *mapped[k].second)
-                appendHex16(cmap, c);
-            cmap += ">\n";
-        }
-        cmap += "endbfchar\n";
-    }
-    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     const int cmapObject = allocate();
-    stream(cmapObject, "", QByteArray::fromStdString(cmap));
+    stream(cmapObject, "", QByteArray::fromStdString(pdf::toUnicodeCmap(font.texts)));
 
     const auto& box = face.boundingBox();
     std::string descriptor = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
@@ -673,18 +508,9 @@ bool PdfDocument::Impl::writeFont(Font& font)
         glyphMap = " /CIDToGIDMap " + std::to_string(mapObject) + " 0 R";
     }
 
-    // Widths by code, consecutive codes in one array.
-    std::string widths;
-    for (auto it = font.widths.begin(); it != font.widths.end();) {
-        widths += std::to_string(it->first) + " [";
-        std::uint32_t next = it->first;
-        for (; it != font.widths.end() && it->first == next; ++it, ++next)
-            widths += std::to_string(it->second) + ' ';
-        widths += "] ";
-    }
     std::string cid = std::string("<< /Type /Font /Subtype ") + (cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name
         + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor "
-        + std::to_string(descriptorObject) + " 0 R" + glyphMap + " /W [" + widths + "] >>";
+        + std::to_string(descriptorObject) + " 0 R" + glyphMap + " /W [" + pdf::cidWidths(font.widths) + "] >>";
     const int cidObject = allocate();
     object(cidObject, cid);
 
@@ -714,25 +540,18 @@ Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t inde
 {
     const PreparedPage& source = report.pages.at(index);
     Impl& d = *m;
-    d.page.clear();
-    d.fillColor = 0;
-    d.strokeColor = 0;
-    d.fillAlpha = 255;
-    d.strokeAlpha = 255;
-    d.lineWidth = -1;
-    d.cap = -1;
-    d.join = -1;
-    d.textMode = 0;
+    d.content.beginPage();
+    std::string& ops = d.content.ops;
     // Whole points, as Qt's PDF device gives the page and printers expect their media.
     const double widthPt = std::round(source.widthMm * PointsPerMm);
     const double heightPt = std::round(source.heightMm * PointsPerMm);
     // Millimetres from the top-left corner, as the pages are laid out.
-    appendNumber(d.page, PointsPerMm, 8);
-    d.page += " 0 0 ";
-    appendNumber(d.page, -PointsPerMm, 8);
-    d.page += " 0 ";
-    appendNumber(d.page, heightPt);
-    d.page += " cm\n";
+    appendNumber(ops, PointsPerMm, 8);
+    ops += " 0 0 ";
+    appendNumber(ops, -PointsPerMm, 8);
+    ops += " 0 ";
+    appendNumber(ops, heightPt);
+    ops += " cm\n";
     d.builder->build(index, offsetXMm, offsetYMm, d.list);
     d.addFaces();
     for (const DrawOp& op : d.list.ops) {
@@ -741,22 +560,22 @@ Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t inde
             d.drawGlyphs(op);
             break;
         case DrawKind::StrokeLine:
-            d.setStroke(op.color);
-            d.setLine(op.width, 2, -1); // the only LineCap, square
-            appendOp(d.page, "m", op.x, op.y);
-            appendOp(d.page, "l", op.w, op.h);
-            d.page += "S\n";
+            d.content.setStroke(op.color);
+            d.content.setLine(op.width, 2, -1); // the only LineCap, square
+            appendOp(ops, "m", op.x, op.y);
+            appendOp(ops, "l", op.w, op.h);
+            ops += "S\n";
             break;
         case DrawKind::FillRect:
-            d.setFill(op.color);
-            appendOp(d.page, "re", op.x, op.y, op.w, op.h);
-            d.page += "f\n";
+            d.content.setFill(op.color);
+            appendOp(ops, "re", op.x, op.y, op.w, op.h);
+            ops += "f\n";
             break;
         case DrawKind::StrokeFrame:
-            d.setStroke(op.color);
-            d.setLine(op.width, -1, op.join == LineJoin::Miter ? 0 : 1);
-            appendOp(d.page, "re", op.x, op.y, op.w, op.h);
-            d.page += "S\n";
+            d.content.setStroke(op.color);
+            d.content.setLine(op.width, -1, op.join == LineJoin::Miter ? 0 : 1);
+            appendOp(ops, "re", op.x, op.y, op.w, op.h);
+            ops += "S\n";
             break;
         case DrawKind::Image:
             d.drawImage(report, op);
@@ -764,7 +583,7 @@ Result<void> PdfDocument::addPage(const PreparedReport& report, std::size_t inde
         }
     }
     const int content = d.allocate();
-    d.stream(content, "", QByteArray::fromRawData(d.page.data(), static_cast<qsizetype>(d.page.size())));
+    d.stream(content, "", QByteArray::fromRawData(ops.data(), static_cast<qsizetype>(ops.size())));
     const int pageObject = d.allocate();
     std::string body = "<< /Type /Page /Parent " + std::to_string(d.pagesObject) + " 0 R /MediaBox [0 0 ";
     appendNumber(body, widthPt);
@@ -796,7 +615,7 @@ Result<void> PdfDocument::finish()
         if (image.object)
             resources += " /Im" + std::to_string(image.object) + ' ' + std::to_string(image.object) + " 0 R";
     resources += " >> /ExtGState <<";
-    for (const auto& [alphas, number] : d.alphaStates) {
+    for (const auto& [alphas, number] : d.content.alphaStates()) {
         resources += " /GS" + std::to_string(number) + " << /ca ";
         appendNumber(resources, (alphas >> 8) / 255.0);
         resources += " /CA ";
@@ -817,7 +636,7 @@ Result<void> PdfDocument::finish()
     const int info = d.allocate();
     std::string infoBody = "<< /Creator (Tarnvel) /Producer (Tarnvel) /CreationDate (" + pdfDate(d.created) + ")";
     if (!d.title.empty())
-        infoBody += " /Title " + textString(QString::fromStdString(d.title));
+        infoBody += " /Title " + pdf::textString(QString::fromStdString(d.title));
     d.object(info, infoBody + " >>");
 
     const qint64 xref = d.written;

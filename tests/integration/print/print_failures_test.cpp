@@ -2,6 +2,7 @@
 
 #include "core/common/coreerror.h"
 #include "core/print/printeroutages.h"
+#include "tests/integration/faults.h"
 #include "tests/integration/print/print_support.h"
 #include "tests/unit/core/login/scriptedtransport.h"
 
@@ -19,38 +20,10 @@ namespace {
     using sandbox::FaultKind;
     using Json = nlohmann::json;
 
-    Fault syserror(std::string action, FaultKind kind = FaultKind::Syserror)
-    {
-        Fault f;
-        f.action = std::move(action);
-        f.kind = kind;
-        return f;
-    }
-    Fault replace(std::string action, std::string member, Json value)
-    {
-        Fault f;
-        f.action = std::move(action);
-        f.kind = FaultKind::WrongType;
-        f.member = std::move(member);
-        f.value = std::move(value);
-        return f;
-    }
-    Fault notJson(std::string action, std::string body)
-    {
-        Fault f;
-        f.action = std::move(action);
-        f.kind = FaultKind::NotJson;
-        f.body = std::move(body);
-        return f;
-    }
-    Fault missing(std::string action, std::string member)
-    {
-        Fault f;
-        f.action = std::move(action);
-        f.kind = FaultKind::MissingMember;
-        f.member = std::move(member);
-        return f;
-    }
+    using faults::failing;
+    using faults::missing;
+    using faults::notJson;
+    using faults::replacing;
 
     // A queued job run through the layout's routine.
     class PrintJobRun : public PrintJobTest {
@@ -77,7 +50,7 @@ namespace {
         {
             const auto* type = print::findDocumentType(across ? print::Layout::SizeAcross : print::Layout::Standard,
                 job.progid);
-            h.cloud.addFault(replace(type->headerAction, "rows", Json::array({ header })));
+            h.cloud.addFault(replacing(type->headerAction, "rows", Json::array({ header })));
         }
 
         const MemTable& printedHeader() const { return h.output.shown.back().tables.Tableh; }
@@ -128,43 +101,43 @@ namespace {
     {
         const std::string line = "正在打印 {N} ... ";
         const std::vector<FailureCase> cases {
-            { "header syserror", 1302, false, { syserror("getwareouthbyidx") }, { line + "err1 " }, false,
+            { "header syserror", 1302, false, { failing("getwareouthbyidx") }, { line + "err1 " }, false,
                 JobEnd::Handled },
-            { "header syserror empty", 1607, false, { syserror("getincomecurrbyidx", FaultKind::SyserrorEmpty) },
+            { "header syserror empty", 1607, false, { failing("getincomecurrbyidx", FaultKind::SyserrorEmpty) },
                 { line + "err1 " }, false, JobEnd::Handled },
-            { "header syserror null", 1501, true, { syserror("gettempcheckhbyidx", FaultKind::SyserrorNull) },
+            { "header syserror null", 1501, true, { failing("gettempcheckhbyidx", FaultKind::SyserrorNull) },
                 { line + "err1 " }, false, JobEnd::Handled },
-            { "document gone", 1402, false, { replace("getallotouthbyidx", "total", 0) }, { line + " no find " }, true,
+            { "document gone", 1402, false, { replacing("getallotouthbyidx", "total", 0) }, { line + " no find " }, true,
                 JobEnd::Handled },
-            { "print settings syserror", 1302, false, { syserror("getprintcsx") }, { line + "err1.1 " }, false,
+            { "print settings syserror", 1302, false, { failing("getprintcsx") }, { line + "err1.1 " }, false,
                 JobEnd::Handled },
-            { "print settings refused", 1309, false, { replace("getprintcsx", "result", "0") }, { line + "err1.2 " },
+            { "print settings refused", 1309, false, { replacing("getprintcsx", "result", "0") }, { line + "err1.2 " },
                 false, JobEnd::Handled },
-            { "print settings refused across", 1309, true, { replace("getprintcsx", "result", 0) },
+            { "print settings refused across", 1309, true, { replacing("getprintcsx", "result", 0) },
                 { line + "err1.2 " }, false, JobEnd::Handled },
-            { "account summary syserror", 1302, false, { syserror("getwareoutpayex") }, { line + "err2 " }, false,
+            { "account summary syserror", 1302, false, { failing("getwareoutpayex") }, { line + "err2 " }, false,
                 JobEnd::Handled },
-            { "return summary syserror", 1303, true, { syserror("getrefundoutpayex") }, { line + "err2 " }, false,
+            { "return summary syserror", 1303, true, { failing("getrefundoutpayex") }, { line + "err2 " }, false,
                 JobEnd::Handled },
-            { "purchase payments syserror", 1102, false, { syserror("getwareinpayx") }, { line + "err2 " }, false,
+            { "purchase payments syserror", 1102, false, { failing("getwareinpayx") }, { line + "err2 " }, false,
                 JobEnd::Handled },
-            { "balance after syserror", 1103, false, { syserror("getpaybalnotenox") }, { line + "err3" }, false,
+            { "balance after syserror", 1103, false, { failing("getpaybalnotenox") }, { line + "err3" }, false,
                 JobEnd::Handled },
-            { "balance before syserror", 1101, true, { syserror("getpaybaltimex") }, { line + "err3" }, false,
+            { "balance before syserror", 1101, true, { failing("getpaybaltimex") }, { line + "err3" }, false,
                 JobEnd::Handled },
-            { "customer balance syserror", 1301, false, { syserror("getincomebaltimex") }, { line + "err3" }, false,
+            { "customer balance syserror", 1301, false, { failing("getincomebaltimex") }, { line + "err3" }, false,
                 JobEnd::Handled },
-            { "retail payments syserror", 1201, false, { syserror("getwaresalepayx") }, { line + "err3 " }, false,
+            { "retail payments syserror", 1201, false, { failing("getwaresalepayx") }, { line + "err3 " }, false,
                 JobEnd::Handled },
-            { "detail page syserror", 1402, false, { syserror("loadprintnotenox") }, { line, "接口调用失败！" }, false,
+            { "detail page syserror", 1402, false, { failing("loadprintnotenox") }, { line, "接口调用失败！" }, false,
                 JobEnd::Handled },
-            { "size-across page syserror", 1302, true, { syserror("loadprintnotenoh") }, { line, "接口调用失败！" },
+            { "size-across page syserror", 1302, true, { failing("loadprintnotenoh") }, { line, "接口调用失败！" },
                 false, JobEnd::Handled },
-            { "retail detail page syserror", 1210, false, { syserror("loadprintnotenox") }, { line + "err4" }, false,
+            { "retail detail page syserror", 1210, false, { failing("loadprintnotenox") }, { line + "err4" }, false,
                 JobEnd::Handled },
             { "missing header key", 1308, false, { missing("getrefundaskhbyidx", "NOTEDATE") },
                 { line + " 数据错误: *" }, false, JobEnd::JobFault },
-            { "unparsable date", 1301, true, { replace("getcustorderhbyidx", "NOTEDATE", "2017-13-45 10:00:00") },
+            { "unparsable date", 1301, true, { replacing("getcustorderhbyidx", "NOTEDATE", "2017-13-45 10:00:00") },
                 { line + " 数据错误: *" }, false, JobEnd::JobFault },
             { "row without remark", 1302, false, { missing("loadprintnotenox", "REMARK0") },
                 { line + " 数据错误: *" }, false, JobEnd::JobFault },
@@ -172,9 +145,9 @@ namespace {
                 { line + "ok" }, true, JobEnd::Handled },
             { "transfer row without retail price", 1402, false, { missing("loadprintnotenox", "RETAILSALE") },
                 { line + " 数据错误: *" }, false, JobEnd::JobFault },
-            { "bad quantity text", 1102, true, { replace("loadprintnotenoh", "AMOUNT1", "abc") },
+            { "bad quantity text", 1102, true, { replacing("loadprintnotenoh", "AMOUNT1", "abc") },
                 { line + " 数据错误: *" }, false, JobEnd::JobFault },
-            { "null quantity word", 1102, true, { replace("loadprintnotenoh", "AMOUNT2", "null") },
+            { "null quantity word", 1102, true, { replacing("loadprintnotenoh", "AMOUNT2", "null") },
                 { line + " 数据错误: *" }, false, JobEnd::JobFault },
             { "missing size slot", 1308, true, { missing("loadprintnotenoh", "SIZE15") }, { line + " 数据错误: *" },
                 false, JobEnd::JobFault },
@@ -183,31 +156,31 @@ namespace {
             { "output fails", 1302, false, {}, { line + "err4" }, false, JobEnd::Handled, true },
             { "retail output fails", 1201, false, {}, { line + "err5" }, false, JobEnd::Handled, true },
             { "size-across output fails", 1303, true, {}, { line + "err4" }, false, JobEnd::Handled, true },
-            { "connection dropped", 1302, false, { syserror("loadprintnotenox", FaultKind::Drop) }, { line }, false,
+            { "connection dropped", 1302, false, { failing("loadprintnotenox", FaultKind::Drop) }, { line }, false,
                 JobEnd::TransportFault },
             // Only a transfer that failed is the network's; an answer that does not read is this
             // document's, and the jobs behind it still print.
-            { "not json", 1101, false, { syserror("getprovorderhbyidx", FaultKind::NotJson) },
+            { "not json", 1101, false, { failing("getprovorderhbyidx", FaultKind::NotJson) },
                 { line + " 数据错误: getprovorderhbyidx 的回答不是 JSON 对象" }, false, JobEnd::JobFault },
             { "answer cut off", 1302, false, { notJson("loadprintnotenox", R"({"total":3,"rows":[{"NOTENO":"X)") },
                 { line + " 数据错误: loadprintnotenox 的回答不是 JSON 对象" }, false, JobEnd::JobFault },
             { "object where a text belongs", 1302, false,
-                { replace("loadprintnotenox", "REMARK0", Json { { "wrong", "type" } }) },
+                { replacing("loadprintnotenox", "REMARK0", Json { { "wrong", "type" } }) },
                 { line + " 数据错误: 字段 REMARK0 不是文字" }, false, JobEnd::JobFault },
-            { "array where an amount belongs", 1302, false, { replace("getwareouthbyidx", "TOTALCURR", Json::array()) },
+            { "array where an amount belongs", 1302, false, { replacing("getwareouthbyidx", "TOTALCURR", Json::array()) },
                 { line + " 数据错误: 字段 TOTALCURR 不是数字" }, false, JobEnd::JobFault },
             { "detail total beyond any document", 1302, false,
-                { replace("loadprintnotenox", "total", std::int64_t { 1 } << 62) },
+                { replacing("loadprintnotenox", "total", std::int64_t { 1 } << 62) },
                 { line + " 数据错误: 字段 total 超出上限 100000" }, false, JobEnd::JobFault },
-            { "label total beyond any job", 1015, false, { replace("warebarprintlist", "total", 9223372036854775807LL) },
+            { "label total beyond any job", 1015, false, { replacing("warebarprintlist", "total", 9223372036854775807LL) },
                 { "正在打印 商品条码 {E} ... " + std::string(" 数据错误: 字段 total 超出上限 100000") }, false,
                 JobEnd::JobFault },
             { "disk full", 1302, false, {}, { line + "err4 磁盘空间不足 /pdf/0001-prt_1302-job1.pdf" }, false,
                 JobEnd::Handled, false,
                 makeError(CoreError::DiskFull, "no space left", "/pdf/0001-prt_1302-job1.pdf") },
-            { "acknowledgement refused", 1501, false, { syserror("overbackprint") }, { line + "ok 回执失败" }, false,
+            { "acknowledgement refused", 1501, false, { failing("overbackprint") }, { line + "ok 回执失败" }, false,
                 JobEnd::Handled },
-            { "acknowledgement lost", 1210, false, { syserror("overbackprint", FaultKind::Drop) },
+            { "acknowledgement lost", 1210, false, { failing("overbackprint", FaultKind::Drop) },
                 { line + "ok 回执失败" }, false, JobEnd::Handled },
         };
         for (const FailureCase& c : cases) {
@@ -253,17 +226,17 @@ namespace {
             return f;
         };
         const std::vector<Case> cases {
-            { "header total text", 1302, Routine::Note, replace("getwareouthbyidx", "total", "abc"), "total" },
-            { "header total fraction", 1607, Routine::Note, replace("getincomecurrbyidx", "total", "1.5"), "total" },
-            { "header total null", 1402, Routine::NoteAcross, replace("getallotouthbyidx", "total", nullptr), "total" },
-            { "detail total text", 1302, Routine::Note, replace("loadprintnotenox", "total", "25x"), "total" },
-            { "detail total object", 1201, Routine::Note, replace("loadprintnotenox", "total", Json::object()), "total" },
-            { "size-across detail total", 1303, Routine::NoteAcross, replace("loadprintnotenoh", "total", "many"),
+            { "header total text", 1302, Routine::Note, replacing("getwareouthbyidx", "total", "abc"), "total" },
+            { "header total fraction", 1607, Routine::Note, replacing("getincomecurrbyidx", "total", "1.5"), "total" },
+            { "header total null", 1402, Routine::NoteAcross, replacing("getallotouthbyidx", "total", nullptr), "total" },
+            { "detail total text", 1302, Routine::Note, replacing("loadprintnotenox", "total", "25x"), "total" },
+            { "detail total object", 1201, Routine::Note, replacing("loadprintnotenox", "total", Json::object()), "total" },
+            { "size-across detail total", 1303, Routine::NoteAcross, replacing("loadprintnotenoh", "total", "many"),
                 "total" },
-            { "label total", 1015, Routine::Labels, replace("warebarprintlist", "total", "abc"), "total" },
-            { "shift found flag", 1208, Routine::Shift, replace("houseworktotalx", "result", "yes"), "result" },
-            { "special-price flag", 1302, Routine::Note, row0(replace("loadprintnotenox", "TJTAG", "x")), "TJTAG" },
-            { "special-price flag across", 1302, Routine::NoteAcross, row0(replace("loadprintnotenoh", "TJTAG", "[]")),
+            { "label total", 1015, Routine::Labels, replacing("warebarprintlist", "total", "abc"), "total" },
+            { "shift found flag", 1208, Routine::Shift, replacing("houseworktotalx", "result", "yes"), "result" },
+            { "special-price flag", 1302, Routine::Note, row0(replacing("loadprintnotenox", "TJTAG", "x")), "TJTAG" },
+            { "special-price flag across", 1302, Routine::NoteAcross, row0(replacing("loadprintnotenoh", "TJTAG", "[]")),
                 "TJTAG" },
         };
         for (const Case& c : cases) {
@@ -337,7 +310,7 @@ namespace {
         Fault badText = notJson("getwareouthbyidx", damaged);
         badText.firstCall = 3;
         badText.calls = 1;
-        Fault objectNumber = replace("backprintlist", "NOTENO", Json { { "wrong", "type" } });
+        Fault objectNumber = replacing("backprintlist", "NOTENO", Json { { "wrong", "type" } });
         objectNumber.row = 3;
         for (const Fault& f : { cutOff, badText, objectNumber })
             h.cloud.addFault(f);
@@ -367,7 +340,7 @@ namespace {
         h.cloud.clearFaults();
         h.cloud.clearJournal();
         h.log.lines.clear();
-        h.cloud.addFault(replace("backprintlist", "total", 9223372036854775807LL));
+        h.cloud.addFault(replacing("backprintlist", "total", 9223372036854775807LL));
         EXPECT_EQ(check.Timer1Timer().end, CheckEnd::NetworkFailed);
         EXPECT_EQ(h.actions(), std::vector<std::string> { "backprintlist" });
         ASSERT_EQ(h.log.lines.size(), 3u);
@@ -416,11 +389,11 @@ namespace {
         for (const bool across : { false, true }) {
             SCOPED_TRACE(across ? "size-across" : "standard");
             queue(1102);
-            h.cloud.addFault(replace("getwareinhbyidx", "CHECKCURR", 500));
-            h.cloud.addFault(replace("getwareinpayx", "rows",
+            h.cloud.addFault(replacing("getwareinhbyidx", "CHECKCURR", 500));
+            h.cloud.addFault(replacing("getwareinpayx", "rows",
                 Json::parse(R"([{"PAYNO":"*","PAYNAME":"折让","CURR":20},{"PAYNO":"01","PAYNAME":"cash","CURR":300},)"
                             R"({"PAYNO":"02","PAYNAME":"bank","CURR":100.5}])")));
-            h.cloud.addFault(replace("getpaybalnotenox", "CURR", 1200));
+            h.cloud.addFault(replacing("getpaybalnotenox", "CURR", 1200));
             ASSERT_EQ(run(across), JobEnd::Handled);
             ASSERT_EQ(h.output.shown.size(), 1u);
             EXPECT_EQ(headerNumber("折让金额"), 20);
@@ -433,9 +406,9 @@ namespace {
 
         // Without payments: no allowance, nothing paid, everything on account.
         queue(1102);
-        h.cloud.addFault(replace("getwareinhbyidx", "CHECKCURR", 1260));
-        h.cloud.addFault(replace("getwareinpayx", "rows", "[]"));
-        h.cloud.addFault(replace("getpaybalnotenox", "CURR", "3000.123456"));
+        h.cloud.addFault(replacing("getwareinhbyidx", "CHECKCURR", 1260));
+        h.cloud.addFault(replacing("getwareinpayx", "rows", "[]"));
+        h.cloud.addFault(replacing("getpaybalnotenox", "CURR", "3000.123456"));
         ASSERT_EQ(run(false), JobEnd::Handled);
         EXPECT_TRUE(isNull(valueOf(printedHeader(), 0, "折让金额")));
         EXPECT_EQ(headerText("结算方式"), "");
@@ -464,7 +437,7 @@ namespace {
         for (const auto& [progid, across, action, text] : cases) {
             SCOPED_TRACE(std::to_string(progid) + (across ? " size-across" : ""));
             queue(progid);
-            h.cloud.addFault(replace(action, "PAYLIST", payments.dump()));
+            h.cloud.addFault(replacing(action, "PAYLIST", payments.dump()));
             ASSERT_EQ(run(across), JobEnd::Handled);
             ASSERT_EQ(h.output.shown.size(), 1u);
             EXPECT_EQ(headerText("结算方式"), text);
@@ -476,12 +449,12 @@ namespace {
     TEST_F(PrintJobRun, CustomPageHeaderAndFooter)
     {
         queue(1201);
-        h.cloud.addFault(replace("getprintcsx", "PRTHEADER", "x&nbsp;y<br/> z&nbsp;&nbsp;"));
+        h.cloud.addFault(replacing("getprintcsx", "PRTHEADER", "x&nbsp;y<br/> z&nbsp;&nbsp;"));
         ASSERT_EQ(run(false), JobEnd::Handled);
         EXPECT_EQ(headerText("自定义页眉"), "x y<br/> z  ");
 
         queue(1302);
-        h.cloud.addFault(replace("getprintcsx", "PRTFOOTER", "a<br/> b<br/>c<BR/> d e&nbsp;<br/> f x<br/>&nbsp;y"));
+        h.cloud.addFault(replacing("getprintcsx", "PRTFOOTER", "a<br/> b<br/>c<BR/> d e&nbsp;<br/> f x<br/>&nbsp;y"));
         ASSERT_EQ(run(false), JobEnd::Handled);
         EXPECT_EQ(headerText("自定义页脚"), "a\rb<br/>c<BR/> d e \rf x<br/> y");
 
@@ -504,7 +477,7 @@ namespace {
         header["MOBILE"] = nullptr;
         header["GUESTNAME"] = "王小明的很长很长的名字啊";
         sendHeader(false, header);
-        h.cloud.addFault(replace("getwaresalepayx", "rows", R"([{"PAYNAME":"A","CURR":100},{"PAYNAME":"B","CURR":50}])"));
+        h.cloud.addFault(replacing("getwaresalepayx", "rows", R"([{"PAYNAME":"A","CURR":100},{"PAYNAME":"B","CURR":50}])"));
         ASSERT_EQ(run(false), JobEnd::Handled);
         EXPECT_EQ(headerText("积分余额"), "1250");
         EXPECT_EQ(headerText("储值余额"), "12.5");
@@ -514,7 +487,7 @@ namespace {
         EXPECT_EQ(headerText("结算方式"), "A:100,B:50");
 
         queue(1210);
-        h.cloud.addFault(replace("getshopsalehbyidx", "PAYLIST", "现金:100,银行卡:50,"));
+        h.cloud.addFault(replacing("getshopsalehbyidx", "PAYLIST", "现金:100,银行卡:50,"));
         ASSERT_EQ(run(false), JobEnd::Handled);
         EXPECT_EQ(headerText("结算方式"), "现金:100,银行卡:50,");
         EXPECT_EQ(h.payloads("getprintcsx"), std::vector<std::string> { R"({"quvesh":"20150107","progid":1210})" });
@@ -535,7 +508,7 @@ namespace {
             { "SIZE5", "" }, { "AMOUNT5", "" }, { "AMOUNT6", nullptr }, { "AMOUNT", 5.5 } };
         for (const auto& [member, value] : slots)
             row[member] = value;
-        Fault first = replace("loadprintnotenoh", "rows", rows);
+        Fault first = replacing("loadprintnotenoh", "rows", rows);
         first.calls = 1;
         h.cloud.addFault(first);
         ASSERT_EQ(run(true), JobEnd::Handled);
@@ -615,7 +588,7 @@ namespace {
             if (c.dataset == 'A') {
                 sendHeader(c.across, object);
             } else {
-                Fault f = replace(c.across ? "loadprintnotenoh" : "loadprintnotenox", c.member, object[c.member]);
+                Fault f = replacing(c.across ? "loadprintnotenoh" : "loadprintnotenox", c.member, object[c.member]);
                 f.row = 0;
                 h.cloud.addFault(f);
             }
@@ -639,7 +612,7 @@ namespace {
                 SCOPED_TRACE(std::to_string(total) + (across ? " size-across" : " standard"));
                 queue(1302);
                 const char* action = across ? "loadprintnotenoh" : "loadprintnotenox";
-                h.cloud.addFault(replace(action, "total", total));
+                h.cloud.addFault(replacing(action, "total", total));
                 ASSERT_EQ(run(across), JobEnd::Handled);
                 EXPECT_EQ(h.payloads(action).size(), pages);
                 ASSERT_EQ(h.output.shown.size(), 1u);

@@ -1,10 +1,12 @@
 #include "core/api/logincontroller.h"
 #include "core/print/printjournal.h"
+#include "tests/integration/faults.h"
 #include "tests/integration/service/cli_station.h"
 #include "tests/support/smalldisk.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,7 +20,7 @@ using namespace tarnvel;
 using namespace tarnvel::clitest;
 
 // A station logged in to the sandbox's first print port, checking every second, with a template
-// for the wholesale delivery note.
+// for the wholesale delivery note. Its runner checks right after its login.
 struct LoggedInStation : Station {
     explicit LoggedInStation(testsupport::SandboxFixture& cloud)
         : Station(cloud)
@@ -36,8 +38,7 @@ struct LoggedInStation : Station {
     QStringList runArgs(bool once) const
     {
         QStringList args { QStringLiteral("run"), QStringLiteral("--pdf-dir"), pdfs(), QStringLiteral("--dir"), folder() };
-        if (once)
-            args << QStringLiteral("--once");
+        args << (once ? QStringLiteral("--once") : QStringLiteral("--check-at-start"));
         return args;
     }
     std::string journal() const
@@ -48,6 +49,15 @@ struct LoggedInStation : Station {
         return text.str();
     }
 };
+
+// How many times the runner is killed right after a printout: a few in the suite, as many as
+// TARNVEL_KILL_ROUNDS asks for in the soak run (bench/kill-soak.sh).
+int killRounds()
+{
+    const char* asked = std::getenv("TARNVEL_KILL_ROUNDS");
+    const int rounds = asked ? std::atoi(asked) : 0;
+    return rounds > 0 ? rounds : 5;
+}
 
 int count(const std::string& text, const std::string& needle)
 {
@@ -67,12 +77,7 @@ TEST(ServiceCliHealing, AKillBetweenPrintAndAcknowledgementPrintsNothingTwice)
     LoggedInStation station(cloud);
     const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
     ASSERT_TRUE(job.ok());
-    sandbox::Fault hold;
-    hold.action = "overbackprint";
-    hold.kind = sandbox::FaultKind::Drop;
-    hold.delayMs = 60000;
-    hold.calls = 1;
-    cloud.addFault(hold);
+    cloud.addFault(testsupport::faults::heldThenDropped("overbackprint", 60000));
 
     QProcess process;
     station.start(process, station.runArgs(false));
@@ -104,16 +109,17 @@ TEST(ServiceCliHealing, AKillBetweenPrintAndAcknowledgementPrintsNothingTwice)
 }
 
 // Catches a second printout after a kill right after the printout, before the journal knew it
-// was complete: the runner is killed the moment each PDF appears, twenty times over. A job left
-// as printing is acknowledged without a printout when its file is there, printed when not;
-// every job ends up printed exactly once (its queue id is in its file's name), none queued.
+// was complete: the runner is killed the moment each PDF appears, once per job (killRounds()).
+// A job left as printing is acknowledged without a printout when its file is there, printed when
+// not; every job ends up printed exactly once (its queue id is in its file's name), none queued.
 TEST(ServiceCliHealing, KillsRightAfterPrintoutsPrintNothingTwice)
 {
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
+    const int rounds = killRounds();
     std::set<std::int64_t> queued;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
         ASSERT_TRUE(job.ok());
         queued.insert(job->id);
@@ -130,7 +136,7 @@ TEST(ServiceCliHealing, KillsRightAfterPrintoutsPrintNothingTwice)
         return byJob;
     };
     int kills = 0;
-    for (int round = 0; round < 40 && kills < 20 && !cloud.queue().empty(); ++round) {
+    for (int round = 0; round < 2 * rounds && kills < rounds && !cloud.queue().empty(); ++round) {
         const int before = station.pdfCount();
         QProcess process;
         station.start(process, station.runArgs(false));
@@ -143,7 +149,7 @@ TEST(ServiceCliHealing, KillsRightAfterPrintoutsPrintNothingTwice)
         if (station.pdfCount() > before)
             ++kills;
     }
-    EXPECT_EQ(kills, 20);
+    EXPECT_EQ(kills, rounds);
     for (int round = 0; round < 3 && !cloud.queue().empty(); ++round)
         (void)station.run(station.runArgs(true));
 

@@ -1,5 +1,6 @@
 #include "engine/common/errorwords.h"
 
+#include "core/common/coreerror.h"
 #include "engine/common/engineerror.h"
 #include "engine/expressions/expression.h"
 #include "engine/expressions/functions.h"
@@ -35,6 +36,37 @@ TEST(ErrorWords, EngineMessagesReadInChinese)
     }
     EXPECT_EQ(errorWords(makeError(EngineError::Template, "a second page header", "bands[3] \"页眉2\"")),
         "有第二个页眉（bands[3] \"页眉2\"）");
+}
+
+// Catches an engine failure that reaches the operator in English: a code of core's catalogue
+// reads as core says it (the same words as the job's log line), and every message the engine's
+// outputs, barcodes and tables files give reads in Chinese.
+TEST(ErrorWords, OutputsBarcodesAndTablesFilesReadInChinese)
+{
+    EXPECT_EQ(errorWords(makeError(CoreError::TooManyPages, "the report runs over 10000 pages")), "报表页数超出上限");
+    EXPECT_EQ(errorWords(makeError(CoreError::PrinterMissing, "printer not found", "Kitchen")), "打印机不存在 Kitchen");
+    const char* messages[] = { "CUPS is not installed (libcups2)", "this kind of printer link is not available here",
+        "no preview window is available here", "the page is too large for an image", "no data to encode",
+        "EAN-13 needs 12 or 13 digits", "cannot encode: Error 800: Invalid character in data", "bad data: EAN-8 需要 7 位数字", "out of memory",
+        "cannot open the tables file", "not valid JSON (at byte 17)", "not a JSON object", "expected a list of fields",
+        "expected a list of records", "expected an object or a list", "a field needs a name",
+        "the field kind must be a text", "unknown field kind \"blob2\"", "unknown dataset (one of A, B, C, D)",
+        "more values than fields", "no field \"货号\"", "field \"货号\" is named twice", "width must be a whole number from 1",
+        "more than 200 fields", "more than 100000 records in the tables",
+        "more than 1000000 values (records times fields) in the tables", "a function needs a name and a body",
+        "function already registered", "the report runs over 10000 pages" };
+    for (const char* english : messages) {
+        SCOPED_TRACE(english);
+        // No English word is left outside the quoted names.
+        const std::string words = errorWords(std::string(english));
+        int run = 0;
+        bool quoted = false;
+        for (char c : words) {
+            quoted = c == '"' ? !quoted : quoted;
+            run = !quoted && c >= 'a' && c <= 'z' ? run + 1 : 0;
+            EXPECT_LT(run, 3) << words;
+        }
+    }
 }
 
 // Catches parser messages that the table does not know: each fault the parser reports reads in

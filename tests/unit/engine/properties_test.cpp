@@ -1,3 +1,4 @@
+#include "engine/model/objectkinds.h"
 #include "engine/model/properties.h"
 #include "engine/model/reportfile.h"
 
@@ -110,4 +111,36 @@ TEST(Properties, GridListsWhatAppliesToTheKind)
     EXPECT_TRUE(has(data, "dataset") && has(data, "rowsPerPage") && !has(data, "printOnFirstPage"));
     EXPECT_TRUE(has(header, "printOnFirstPage") && !has(header, "dataset"));
     EXPECT_TRUE(findObjectProperty("kind")->readOnly);
+}
+
+// Catches an object kind missing from its description table, or a part of the engine that no
+// longer takes its name, caption or file version from there.
+TEST(ObjectKinds, EveryKindIsDescribedOnceAndTheFileAndGridTakeItFromThere)
+{
+    const auto& infos = tarnvel::engine::objectKindInfos();
+    ASSERT_EQ(infos.size(), static_cast<std::size_t>(tarnvel::engine::ObjectKind::Gradient) + 1);
+    for (const tarnvel::engine::ObjectKindInfo& info : infos) {
+        SCOPED_TRACE(info.name);
+        EXPECT_EQ(&tarnvel::engine::objectKindInfo(info.kind), &info);
+        EXPECT_EQ(tarnvel::engine::objectKindFromName(info.name), info.kind);
+        EXPECT_EQ(tarnvel::engine::objectKindName(info.kind), info.name);
+        tarnvel::engine::Report r;
+        tarnvel::engine::Band b;
+        b.kind = tarnvel::engine::BandKind::ReportTitle;
+        tarnvel::engine::ReportObject o;
+        o.kind = info.kind;
+        o.width = info.defaultWidth;
+        o.height = info.defaultHeight;
+        b.objects.push_back(o);
+        r.bands.push_back(b);
+        (void)tarnvel::engine::assignElementIds(r);
+        EXPECT_EQ(tarnvel::engine::formatVersionOf(r), std::max(2, info.formatVersion));
+        const auto back = tarnvel::engine::parseReport(tarnvel::engine::serializeReport(r));
+        ASSERT_TRUE(back.ok());
+        EXPECT_EQ(back->bands[0].objects[0].kind, info.kind);
+    }
+    bool captioned = false;
+    for (const tarnvel::engine::EnumChoice& c : tarnvel::engine::objectKindChoices())
+        captioned = captioned || c.caption == QStringLiteral("渐变");
+    EXPECT_TRUE(captioned);
 }

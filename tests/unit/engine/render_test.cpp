@@ -2,6 +2,7 @@
 #include "core/common/coreerror.h"
 #include "core/print/reportoutput.h"
 #include "engine/common/engineerror.h"
+#include "engine/layout/barcode.h"
 #include "engine/model/reportfile.h"
 #include "engine/output/pagerenderer.h"
 #include "engine/output/renderoutput.h"
@@ -182,6 +183,13 @@ TEST(Render, BarcodesDecodeBackToTheirData)
         { Symbology::Ean13, "690123456789", "6901234567892", "EAN-13" },
         { Symbology::Code39, "TARNVEL-39", "TARNVEL-39", "CODE-39" },
         { Symbology::QrCode, "https://example.com/单据/42", "https://example.com/单据/42", "QR-Code" },
+        { Symbology::Ean8, "6901234", "69012341", "EAN-8" },
+        { Symbology::Ean8, "69012341", "69012341", "EAN-8" }, // with its check digit
+        { Symbology::UpcA, "03600029145", "036000291452", "UPC-A" },
+        { Symbology::Itf14, "1690123456789", "16901234567899", "I2/5" },
+        { Symbology::Code93, "TARNVEL-93", "TARNVEL-93", "CODE-93" },
+        { Symbology::Codabar, "40156", "A40156A", "Codabar" },
+        { Symbology::Codabar, "B40156D", "B40156D", "Codabar" },
     };
     TempFolder folder("tarnvel-barcode");
     for (const Case& c : cases) {
@@ -204,11 +212,43 @@ TEST(Render, BarcodesDecodeBackToTheirData)
         (void)tables.Tableh.post();
         ReportEngine engine(tables, reportFunctions());
         engine.setReport(r);
-        const std::string png = folder.file(std::string(c.zbarType) + ".png");
+        const std::string png = folder.file(std::to_string(&c - cases) + ".png");
         ASSERT_TRUE(engine.exportPng(png, 300).ok());
         const std::string decoded = runTool("zbarimg -q " + shellQuoted(png));
-        EXPECT_EQ(decoded, std::string(c.zbarType) + ":" + c.decoded + "\n");
+        // zbarimg reads UPC-A as the EAN-13 it is a part of, with a leading 0.
+        if (c.symbology == Symbology::UpcA)
+            EXPECT_EQ(decoded, std::string("EAN-13:0") + c.decoded + "\n");
+        else
+            EXPECT_EQ(decoded, std::string(c.zbarType) + ":" + c.decoded + "\n");
     }
+}
+
+// The two-dimensional kinds zbarimg does not read: drawn as square modules kept square in their
+// box (Data Matrix) or a symbol of rows scaled alike both ways (PDF417), never stretched to the
+// box, and data they cannot carry printed as text instead of a wrong symbol.
+TEST(Render, DataMatrixAndPdf417KeepTheirModulesSquare)
+{
+    for (const Symbology kind : { Symbology::DataMatrix, Symbology::Pdf417 }) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const Result<BarcodeShape> shape = encodeBarcode(kind, "XS24121400001 上衣 白色 M");
+        ASSERT_TRUE(shape.ok()) << shape.error().message;
+        ASSERT_TRUE(shape->square);
+        const BarcodeFit fit = fitBarcode(*shape, 10, 20, 60, 20);
+        EXPECT_DOUBLE_EQ(fit.sx, fit.sy);
+        EXPECT_LE(shape->width * fit.sx, 60 + 1e-9);
+        EXPECT_LE(shape->height * fit.sy, 20 + 1e-9);
+        EXPECT_NEAR(fit.left - 10, (60 - shape->width * fit.sx) / 2, 1e-9);
+        // On a 203 dpi printer a module is a whole number of dots.
+        const double dpmm = 8;
+        const BarcodeFit dots = fitBarcode(*shape, 10, 20, 60, 20, dpmm);
+        float module = 0;
+        for (const BarcodeShape::Bar& bar : shape->bars)
+            if (bar.width > 0 && (module == 0 || bar.width < module))
+                module = bar.width;
+        const double moduleDots = module * dots.sx * dpmm;
+        EXPECT_NEAR(moduleDots, std::round(moduleDots), 1e-6);
+    }
+    EXPECT_FALSE(encodeBarcode(Symbology::DataMatrix, std::string(2000, 'x')).ok());
 }
 
 // Templates designed on Windows name "宋体"; here it must land on an installed CJK font.

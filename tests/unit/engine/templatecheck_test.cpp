@@ -1,9 +1,11 @@
 #include "engine/layout/templatecheck.h"
 
-#include "core/design/designsession.h"
+#include "core/catalogue/catalogue.h"
 #include "core/memtable/memtable.h"
 #include "engine/expressions/functions.h"
+#include "engine/layout/barcode.h"
 #include "engine/model/reportfile.h"
+#include "engine/model/symbologies.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +117,7 @@ TEST(TemplateCheck, FindsWhatWouldPrintWrongElementByElement)
             CheckIssue::OutsidePaper, CheckSeverity::Error, 3, "页眉 · 标志" },
         { "a pasted object below its band prints over the next row", [](Report& r) { object(r, 1, 0).y = 30; },
             CheckIssue::OutsideBand, CheckSeverity::Error, 5, "明细 · 货号" },
-        { "an object taller than its band", [](Report& r) { object(r, 1, 1).height = 8; },
+        { "an object a little taller than its band", [](Report& r) { object(r, 1, 1).height = 7; },
             CheckIssue::CrossesBand, CheckSeverity::Warning, 6, "明细 · 金额" },
         { "a data band of height 0", [](Report& r) { r.bands[1].height = 0; },
             CheckIssue::ZeroHeightDataBand, CheckSeverity::Error, 4, "明细" },
@@ -146,7 +148,11 @@ TEST(TemplateCheck, FindsWhatWouldPrintWrongElementByElement)
             CheckIssue::MissingPicture, CheckSeverity::Error, 3, "页眉 · 标志" },
         { "a footer before any data band", [](Report& r) { std::swap(r.bands[1], r.bands[2]); },
             CheckIssue::BadStructure, CheckSeverity::Error, 7, "合计" },
-        { "an unnamed object is named by kind and id", [](Report& r) { object(r, 1, 0).name.clear(); object(r, 1, 0).y = -9; },
+        { "an EAN-8 with a wrong check digit", [](Report& r) { ReportObject code = text("货号码", 125, 30, "69012342");
+              code.id = 31; code.kind = ObjectKind::Barcode; code.symbology = Symbology::Ean8; code.height = 10;
+              r.bands[0].objects.push_back(code); },
+            CheckIssue::BadBarcodeData, CheckSeverity::Error, 31, "页眉 · 货号码" },
+        { "an unnamed object is named by kind and id", [](Report& r) { object(r, 1, 0).name.clear(); object(r, 1, 0).y = -7; },
             CheckIssue::OutsideBand, CheckSeverity::Error, 5, "明细 · 文本#5" },
     };
     FunctionRegistry functions = reportFunctionRegistry();
@@ -194,6 +200,58 @@ TEST(TemplateCheck, ManyOverlappingCopiesAreCountedNotListed)
     EXPECT_EQ(findingLine(rest), "警告  另有 " + std::to_string(1000 - MaxFindingsPerKind) + " 处对象重叠未列出");
 }
 
+// Catches an object that prints over another band's object unreported: on the page as it prints,
+// whether it reaches up into the band above, down into the next row of its own band or into the
+// footer, and not for what only looks near in the designer.
+TEST(TemplateCheck, FindsWhatAnObjectReachingOutOfItsBandPrintsOver)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Report&)> change;
+        const char* over; // words the finding names; nullptr: no overlap
+    };
+    const auto qr = [](Report& r, std::size_t band, double x, double y) {
+        ReportObject code;
+        code.id = 30;
+        code.name = "二维码";
+        code.kind = ObjectKind::Barcode;
+        code.symbology = Symbology::QrCode;
+        code.text = "[A.\"单据号\"]";
+        code.x = x;
+        code.y = y;
+        code.width = code.height = 16;
+        r.bands[band].objects.push_back(code);
+    };
+    const Case cases[] = {
+        { "a QR code in the detail band reaching up over the header's number", [&](Report& r) { qr(r, 1, 10, -10); },
+            "“页眉 · 标题”" },
+        { "a QR code taller than its row prints over the next row", [&](Report& r) { qr(r, 1, 60, 0); r.bands[1].objects[1].width = 25; },
+            "下一行的“二维码”" },
+        { "a QR code in the header reaching down over the first row", [&](Report& r) { qr(r, 0, 40, 6); },
+            "“明细 · 金额”" },
+        { "out of its band but over nothing", [&](Report& r) { qr(r, 0, 125, 8); }, nullptr },
+    };
+    FunctionRegistry functions = reportFunctionRegistry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Report report = cleanReport();
+        c.change(report);
+        std::vector<std::string> over;
+        for (const CheckFinding& f : checkTemplate(report, functions, Fields))
+            if (f.issue == CheckIssue::ObjectsOverlap) {
+                EXPECT_EQ(f.element, 30u) << findingLine(f);
+                EXPECT_EQ(f.severity, CheckSeverity::Warning);
+                over.push_back(f.message);
+            }
+        if (!c.over) {
+            EXPECT_TRUE(over.empty()) << over.front();
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(over.begin(), over.end(), [&](const std::string& m) { return m.find(c.over) != std::string::npos; }))
+            << (over.empty() ? std::string("no overlap found") : over.front());
+    }
+}
+
 // Catches the place of an expression fault lost (the designer marks the character) and a
 // template's fields checked when no tables were given.
 TEST(TemplateCheck, GivesThePlaceOfAnExpressionFaultAndChecksFieldsOnlyWhenGiven)
@@ -212,28 +270,89 @@ TEST(TemplateCheck, GivesThePlaceOfAnExpressionFaultAndChecksFieldsOnlyWhenGiven
     EXPECT_TRUE(checkTemplate(unknownField, functions).empty());
 }
 
-// Catches a check that calls the shipped templates broken: each checks without an error
-// against the fields its design session offers.
-TEST(TemplateCheck, ShippedTemplatesHaveNoErrors)
+// Catches a shipped template the check calls wrong, or the check's field lists drifting from
+// the tables printing fills: every shipped template checks without a single finding against the
+// fields its print routine defines.
+TEST(TemplateCheck, ShippedTemplatesGiveNoFindingAtAll)
 {
     FunctionRegistry functions = reportFunctionRegistry();
     const QDir dir(QStringLiteral(TARNVEL_TEMPLATES_DIR));
     const QStringList files = dir.entryList({ QStringLiteral("*.fr5") }, QDir::Files, QDir::Name);
-    ASSERT_FALSE(files.isEmpty());
+    EXPECT_EQ(files.size(), 28);
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
         const Result<Report> report = loadReportFile(dir.filePath(name).toStdString());
         ASSERT_TRUE(report.ok()) << report.error().text();
-        std::optional<CheckFields> fields;
-        if (const auto session = design::designSessionForTemplate(name.toStdString())) {
-            ReportTables tables;
-            ASSERT_TRUE(design::fillDesignTables(*session, tables, DateTime {}).ok());
-            fields.emplace();
-            for (const char* dataset : { "A", "B", "C", "D" })
-                for (const FieldDef& def : tables.byDataset(dataset)->fields())
-                    (*fields)[dataset].push_back(def.name);
-        }
+        const std::optional<CheckFields> fields = print::printFieldNames(name.toStdString());
+        ASSERT_TRUE(fields);
         for (const CheckFinding& f : checkTemplate(*report, functions, fields))
-            EXPECT_NE(f.severity, CheckSeverity::Error) << findingLine(f);
+            ADD_FAILURE() << findingLine(f);
     }
+}
+
+// Catches a barcode kind that lets through data it cannot carry (the label then prints the
+// data as text) or refuses data it can: each kind's rule, the GS1 check digit included.
+TEST(TemplateCheck, BarcodeDataIsCheckedByItsKind)
+{
+    struct Case {
+        Symbology kind;
+        const char* data;
+        const char* problem; // a word of the reason; nullptr: carried
+    };
+    const std::string tooLong(1200, '9');
+    const Case cases[] = {
+        { Symbology::Ean8, "6901234", nullptr },
+        { Symbology::Ean8, "69012341", nullptr },
+        { Symbology::Ean8, "69012342", "应为 1" },
+        { Symbology::Ean8, "690123", "7 位数字" },
+        { Symbology::Ean13, "690123456789", nullptr },
+        { Symbology::Ean13, "69012345678A", "12 位数字" },
+        { Symbology::UpcA, "036000291452", nullptr },
+        { Symbology::UpcA, "036000291453", "应为 2" },
+        { Symbology::Itf14, "1690123456789", nullptr },
+        { Symbology::Itf14, "16901234567890", "应为 9" },
+        { Symbology::Code39, "TARNVEL-39", nullptr },
+        { Symbology::Code39, "tarnvel", "大写字母" },
+        { Symbology::Code93, "Tarnvel 93", nullptr },
+        { Symbology::Code128, "货号A3001", "英文字母" },
+        { Symbology::Codabar, "A40156B", nullptr },
+        { Symbology::Codabar, "40156", nullptr },
+        { Symbology::Codabar, "A40X56B", "起止符" },
+        { Symbology::QrCode, "上衣 白色 M", nullptr },
+        { Symbology::DataMatrix, "上衣 白色 M", nullptr },
+        { Symbology::Pdf417, tooLong.c_str(), "最多" },
+        { Symbology::QrCode, "", "没有数据" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(symbologyInfo(c.kind).caption) + " " + c.data);
+        const std::string problem = barcodeDataProblem(c.kind, c.data);
+        if (!c.problem) {
+            EXPECT_EQ(problem, "");
+            EXPECT_TRUE(encodeBarcode(c.kind, c.data).ok());
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+            EXPECT_FALSE(encodeBarcode(c.kind, c.data).ok());
+        }
+    }
+}
+
+// Catches a template with a new barcode kind saved as a version an older program reads (it
+// would refuse the kind with a puzzling message, not as a newer file), and a template without
+// one raised for nothing.
+TEST(TemplateCheck, OnlyTemplatesWithTheNewBarcodeKindsAreSavedAsVersion4)
+{
+    for (const SymbologyInfo& kind : symbologies()) {
+        SCOPED_TRACE(kind.name);
+        Report r = cleanReport();
+        ReportObject code = text("码", 125, 30, kind.sample);
+        code.kind = ObjectKind::Barcode;
+        code.symbology = kind.id;
+        r.bands[0].objects.push_back(code);
+        (void)assignElementIds(r);
+        EXPECT_EQ(formatVersionOf(r), std::max(2, kind.formatVersion));
+        const Result<Report> back = parseReport(serializeReport(r));
+        ASSERT_TRUE(back.ok()) << back.error().message;
+        EXPECT_EQ(back->bands[0].objects.back().symbology, kind.id);
+    }
+    EXPECT_EQ(formatVersionOf(cleanReport()), 2);
 }

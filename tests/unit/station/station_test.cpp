@@ -179,7 +179,7 @@ private:
 
 // A station with a check interval of one second, its cycle on a thread of its own.
 struct StationRig {
-    StationRig()
+    explicit StationRig(Station::FirstCheck first = Station::FirstCheck::AfterInterval)
         : transport(timeline)
         , sleeper(timeline)
         , events(timeline)
@@ -202,7 +202,7 @@ struct StationRig {
         input.passwordHash = api::passwordHash(fakes::testConstants(), "123456");
         input.refreshSeconds = 1;
         station.configure("http://127.0.0.1:1", "11");
-        cycle = std::thread([this] { station.run(); });
+        cycle = std::thread([this, first] { station.run(first); });
     }
     ~StationRig()
     {
@@ -264,6 +264,20 @@ TEST(StationCycle, LoginWaitsOneIntervalChecksAndAStopEndsTheCycle)
     EXPECT_TRUE(rig.log.has("服务已停止 ")) << "a stop leaves the log as quiet as a wait";
     rig.sync();
     EXPECT_EQ(rig.timeline.count("backprintlist"), 1);
+}
+
+// Catches a runner asked to check at start that still waits for the first check, or that checks
+// at once again after it instead of one interval later.
+TEST(StationCycle, CheckAtStartChecksRightAfterTheLoginThenOnceAnInterval)
+{
+    StationRig rig(Station::FirstCheck::AtStart);
+    rig.start();
+    ASSERT_TRUE(rig.timeline.waitForCount("backprintlist", 1));
+    EXPECT_EQ(rig.timeline.sleptBetween("running", "backprintlist"), 0);
+    rig.transport.letOneThrough();
+    ASSERT_TRUE(rig.timeline.waitForCount("backprintlist", 2));
+    // The second check is held: the last resumed wait is the one before it.
+    EXPECT_EQ(rig.timeline.sleptBetween("timer on", "backprintlist"), 1000);
 }
 
 // Catches a pause that returns while the check is still in hand (a design session would rebuild

@@ -1,6 +1,7 @@
 #include "engine/output/rawprint/rawprinter.h"
 
 #include "engine/common/engineerror.h"
+#include "engine/model/symbologies.h"
 #include "engine/output/pagerenderer.h"
 #include "engine/output/rawprint/monoraster.h"
 #include "engine/output/rawprint/rawcommands.h"
@@ -97,7 +98,7 @@ namespace {
                 const int module = std::max(1, static_cast<int>(std::lround(mark.moduleMm * dpmm)));
                 const int height = std::max(1, static_cast<int>(std::lround(mark.h * dpmm)));
                 const bool tspl = m_address.language == print::RawLanguage::Tspl;
-                if (mark.symbology == Symbology::QrCode)
+                if (symbologyInfo(mark.symbology).native == SymbologyInfo::Native::QrCode)
                     out += tspl ? tspl::qrCode(x, y, module, mark.data) : zpl::qrCode(x, y, module, mark.data);
                 else
                     out += tspl ? tspl::barcode128(x, y, height, module, mark.data) : zpl::barcode128(x, y, height, module, mark.data);

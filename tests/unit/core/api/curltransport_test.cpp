@@ -140,7 +140,9 @@ TEST(CurlTransport, EndlessAnswersAndInterruptedCallsFail)
             return !release && sink.write(chunk.data(), chunk.size());
         });
     });
+    std::atomic<bool> slowInHand { false };
     loopback.server().Post("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        slowInHand = true;
         for (int i = 0; i < 6000 && !release; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         res.set_content("{}", "application/json");
@@ -152,7 +154,9 @@ TEST(CurlTransport, EndlessAnswersAndInterruptedCallsFail)
     std::atomic<bool> ending { false };
     transport.setInterrupt([&] { return ending.load(); });
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The end is asked for while the server holds the answer back.
+        for (int i = 0; i < 30000 && !slowInHand; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ending = true;
     });
     const std::string reply = transport.post(loopback.url("/slow"), {});

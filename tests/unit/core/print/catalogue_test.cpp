@@ -68,7 +68,8 @@ namespace {
     // Walks the whole catalogue. Catches a type missing or doubled, a field list that templates
     // cannot rely on (duplicate names, widths on the wrong kinds, members missing), a computed
     // field no request fills, a further request that refers to a header member the type never
-    // checks, and size-across tables whose slots are not the fifteen pairs in order.
+    // checks, size-across tables whose slots are not the fifteen pairs in order, and a form
+    // description that does not fit the tables or differs between the layouts.
     TEST(Catalogue, EveryDescriptionIsComplete)
     {
         const auto standard = documentTypes(Layout::Standard);
@@ -126,8 +127,16 @@ namespace {
                         EXPECT_TRUE(members.count("CUSTID"));
                     }
                 }
+                // The template generator's forms: only money documents have no detail lines, and a
+                // type's paper is the same in both layouts.
+                EXPECT_EQ(t.form.kind == FormKind::Payment, t.detailTable.empty());
+                EXPECT_TRUE(t.form.kind == FormKind::Business || t.layout == Layout::Standard);
                 if (t.layout != Layout::SizeAcross)
                     continue;
+                const DocumentType* standardRow = findDocumentType(Layout::Standard, t.progid);
+                ASSERT_NE(standardRow, nullptr);
+                const auto paper = [](const PaperForm& f) { return std::tuple(f.kind, f.amountInWords, f.receiverSigns, f.moneyReceived); };
+                EXPECT_EQ(paper(t.form), paper(standardRow->form)) << "the layouts' papers differ";
                 const auto group = std::find_if(t.detail.begin(), t.detail.end(),
                     [](const FieldSpec& f) { return f.name == "尺码组"; });
                 ASSERT_NE(group, t.detail.end());
