@@ -17,6 +17,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <set>
 
 namespace tarnvel::engine {
 
@@ -87,6 +88,8 @@ std::string issueWords(CheckIssue issue)
         return "缺少图片";
     case CheckIssue::BadStructure:
         return "报表带顺序错误";
+    case CheckIssue::BadBarcodeData:
+        return "条码数据不符";
     }
     return "问题";
 }
@@ -370,10 +373,20 @@ private:
     }
 
     // Objects that reach out of their band, on the page as it prints (the bands one under the
-    // other, a data band's row under the previous one): what they print over in another band.
+    // other, a data band's row under the previous one): what they print over in another band,
+    // the first such object of each band, so that a thousand pasted copies reaching into the
+    // next row give a finding each, not a million.
     void checkAcrossBands()
     {
         const SamplePage page = samplePage(m_report);
+        // The placed objects of each placed band, which the page lists band by band.
+        std::vector<std::pair<std::size_t, std::size_t>> ofBand(page.bands.size(), { 0, 0 });
+        for (std::size_t k = page.objects.size(); k-- > 0;) {
+            auto& range = ofBand[static_cast<std::size_t>(page.objects[k].band)];
+            range.first = k;
+            if (range.second == 0)
+                range.second = k + 1;
+        }
         const auto prints = [](const ReportObject& o) { return objectKindInfo(o.kind).printsContent; };
         const auto escapes = [&](const PlacedObject& p) {
             const PageBox& band = page.bands[static_cast<std::size_t>(p.band)].box;
@@ -381,19 +394,25 @@ private:
                 || p.box.x + p.box.width > band.x + band.width + Epsilon
                 || p.box.y + p.box.height > band.y + band.height + Epsilon;
         };
-        std::vector<std::pair<ElementId, ElementId>> reported;
+        std::set<std::pair<ElementId, ElementId>> reported;
         for (const PlacedObject& a : page.objects) {
             const Band& own = *page.bands[static_cast<std::size_t>(a.band)].band;
             // In a band of no height everything is outside; that is said of the band.
             if (!prints(*a.object) || own.height <= Epsilon || !escapes(a))
                 continue;
-            for (const PlacedObject& b : page.objects) {
-                if (b.band == a.band || !prints(*b.object) || !boxesOverlap(a.box, b.box, OverlapMm))
+            for (std::size_t j = 0; j < page.bands.size(); ++j) {
+                if (static_cast<int>(j) == a.band)
                     continue;
+                const auto [first, end] = ofBand[j];
+                const auto hit = std::find_if(page.objects.begin() + static_cast<std::ptrdiff_t>(first),
+                    page.objects.begin() + static_cast<std::ptrdiff_t>(end),
+                    [&](const PlacedObject& b) { return prints(*b.object) && boxesOverlap(a.box, b.box, OverlapMm); });
+                if (hit == page.objects.begin() + static_cast<std::ptrdiff_t>(end))
+                    continue;
+                const PlacedObject& b = *hit;
                 const std::pair<ElementId, ElementId> pair { std::min(a.object->id, b.object->id), std::max(a.object->id, b.object->id) };
-                if (std::find(reported.begin(), reported.end(), pair) != reported.end())
+                if (!reported.insert(pair).second)
                     continue;
-                reported.push_back(pair);
                 const Band& other = *page.bands[static_cast<std::size_t>(b.band)].band;
                 const std::string target = &other == &own ? "下一行的“" + objectLabel(*b.object) + "”"
                                                           : "“" + bandLabel(other) + " · " + objectLabel(*b.object) + "”";

@@ -200,6 +200,33 @@ TEST(TemplateCheck, ManyOverlappingCopiesAreCountedNotListed)
     EXPECT_EQ(findingLine(rest), "警告  另有 " + std::to_string(1000 - MaxFindingsPerKind) + " 处对象重叠未列出");
 }
 
+// Catches the check across bands growing with the square of objects reaching out of their
+// band (1 000 pasted copies taller than their row: a million pairs, compared against every pair
+// found before): each copy is told once for the next row, 50 of them listed.
+TEST(TemplateCheck, ManyCopiesReachingIntoTheNextRowAreToldOnceEach)
+{
+    FunctionRegistry functions = reportFunctionRegistry();
+    Report report = cleanReport();
+    ReportObject copy = object(report, 1, 1);
+    copy.height = 15;
+    for (int i = 0; i < 1000; ++i) {
+        copy.id = static_cast<ElementId>(100 + i);
+        report.bands[1].objects.push_back(copy);
+    }
+    std::size_t listed = 0;
+    std::string rest;
+    for (const CheckFinding& f : checkTemplate(report, functions, Fields)) {
+        if (f.issue != CheckIssue::ObjectsOverlap)
+            continue;
+        if (f.element == 0)
+            rest = f.message;
+        else
+            ++listed;
+    }
+    EXPECT_EQ(listed, MaxFindingsPerKind);
+    EXPECT_FALSE(rest.empty());
+}
+
 // Catches an object that prints over another band's object unreported: on the page as it prints,
 // whether it reaches up into the band above, down into the next row of its own band or into the
 // footer, and not for what only looks near in the designer.
