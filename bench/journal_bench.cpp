@@ -1,5 +1,6 @@
-// What the journal of printed jobs costs a job: two changes before its acknowledgement (recorded
-// as printing before the output, as printed after it), each the whole file written to a
+// What the journal of printed jobs costs a job: three changes before its acknowledgement (recorded
+// as printing before the output, as sent the moment the printer took the last byte, as printed
+// after it), each the whole file written to a
 // temporary file, fsync, rename, fsync of the folder, in the program folder, with the journal
 // holding 0, 50 and 500 (the most it keeps) jobs awaiting their acknowledgement.
 
@@ -30,6 +31,7 @@ void BM_RecordPrinted(benchmark::State& state)
     for (auto _ : state) {
         ++id;
         if (!journal.recordPrinting(id, "XS20261214000123", owner).ok()
+            || !journal.recordSent(id, "XS20261214000123", owner).ok()
             || !journal.recordPrinted(id, "XS20261214000123", owner).ok())
             state.SkipWithError("journal not written");
         state.PauseTiming();

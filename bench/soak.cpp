@@ -175,6 +175,8 @@ public:
         return written;
     }
     Result<void> preview() override { return print(); }
+    void setTakenHandler(std::function<void()> taken) override { m_engine.setTakenHandler(std::move(taken)); }
+    void setRepeatMark(std::string mark) override { m_engine.setRepeatMark(std::move(mark)); }
 
 private:
     engine::ReportEngine& m_engine;
@@ -190,6 +192,8 @@ public:
     {
     }
     void checkBegins() override { m_inner.checkBegins(); }
+    void setNextJob(std::optional<NextJob> next) override { m_inner.setNextJob(std::move(next)); }
+    void dropAhead() override { m_inner.dropAhead(); }
     JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) override
     {
         m_printouts.current = id;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev qt6-translations-l10n
-    libcurl4-openssl-dev libssl-dev libharfbuzz-dev libdeflate-dev zlib1g-dev libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev libzint-dev
+    libcurl4-openssl-dev libssl-dev libharfbuzz-dev libdeflate-dev zlib1g-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libcpp-httplib-dev libzint-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-wqy-zenhei fonts-noto-cjk
     cups cups-bsd cups-client printer-driver-cups-pdf libcups2-dev

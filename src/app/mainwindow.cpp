@@ -343,6 +343,7 @@ void TFormtelvarif::loadSettings()
     m_cupswait = s.cupswait;
     m_alert = s.alert;
     m_alerts->setSound(m_alert);
+    m_pipeline = s.pipeline;
 
     m_httphead = QString::fromStdString(api::serverAddress(s, m_setup.apiHost.toStdString()));
     const QString base = BaseCaption + QStringLiteral(" Ver ") + GetFileVerinfo();
@@ -357,6 +358,7 @@ void TFormtelvarif::publishOptions()
 {
     PrintOptions options = m_optionsBar->options();
     options.cupswait = m_cupswait;
+    options.pipeline = m_pipeline; // edited by hand in the file, no box of its own
     m_service->options().set(options);
 }
 

@@ -164,6 +164,7 @@ private:
     QString m_printidSetting;     // "printid" of the settings
     int m_cupswait = 120;                      // "cupswait" of the settings
     bool m_alert = false;                      // "alert": a sound with printer notifications
+    int m_pipeline = settings::DefaultPipeline;
     bool m_closing = false;
     bool m_loginPending = false;
     bool m_restart = false;

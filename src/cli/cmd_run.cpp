@@ -126,13 +126,16 @@ int runRun(const CommandContext& context, CommandArgs args)
         .events = events,
         .programFolder = folder.string(),
         // Preview needs the desktop: the runner prints instead.
-        .options = [&stored] { return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid, stored.cupswait }; },
+        .options = [&stored] {
+            return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid, stored.cupswait,
+                stored.pipeline };
+        },
         .preview = {},
         .output = [&arguments](engine::ReportEngine& engine) {
             return std::make_unique<RunOutput>(engine, arguments.pdfFolder);
         },
         .shutdownSignal = &stopRequested,
-        .history = station::HistoryLimits { stored.historyDays, stored.historyMaxMb },
+        .history = station::HistoryLimits { stored.historyDays, stored.historyMaxMb, stored.historyKeepFreeMb },
     });
     station.configure(s.session.httphead, stored.printid);
     station.open();

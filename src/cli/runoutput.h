@@ -27,6 +27,8 @@ public:
     // With a PDF folder: a file of that tag is there. Else the engine's spooler is asked.
     bool outputDone(const std::string& tag) override;
     OutputFacts lastOutput() const override { return m_engine.lastOutput(); }
+    void setTakenHandler(std::function<void()> taken) override { m_engine.setTakenHandler(std::move(taken)); }
+    void setRepeatMark(std::string mark) override { m_engine.setRepeatMark(std::move(mark)); }
     std::string templatePrinter() const override { return m_pdfFolder ? std::string() : m_engine.templatePrinter(); }
 
     // The PDF files written so far.

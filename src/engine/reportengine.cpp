@@ -113,7 +113,7 @@ Result<void> ReportEngine::prepare()
     if (Result<void> ok = ensureCompiled(); !ok)
         return ok;
     const DateTime now = m_clock ? m_clock->now() : SystemClock().now();
-    Result<PreparedReport> laid = layoutReport(*m_compiled, m_tables, *m_measurer, now);
+    Result<PreparedReport> laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, MaxReportPages, m_repeatMark);
     if (!laid)
         return laid.error();
     m_prepared = std::move(*laid);
@@ -173,7 +173,7 @@ Result<void> ReportEngine::printTo(const std::string& printer)
     });
     const double dotsPerMm = raw ? raw->dotsPerMm() : barcodes ? queueDotsPerMm(target) : 0;
     const PageSource source = [&](const PageSink& page) -> Result<void> {
-        laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, page, MaxReportPages, dotsPerMm);
+        laid = layoutReport(*m_compiled, m_tables, *m_measurer, now, page, MaxReportPages, dotsPerMm, m_repeatMark);
         if (!*laid)
             return laid->error();
         return {};
@@ -182,8 +182,11 @@ Result<void> ReportEngine::printTo(const std::string& printer)
     // to a printer found out spares the next ones the wait (and a printer that answered once and
     // is silent now is not taken for one that never answers).
     Result<PrintReceipt> spooled = raw
-        ? printRaw(*raw, jobName, source, processIdOf(m_jobTag), m_rawLimits, &m_rawPrinters[print::printerKey(*raw)])
+        ? printRaw(*raw, jobName, source, processIdOf(m_jobTag), m_rawLimits, &m_rawPrinters[print::printerKey(*raw)],
+              m_taken)
         : spoolPageStream(target, jobName, source);
+    if (!raw && spooled && m_taken)
+        m_taken(); // the spooler holds the job
     if (laid && *laid)
         m_prepared = std::move(**laid);
     m_lastOutput = OutputFacts { spooled ? spooled->printer : target, static_cast<int>(m_prepared.pages.size()),
@@ -220,7 +223,8 @@ Result<void> ReportEngine::exportPdf(const std::string& path)
     std::optional<Result<PreparedReport>> laid;
     Result<void> written = writePdfFile(path, m_report.name, [&](PdfPageWriter& pdf) -> Result<void> {
         laid = layoutReport(*m_compiled, m_tables, *m_measurer, now,
-            [&](const PreparedReport& pages, std::size_t index) { return pdf.add(pages, index); });
+            [&](const PreparedReport& pages, std::size_t index) { return pdf.add(pages, index); }, MaxReportPages, 0,
+            m_repeatMark);
         if (!*laid)
             return laid->error();
         return {};
@@ -228,6 +232,8 @@ Result<void> ReportEngine::exportPdf(const std::string& path)
     if (laid && *laid)
         m_prepared = std::move(**laid);
     m_lastOutput = OutputFacts { path, static_cast<int>(m_prepared.pages.size()), m_prepared.copies };
+    if (written && m_taken)
+        m_taken(); // the file is whole under its name
     return written;
 }
 

@@ -51,6 +51,11 @@ public:
     // The printer (the spooler's name for it), the PDF file or "预览" of the last output, with
     // its pages and copies.
     OutputFacts lastOutput() const override { return m_lastOutput; }
+    // Raw printers tell it once the link took every byte; spoolers once the job is submitted;
+    // PDF files once the file is whole in its place.
+    void setTakenHandler(std::function<void()> taken) override { m_taken = std::move(taken); }
+    // Laid out above the first page's content: printing, PDF files and the preview alike.
+    void setRepeatMark(std::string mark) override { m_repeatMark = std::move(mark); }
     std::string templatePrinter() const override { return m_report.page.printer; }
 
     const Report& report() const { return m_report; }
@@ -95,6 +100,8 @@ private:
     std::shared_ptr<const CompiledReport> m_compiled;
     PreparedReport m_prepared;
     std::string m_jobTag;
+    std::function<void()> m_taken;
+    std::string m_repeatMark;
     // What earlier jobs found out about each raw printer, by printerKey.
     std::unordered_map<std::string, print::RawPrinterTraits> m_rawPrinters;
     RawLinkLimits m_rawLimits;

@@ -5,9 +5,15 @@
 #include "station/historytables.h"
 #include "station/stationerror.h"
 
+#include "core/api/envelope.h"
+#include "core/common/coreerror.h"
+#include "core/common/wholefile.h"
+
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <random>
 #include <system_error>
 
 namespace tarnvel::station {
@@ -19,6 +25,16 @@ using print::HistoryResult;
 
 // A busy database never holds a job up for longer than this.
 constexpr int BusyTimeoutMs = 50;
+// At the start another program's transaction is given this long to end.
+constexpr int StartBusyTimeoutMs = 2000;
+// What a service kept while the database was held: bounded, the oldest rows' tables going first.
+constexpr std::size_t MaxPendingRows = 5000;
+constexpr std::size_t MaxPendingTableBytes = 16u << 20;
+constexpr std::uintmax_t MaxPendingFileBytes = 64u << 20;
+// How long a database found held is left alone before a job looks at it again.
+constexpr auto HeldPause = std::chrono::milliseconds(500);
+// The WAL is cut back to this after a checkpoint, so that it gives its space back.
+constexpr const char* WalLimit = "PRAGMA journal_size_limit=4194304";
 // The size is looked at every so many records, besides the daily prune.
 constexpr int SizeCheckEvery = 100;
 
@@ -44,6 +60,8 @@ CREATE TABLE IF NOT EXISTS jobs(
 CREATE TABLE IF NOT EXISTS job_tables(
     id INTEGER PRIMARY KEY,
     data BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS pending_batches(
+    batch TEXT PRIMARY KEY);
 CREATE INDEX IF NOT EXISTS jobs_noteno ON jobs(noteno);
 CREATE INDEX IF NOT EXISTS jobs_started ON jobs(started);
 CREATE INDEX IF NOT EXISTS jobs_caption ON jobs(caption);
@@ -137,7 +155,9 @@ std::string compactStamp(const DateTime& t)
     return text;
 }
 
-// Moves the database and its companion files aside under one name; false when the main file
+// Moves a damaged database aside under one name, with the WAL and the rollback journal that
+// belong to it (left beside a new file, their pages would be taken into it); the -shm is only
+// SQLite's index of the WAL, rebuilt by the next connection, and stays. False when the main file
 // stays where it is.
 bool moveAside(const std::filesystem::path& file, const std::filesystem::path& aside)
 {
@@ -145,7 +165,7 @@ bool moveAside(const std::filesystem::path& file, const std::filesystem::path& a
     std::filesystem::rename(file, aside, ec);
     if (ec && std::filesystem::exists(file))
         return false;
-    for (const char* suffix : { "-wal", "-shm", "-journal" }) {
+    for (const char* suffix : { "-wal", "-journal" }) {
         std::filesystem::path from = file;
         from += suffix;
         std::filesystem::path to = aside;
@@ -155,6 +175,81 @@ bool moveAside(const std::filesystem::path& file, const std::filesystem::path& a
             std::filesystem::rename(from, to, ignored);
     }
     return true;
+}
+
+// What an SQLite result code says about the file: another program holds it, the disk is full
+// (SQLite reports a full disk on the WAL's index as a disk I/O error), or something else.
+StationError troubleOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StationError::HistoryBusy;
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+        return StationError::HistoryDiskFull;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return StationError::HistoryDamaged;
+    default:
+        return StationError::HistoryUnusable;
+    }
+}
+
+// A token that names one set of pending rows.
+std::string newBatch(const DateTime& now)
+{
+    std::random_device random;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d-%08x%08x", now.year, now.month, now.day, now.hour,
+        now.minute, now.second, random(), random());
+    return text;
+}
+
+nlohmann::json entryJson(const HistoryEntry& e)
+{
+    return nlohmann::json { { "queue_id", e.queueId }, { "progid", e.progid }, { "noteno", e.noteno },
+        { "caption", e.caption }, { "template", e.templateFile }, { "printer", e.printer }, { "pages", e.pages },
+        { "copies", e.copies }, { "started", e.started }, { "ended", e.ended },
+        { "result", std::string(print::historyResultName(e.result)) }, { "error_code", e.errorCode },
+        { "error_text", e.errorText } };
+}
+
+HistoryEntry entryFrom(const nlohmann::json& j)
+{
+    HistoryEntry e;
+    e.queueId = j.value("queue_id", std::int64_t(0));
+    e.progid = j.value("progid", std::int64_t(0));
+    e.noteno = j.value("noteno", std::string());
+    e.caption = j.value("caption", std::string());
+    e.templateFile = j.value("template", std::string());
+    e.printer = j.value("printer", std::string());
+    e.pages = j.value("pages", 0);
+    e.copies = j.value("copies", 0);
+    e.started = j.value("started", std::string());
+    e.ended = j.value("ended", std::string());
+    e.result = print::historyResultFromName(j.value("result", std::string())).value_or(HistoryResult::Failed);
+    e.errorCode = j.value("error_code", std::string());
+    e.errorText = j.value("error_text", std::string());
+    return e;
+}
+
+// The path of `file` in an SQLite URI: from the root ("/C:/..." on Windows), the characters
+// that would end it escaped.
+std::string uriPath(const std::filesystem::path& file)
+{
+    const std::string plain = std::filesystem::absolute(file).generic_string();
+    std::string out = plain.starts_with('/') ? std::string() : std::string("/");
+    for (const char c : plain) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -180,41 +275,87 @@ HistoryStore::HistoryStore(sqlite3* db, std::filesystem::path file, HistoryLimit
 
 HistoryStore::~HistoryStore()
 {
+    if (m_keepsPending && m_db)
+        (void)writePending(); // a last try for what was kept
     m_syncer.reset(); // its last checkpoint first; the last connection then takes the WAL away
     sqlite3_close_v2(m_db);
 }
 
-Result<sqlite3*> HistoryStore::openFile(const std::filesystem::path& file, bool create, bool check)
+Result<sqlite3*> HistoryStore::openFile(const std::filesystem::path& file, bool create, bool check, int busyMs)
 {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     const int opened = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
-    const auto fail = [&](std::string message) -> Result<sqlite3*> {
+    // Only what quick_check confirms is damage: a file SQLite cannot read as a database at all
+    // (quick_check cannot start), or one whose check finds faults.
+    const auto confirmedDamage = [&]() -> std::optional<std::string> {
+        Statement checked(db, "PRAGMA quick_check");
+        if (!checked.ok())
+            return troubleOf(sqlite3_errcode(db)) == StationError::HistoryDamaged ? std::optional(checked.error()) : std::nullopt;
+        const int stepped = checked.step();
+        if (stepped == SQLITE_ROW)
+            return checked.text(0) == "ok" ? std::nullopt : std::optional("damaged: " + checked.text(0));
+        return troubleOf(stepped) == StationError::HistoryDamaged ? std::optional(checked.error()) : std::nullopt;
+    };
+    const auto fail = [&](int rc, std::string message) -> Result<sqlite3*> {
+        StationError trouble = troubleOf(rc);
+        if (trouble == StationError::HistoryDamaged) {
+            if (const auto damage = confirmedDamage())
+                message = *damage;
+            else
+                trouble = StationError::HistoryUnusable;
+        }
         sqlite3_close_v2(db);
-        return makeError(StationError::HistoryUnusable, std::move(message), file.string());
+        return makeError(trouble, std::move(message), file.string());
     };
     if (opened != SQLITE_OK)
-        return fail(db ? sqlite3_errmsg(db) : "cannot open");
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
-    // A new file gives freed pages back to the system when the history is pruned.
-    const auto run = [&](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
-    if (!run("PRAGMA auto_vacuum=INCREMENTAL"))
-        return fail(sqlite3_errmsg(db));
+        return fail(opened, db ? sqlite3_errmsg(db) : "cannot open");
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyMs);
+    const auto run = [&](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
+    // Reading the header is the first access: a held file, a full disk or a file that is no
+    // database shows here.
+    std::int64_t pages = 0;
+    {
+        Statement count(db, "PRAGMA page_count");
+        if (!count.ok())
+            return fail(sqlite3_errcode(db), count.error());
+        const int stepped = count.step();
+        if (stepped != SQLITE_ROW)
+            return fail(stepped, count.error());
+        pages = count.integer(0);
+    }
+    // A new file gives freed pages back to the system when the history is pruned. Set on an
+    // existing file it would need the write lock, which another program may hold.
+    if (pages == 0) {
+        if (const int rc = run("PRAGMA auto_vacuum=INCREMENTAL"); rc != SQLITE_OK)
+            return fail(rc, sqlite3_errmsg(db));
+    }
     {
         Statement mode(db, "PRAGMA journal_mode=WAL");
-        if (!mode.ok() || mode.step() != SQLITE_ROW || mode.text(0) != "wal")
-            return fail(mode.ok() ? "cannot switch to WAL" : mode.error());
+        if (!mode.ok())
+            return fail(sqlite3_errcode(db), mode.error());
+        const int stepped = mode.step();
+        if (stepped != SQLITE_ROW)
+            return fail(stepped, mode.error());
+        if (mode.text(0) != "wal")
+            return fail(SQLITE_BUSY, "cannot switch to WAL");
     }
     if (check) {
         Statement checked(db, "PRAGMA quick_check");
         if (!checked.ok())
-            return fail(checked.error());
+            return fail(sqlite3_errcode(db), checked.error());
         const int stepped = checked.step();
-        if (stepped != SQLITE_ROW || checked.text(0) != "ok")
-            return fail(stepped == SQLITE_ROW ? "damaged: " + checked.text(0) : sqlite3_errmsg(db));
+        if (stepped != SQLITE_ROW)
+            return fail(stepped, checked.error());
+        if (checked.text(0) != "ok")
+            return fail(SQLITE_CORRUPT, "damaged: " + checked.text(0));
     }
-    if (!run("PRAGMA synchronous=NORMAL") || !run(Schema))
-        return fail(sqlite3_errmsg(db));
+    if (const int rc = run("PRAGMA synchronous=NORMAL"); rc != SQLITE_OK)
+        return fail(rc, sqlite3_errmsg(db));
+    (void)run(WalLimit);
+    if (const int rc = run(Schema); rc != SQLITE_OK)
+        return fail(rc, sqlite3_errmsg(db));
     return db;
 }
 
@@ -224,8 +365,8 @@ std::unique_ptr<HistoryStore> HistoryStore::openForService(
     if (limits.days <= 0)
         return nullptr;
     const std::filesystem::path file = pathIn(folder);
-    Result<sqlite3*> db = openFile(file, true, true);
-    if (!db) {
+    Result<sqlite3*> db = openFile(file, true, true, StartBusyTimeoutMs);
+    if (!db && db.error().code == StationError::HistoryDamaged) {
         std::filesystem::path aside = file;
         aside += ".damaged-" + compactStamp(clock.now());
         if (!moveAside(file, aside)) {
@@ -234,19 +375,54 @@ std::unique_ptr<HistoryStore> HistoryStore::openForService(
         }
         log.myShowAndSCROLL("打印历史已损坏 (" + db.error().message + ")，已移至 " + aside.filename().string()
             + "，重新开始记录");
-        db = openFile(file, true, true);
-        if (!db) {
-            log.myShowAndSCROLL("打印历史无法使用: " + db.error().text());
-            return nullptr;
-        }
+        db = openFile(file, true, true, StartBusyTimeoutMs);
     }
-    std::unique_ptr<HistoryStore> store(new HistoryStore(*db, file, limits, clock, log));
-    // Checkpoints are the syncer's: one made by a commit would make that job wait for the disk.
-    store->m_syncer = HistorySyncer::open(file);
-    if (store->m_syncer)
-        store->exec("PRAGMA wal_autocheckpoint=0");
-    store->prune();
+    sqlite3* opened = nullptr;
+    if (db) {
+        opened = *db;
+    } else if (db.error().code == StationError::HistoryBusy) {
+        log.myShowAndSCROLL("打印历史正被其他程序占用，打印照常进行，记录稍后写入");
+    } else if (db.error().code == StationError::HistoryDiskFull) {
+        log.myShowAndSCROLL("打印历史暂时无法写入: 磁盘空间不足 (" + db.error().message + ")，打印照常进行");
+    } else {
+        log.myShowAndSCROLL("打印历史无法使用: " + db.error().text());
+        return nullptr;
+    }
+    std::unique_ptr<HistoryStore> store(new HistoryStore(opened, file, limits, clock, log));
+    store->m_keepsPending = true;
+    store->m_pendingFile = folder / "telvarix.history.pending";
+    store->loadPending();
+    if (store->m_db)
+        store->attach();
     return store;
+}
+
+void HistoryStore::attach()
+{
+    // Waited for longer at the start only: a held database never holds a job up for long.
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    // Checkpoints are the syncer's: one made by a commit would make that job wait for the disk.
+    m_syncer = HistorySyncer::open(m_file);
+    if (m_syncer)
+        exec("PRAGMA wal_autocheckpoint=0");
+    (void)writePending();
+    prune();
+}
+
+bool HistoryStore::ensureOpen()
+{
+    if (m_db)
+        return true;
+    if (!m_keepsPending)
+        return false;
+    Result<sqlite3*> db = openFile(m_file, true, true, BusyTimeoutMs);
+    if (!db) {
+        m_lastWriteFailure = db.error().message;
+        return false;
+    }
+    m_db = *db;
+    attach();
+    return true;
 }
 
 Result<std::unique_ptr<HistoryStore>> HistoryStore::openExisting(
@@ -256,7 +432,19 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::openExisting(
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         return makeError(StationError::HistoryMissing, "no print history", file.string());
-    Result<sqlite3*> db = openFile(file, false, false);
+    Result<sqlite3*> db = openFile(file, false, false, BusyTimeoutMs);
+    if (!db && db.error().code == StationError::HistoryDiskFull) {
+        // No room for the WAL's index: the database file alone, read only.
+        sqlite3* alone = nullptr;
+        const std::string uri = "file:" + uriPath(file) + "?immutable=1";
+        if (sqlite3_open_v2(uri.c_str(), &alone, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+            == SQLITE_OK) {
+            std::unique_ptr<HistoryStore> store(new HistoryStore(alone, file, HistoryLimits {}, clock, log));
+            store->m_readOnFullDisk = true;
+            return store;
+        }
+        sqlite3_close_v2(alone);
+    }
     if (!db)
         return db.error();
     return std::unique_ptr<HistoryStore>(new HistoryStore(*db, file, HistoryLimits {}, clock, log));
@@ -269,7 +457,8 @@ bool HistoryStore::exec(const char* sql) const
 
 void HistoryStore::tellWriteFailure(const std::string& what)
 {
-    if (m_writeFailureTold)
+    m_lastWriteFailure = what;
+    if (m_writeFailureTold || !m_tellsWriteFailures)
         return;
     m_writeFailureTold = true;
     m_log.myShowAndSCROLL("打印历史无法写入: " + what);
@@ -277,23 +466,14 @@ void HistoryStore::tellWriteFailure(const std::string& what)
 
 std::string HistoryStore::now() const { return m_clock.now().toString(); }
 
-std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tables)
+std::int64_t HistoryStore::insert(const HistoryEntry& e, const std::string& packed, int* rc)
 {
-    if (!m_lastPrune || toSeconds(m_clock.now()) - *m_lastPrune >= std::chrono::days { 1 }) {
-        prune();
-    } else if (++m_recordsSinceSizeCheck >= SizeCheckEvery) {
-        m_recordsSinceSizeCheck = 0;
-        if (usedBytes() > std::uint64_t(m_limits.maxMb) << 20)
-            prune();
-    }
-    std::string packed;
-    if (tables)
-        packed = compressText(tablesJson(*tables));
+    *rc = SQLITE_OK;
     Statement insert(m_db,
         "INSERT INTO jobs(queue_id, progid, noteno, caption, template, printer, pages, copies, started, ended, "
         "result, error_code, error_text, kept) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
     if (!insert.ok()) {
-        tellWriteFailure(sqlite3_errmsg(m_db));
+        *rc = sqlite3_errcode(m_db);
         return 0;
     }
     insert.bind(1, e.queueId);
@@ -310,47 +490,276 @@ std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tab
     insert.bind(12, e.errorCode);
     insert.bind(13, e.errorText);
     insert.bind(14, std::int64_t(packed.empty() ? 0 : 1));
+    if (const int stepped = insert.step(); stepped != SQLITE_DONE) {
+        *rc = stepped;
+        return 0;
+    }
+    const std::int64_t row = sqlite3_last_insert_rowid(m_db);
+    if (!packed.empty()) {
+        Statement kept(m_db, "INSERT INTO job_tables(id, data) VALUES(?1, ?2)");
+        if (!kept.ok()) {
+            *rc = sqlite3_errcode(m_db);
+            return 0;
+        }
+        kept.bind(1, row);
+        kept.bindBlob(2, packed);
+        if (const int stepped = kept.step(); stepped != SQLITE_DONE) {
+            *rc = stepped;
+            return 0;
+        }
+    }
+    return row;
+}
+
+std::int64_t HistoryStore::record(const HistoryEntry& e, const ReportTables* tables)
+{
+    if (m_readOnFullDisk) {
+        tellWriteFailure("磁盘空间不足");
+        return 0;
+    }
+    std::string packed;
+    if (tables)
+        packed = compressText(tablesJson(*tables));
+    // Rows go in the order of their jobs: while rows are kept, the new one joins them. A
+    // database found held is looked at again only after a pause, so that the jobs meanwhile do
+    // not each wait for it.
+    const auto held = [&] {
+        m_retryAt = std::chrono::steady_clock::now() + HeldPause;
+        return keep(e, std::move(packed), m_lastWriteFailure.empty() ? "busy" : m_lastWriteFailure);
+    };
+    if (m_keepsPending && !m_pending.rows.empty() && std::chrono::steady_clock::now() < m_retryAt)
+        return keep(e, std::move(packed), m_lastWriteFailure);
+    if (!ensureOpen() || !writePending())
+        return held();
+    if (!m_lastPrune || toSeconds(m_clock.now()) - *m_lastPrune >= std::chrono::days { 1 }) {
+        prune();
+    } else if (++m_recordsSinceSizeCheck >= SizeCheckEvery) {
+        m_recordsSinceSizeCheck = 0;
+        if (usedBytes() > std::uint64_t(m_limits.maxMb) << 20)
+            prune();
+    }
+    // The free space the disk must keep: the oldest rows give theirs back first.
+    if (!roomFor(packed.size())) {
+        while (!roomFor(packed.size()) && dropOldestTenth())
+            giveSpaceBack();
+        if (!roomFor(packed.size())) {
+            tellWriteFailure("磁盘空间不足 (须留 " + std::to_string(m_limits.keepFreeMb) + " MB 给打印记录)，未记录");
+            return 0;
+        }
+    }
     // A printed document is acknowledged next: its row is committed first, in one commit with
     // its tables, and flushed in that commit where no syncer does it right after.
     const bool durable = e.result == HistoryResult::Printed && !m_syncer;
     if (durable)
         exec("PRAGMA synchronous=FULL");
     std::int64_t row = 0;
-    std::string failure;
+    int rc = SQLITE_OK;
     if (!exec("BEGIN IMMEDIATE")) {
-        failure = sqlite3_errmsg(m_db);
-    } else if (insert.step() != SQLITE_DONE) {
-        failure = insert.error();
+        rc = sqlite3_extended_errcode(m_db);
     } else {
-        row = sqlite3_last_insert_rowid(m_db);
-        if (!packed.empty()) {
-            Statement kept(m_db, "INSERT INTO job_tables(id, data) VALUES(?1, ?2)");
-            if (kept.ok()) {
-                kept.bind(1, row);
-                kept.bindBlob(2, packed);
-            }
-            if (!kept.ok() || kept.step() != SQLITE_DONE)
-                failure = sqlite3_errmsg(m_db);
-        }
-        if (failure.empty() && !exec("COMMIT"))
-            failure = sqlite3_errmsg(m_db);
+        row = insert(e, packed, &rc);
+        if (row != 0 && !exec("COMMIT"))
+            rc = sqlite3_extended_errcode(m_db);
     }
-    if (!failure.empty())
+    const std::string failure = rc == SQLITE_OK ? std::string() : std::string(sqlite3_errmsg(m_db));
+    if (rc != SQLITE_OK)
         exec("ROLLBACK");
     if (durable)
         exec("PRAGMA synchronous=NORMAL");
-    if (!failure.empty()) {
+    if (rc != SQLITE_OK) {
+        switch (troubleOf(rc)) {
+        case StationError::HistoryBusy:
+            if (m_keepsPending) {
+                m_lastWriteFailure = failure;
+                return held();
+            }
+            tellWriteFailure("正被其他程序占用 (" + failure + ")");
+            return 0;
+        case StationError::HistoryDiskFull:
+            tellWriteFailure("磁盘空间不足 (" + failure + ")");
+            return 0;
+        default:
+            break;
+        }
         tellWriteFailure(failure);
         return 0;
     }
     m_writeFailureTold = false;
+    m_lastWriteFailure.clear();
     if (m_syncer)
         m_syncer->request();
     return row;
 }
 
+std::int64_t HistoryStore::keep(const HistoryEntry& e, std::string packed, const std::string& why)
+{
+    if (!m_keepsPending) {
+        tellWriteFailure(why);
+        return 0;
+    }
+    if (m_pending.rows.empty() && m_pending.acknowledged.empty())
+        m_pending.batch = newBatch(m_clock.now());
+    if (m_pending.rows.size() >= MaxPendingRows)
+        m_pending.rows.erase(m_pending.rows.begin());
+    m_pending.rows.push_back(PendingRow { ++m_nextSerial, e, std::move(packed) });
+    // Tables beyond the bound go, the oldest first; their rows stay.
+    std::size_t tableBytes = 0;
+    for (const PendingRow& r : m_pending.rows)
+        tableBytes += r.packed.size();
+    for (PendingRow& r : m_pending.rows) {
+        if (tableBytes <= MaxPendingTableBytes)
+            break;
+        tableBytes -= r.packed.size();
+        r.packed.clear();
+    }
+    savePending();
+    m_lastWriteFailure = why;
+    return -m_pending.rows.back().serial;
+}
+
+void HistoryStore::savePending()
+{
+    if (m_pending.rows.empty() && m_pending.acknowledged.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(m_pendingFile, ec);
+        return;
+    }
+    nlohmann::json rows = nlohmann::json::array();
+    for (const PendingRow& r : m_pending.rows) {
+        nlohmann::json row = entryJson(r.entry);
+        row["serial"] = r.serial;
+        if (!r.packed.empty())
+            row["tables"] = api::base64Encode(r.packed);
+        rows.push_back(std::move(row));
+    }
+    const nlohmann::json file { { "batch", m_pending.batch }, { "rows", std::move(rows) },
+        { "acknowledged", m_pending.acknowledged } };
+    // Kept in memory all the same; written with the next row when the disk has room again.
+    if (const Result<void> saved = replaceFileDurably(m_pendingFile, file.dump()); !saved)
+        tellWriteFailure(saved.error().code == CoreError::DiskFull ? "磁盘空间不足 (" + saved.error().where + ")"
+                                                                   : saved.error().text());
+}
+
+void HistoryStore::loadPending()
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(m_pendingFile, ec))
+        return;
+    const Result<std::string> text = readWholeFile(m_pendingFile, MaxPendingFileBytes);
+    nlohmann::json file;
+    if (text)
+        file = nlohmann::json::parse(*text, nullptr, false);
+    if (!text || !file.is_object() || !file.contains("batch") || !file["batch"].is_string()) {
+        m_log.myShowAndSCROLL("打印历史待写记录无法读取，已忽略: " + m_pendingFile.filename().string());
+        std::filesystem::remove(m_pendingFile, ec);
+        return;
+    }
+    m_pending.batch = file["batch"].get<std::string>();
+    if (const auto rows = file.find("rows"); rows != file.end() && rows->is_array()) {
+        for (const nlohmann::json& row : *rows) {
+            if (!row.is_object())
+                continue;
+            PendingRow kept { ++m_nextSerial, entryFrom(row), {} };
+            if (row.contains("tables") && row["tables"].is_string()) {
+                if (Result<std::string> packed = api::base64Decode(row["tables"].get<std::string>()))
+                    kept.packed = std::move(*packed);
+            }
+            m_pending.rows.push_back(std::move(kept));
+        }
+    }
+    if (const auto acks = file.find("acknowledged"); acks != file.end() && acks->is_array()) {
+        for (const nlohmann::json& row : *acks)
+            if (row.is_number_integer())
+                m_pending.acknowledged.push_back(row.get<std::int64_t>());
+    }
+}
+
+bool HistoryStore::writePending()
+{
+    if (m_pending.rows.empty() && m_pending.acknowledged.empty())
+        return true;
+    if (!ensureOpen())
+        return false;
+    if (!exec("BEGIN IMMEDIATE")) {
+        m_lastWriteFailure = sqlite3_errmsg(m_db);
+        return false;
+    }
+    int rc = SQLITE_OK;
+    // A set already written (the program ended before it removed the file) is not written again.
+    bool written = false;
+    {
+        Statement seen(m_db, "SELECT 1 FROM pending_batches WHERE batch = ?1");
+        if (!seen.ok()) {
+            rc = sqlite3_errcode(m_db);
+        } else {
+            seen.bind(1, m_pending.batch);
+            const int stepped = seen.step();
+            written = stepped == SQLITE_ROW;
+            if (stepped != SQLITE_ROW && stepped != SQLITE_DONE)
+                rc = stepped;
+        }
+    }
+    for (std::size_t i = 0; rc == SQLITE_OK && !written && i < m_pending.rows.size(); ++i)
+        (void)insert(m_pending.rows[i].entry, m_pending.rows[i].packed, &rc);
+    for (std::size_t i = 0; rc == SQLITE_OK && !written && i < m_pending.acknowledged.size(); ++i) {
+        Statement update(m_db, "UPDATE jobs SET result = ?1 WHERE id = ?2");
+        update.bind(1, std::string(print::historyResultName(HistoryResult::Acknowledged)));
+        update.bind(2, m_pending.acknowledged[i]);
+        if (const int stepped = update.step(); stepped != SQLITE_DONE)
+            rc = stepped;
+    }
+    if (rc == SQLITE_OK && !written) {
+        Statement mark(m_db, "INSERT INTO pending_batches(batch) VALUES(?1)");
+        mark.bind(1, m_pending.batch);
+        if (const int stepped = mark.step(); stepped != SQLITE_DONE)
+            rc = stepped;
+    }
+    if (rc == SQLITE_OK && !exec("COMMIT"))
+        rc = sqlite3_extended_errcode(m_db);
+    if (rc != SQLITE_OK) {
+        m_lastWriteFailure = sqlite3_errmsg(m_db);
+        exec("ROLLBACK");
+        return false;
+    }
+    m_pending = Pending {};
+    savePending(); // removes the file
+    if (m_syncer)
+        m_syncer->request();
+    return true;
+}
+
+bool HistoryStore::roomFor(std::uint64_t bytes) const
+{
+    std::error_code ec;
+    const std::filesystem::space_info disk = std::filesystem::space(m_file.parent_path(), ec);
+    if (ec)
+        return true;
+    // The row's pages go into the WAL first and are copied into the file later.
+    const std::uint64_t need = (std::uint64_t(m_limits.keepFreeMb) << 20) + 3 * bytes + (256u << 10);
+    return disk.available >= need;
+}
+
+void HistoryStore::giveSpaceBack()
+{
+    exec("PRAGMA incremental_vacuum");
+    // The file shrinks at a checkpoint, the WAL when it is cut back after it.
+    (void)sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 void HistoryStore::acknowledged(std::int64_t row)
 {
+    if (row < 0) {
+        // Still kept: its entry says so when it is written.
+        for (PendingRow& kept : m_pending.rows) {
+            if (kept.serial == -row) {
+                kept.entry.result = HistoryResult::Acknowledged;
+                savePending();
+            }
+        }
+        return;
+    }
+    if (!m_db)
+        return;
     Statement update(m_db, "UPDATE jobs SET result = ?1 WHERE id = ?2");
     if (!update.ok()) {
         tellWriteFailure(sqlite3_errmsg(m_db));
@@ -358,8 +767,16 @@ void HistoryStore::acknowledged(std::int64_t row)
     }
     update.bind(1, std::string(print::historyResultName(HistoryResult::Acknowledged)));
     update.bind(2, row);
-    if (update.step() != SQLITE_DONE)
+    if (const int stepped = update.step(); stepped != SQLITE_DONE) {
+        if (m_keepsPending && troubleOf(stepped) == StationError::HistoryBusy) {
+            if (m_pending.rows.empty() && m_pending.acknowledged.empty())
+                m_pending.batch = newBatch(m_clock.now());
+            m_pending.acknowledged.push_back(row);
+            savePending();
+            return;
+        }
         tellWriteFailure(update.error());
+    }
     // Left to the next checkpoint: after a power cut the row would only read "printed".
 }
 
@@ -374,6 +791,8 @@ Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter
 
 Result<void> HistoryStore::each(const HistoryFilter& filter, const std::function<void(const HistoryEntry&)>& visit) const
 {
+    if (!m_db)
+        return makeError(StationError::HistoryBusy, "the print history is not open: another program holds it, or its disk is full", m_file.string());
     std::string sql = std::string("SELECT ") + EntryColumns + " FROM jobs WHERE 1";
     if (!filter.noteno.empty())
         sql += " AND noteno = ?1";
@@ -411,6 +830,8 @@ Result<void> HistoryStore::each(const HistoryFilter& filter, const std::function
 
 Result<std::optional<HistoryEntry>> HistoryStore::latestPrinted(const std::string& noteno) const
 {
+    if (!m_db)
+        return makeError(StationError::HistoryBusy, "the print history is not open: another program holds it, or its disk is full", m_file.string());
     Statement query(m_db,
         std::string("SELECT ") + EntryColumns + " FROM jobs WHERE noteno = ?1 AND kept = 1 ORDER BY id DESC LIMIT 1");
     if (!query.ok())
@@ -426,6 +847,8 @@ Result<std::optional<HistoryEntry>> HistoryStore::latestPrinted(const std::strin
 
 Result<void> HistoryStore::loadTables(std::int64_t row, ReportTables& tables) const
 {
+    if (!m_db)
+        return makeError(StationError::HistoryBusy, "the print history is not open: another program holds it, or its disk is full", m_file.string());
     Statement query(m_db, "SELECT data FROM job_tables WHERE id = ?1");
     if (!query.ok())
         return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
@@ -442,6 +865,8 @@ Result<void> HistoryStore::loadTables(std::int64_t row, ReportTables& tables) co
 
 Result<std::vector<std::string>> HistoryStore::captions() const
 {
+    if (!m_db)
+        return makeError(StationError::HistoryBusy, "the print history is not open: another program holds it, or its disk is full", m_file.string());
     Statement query(m_db, "SELECT DISTINCT caption FROM jobs WHERE caption <> '' ORDER BY caption");
     if (!query.ok())
         return makeError(StationError::HistoryUnreadable, sqlite3_errmsg(m_db), m_file.string());
@@ -453,6 +878,8 @@ Result<std::vector<std::string>> HistoryStore::captions() const
 
 std::uint64_t HistoryStore::usedBytes() const
 {
+    if (!m_db)
+        return 0;
     const auto pragma = [&](const char* sql) -> std::int64_t {
         Statement s(m_db, sql);
         return s.ok() && s.step() == SQLITE_ROW ? s.integer(0) : 0;
@@ -461,47 +888,64 @@ std::uint64_t HistoryStore::usedBytes() const
     return pages > 0 ? std::uint64_t(pages) * std::uint64_t(pragma("PRAGMA page_size")) : 0;
 }
 
+bool HistoryStore::dropOldestTenth()
+{
+    std::int64_t below = 0;
+    {
+        Statement tenth(m_db, "SELECT coalesce((SELECT id FROM jobs ORDER BY id LIMIT 1 OFFSET (SELECT count(*) / 10 + 1 "
+                              "FROM jobs)), (SELECT max(id) + 1 FROM jobs))");
+        if (!tenth.ok() || tenth.step() != SQLITE_ROW || sqlite3_column_type(tenth.get(), 0) == SQLITE_NULL)
+            return false;
+        below = tenth.integer(0);
+    }
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    Statement tables(m_db, "DELETE FROM job_tables WHERE id < ?1");
+    Statement jobs(m_db, "DELETE FROM jobs WHERE id < ?1");
+    bool done = tables.ok() && jobs.ok();
+    if (done) {
+        tables.bind(1, below);
+        jobs.bind(1, below);
+        done = tables.step() == SQLITE_DONE && jobs.step() == SQLITE_DONE;
+    }
+    const bool dropped = done && sqlite3_changes(m_db) > 0;
+    if (!done || !exec("COMMIT")) {
+        exec("ROLLBACK");
+        return false;
+    }
+    return dropped;
+}
+
 void HistoryStore::prune()
 {
+    if (!m_db)
+        return;
     const DateTime at = m_clock.now();
     m_lastPrune = toSeconds(at);
     m_recordsSinceSizeCheck = 0;
     bool changed = false;
-    // The rows `condition` (over jobs, with ?1) selects go, with their tables, in one commit.
-    const auto drop = [&](const std::string& condition, const auto& bindFirst) {
-        if (!exec("BEGIN IMMEDIATE"))
-            return false;
-        Statement tables(m_db, "DELETE FROM job_tables WHERE id IN (SELECT id FROM jobs WHERE " + condition + ")");
-        Statement jobs(m_db, "DELETE FROM jobs WHERE " + condition);
-        bool done = tables.ok() && jobs.ok();
-        if (done) {
-            bindFirst(tables);
-            bindFirst(jobs);
-            done = tables.step() == SQLITE_DONE && jobs.step() == SQLITE_DONE;
-        }
-        const bool dropped = done && sqlite3_changes(m_db) > 0;
-        if (!done || !exec("COMMIT")) {
-            exec("ROLLBACK");
-            return false;
-        }
-        return dropped;
-    };
     if (m_limits.days > 0) {
         const std::string cutoff = shiftDays(at, -m_limits.days);
-        changed = drop("started < ?1", [&](Statement& s) { s.bind(1, cutoff); });
+        if (exec("BEGIN IMMEDIATE")) {
+            Statement tables(m_db, "DELETE FROM job_tables WHERE id IN (SELECT id FROM jobs WHERE started < ?1)");
+            Statement jobs(m_db, "DELETE FROM jobs WHERE started < ?1");
+            bool done = tables.ok() && jobs.ok();
+            if (done) {
+                tables.bind(1, cutoff);
+                jobs.bind(1, cutoff);
+                done = tables.step() == SQLITE_DONE && jobs.step() == SQLITE_DONE;
+            }
+            changed = done && sqlite3_changes(m_db) > 0;
+            if (!done || !exec("COMMIT")) {
+                exec("ROLLBACK");
+                changed = false;
+            }
+        }
     }
     const std::uint64_t limit = std::uint64_t(m_limits.maxMb) << 20;
     // The oldest tenth at a time, until the rows fit.
     for (int round = 0; round < 64 && usedBytes() > limit; ++round) {
-        std::int64_t below = 0;
-        {
-            Statement tenth(m_db, "SELECT coalesce((SELECT id FROM jobs ORDER BY id LIMIT 1 OFFSET (SELECT count(*) / 10 + 1 "
-                                  "FROM jobs)), (SELECT max(id) + 1 FROM jobs))");
-            if (!tenth.ok() || tenth.step() != SQLITE_ROW || sqlite3_column_type(tenth.get(), 0) == SQLITE_NULL)
-                break;
-            below = tenth.integer(0);
-        }
-        if (!drop("id < ?1", [&](Statement& s) { s.bind(1, below); }))
+        if (!dropOldestTenth())
             break;
         changed = true;
     }

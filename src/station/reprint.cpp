@@ -68,15 +68,19 @@ Result<void> Reprinter::reprint(const print::HistoryEntry& entry, const ReprintT
     attempt.ended = m_store.now();
     if (shown) {
         attempt.result = print::HistoryResult::Reprinted;
-        m_log.myShowAndSCROLL("ok", "+");
     } else {
         attempt.result = print::HistoryResult::Failed;
         attempt.errorCode = std::string(shown.error().code.spelling());
         const std::string reason = print::outputFailureReason(shown.error());
         attempt.errorText = reason.empty() ? shown.error().text() : reason.substr(1);
-        m_log.myShowAndSCROLL("失败 " + attempt.errorText, "+");
     }
-    (void)m_store.record(attempt, nullptr);
+    // The printout stands whether or not its row can be written; the line says which.
+    m_store.setTellsWriteFailures(false);
+    const bool recorded = m_store.record(attempt, nullptr) != 0;
+    m_store.setTellsWriteFailures(true);
+    m_log.myShowAndSCROLL(shown ? std::string("ok") : "失败 " + attempt.errorText, "+");
+    if (!recorded)
+        m_log.myShowAndSCROLL(" (未记入打印历史: " + m_store.lastWriteFailure() + ")", "+");
     return shown;
 }
 

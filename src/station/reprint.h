@@ -25,7 +25,9 @@ struct ReprintTarget {
 // Prints a document of the history again, from the tables it was first printed from, with its
 // template as it is now in the program folder. Logs " 重打 <number> ... ok" (or the reason it
 // failed after the "..."), records the attempt in the history as reprinted or failed, and never
-// tells the server anything: a reprint is not a job of the queue.
+// tells the server anything: a reprint is not a job of the queue. A row that cannot be written
+// (the disk full, the history held) does not hold the printout up: the line ends in
+// " (未记入打印历史: <why>)".
 class Reprinter {
 public:
     Reprinter(HistoryStore& store, std::filesystem::path programFolder, LogSink& log,

@@ -105,7 +105,7 @@ void Station::configure(const std::string& httphead, const std::string& printid)
 
 void Station::reportSettings(const settings::Settings& settings)
 {
-    m_printer.setHistoryLimits(HistoryLimits { settings.historyDays, settings.historyMaxMb });
+    m_printer.setHistoryLimits(HistoryLimits { settings.historyDays, settings.historyMaxMb, settings.historyKeepFreeMb });
     if (m_settingsReported)
         return;
     if (const auto line = settings::unusableLine(settings)) {
@@ -130,6 +130,9 @@ api::LoginOutcome Station::login(const api::LoginInput& input)
 CheckReport Station::check()
 {
     open();
+    // Rows kept while another program held the history go in as soon as it is free.
+    if (HistoryStore* history = m_printer.history())
+        (void)history->writePending();
     if (!m_gate->beginCheck()) {
         CheckReport held;
         held.end = CheckEnd::Stopped;

@@ -14,6 +14,8 @@ enum class StationError {
     HistoryMissing,
     HistoryUnreadable,
     HistoryNoTables,
+    HistoryBusy,     // another program holds the database
+    HistoryDiskFull, // no room on the disk (SQLite's full disk and disk I/O errors)
 };
 
 constexpr std::string_view errorSpelling(StationError code)
@@ -25,6 +27,8 @@ constexpr std::string_view errorSpelling(StationError code)
     case StationError::HistoryMissing: return "history-missing";
     case StationError::HistoryUnreadable: return "history-unreadable";
     case StationError::HistoryNoTables: return "history-no-tables";
+    case StationError::HistoryBusy: return "history-busy";
+    case StationError::HistoryDiskFull: return "history-disk-full";
     }
     return {};
 }

@@ -464,7 +464,7 @@ Document makeDocument(
     return d;
 }
 
-void addDocuments(Business& b, Rng& rng)
+void addDocuments(Business& b, Rng& rng, std::uint64_t seed)
 {
     std::int64_t id = 81001;
     for (const DocType& setup : docTypes()) {
@@ -475,6 +475,15 @@ void addDocuments(Business& b, Rng& rng)
             b.documents.push_back(
                 makeDocument(b, rng, setup, static_cast<int>(i), counts[i], id++));
     }
+    // A wholesale delivery note of 766 lines (77 detail pages), the longest a shop sends, for
+    // the network benchmark. Made last and from a generator of its own, so that every other
+    // document and id stays as it was; listed before the 317-line note, which stays the last
+    // delivery note.
+    Rng own(seed ^ 0x766766766ULL);
+    Document note = makeDocument(b, own, *docType(1302), 6, LongNoteLines, id++);
+    const auto lastNote = std::find_if(b.documents.begin(), b.documents.end(),
+        [](const Document& d) { return d.progid == 1302 && d.lines.size() == 317; });
+    b.documents.insert(lastNote, std::move(note));
 }
 
 void addLabelsAndShifts(Business& b, Rng& rng)
@@ -622,7 +631,7 @@ Business generateBusiness(std::uint32_t seed, const api::ProtocolConstants& cons
         p.balance = rng.between(10, 300) * 10000;
     addAccounts(b, constants);
     addArticles(b, rng);
-    addDocuments(b, rng);
+    addDocuments(b, rng, seed);
     addLabelsAndShifts(b, rng);
     return b;
 }

@@ -202,6 +202,9 @@ struct Business {
 };
 
 // The same seed and constants always give the same business.
+// The lines of the longest delivery note (1302), made for the network benchmark.
+inline constexpr int LongNoteLines = 766;
+
 Business generateBusiness(std::uint32_t seed, const api::ProtocolConstants& constants);
 
 // Money as the server writes it: a JSON number of yuan ("199", "89.5") or its text with two

@@ -60,6 +60,13 @@ struct Sandbox::Impl {
     std::vector<SimulatedPrinter*> printers;
 };
 
+namespace {
+
+constexpr std::size_t KeptRequests = 10000;
+constexpr std::size_t Workers = 48;
+
+} // namespace
+
 Sandbox::Sandbox(Options options)
     : m_impl(std::make_unique<Impl>(std::move(options)))
 {
@@ -78,6 +85,11 @@ Result<int> Sandbox::start(int port)
     impl.server.Post("/morvane/api",
         [&impl](const httplib::Request& req, httplib::Response& res) { impl.serveApi(req, res); });
     installAdminRoutes(impl.server, *this);
+    // Connections are kept as a cloud's front end keeps them: many requests each, idle for a
+    // few seconds. A kept connection holds a worker, so there are workers enough for a client
+    // with a few dozen requests in flight beside the tests' own.
+    impl.server.set_keep_alive_max_count(KeptRequests);
+    impl.server.new_task_queue = [] { return new httplib::ThreadPool(Workers); };
     int bound = 0;
     if (port == 0)
         bound = impl.server.bind_to_any_port("127.0.0.1");

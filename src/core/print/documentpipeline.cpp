@@ -3,6 +3,7 @@
 #include "core/api/listrow.h"
 #include "core/api/paging.h"
 #include "core/common/coreerror.h"
+#include "core/print/documentrequests.h"
 #include "core/print/further.h"
 
 namespace tarnvel::print {
@@ -15,14 +16,9 @@ namespace {
 
     // Header request and record, then the further requests; the record is posted after the last.
     Step header(PrinterDeps& deps, const DocumentType& type, std::int64_t id, const std::string& idstr,
-        const std::string& noteno)
+        const std::string& noteno, DocumentAhead& ahead)
     {
-        api::PayloadBuilder payload;
-        payload.str("noteno", noteno).bare("id", idstr);
-        if (type.showbalcurr)
-            payload.bare("showbalcurr", 1);
-        payload.str("fieldlist", type.fieldlist);
-        const Json answer = callApi(deps, type.headerAction, payload);
+        const Json answer = callApi(deps, type.headerAction, headerPayload(type, idstr, noteno));
         if (read::hasSyserror(answer)) {
             deps.log.myShowAndSCROLL("err1 ", "+");
             return Step::Ended;
@@ -37,6 +33,7 @@ namespace {
         if (rows == answer.end() || !rows->is_array() || rows->empty())
             failJob(makeError(CoreError::BadRows, "header rows are not a non-empty array", type.headerAction));
         const Json object = take(api::listRow(rows->front(), "rows"));
+        ahead.afterHeader(object);
 
         MemTable& table = deps.tables.Tableh;
         rebuild(table, type.header);
@@ -63,12 +60,7 @@ namespace {
         rebuild(table, type.detail);
         api::Pager pager;
         pager.fetch = [&](int page) -> std::optional<api::ListPage> {
-            api::PayloadBuilder payload;
-            payload.bare("rows", api::PageRows).bare("page", page).str("tablename", type.detailTable).str("noteno", noteno);
-            if (type.layout == Layout::Standard || type.sendsHzfs)
-                payload.bare("hzfs", options.hzfs);
-            payload.bare("sortfs", options.sortfs);
-            Json answer = callApi(deps, detailAction(type.layout), payload);
+            Json answer = callApi(deps, detailAction(type.layout), detailPayload(type, options, noteno, page));
             if (read::hasSyserror(answer)) {
                 if (type.retailWords)
                     deps.log.myShowAndSCROLL("err4", "+");
@@ -91,11 +83,6 @@ namespace {
 
 } // namespace
 
-std::string_view detailAction(Layout layout)
-{
-    return layout == Layout::Standard ? "loadprintnotenox" : "loadprintnotenoh";
-}
-
 JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t id, const std::string& idstr,
     const std::string& noteno)
 {
@@ -108,7 +95,12 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
         return *held;
     deps.log.myShowAndSCROLL("正在打印 " + noteno + " ... ");
     try {
-        if (header(deps, type, id, idstr, noteno) == Step::Ended)
+        // Answers sent ahead and not read are dropped when the document's data is in (or when
+        // it failed), before anything is printed.
+        DocumentAhead ahead(deps, type, options, id, idstr, noteno);
+        ahead.start();
+        sendFirstRoundOfNextJob(deps, options);
+        if (header(deps, type, id, idstr, noteno, ahead) == Step::Ended)
             return JobEnd::Handled;
         // The money documents print from the header alone; the detail table keeps what it has.
         if (!type.detailTable.empty() && details(deps, type, options, noteno) == Step::Ended)
@@ -116,6 +108,8 @@ JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t i
     } catch (const JobFailure& failure) {
         return reportFailure(deps.log, failure);
     }
+    // This document's data is in: the next one's are fetched while it prints.
+    sendSecondRoundOfNextJob(deps, options);
     return outputAndAcknowledge(deps, options, id, type.retailWords ? "err5" : "err4", noteno, templateFile,
         HistoryDocument { type.progid, type.caption });
 }

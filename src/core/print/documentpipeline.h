@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/print/documentrequests.h"
 #include "core/print/jobsteps.h"
 
 namespace tarnvel::print {
@@ -12,8 +13,5 @@ namespace tarnvel::print {
 // request is sent. The document number is sent whole and written to "单据号" cut to its width.
 JobEnd printDocument(PrinterDeps& deps, const DocumentType& type, std::int64_t id, const std::string& idstr,
     const std::string& noteno);
-
-// The action of the detail pages of a layout.
-std::string_view detailAction(Layout layout);
 
 } // namespace tarnvel::print

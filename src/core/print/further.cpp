@@ -1,5 +1,7 @@
 #include "core/print/further.h"
 
+#include <cassert>
+
 namespace tarnvel::print {
 
 namespace read = api::read;
@@ -36,11 +38,7 @@ namespace {
 
     bool printSettings(PrinterDeps& deps, HeaderWork& work)
     {
-        api::PayloadBuilder payload;
-        payload.bare("progid", work.type.progid);
-        if (work.type.printSettingsHouseid)
-            payload.bare("houseid", bareText(work.header, "HOUSEID"));
-        const Json answer = request(deps, Further::PrintSettings, payload);
+        const Json answer = request(deps, Further::PrintSettings, furtherPayload(Further::PrintSettings, work));
         if (refused(deps, Further::PrintSettings, answer))
             return false;
         const Result<std::string> result = read::text(answer, "result");
@@ -61,9 +59,7 @@ namespace {
     // The purchase payments: the allowance ("*") apart, the others listed and summed.
     bool purchasePayments(PrinterDeps& deps, HeaderWork& work)
     {
-        api::PayloadBuilder payload;
-        payload.str("noteno", work.noteno);
-        const Json answer = request(deps, Further::WareinPay, payload);
+        const Json answer = request(deps, Further::WareinPay, furtherPayload(Further::WareinPay, work));
         if (refused(deps, Further::WareinPay, answer))
             return false;
         std::string text;
@@ -86,19 +82,7 @@ namespace {
 
     bool balance(PrinterDeps& deps, HeaderWork& work, Further kind)
     {
-        api::PayloadBuilder payload;
-        switch (kind) {
-        case Further::PayBalTime:
-            payload.bare("provid", bareText(work.header, "PROVID"));
-            break;
-        case Further::IncomeBalTime:
-            payload.bare("custid", bareText(work.header, "CUSTID"));
-            break;
-        default:
-            payload.str("noteno", work.noteno);
-            break;
-        }
-        const Json answer = request(deps, kind, payload);
+        const Json answer = request(deps, kind, furtherPayload(kind, work));
         if (refused(deps, kind, answer))
             return false;
         const Currency curr = amountOf(answer, "CURR");
@@ -117,10 +101,7 @@ namespace {
     // (money paid back), as the shortest decimal text.
     bool wholesaleSummary(PrinterDeps& deps, HeaderWork& work, Further kind)
     {
-        api::PayloadBuilder payload;
-        payload.str("noteno", work.noteno);
-        payload.bare("houseid", bareText(work.header, "HOUSEID"));
-        const Json answer = request(deps, kind, payload);
+        const Json answer = request(deps, kind, furtherPayload(kind, work));
         if (refused(deps, kind, answer))
             return false;
         setAmount(work.table, "挂账金额", amountOf(answer, "QKCURR"));
@@ -141,9 +122,7 @@ namespace {
 
     bool retailPayments(PrinterDeps& deps, HeaderWork& work)
     {
-        api::PayloadBuilder payload;
-        payload.str("noteno", work.noteno);
-        const Json answer = request(deps, Further::WaresalePay, payload);
+        const Json answer = request(deps, Further::WaresalePay, furtherPayload(Further::WaresalePay, work));
         if (refused(deps, Further::WaresalePay, answer))
             return false;
         std::string text;
@@ -154,6 +133,59 @@ namespace {
     }
 
 } // namespace
+
+bool needsHeader(Further kind, const DocumentType& type)
+{
+    switch (kind) {
+    case Further::PrintSettings:
+        return type.printSettingsHouseid;
+    case Further::PayBalTime:
+    case Further::IncomeBalTime:
+    case Further::WareoutPay:
+    case Further::RefundoutPay:
+        return true;
+    case Further::WareinPay:
+    case Further::PayBalNoteno:
+    case Further::WaresalePay:
+        return false;
+    }
+    return true;
+}
+
+api::PayloadBuilder furtherPayload(Further kind, const DocumentType& type, const Json* header, std::string_view noteno)
+{
+    assert(header || !needsHeader(kind, type));
+    api::PayloadBuilder payload;
+    switch (kind) {
+    case Further::PrintSettings:
+        payload.bare("progid", type.progid);
+        if (type.printSettingsHouseid)
+            payload.bare("houseid", bareText(*header, "HOUSEID"));
+        break;
+    case Further::PayBalTime:
+        payload.bare("provid", bareText(*header, "PROVID"));
+        break;
+    case Further::IncomeBalTime:
+        payload.bare("custid", bareText(*header, "CUSTID"));
+        break;
+    case Further::WareoutPay:
+    case Further::RefundoutPay:
+        payload.str("noteno", noteno);
+        payload.bare("houseid", bareText(*header, "HOUSEID"));
+        break;
+    case Further::WareinPay:
+    case Further::PayBalNoteno:
+    case Further::WaresalePay:
+        payload.str("noteno", noteno);
+        break;
+    }
+    return payload;
+}
+
+api::PayloadBuilder furtherPayload(Further kind, const HeaderWork& work)
+{
+    return furtherPayload(kind, work.type, &work.header, work.noteno);
+}
 
 bool runFurther(PrinterDeps& deps, Further kind, HeaderWork& work)
 {

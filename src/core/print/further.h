@@ -14,6 +14,14 @@ struct HeaderWork {
     Currency paid; // the purchase payments without the allowance
 };
 
+// Whether the further request of the type carries a value of the header object; the others
+// carry only the document number or the type.
+bool needsHeader(Further kind, const DocumentType& type);
+// The payload of the further request; `header` may be none where !needsHeader(kind, type). A
+// header value that does not read fails the job.
+api::PayloadBuilder furtherPayload(Further kind, const DocumentType& type, const Json* header, std::string_view noteno);
+api::PayloadBuilder furtherPayload(Further kind, const HeaderWork& work);
+
 // Makes one further request of the type and writes what it yields into the header record. False
 // when the server refused it: its failure word is then appended to the job's line.
 bool runFurther(PrinterDeps& deps, Further kind, HeaderWork& work);

@@ -384,8 +384,27 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
             return JobEnd::Handled;
         }
     }
+    // Sent once before and not known to be out: this copy may be the second one, and shows it.
+    const bool repeat = deps.journal && [&] {
+        const std::optional<JournalEntry> entry = deps.journal->find(id, noteno, owner);
+        return entry && entry->state == JournalState::Sent;
+    }();
     deps.output.setJobTag(outputTag(id));
+    if (repeat)
+        deps.output.setRepeatMark(std::string(RepeatMark));
+    // The moment paper may be out, durably: a kill from then on prints the job again only with
+    // the repeat mark. A journal that cannot be written then keeps the job as printing.
+    std::optional<Error> sentError;
+    if (deps.journal) {
+        deps.output.setTakenHandler([&] {
+            if (Result<void> sent = deps.journal->recordSent(id, noteno, owner); !sent)
+                sentError = sent.error();
+        });
+    }
     const Result<void> shown = options.preview ? deps.output.preview() : deps.output.print();
+    deps.output.setTakenHandler({});
+    if (repeat)
+        deps.output.setRepeatMark({});
     deps.output.setJobTag({});
     if (deps.outages && !options.preview) {
         const std::string printer = deps.output.lastOutput().printer;
@@ -399,10 +418,15 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
     else if (deps.notes)
         deps.notes->printed = shown.ok();
     if (!shown) {
-        // Nothing reached the printer. Should the entry stay (the disk is full), the next offer
-        // finds no output of the job and prints it.
-        if (deps.journal)
-            (void)deps.journal->forget(id, owner);
+        // Nothing reached the printer, unless it was sent (the checks after the last byte failed,
+        // or an earlier copy was sent): a sent job stays, so that its next printout is marked.
+        // Should the entry stay otherwise (the disk is full), the next offer finds no output of
+        // the job and prints it.
+        if (deps.journal) {
+            const std::optional<JournalEntry> entry = deps.journal->find(id, noteno, owner);
+            if (!entry || entry->state != JournalState::Sent)
+                (void)deps.journal->forget(id, owner);
+        }
         deps.log.myShowAndSCROLL(std::string(failWord) + outputFailureReason(shown.error()), "+");
         if (deps.history) {
             const OutputFacts facts = deps.output.lastOutput();
@@ -429,7 +453,7 @@ JobEnd outputAndAcknowledge(PrinterDeps& deps, const PrintOptions& options, std:
     }
     // A journal that cannot be written now still holds the job as printing, which the output's
     // trace settles after a kill; it is told once, whichever write failed.
-    std::optional<Error> journalError;
+    std::optional<Error> journalError = std::move(sentError);
     const OutputFacts facts = deps.output.lastOutput();
     if (!options.preview && facts.spoolJob > 0 && deps.spoolWatch && deps.follower) {
         // The spooler took it, which is not yet printed: the follower acknowledges it once the

@@ -75,6 +75,9 @@ struct PrinterDeps {
     PrinterReports* printers = nullptr;
     // Follows the jobs the spooler took (with spoolWatch); set by the print routines.
     SpoolFollower* follower = nullptr;
+    // The document job the check dispatches after this one, whose first requests may go out
+    // while this one prints; may be none.
+    const std::optional<NextJob>* nextJob = nullptr;
 };
 
 // A failure that ends a job early. Thrown by the steps below and caught once, by the routine,

@@ -15,8 +15,24 @@ namespace {
 
     constexpr std::string_view FileName = "telvarix.journal";
     constexpr std::string_view PrintingWord = "printing";
+    constexpr std::string_view SentWord = "sent";
     constexpr std::string_view PrintedWord = "printed";
     constexpr std::string_view SpooledWord = "spooled";
+
+    std::string_view stateWord(JournalState state)
+    {
+        switch (state) {
+        case JournalState::Printing:
+            return PrintingWord;
+        case JournalState::Sent:
+            return SentWord;
+        case JournalState::Spooled:
+            return SpooledWord;
+        case JournalState::Printed:
+            break;
+        }
+        return PrintedWord;
+    }
 
     std::vector<std::string_view> splitTabs(std::string_view line)
     {
@@ -42,6 +58,8 @@ namespace {
             return std::nullopt;
         if (parts[3] == PrintingWord)
             entry.state = JournalState::Printing;
+        else if (parts[3] == SentWord)
+            entry.state = JournalState::Sent;
         else if (parts[3] == PrintedWord)
             entry.state = JournalState::Printed;
         else if (parts[3] == SpooledWord && parts.size() == 8)
@@ -134,11 +152,8 @@ Result<void> PrintJournal::save() const
 {
     std::string text;
     for (const JournalEntry& entry : m_entries) {
-        const std::string_view state = entry.state == JournalState::Printing ? PrintingWord
-            : entry.state == JournalState::Printed                          ? PrintedWord
-                                                                            : SpooledWord;
-        text += std::to_string(entry.id) + '\t' + entry.noteno + '\t' + entry.printedAt + '\t' + std::string(state)
-            + '\t' + entry.owner.account + '\t' + entry.owner.host;
+        text += std::to_string(entry.id) + '\t' + entry.noteno + '\t' + entry.printedAt + '\t'
+            + std::string(stateWord(entry.state)) + '\t' + entry.owner.account + '\t' + entry.owner.host;
         // Only a spooled job has the two more columns: the lines of the others stay as an older
         // program reads them.
         if (entry.state == JournalState::Spooled)
@@ -152,8 +167,15 @@ Result<void> PrintJournal::record(std::int64_t id, std::string_view noteno, cons
     JournalState state, const std::string& queue, int jobId)
 {
     const JournalOwner kept = keptOwner(owner);
+    const std::string key = journalText(noteno);
+    // A job that was sent once may be on paper: printing it again does not make that untrue.
+    for (const JournalEntry& e : m_entries) {
+        if (e.id == id && e.owner == kept && e.noteno == key && e.state == JournalState::Sent
+            && state == JournalState::Printing)
+            state = JournalState::Sent;
+    }
     std::erase_if(m_entries, [&](const JournalEntry& e) { return e.id == id && e.owner == kept; });
-    m_entries.push_back(JournalEntry { id, journalText(noteno), m_clock.now().toString(), state, kept,
+    m_entries.push_back(JournalEntry { id, key, m_clock.now().toString(), state, kept,
         state == JournalState::Spooled ? journalText(queue) : std::string(), state == JournalState::Spooled ? jobId : 0 });
     while (m_entries.size() > m_maxEntries)
         m_entries.pop_front();
@@ -163,6 +185,11 @@ Result<void> PrintJournal::record(std::int64_t id, std::string_view noteno, cons
 Result<void> PrintJournal::recordPrinting(std::int64_t id, std::string_view noteno, const JournalOwner& owner)
 {
     return record(id, noteno, owner, JournalState::Printing);
+}
+
+Result<void> PrintJournal::recordSent(std::int64_t id, std::string_view noteno, const JournalOwner& owner)
+{
+    return record(id, noteno, owner, JournalState::Sent);
 }
 
 Result<void> PrintJournal::recordPrinted(std::int64_t id, std::string_view noteno, const JournalOwner& owner)
@@ -208,10 +235,15 @@ bool resendAcknowledgement(PrinterDeps& deps, std::int64_t id, std::string_view 
     // (SpoolFollower); where it cannot, what the spooler took counts as printed.
     if (entry->state == JournalState::Spooled && deps.spoolWatch)
         return false;
-    // Left as printing: the program ended during the output. Only an output that is known to
-    // have been completed (its file is there, the spooler has the job) spares a second printout.
-    if (entry->state == JournalState::Printing && !deps.output.outputDone(outputTag(id)))
+    // Left as printing or sent: the program ended during the output. Only an output that is
+    // known to have been completed (its file is there, the spooler has the job) spares a second
+    // printout; a sent job without such a trace may be on paper already, and says so.
+    if ((entry->state == JournalState::Printing || entry->state == JournalState::Sent)
+        && !deps.output.outputDone(outputTag(id))) {
+        if (entry->state == JournalState::Sent)
+            deps.log.myShowAndSCROLL("可能重复打印 " + std::string(noteno));
         return false;
+    }
     deps.log.myShowAndSCROLL("补发回执 " + std::string(noteno) + " (已于 " + entry->printedAt + " 打印) ... ");
     if (deps.tally)
         ++deps.tally->resent;

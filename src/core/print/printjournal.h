@@ -23,13 +23,35 @@ struct JournalOwner {
     bool operator==(const JournalOwner&) const = default;
 };
 
-// How far a recorded job got.
+// How far a recorded job got. A job passes the states in this order and never goes back (a job
+// printed again after it was sent stays sent); it leaves the journal when the server took its
+// acknowledgement, or when its output failed before anything was sent.
+//
+//   printing  recorded before the output starts; nothing of it may have reached the printer.
+//   sent      the printer, its spooler or its file took the document's last byte: paper may be
+//             out, though the output's checks after that moment have not ended yet.
+//   spooled   the system spooler took it as job `spoolJob` of `spoolQueue` and has not printed
+//             it yet: acknowledged once the spooler reports it completed, never spooled again
+//             while the spooler may still print it.
+//   printed   the output succeeded; the acknowledgement is due.
+//
+// What a job found in the journal when the server offers it again (after a kill) gets:
+//   printed                          the acknowledgement again, no printout;
+//   spooled                          left to the spooler's follower where the spooler can be
+//                                    asked; elsewhere what the spooler took counts as printed;
+//   printing or sent, output traced  (its file is there, the spooler has it) the acknowledgement
+//                                    again, no printout;
+//   printing, no trace               printed as any job;
+//   sent, no trace                   printed again with the repeat mark on the paper and the log
+//                                    line "可能重复打印 <number>" (a printer that keeps no record
+//                                    may have printed it).
+// A state added later goes between sent and printed, and says in resendAcknowledgement() what a
+// job found in it gets.
 enum class JournalState {
-    Printing, // about to go to the printer (or its file); whether it arrived is asked of the output
-    Printed,  // reached the printer, its file or a preview; the acknowledgement is due
-    Spooled,  // the system spooler took it as job `spoolJob` of `spoolQueue` and has not printed
-              // it yet: acknowledged once the spooler reports it completed, never spooled again
-              // while the spooler may still print it
+    Printing,
+    Sent,
+    Spooled,
+    Printed,
 };
 
 // One job that is going to, or reached, the printer and whose acknowledgement has not reached
@@ -46,8 +68,9 @@ struct JournalEntry {
 };
 
 // The durable list of jobs between printout and acknowledgement, "telvarix.journal" in the
-// program folder. A job is recorded as printing before its output starts, as printed once the
-// output succeeded, and removed once the server took the acknowledgement (or the output failed).
+// program folder. A job is recorded as printing before its output starts, as sent the moment the
+// printer took its last byte, as printed once the output succeeded, and removed once the server
+// took the acknowledgement (or the output failed before anything was sent).
 // When the server offers a recorded job again, the queue check sends the acknowledgement again
 // instead of printing a second copy; for a job left as printing (the program was killed during
 // its output) it first asks the output whether the printout was completed. Every change
@@ -79,6 +102,9 @@ public:
 
     // Before the output of a job starts: recorded durably as printing.
     Result<void> recordPrinting(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
+    // The printer took the last byte of the job's document (a job already sent stays sent when
+    // it is recorded as printing again).
+    Result<void> recordSent(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
     // The output succeeded: the job is printed, before its acknowledgement is sent.
     Result<void> recordPrinted(std::int64_t id, std::string_view noteno, const JournalOwner& owner);
     // The system spooler took the job and has not printed it yet.
@@ -113,7 +139,12 @@ std::string journalText(std::string_view noteno);
 // completed: sends the acknowledgement again instead of printing, logs "补发回执 " + number +
 // " (已于 " + time + " 打印) ... ok" (with " 回执失败" after "ok" when the server was not told
 // again) and returns true. False when the job has to be printed: not in the journal, or left as
-// printing by a program that was stopped before its output was complete.
+// printing or sent by a program that was stopped before its output was complete. A job left as
+// sent without a trace of its output logs the line "可能重复打印 " + number first; its printout
+// then carries RepeatMark (outputAndAcknowledge sees the state).
 bool resendAcknowledgement(PrinterDeps& deps, std::int64_t id, std::string_view noteno);
+
+// The line above the document of a copy that may be a second one.
+inline constexpr std::string_view RepeatMark = "重打";
 
 } // namespace tarnvel::print

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tarnvel {
@@ -24,12 +25,27 @@ struct JobTally {
     long long resent = 0;       // jobs offered again after a lost acknowledgement, not printed again
 };
 
+// A document job the check will dispatch after the one in hand, as its queue row tells it.
+struct NextJob {
+    std::int64_t progid = 0;
+    std::int64_t id = 0;
+    std::string idstr;
+    std::string noteno;
+    bool sizeAcross = false; // goes to myPrintNoteh
+};
+
 // The four print routines the queue dispatches to.
 class PrintRoutines {
 public:
     virtual ~PrintRoutines() = default;
     // A queue check begins; its jobs follow. A routine that wraps another passes it on.
     virtual void checkBegins() { }
+    // The document job that follows the next dispatch, or none; its first requests may go out
+    // while the job in hand prints. Nothing it fetches is acknowledged or printed before its
+    // own dispatch. Routines that fetch nothing ahead ignore it.
+    virtual void setNextJob(std::optional<NextJob> next) { (void)next; }
+    // Forgets whatever was fetched ahead: the check ended (a stop, a pause, a failure).
+    virtual void dropAhead() { }
     virtual JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) = 0;
     virtual JobEnd myPrintcalss(std::int64_t id, const std::string& classid) = 0;
     virtual JobEnd myPrintNoteh(std::int64_t progid, std::int64_t id, const std::string& idstr,

@@ -183,10 +183,17 @@ Result<void> RawSession::finish()
         error.code = CoreError::LinkBroken;
         return error;
     };
+    const auto tell = [&] {
+        if (m_taken)
+            m_taken();
+    };
     // Bytes that are still in this side's buffers or on the way were not printed, whatever the
     // printer says of itself.
     if (Result<void> taken = m_link.flush(); !taken)
         return broken(taken.error());
+    // The printer has every byte of the document: paper may be out from here on.
+    if (m_link.answers())
+        tell();
     const bool skipProcessId = m_traits && m_traits->processIdUnanswered;
     if (m_answers && m_address.language == RawLanguage::EscPos && m_address.pidWaitMs > 0 && !skipProcessId) {
         m_askedProcessId = true;
@@ -214,6 +221,8 @@ Result<void> RawSession::finish()
         Error error = withAddress(closed.error());
         return error;
     }
+    if (!m_link.answers())
+        tell(); // the spooler holds the job
     // Only a job that went through tells that the silence was the printer's way, not a fault.
     if (m_traits && !m_answers && m_link.answers() && m_traits->status == RawPrinterTraits::Status::Unknown)
         m_traits->status = RawPrinterTraits::Status::Silent;

@@ -4,6 +4,7 @@
 #include "core/print/printeraddress.h"
 #include "core/print/rawstatus.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -68,7 +69,9 @@ struct RawPrinterTraits {
 //            again: a printer that reports a fault then, without having confirmed the document,
 //            fails it. A printer that answers no status counts as printed once it took every byte.
 // `traits`, when given, is read and updated with what this job found out. Errors carry the
-// address as where.
+// address as where. The taken handler hears the moment the printer took the document's last
+// byte: once finish() found every byte taken over a link to the printer itself, after the job
+// was submitted over a spooler's raw queue.
 class RawSession {
 public:
     RawSession(RawLink& link, const PrinterAddress& address, unsigned processId, int statusWaitMs = 1500,
@@ -77,6 +80,9 @@ public:
     Result<void> begin();
     Result<void> write(std::string_view bytes);
     Result<void> finish();
+
+    // Called once, from finish(), the moment every byte of the document was taken.
+    void setTakenHandler(std::function<void()> taken) { m_taken = std::move(taken); }
 
     // Whether the printer confirmed through the process-ID that everything was printed.
     bool confirmed() const { return m_confirmed; }
@@ -97,6 +103,7 @@ private:
     bool m_confirmed = false;
     bool m_askedProcessId = false;
     RawPrinterTraits* m_traits;
+    std::function<void()> m_taken;
 };
 
 } // namespace tarnvel::print

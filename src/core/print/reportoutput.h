@@ -4,6 +4,7 @@
 #include "core/common/wholefile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,15 @@ public:
     // The printer print() would print on, as the loaded template names it; empty for the
     // system's default printer, an output that prints on no printer (PDF files), or unknown.
     virtual std::string templatePrinter() const { return {}; }
+
+    // Called during the print() calls that follow, once per document, the moment the last byte
+    // of the document was taken: a raw printer's link took every byte, the spooler took the job,
+    // the file is in its place. What the output checks after that moment (a raw printer's status)
+    // may still fail the job, but paper may be out from here on. Empty: nobody is told.
+    virtual void setTakenHandler(std::function<void()> taken) { (void)taken; }
+    // A line of text printed above the documents that follow, on their first page (the mark of
+    // a copy that may be a second one); empty: none.
+    virtual void setRepeatMark(std::string mark) { (void)mark; }
 };
 
 } // namespace tarnvel

@@ -29,7 +29,7 @@ PrintJobs::PrintJobs(PrinterDeps deps)
     : m_jobLog(deps.log)
     , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
         deps.journal, deps.tally, deps.lastPrinted, &m_notes, deps.history,
-        deps.outages ? deps.outages : &m_outages, deps.spoolWatch, deps.printers, nullptr }
+        deps.outages ? deps.outages : &m_outages, deps.spoolWatch, deps.printers, nullptr, &m_next }
 {
     m_deps.follower = &m_follower;
 }
@@ -51,6 +51,12 @@ std::optional<JobEnd> PrintJobs::settleKnown(std::int64_t id, std::string_view n
 void PrintJobs::checkBegins()
 {
     m_deps.outages->beginCheck();
+}
+
+void PrintJobs::dropAhead()
+{
+    m_next.reset();
+    m_deps.api.dropAhead();
 }
 
 template<typename Run>

@@ -36,6 +36,8 @@ public:
         const std::string& noteno) override;
     void followSpooled(Sleeper* sleeper, const std::function<bool()>& stop) override;
     long long acknowledgedJobs() const override { return m_acknowledged + m_follower.acknowledged(); }
+    void setNextJob(std::optional<NextJob> next) override { m_next = std::move(next); }
+    void dropAhead() override;
 
     // For what others tell while a job runs (JobLog::aside): it comes after the job's line.
     LogSink& asideLog() { return m_jobLog.aside(); }
@@ -66,6 +68,7 @@ private:
     JobLog m_jobLog;
     JobNotes m_notes;
     PrinterOutages m_outages; // unless the deps bring their own
+    std::optional<NextJob> m_next;
     PrinterDeps m_deps; // the given ones, logging through m_jobLog, noting in m_notes
     SpoolFollower m_follower { m_deps };
     long long m_acknowledged = 0; // jobs acknowledged while in hand

@@ -76,6 +76,27 @@ Result<QueueJob> readJob(const read::Json& element)
     return job;
 }
 
+bool toSizeAcross(const QueueCheck::Deps& deps, const QueueJob& job)
+{
+    return deps.sizeprt && deps.sizeprt() && print::hasLayout(job.progid, print::Layout::SizeAcross);
+}
+
+// The document job that the check dispatches after the one in hand, when the page holds one:
+// the next row that reads.
+std::optional<NextJob> nextDocument(const QueueCheck::Deps& deps, const std::vector<Result<QueueJob>>& jobs,
+    std::size_t from)
+{
+    for (std::size_t i = from; i < jobs.size(); ++i) {
+        if (!jobs[i])
+            continue;
+        const QueueJob& job = *jobs[i];
+        if (job.routine != print::Routine::Document)
+            return std::nullopt;
+        return NextJob { job.progid, job.id, job.noteid, job.noteno, toSizeAcross(deps, job) };
+    }
+    return std::nullopt;
+}
+
 JobEnd dispatch(const QueueCheck::Deps& deps, const QueueJob& job)
 {
     switch (job.routine) {
@@ -86,7 +107,7 @@ JobEnd dispatch(const QueueCheck::Deps& deps, const QueueJob& job)
     case print::Routine::Document:
         break;
     }
-    if (deps.sizeprt && deps.sizeprt() && print::hasLayout(job.progid, print::Layout::SizeAcross))
+    if (toSizeAcross(deps, job))
         return deps.routines.myPrintNoteh(job.progid, job.id, job.noteid, job.noteno);
     return deps.routines.myPrintNote(job.progid, job.id, job.noteid, job.noteno);
 }
@@ -198,10 +219,15 @@ CheckReport QueueCheck::run()
             endWith(CheckEnd::NetworkFailed, unreadableQueueLine(rows.error()));
             return false;
         }
-        for (const auto& element : *rows) {
+        std::vector<Result<QueueJob>> jobs;
+        jobs.reserve(rows->size());
+        for (const auto& element : *rows)
+            jobs.push_back(readJob(element));
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
             if (stopped())
                 return false;
-            const auto job = readJob(element);
+            const auto& element = (*rows)[i];
+            const auto& job = jobs[i];
             if (!job) {
                 // One unreadable row must not hold up the jobs behind it: it stays queued and is
                 // reported, and the check goes on.
@@ -209,6 +235,7 @@ CheckReport QueueCheck::run()
                 ++report.unreadable;
                 continue;
             }
+            m_deps.routines.setNextJob(nextDocument(m_deps, jobs, i + 1));
             const JobEnd end = dispatch(m_deps, *job);
             ++report.handled;
             // Jobs that reached the spooler before are settled as they finish, between jobs.
@@ -220,6 +247,11 @@ CheckReport QueueCheck::run()
         }
         return true;
     };
+    // Whatever was fetched ahead for a job the check did not reach is not kept for a later one.
+    struct AheadDropped {
+        PrintRoutines& routines;
+        ~AheadDropped() { routines.dropAhead(); }
+    } aheadDropped { m_deps.routines };
     if (api::readPages(pager) != api::PagingEnd::AllRead) {
         report.end = ended.value_or(CheckEnd::NetworkFailed);
         return report;

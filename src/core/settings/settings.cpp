@@ -90,6 +90,9 @@ Settings fromValues(const ValueLookup& lookup)
             s.cupswait = static_cast<int>(std::clamp<long long>(*seconds, MinCupswait, MaxCupswait));
     }
     s.alert = readBool(option("alert"), false);
+    const auto pipelineRaw = option("pipeline");
+    const auto pipeline = pipelineRaw ? parseIniInteger(*pipelineRaw) : std::nullopt;
+    s.pipeline = static_cast<int>(std::clamp<long long>(pipeline.value_or(DefaultPipeline), 1, MaxPipeline));
     const auto history = [&](std::string_view key, int fallback, int low, int high) {
         const auto raw = lookup(HistorySection, key);
         if (!raw)
@@ -103,6 +106,7 @@ Settings fromValues(const ValueLookup& lookup)
     };
     s.historyDays = history("days", DefaultHistoryDays, 0, MaxHistoryDays);
     s.historyMaxMb = history("max_mb", DefaultHistoryMaxMb, 1, MaxHistoryMb);
+    s.historyKeepFreeMb = history("keep_free_mb", DefaultHistoryKeepFreeMb, 0, MaxHistoryKeepFreeMb);
     return s;
 }
 

@@ -21,9 +21,14 @@ inline constexpr int DefaultHistoryDays = 30;   // 0: no history is kept
 inline constexpr int MaxHistoryDays = 3650;
 inline constexpr int DefaultHistoryMaxMb = 200;
 inline constexpr int MaxHistoryMb = 100000;
+// The free space the history never takes (the journal, templates and PDF files need it).
+inline constexpr int DefaultHistoryKeepFreeMb = 64;
+inline constexpr int MaxHistoryKeepFreeMb = 100000;
 inline constexpr int DefaultCupswait = 120; // seconds a job the spooler took is followed
 inline constexpr int MinCupswait = 5;
 inline constexpr int MaxCupswait = 3600;
+inline constexpr int DefaultPipeline = 6; // requests of one document under way at once
+inline constexpr int MaxPipeline = 32;
 inline constexpr int RadioItems = 3; // "hzfs" and "sortfs" are item indexes 0..2
 // A larger settings file is not read (a damaged file must not take the memory of the station).
 inline constexpr std::size_t MaxFileBytes = 1024 * 1024;
@@ -59,11 +64,16 @@ struct Settings {
     // to a later check ("cupswait", edited by hand, clamped to MinCupswait..MaxCupswait).
     int cupswait = DefaultCupswait;
     bool alert = false; // "alert": a sound with the notification of a printer that holds jobs
-    // [history] days= and max_mb=, edited by hand only: how long printed documents are kept
-    // (0 keeps none) and how large the history may grow; clamped to 0..MaxHistoryDays and
-    // 1..MaxHistoryMb.
+    // The most requests of one document under way at once, 1..MaxPipeline (1: one after
+    // another, as each answer is read); edited by hand only.
+    int pipeline = DefaultPipeline;
+    // [history] days=, max_mb= and keep_free_mb=, edited by hand only: how long printed
+    // documents are kept (0 keeps none), how large the history may grow, and how much free
+    // space on its disk it always leaves; clamped to 0..MaxHistoryDays, 1..MaxHistoryMb and
+    // 0..MaxHistoryKeepFreeMb.
     int historyDays = DefaultHistoryDays;
     int historyMaxMb = DefaultHistoryMaxMb;
+    int historyKeepFreeMb = DefaultHistoryKeepFreeMb;
     // Keys whose value could not be used and gave way to the default, as "key=value" in the
     // order read: a number that is not one, or a radio group index ("hzfs", "sortfs") outside
     // the group's items. The programs report them once when they start.

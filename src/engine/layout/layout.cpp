@@ -24,7 +24,8 @@ struct SinkFailed {
 class Paginator {
 public:
     Paginator(const CompiledReport& report, const ReportTables& tables, TextBreaker& breaker, const DateTime& now,
-        bool countOnly, int totalPages, int maxPages, const PageSink* sink = nullptr, double barcodeDotsPerMm = 0)
+        bool countOnly, int totalPages, int maxPages, const PageSink* sink = nullptr, double barcodeDotsPerMm = 0,
+        std::string_view firstLine = {})
         : m_report(report)
         , m_page(report.model.page)
         , m_context(report, tables, now)
@@ -32,6 +33,8 @@ public:
         , m_countOnly(countOnly)
         , m_maxPages(maxPages)
         , m_sink(sink)
+        , m_breaker(breaker)
+        , m_firstLine(firstLine)
         , m_pageWidth(m_page.orientation == Orientation::Landscape ? m_page.heightMm : m_page.widthMm)
         , m_pageHeight(m_page.orientation == Orientation::Landscape ? m_page.widthMm : m_page.heightMm)
         , m_cursor(m_pageHeight, m_page.margins.top, m_page.margins.bottom, m_page.continuous, m_page.columns)
@@ -109,6 +112,8 @@ private:
         m_out.pages.back().heightMm = m_pageHeight;
         m_out.pages.back().items = std::move(m_spareItems);
         m_cursor.newPage(footerHeight());
+        if (m_pageNumber == 1 && !m_firstLine.empty())
+            placeFirstLine();
         for (std::size_t a = 0; a < m_report.aggregates.size(); ++a)
             if (m_report.aggregates[a].scope == AggregateScope::Page)
                 m_context.accumulators[a] = Accumulator {};
@@ -116,6 +121,29 @@ private:
             placeHere(m_report.pageHeader);
         if (m_section >= 0 && m_report.sections[static_cast<std::size_t>(m_section)].columnHeader >= 0)
             placeHere(m_report.sections[static_cast<std::size_t>(m_section)].columnHeader);
+    }
+
+    // The line above the document on its first page, at the top margin, left aligned.
+    void placeFirstLine()
+    {
+        FontSpec font;
+        font.sizePt = 11;
+        font.bold = true;
+        constexpr int FirstLineFontId = -1; // no font of the template's
+        const FontMetricsMm metrics = m_breaker.metrics(font, FirstLineFontId);
+        if (auto* out = items()) {
+            m_out.fonts.push_back(font);
+            Primitive p;
+            p.kind = Primitive::Kind::Text;
+            p.font = static_cast<std::uint16_t>(m_out.fonts.size() - 1);
+            p.color = 0xff000000;
+            p.ref = m_out.intern(m_firstLine);
+            p.x = static_cast<float>(m_page.margins.left);
+            p.y = static_cast<float>(m_cursor.y() + metrics.ascent);
+            p.w = static_cast<float>(m_breaker.width(m_firstLine, font, FirstLineFontId));
+            out->push_back(p);
+        }
+        m_cursor.advance(metrics.lineHeight);
     }
 
     void finishPage()
@@ -378,6 +406,8 @@ private:
     std::vector<Primitive> m_spareItems; // empty, with the room of the page handed over last
     int m_maxPages;
     const PageSink* m_sink;
+    TextBreaker& m_breaker;
+    std::string_view m_firstLine;
     double m_pageWidth;
     double m_pageHeight;
     PageCursor m_cursor;
@@ -389,24 +419,25 @@ private:
 } // namespace
 
 Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
-    TextMeasurer& measurer, const DateTime& now, int maxPages)
+    TextMeasurer& measurer, const DateTime& now, int maxPages, std::string_view firstLine)
 {
-    return layoutReport(report, tables, measurer, now, PageSink {}, maxPages);
+    return layoutReport(report, tables, measurer, now, PageSink {}, maxPages, 0, firstLine);
 }
 
 Result<PreparedReport> layoutReport(const CompiledReport& report, const ReportTables& tables,
-    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages, double barcodeDotsPerMm)
+    TextMeasurer& measurer, const DateTime& now, const PageSink& sink, int maxPages, double barcodeDotsPerMm,
+    std::string_view firstLine)
 {
     TextBreaker breaker(measurer);
     try {
         int totalPages = 0;
         if (report.symbols.usesTotalPages) {
-            Paginator counter(report, tables, breaker, now, true, 0, maxPages, nullptr, barcodeDotsPerMm);
+            Paginator counter(report, tables, breaker, now, true, 0, maxPages, nullptr, barcodeDotsPerMm, firstLine);
             (void)counter.run();
             totalPages = counter.pageCount();
         }
         Paginator paginator(report, tables, breaker, now, false, totalPages, maxPages, sink ? &sink : nullptr,
-            barcodeDotsPerMm);
+            barcodeDotsPerMm, firstLine);
         return paginator.run();
     } catch (const SinkFailed& failed) {
         return failed.error;

@@ -11,6 +11,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -501,24 +502,32 @@ std::pair<QByteArray, QByteArray> FontFace::trueTypeGlyphs(const QRawFont& raw, 
         for (std::uint32_t part : glyphComponents(it->second))
             pending.push_back(part);
     }
-    QByteArray loca;
-    QByteArray glyf;
-    loca.reserve(4LL * (m_glyphCount + 1));
-    const auto put32 = [&](std::uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            loca.append(static_cast<char>(v >> shift));
+    // Written in place: a large face has tens of thousands of offsets, nearly all of them the
+    // same, and appending them byte by byte cost more than the rest of the subset's tables.
+    const auto padded = [](qsizetype size) { return (size + 3) / 4 * 4; };
+    qsizetype glyfSize = 0;
+    for (const auto& [g, data] : chosen)
+        glyfSize += padded(data->size());
+    QByteArray glyf(glyfSize, '\0');
+    QByteArray loca(4LL * (m_glyphCount + 1), Qt::Uninitialized);
+    char* at = loca.data();
+    const auto put32 = [&at](std::uint32_t v) {
+        at[0] = static_cast<char>(v >> 24);
+        at[1] = static_cast<char>(v >> 16);
+        at[2] = static_cast<char>(v >> 8);
+        at[3] = static_cast<char>(v);
+        at += 4;
     };
-    auto next = chosen.begin();
-    for (std::uint32_t g = 0; g < static_cast<std::uint32_t>(m_glyphCount); ++g) {
-        put32(static_cast<std::uint32_t>(glyf.size()));
-        if (next != chosen.end() && next->first == g) {
-            glyf.append(*next->second);
-            if (glyf.size() % 4)
-                glyf.append(QByteArray(4 - glyf.size() % 4, '\0'));
-            ++next;
-        }
+    std::uint32_t offset = 0;
+    std::uint32_t g = 0;
+    for (const auto& [id, data] : chosen) {
+        for (; g <= id; ++g)
+            put32(offset);
+        std::memcpy(glyf.data() + offset, data->constData(), static_cast<std::size_t>(data->size()));
+        offset += static_cast<std::uint32_t>(padded(data->size()));
     }
-    put32(static_cast<std::uint32_t>(glyf.size()));
+    for (; g <= static_cast<std::uint32_t>(m_glyphCount); ++g)
+        put32(offset);
     return { loca, glyf };
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/catalogue/catalogue.h"
 
+#include <set>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -275,8 +276,53 @@ namespace {
             return job.ok() ? *job : sandbox::QueuedJob {};
         }
 
-        // Runs one document in a layout and checks everything the journal and the output show.
+        // Runs one document in a layout and checks everything the journal and the output show,
+        // with the requests one after another; then once more with requests in flight together,
+        // which must send the same requests, each once, and fill the same records.
         void checkDocument(const DocCase& c, bool across)
+        {
+            h.options.pipeline = 1;
+            checkSequence(c, across);
+            if (::testing::Test::HasFailure())
+                return;
+            const auto sequential = requestSet();
+            const auto records = recordsShown();
+            h.options.pipeline = DefaultPipeline;
+            const sandbox::QueuedJob job = queue(c.progid);
+            SCOPED_TRACE(std::to_string(c.progid) + (across ? " size-across" : " standard") + " in flight together");
+            EXPECT_EQ(across ? h.jobs.myPrintNoteh(c.progid, job.id, job.noteid, job.noteno)
+                             : h.jobs.myPrintNote(c.progid, job.id, job.noteid, job.noteno),
+                JobEnd::Handled);
+            EXPECT_EQ(h.log.lines, std::vector<std::string> { "正在打印 " + job.noteno + " ... ok" });
+            EXPECT_EQ(requestSet(), sequential);
+            EXPECT_EQ(h.cloud.journal().back().action, "overbackprint") << "acknowledged only once all was read";
+            EXPECT_EQ(recordsShown(), records);
+        }
+
+        // The requests since the journal was cleared, in a fixed order; the acknowledgement
+        // without its queue id.
+        std::multiset<std::pair<std::string, std::string>> requestSet() const
+        {
+            std::multiset<std::pair<std::string, std::string>> out;
+            for (const auto& entry : h.cloud.journal())
+                out.emplace(entry.action, entry.action == "overbackprint" ? std::string() : entry.payload);
+            return out;
+        }
+
+        // The header and detail records of the last output.
+        std::vector<std::vector<FieldValue>> recordsShown() const
+        {
+            std::vector<std::vector<FieldValue>> out;
+            if (h.output.shown.empty())
+                return out;
+            for (const MemTable* table : { &h.output.shown.back().tables.Tableh, &h.output.shown.back().tables.Tablem }) {
+                for (std::size_t r = 0; r < table->recordCount(); ++r)
+                    out.push_back(table->record(r));
+            }
+            return out;
+        }
+
+        void checkSequence(const DocCase& c, bool across)
         {
             SCOPED_TRACE(std::to_string(c.progid) + (across ? " size-across" : " standard"));
             const auto docs = h.cloud.documents(c.progid);

@@ -281,6 +281,10 @@ namespace {
     // Each now stays with its own job; the check goes on and the others print.
     TEST_F(PrintJobRun, OneBadAnswerHoldsUpNoOtherJob)
     {
+        // The faults below pick header calls by their number: one request after another, so
+        // that the n-th call is the n-th job's (in flight together, the next job's header goes
+        // out beside the job's own and may come first).
+        h.options.pipeline = 1;
         queue(1302);
         const sandbox::QueuedJob first = job;
         std::vector<sandbox::QueuedJob> jobs { first };
@@ -376,10 +380,25 @@ namespace {
         ASSERT_EQ(h.log.lines.size(), 1u);
         EXPECT_NE(h.log.lines[0].find(" 数据错误: "), std::string::npos);
 
+        // One after another, a header that does not read is the only request; in flight
+        // together, the requests that went out beside it are reads, and nothing else follows.
+        h.options.pipeline = 1;
         queue(1201);
         h.cloud.addFault(missing("getwaresalehbyidx", "HOUSEID"));
         EXPECT_EQ(run(false), JobEnd::JobFault);
         EXPECT_EQ(h.actions(), std::vector<std::string> { "getwaresalehbyidx" });
+        h.options.pipeline = DefaultPipeline;
+        queue(1201);
+        h.cloud.addFault(missing("getwaresalehbyidx", "HOUSEID"));
+        EXPECT_EQ(run(false), JobEnd::JobFault);
+        // (Those cut off when the job ended may not have reached the server.)
+        const auto actions = h.actions();
+        ASSERT_FALSE(actions.empty());
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), "getwaresalehbyidx"), 1);
+        for (const std::string& action : actions)
+            EXPECT_TRUE(action == "getwaresalehbyidx" || action == "getwaresalepayx" || action == "loadprintnotenox")
+                << action;
+        EXPECT_TRUE(stillQueued());
     }
 
     // The purchase receipt's worked example: allowance apart, payments listed and summed, the
@@ -650,6 +669,9 @@ namespace {
     // until its back-off is over, and then its jobs print, each once.
     TEST_F(PrintJobRun, JobsOfAPrinterNotReachedWaitWithOneLineACheck)
     {
+        // One request after another, so that the fetches counted are the jobs' own (in flight
+        // together, the second job's first requests go out while the first one prints).
+        h.options.pipeline = 1;
         queue(1302);
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(h.cloud.enqueue(jobRequest(1302)).ok());

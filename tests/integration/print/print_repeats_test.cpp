@@ -121,6 +121,108 @@ namespace {
         }
     }
 
+    // Catches the silent second printout after a kill between the printer's last byte and the
+    // journal's "printed": the job is recorded as sent the moment the last byte is taken; found
+    // sent after a restart it prints again only with the repeat mark and the line
+    // "可能重复打印 <number>", unless the output shows it complete. A marked copy that fails
+    // keeps the job sent, so that the copy after it is marked too.
+    TEST(PrintJournal, AJobSentBeforeAKillPrintsAgainOnlyWithTheRepeatMark)
+    {
+        JournalRig rig;
+        ASSERT_TRUE(rig.h.cloud.ok()) << rig.h.cloud.error();
+        const print::JournalOwner owner { rig.h.session.pAccid, rig.h.session.httphead };
+
+        // An ordinary job: sent at the last byte, gone once acknowledged, no mark.
+        const auto plain = rig.h.cloud.enqueue(jobRequest(1302));
+        ASSERT_TRUE(plain.ok());
+        std::optional<print::JournalState> atTaken;
+        rig.h.output.onTaken = [&] {
+            print::PrintJournal onDisk(print::PrintJournal::pathIn(rig.h.folder), rig.h.clock);
+            EXPECT_TRUE(onDisk.load().ok());
+            if (const auto entry = onDisk.find(plain->id, plain->noteno, owner))
+                atTaken = entry->state;
+        };
+        EXPECT_EQ(dispatch(rig.jobs, *plain), JobEnd::Handled);
+        rig.h.output.onTaken = {};
+        EXPECT_EQ(atTaken, print::JournalState::Sent) << "not on the disk as sent when the last byte was taken";
+        ASSERT_EQ(rig.h.output.shown.size(), 1u);
+        EXPECT_EQ(rig.h.output.shown[0].repeatMark, "");
+        EXPECT_EQ(rig.journal.size(), 0u);
+
+        const struct {
+            const char* what;
+            print::JournalState left;
+            bool outputDone;
+            bool printed;
+            bool marked;
+        } cases[] = {
+            { "sent, no trace of the output", print::JournalState::Sent, false, true, true },
+            { "sent, the output has it", print::JournalState::Sent, true, false, false },
+            { "printing, no trace of the output", print::JournalState::Printing, false, true, false },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const auto job = rig.h.cloud.enqueue(jobRequest(1302));
+            ASSERT_TRUE(job.ok());
+            ASSERT_TRUE(rig.journal.recordPrinting(job->id, job->noteno, owner).ok());
+            if (c.left == print::JournalState::Sent)
+                ASSERT_TRUE(rig.journal.recordSent(job->id, job->noteno, owner).ok());
+            // The next start of the program reads what the killed one left.
+            print::PrintJournal journal(print::PrintJournal::pathIn(rig.h.folder), rig.h.clock);
+            ASSERT_TRUE(journal.load().ok());
+            JobTally tally;
+            print::PrintJobs restarted(print::PrinterDeps { rig.h.api, rig.h.tables, rig.h.output, rig.h.log,
+                [&rig] { return rig.h.options; }, rig.h.folder.string(), &journal, &tally });
+            rig.h.output.shown.clear();
+            rig.h.output.doneTags = c.outputDone ? std::vector<std::string> { outputTag(job->id) } : std::vector<std::string> {};
+            rig.h.log.lines.clear();
+
+            EXPECT_EQ(dispatch(restarted, *job), JobEnd::Handled);
+            ASSERT_EQ(rig.h.output.shown.size(), c.printed ? 1u : 0u);
+            if (c.printed)
+                EXPECT_EQ(rig.h.output.shown[0].repeatMark, c.marked ? "重打" : "");
+            EXPECT_EQ(rig.h.output.repeatMark, "") << "the mark outlived its job";
+            const std::vector<std::string> warned { "可能重复打印 " + job->noteno };
+            ASSERT_FALSE(rig.h.log.lines.empty());
+            if (c.marked) {
+                ASSERT_EQ(rig.h.log.lines.size(), 2u);
+                EXPECT_EQ(rig.h.log.lines[0], warned[0]);
+                EXPECT_EQ(rig.h.log.lines[1], "正在打印 " + job->noteno + " ... ok");
+            } else {
+                for (const std::string& line : rig.h.log.lines)
+                    EXPECT_EQ(line.find("可能重复打印"), std::string::npos) << line;
+            }
+            EXPECT_FALSE(queued(rig.h.cloud, job->id));
+            EXPECT_EQ(journal.size(), 0u);
+            ASSERT_TRUE(rig.journal.load().ok());
+        }
+
+        // A marked copy that fails before its last byte, and a first copy that fails after it
+        // (the printer's checks after the document): the job is sent, and the copy that follows
+        // is marked.
+        for (const bool afterTaken : { false, true }) {
+            SCOPED_TRACE(afterTaken ? "a first copy failed after the last byte" : "a marked copy failed before it");
+            const auto job = rig.h.cloud.enqueue(jobRequest(1302));
+            ASSERT_TRUE(job.ok());
+            if (!afterTaken)
+                ASSERT_TRUE(rig.journal.recordSent(job->id, job->noteno, owner).ok());
+            rig.h.output.doneTags.clear();
+            rig.h.output.shown.clear();
+            rig.h.output.fail = true;
+            rig.h.output.failAfterTaken = afterTaken;
+            EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+            EXPECT_EQ(rig.journal.find(job->id, job->noteno, owner)->state, print::JournalState::Sent);
+            EXPECT_TRUE(queued(rig.h.cloud, job->id));
+            rig.h.output.fail = false;
+            rig.h.output.failAfterTaken = false;
+            EXPECT_EQ(dispatch(rig.jobs, *job), JobEnd::Handled);
+            ASSERT_EQ(rig.h.output.shown.size(), 1u);
+            EXPECT_EQ(rig.h.output.shown[0].repeatMark, "重打");
+            EXPECT_FALSE(queued(rig.h.cloud, job->id));
+            EXPECT_EQ(rig.journal.size(), 0u);
+        }
+    }
+
     // The journal holds a job only between its printout and the server's answer: an ordinary
     // job leaves nothing behind, and a job whose acknowledgement is lost twice is still not
     // printed a second time.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -38,6 +39,7 @@ public:
         bool preview = false;
         std::string templatePath;
         ReportTables tables; // the four tables when the report was printed or previewed
+        std::string repeatMark; // the line above the document, if any
     };
 
     explicit RecordingOutput(const ReportTables& tables) : m_tables(tables) { }
@@ -51,6 +53,8 @@ public:
     Result<void> preview() override { return show(true); }
 
     void setJobTag(std::string tag) override { jobTag = std::move(tag); }
+    void setTakenHandler(std::function<void()> handler) override { m_taken = std::move(handler); }
+    void setRepeatMark(std::string mark) override { repeatMark = std::move(mark); }
     std::string templatePrinter() const override { return printer; }
     OutputFacts lastOutput() const override { return { printer, 0, 0 }; }
     bool outputDone(const std::string& tag) override
@@ -67,21 +71,34 @@ public:
     std::string jobTag; // as the routine set it, while it prints
     std::vector<std::string> tags; // of the outputs, in order
     std::vector<std::string> doneTags; // the outputs a killed program completed
+    std::string repeatMark; // as the routine set it, while it prints
+    bool failAfterTaken = false; // a failure comes after the printer took the last byte
+    std::function<void()> onTaken; // the test looks at the moment the last byte was taken
 
 private:
     Result<void> show(bool preview)
     {
         ++attempts;
+        const auto taken = [&] {
+            if (!preview && m_taken)
+                m_taken();
+            if (!preview && onTaken)
+                onTaken();
+        };
+        if (failAfterTaken && (failure || fail))
+            taken();
         if (failure)
             return *failure;
         if (fail)
             return makeError(FakeOutputError::Refused, "printer refused the job");
-        shown.push_back({ preview, loads.empty() ? std::string() : loads.back(), m_tables });
+        taken();
+        shown.push_back({ preview, loads.empty() ? std::string() : loads.back(), m_tables, repeatMark });
         tags.push_back(jobTag);
         return {};
     }
 
     const ReportTables& m_tables;
+    std::function<void()> m_taken;
 };
 
 // Field definitions in a compact form: "单据号:t20 单据日期:dt 总数量:n 特价:i 开班时间:d 商品图片:b";

@@ -441,3 +441,152 @@ TEST(ServiceCliHistory, ADamagedHistoryNeverStopsPrinting)
     const auto listed = station.run(historyArgs(station, {}));
     EXPECT_EQ(count(listed.out, job->noteno), 1) << listed.out;
 }
+
+// Catches a reprint refused because its row cannot be written: with the history's disk full
+// (SQLite cannot even make the WAL's index there) and with the history held by the sqlite3
+// program in a transaction, the document prints again all the same and the line says that it
+// is not in the history.
+TEST(ServiceCliHistory, AReprintPrintsWhenItsRowCannotBeWritten)
+{
+    tarnvel::testing::SmallDisk disk(1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+    ASSERT_TRUE(job.ok());
+    ASSERT_EQ(station.run(station.runArgs(true)).exitCode, 0);
+    for (const char* name : { "telvarix.history.db", "prt_1302.fr5" })
+        ASSERT_TRUE(QFile::copy(station.path(name), disk.filePath(QString::fromUtf8(name))));
+    const bool haveProgram = std::system("command -v sqlite3 > /dev/null 2>&1") == 0;
+
+    for (const bool full : { true, false }) {
+        SCOPED_TRACE(full ? "a full disk" : "held by the sqlite3 program");
+        const QString folder = full ? disk.path() : station.folder();
+        FILE* holder = nullptr;
+        if (full) {
+            ASSERT_TRUE(disk.fill());
+        } else {
+            if (!haveProgram)
+                continue;
+            holder = ::popen(("sqlite3 '" + station.path("telvarix.history.db").toStdString() + "' > /dev/null 2>&1").c_str(), "we");
+            ASSERT_NE(holder, nullptr);
+            std::fputs("BEGIN EXCLUSIVE;\nINSERT INTO jobs(result) VALUES('failed');\n", holder);
+            std::fflush(holder);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        const QString again = QDir(station.folder()).filePath(full ? QStringLiteral("full.pdf") : QStringLiteral("held.pdf"));
+        const auto reprinted = station.run({ QStringLiteral("reprint"), QString::fromStdString(job->noteno),
+            QStringLiteral("--pdf"), again, QStringLiteral("--dir"), folder });
+        if (holder)
+            ::pclose(holder);
+        EXPECT_EQ(reprinted.exitCode, 0) << reprinted.out << reprinted.err;
+        EXPECT_NE(reprinted.out.find(" 重打 " + job->noteno + " ... ok (未记入打印历史: "
+                      + (full ? "磁盘空间不足" : "正被其他程序占用")),
+            std::string::npos)
+            << reprinted.out;
+        EXPECT_TRUE(QFile::exists(again));
+    }
+}
+
+// Catches a history held by another program taken for a damaged one, and the rows of the jobs
+// printed meanwhile lost: the sqlite3 program holds it in a transaction from before the runner
+// starts; every job prints; once it lets go, the runner writes every row, once.
+TEST(ServiceCliHistory, AHistoryHeldWhilePrintingGetsEveryRowOnceFree)
+{
+    if (std::system("command -v sqlite3 > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the sqlite3 program is not installed";
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
+    ASSERT_EQ(station.run(station.runArgs(true)).exitCode, 0);
+    std::set<std::int64_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1302 });
+        ASSERT_TRUE(job.ok());
+        ids.insert(job->id);
+    }
+    FILE* holder = ::popen(("sqlite3 '" + station.path("telvarix.history.db").toStdString() + "' > /dev/null 2>&1").c_str(), "we");
+    ASSERT_NE(holder, nullptr);
+    std::fputs("BEGIN EXCLUSIVE;\nINSERT INTO jobs(result) VALUES('failed');\n", holder);
+    std::fflush(holder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    QProcess process;
+    station.start(process, station.runArgs(false));
+    std::string out;
+    const bool printed = waitForOutput(process, out, " ... ok", 40);
+    ::pclose(holder);
+    EXPECT_TRUE(printed) << out;
+    // The next check writes what was kept.
+    ASSERT_TRUE(waitForOutput(process, out, "本次检查完成", 2)) << out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (QFile::exists(station.path("telvarix.history.pending")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    out += process.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(cloud.queue().empty());
+    EXPECT_EQ(out.find("损坏"), std::string::npos) << out;
+    EXPECT_TRUE(QDir(station.folder()).entryList({ QStringLiteral("telvarix.history.db.damaged-*") }).isEmpty());
+
+    const auto listed = station.run(historyArgs(station, { QStringLiteral("--json") }));
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto rows = nlohmann::json::parse(listed.out);
+    std::map<std::int64_t, int> times;
+    for (const auto& row : rows)
+        ++times[row["queue_id"].get<std::int64_t>()];
+    for (const std::int64_t id : ids)
+        EXPECT_EQ(times[id], 1) << "job " << id;
+    EXPECT_EQ(rows.size(), 41u);
+}
+
+// Catches a history that fills the disk of the program folder until the journal cannot be
+// written and the jobs stay queued (104 printed, 96 left on a small disk): with the whole program
+// folder on a small disk, every job prints and is acknowledged, the journal ends empty, and the
+// disk keeps the free space the history must leave.
+TEST(ServiceCliHistory, OnATinyDiskEveryJobPrintsAndTheJournalIsWritten)
+{
+    tarnvel::testing::SmallDisk disk(512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    for (const QString& name : QDir(station.folder()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(QDir(station.folder()).filePath(name), disk.filePath(name))) << name.toStdString();
+    {
+        QFile ini(disk.filePath(QStringLiteral("telvarix.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        auto doc = settings::IniDocument::parse(ini.readAll().toStdString());
+        ini.close();
+        doc.set("history", "keep_free_mb", "0"); // what a row and its way into the file take stays free
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QByteArray::fromStdString(doc.text()));
+    }
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(cloud.enqueue(sandbox::JobRequest { .progid = 1302 }).ok());
+
+    // A check does not take every queued job: checks until none is left.
+    std::string out;
+    for (int check = 0; check < 8 && !cloud.queue().empty(); ++check) {
+        const auto ran = station.run({ QStringLiteral("run"), QStringLiteral("--once"), QStringLiteral("--pdf-dir"),
+            station.pdfs(), QStringLiteral("--dir"), disk.path() });
+        EXPECT_EQ(ran.exitCode, 0) << ran.out.substr(ran.out.size() > 3000 ? ran.out.size() - 3000 : 0) << ran.err;
+        out += ran.out;
+    }
+    EXPECT_TRUE(cloud.queue().empty()) << cloud.queue().size() << " jobs stayed queued";
+    EXPECT_EQ(count(out, " ... ok"), 200);
+    EXPECT_EQ(count(out, "打印记录无法写入"), 0);
+    EXPECT_EQ(station.pdfCount(), 200);
+    EXPECT_GE(std::filesystem::space(disk.path().toStdString()).available, std::uintmax_t(128) << 10);
+    // The oldest rows gave way; the newest is there to be printed again.
+    const auto listed = station.run({ QStringLiteral("history"), QStringLiteral("--json"), QStringLiteral("--dir"), disk.path() });
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto rows = nlohmann::json::parse(listed.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(rows.size(), 200u);
+    EXPECT_TRUE(rows[0]["reprintable"].get<bool>());
+}

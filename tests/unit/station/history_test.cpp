@@ -1,6 +1,8 @@
 #include "station/historystore.h"
 #include "station/historytables.h"
+#include "core/print/printjournal.h"
 #include "support/recordinglog.h"
+#include "support/smalldisk.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -8,8 +10,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <random>
+#include <set>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace tarnvel::station {
 namespace {
@@ -197,15 +203,14 @@ TEST_F(HistoryTest, ListsNewestFirstAndFilters)
     EXPECT_EQ((*kept)->row, last);
 }
 
-// Catches a damaged or locked file that stops the history for good (or the printing), a file
-// thrown away instead of kept for a look, and a second line in the log for one damage.
+// Catches a damaged file that stops the history for good (or the printing), a file thrown away
+// instead of kept for a look, and a second line in the log for one damage.
 TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewOneStarted)
 {
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path&)> damage;
     };
-    sqlite3* locker = nullptr;
     const Case cases[] = {
         { "random bytes",
             [](const std::filesystem::path& file) {
@@ -218,15 +223,6 @@ TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewOneStarted)
             [](const std::filesystem::path& file) {
                 std::filesystem::resize_file(file, std::filesystem::file_size(file) / 3);
                 std::filesystem::remove(std::filesystem::path(file.string() + "-wal"));
-            } },
-        { "locked by another program",
-            [&locker](const std::filesystem::path& file) {
-                ASSERT_EQ(sqlite3_open(file.string().c_str(), &locker), SQLITE_OK);
-                ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
-                                               "INSERT INTO jobs(result) VALUES('printed');",
-                              nullptr, nullptr, nullptr),
-                    SQLITE_OK)
-                    << sqlite3_errmsg(locker);
             } },
     };
     for (const Case& c : cases) {
@@ -257,8 +253,6 @@ TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewOneStarted)
         ASSERT_EQ(listed->size(), 1u);
         EXPECT_EQ((*listed)[0].noteno, "NEW");
         EXPECT_EQ(log.lines.size(), 1u);
-        sqlite3_close(locker);
-        locker = nullptr;
     }
 }
 
@@ -374,6 +368,253 @@ TEST_F(HistoryTest, APrintedRowReachesTheDatabaseFileOnItsOwn)
     ASSERT_GT(store->record(printed("PF002"), &tables), 0);
     EXPECT_TRUE(inFileAlone("PF002"));
     EXPECT_TRUE(log.lines.empty());
+}
+
+
+// Another program holding the database, as `sqlite3` does in a transaction of its own.
+class Holder {
+public:
+    virtual ~Holder() = default;
+    virtual void release() = 0;
+};
+
+// A second connection; `readsToo` also keeps readers out (exclusive locking mode).
+class ConnectionHolder final : public Holder {
+public:
+    ConnectionHolder(const std::filesystem::path& file, bool readsToo)
+    {
+        EXPECT_EQ(sqlite3_open(file.string().c_str(), &m_db), SQLITE_OK);
+        const std::string sql = std::string(readsToo ? "PRAGMA locking_mode=EXCLUSIVE; " : "")
+            + "BEGIN EXCLUSIVE; INSERT INTO jobs(result) VALUES('failed');";
+        EXPECT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
+    }
+    ~ConnectionHolder() override { release(); }
+    void release() override
+    {
+        sqlite3_close(m_db); // the transaction is rolled back
+        m_db = nullptr;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// The sqlite3 program, its transaction open until its input ends.
+class ProgramHolder final : public Holder {
+public:
+    explicit ProgramHolder(const std::filesystem::path& file)
+    {
+        m_pipe = ::popen(("sqlite3 '" + file.string() + "' > /dev/null 2>&1").c_str(), "we");
+        if (m_pipe) {
+            std::fputs("BEGIN EXCLUSIVE;\nINSERT INTO jobs(result) VALUES('failed');\n", m_pipe);
+            std::fflush(m_pipe);
+        }
+    }
+    ~ProgramHolder() override { release(); }
+    void release() override
+    {
+        if (m_pipe)
+            ::pclose(m_pipe);
+        m_pipe = nullptr;
+    }
+    // Whether the program holds the write lock yet.
+    static bool holds(const std::filesystem::path& file)
+    {
+        sqlite3* probe = nullptr;
+        sqlite3_open(file.string().c_str(), &probe);
+        const bool busy = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+        sqlite3_close(probe);
+        return busy;
+    }
+
+private:
+    FILE* m_pipe = nullptr;
+};
+
+ino_t inodeOf(const std::filesystem::path& file)
+{
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Catches a held database taken for a damaged one (moved aside with the holder's -wal and -shm,
+// earlier documents no longer reprintable) and the rows of jobs printed while it was held never
+// written: every one of 200 rows is written once the holder lets go, in order, none twice,
+// acknowledgements included, even when the program ends before it removed the rows it kept.
+TEST_F(HistoryTest, AHeldDatabaseIsWaitedForAndItsRowsWrittenOnceFree)
+{
+    const bool haveProgram = std::system("command -v sqlite3 > /dev/null 2>&1") == 0;
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<Holder>(const std::filesystem::path&)> hold;
+        bool heldAtStart; // readers are kept out too: the store cannot even open
+    };
+    const Case cases[] = {
+        { "a connection in exclusive locking mode",
+            [](const std::filesystem::path& f) { return std::make_unique<ConnectionHolder>(f, true); }, true },
+        { "a connection in BEGIN EXCLUSIVE",
+            [](const std::filesystem::path& f) { return std::make_unique<ConnectionHolder>(f, false); }, false },
+        { "the sqlite3 program in BEGIN EXCLUSIVE",
+            [](const std::filesystem::path& f) -> std::unique_ptr<Holder> {
+                auto holder = std::make_unique<ProgramHolder>(f);
+                for (int i = 0; i < 200 && !ProgramHolder::holds(f); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return holder;
+            },
+            false },
+    };
+    const ReportTables tables = sampleTables();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string_view(c.what).find("program") != std::string_view::npos && !haveProgram)
+            continue;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = HistoryStore::pathIn(folder);
+        std::int64_t oldRow = 0;
+        {
+            auto store = open();
+            ASSERT_TRUE(store);
+            oldRow = store->record(printed("OLD"), &tables);
+        }
+        std::unique_ptr<Holder> holder = c.hold(file);
+        const ino_t wal = inodeOf(file.string() + "-wal");
+        const ino_t shm = inodeOf(file.string() + "-shm");
+        log.lines.clear();
+
+        auto store = open();
+        ASSERT_TRUE(store) << "a held history was given up";
+        EXPECT_TRUE(asideFiles().empty());
+        EXPECT_EQ(inodeOf(file.string() + "-wal"), wal) << "the holder's WAL was moved";
+        EXPECT_EQ(inodeOf(file.string() + "-shm"), shm) << "the holder's index was moved";
+        EXPECT_EQ(log.lines.size(), c.heldAtStart ? 1u : 0u);
+        for (const std::string& line : log.lines)
+            EXPECT_EQ(line.find("损坏"), std::string::npos) << line;
+
+        std::set<std::int64_t> keys;
+        for (int i = 0; i < 200; ++i) {
+            const std::int64_t key = store->record(printed("R" + std::to_string(i)), i % 50 == 0 ? &tables : nullptr);
+            EXPECT_NE(key, 0) << "row " << i << " dropped";
+            keys.insert(key);
+            if (i % 10 == 0)
+                store->acknowledged(key);
+        }
+        EXPECT_EQ(keys.size(), 200u);
+        EXPECT_EQ(store->pendingRows(), 200u);
+        for (const std::string& line : log.lines)
+            EXPECT_EQ(line.find("无法写入"), std::string::npos) << line;
+        const std::filesystem::path pending = folder / "telvarix.history.pending";
+        ASSERT_TRUE(std::filesystem::exists(pending));
+        std::filesystem::copy_file(pending, folder / "pending.copy");
+
+        holder->release();
+        EXPECT_TRUE(store->writePending());
+        EXPECT_EQ(store->pendingRows(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(pending));
+        store.reset();
+        // As if the program had ended between writing the rows and removing the file.
+        std::filesystem::rename(folder / "pending.copy", pending);
+        store = open();
+        ASSERT_TRUE(store);
+        EXPECT_FALSE(std::filesystem::exists(pending));
+
+        const auto listed = store->list({});
+        ASSERT_TRUE(listed.ok());
+        ASSERT_EQ(listed->size(), 201u);
+        for (int i = 0; i < 200; ++i) {
+            const HistoryEntry& row = (*listed)[static_cast<std::size_t>(199 - i)];
+            EXPECT_EQ(row.noteno, "R" + std::to_string(i));
+            EXPECT_EQ(row.result, i % 10 == 0 ? HistoryResult::Acknowledged : HistoryResult::Printed) << row.noteno;
+            EXPECT_EQ(row.hasTables, i % 50 == 0) << row.noteno;
+        }
+        EXPECT_EQ(listed->back().row, oldRow);
+        ReportTables back;
+        ASSERT_TRUE(store->loadTables((*listed)[199].row, back));
+        expectSameTables(tables, back);
+    }
+}
+
+// Catches a full disk (SQLite's disk I/O error on the WAL's index) taken for damage and the
+// history moved aside, and a store that stays off once the disk has room again.
+TEST_F(HistoryTest, AFullDiskIsAFullDiskNeverDamage)
+{
+    tarnvel::testing::SmallDisk disk(512 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    const std::filesystem::path at = disk.path().toStdString();
+    const HistoryLimits limits { 30, 200, 0 };
+    {
+        auto store = HistoryStore::openForService(at, limits, clock, log);
+        ASSERT_TRUE(store);
+        ASSERT_GT(store->record(printed("BEFORE"), nullptr), 0);
+    }
+    ASSERT_TRUE(disk.fill());
+    // Full at the start: the file stays, rows are kept, and written once there is room.
+    auto store = HistoryStore::openForService(at, limits, clock, log);
+    ASSERT_TRUE(store);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines[0].find("磁盘空间不足"), std::string::npos) << log.lines[0];
+    const ReportTables tables = sampleTables();
+    EXPECT_NE(store->record(printed("FULL"), &tables), 0);
+    EXPECT_NE(log.lines.back().find("磁盘空间不足"), std::string::npos) << log.lines.back();
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("损坏"), std::string::npos) << line;
+    for (const auto& entry : std::filesystem::directory_iterator(at))
+        EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+    ASSERT_TRUE(disk.release());
+    EXPECT_NE(store->record(printed("AFTER"), nullptr), 0);
+    ASSERT_TRUE(store->writePending());
+    const auto listed = store->list({});
+    ASSERT_TRUE(listed.ok());
+    std::vector<std::string> numbers;
+    for (const HistoryEntry& e : *listed)
+        numbers.push_back(e.noteno);
+    EXPECT_EQ(numbers, (std::vector<std::string> { "AFTER", "FULL", "BEFORE" }));
+}
+
+// Catches a history that fills its disk until the journal beside it cannot be written: with
+// tables that do not compress, the oldest rows give their room back first, the disk always keeps
+// what keep_free_mb asks, and every journal write on the same disk succeeds.
+TEST_F(HistoryTest, LeavesItsDisksFreeSpaceToTheJournal)
+{
+    tarnvel::testing::SmallDisk disk(8 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    const std::filesystem::path at = disk.path().toStdString();
+    auto store = HistoryStore::openForService(at, HistoryLimits { 30, 200, 2 }, clock, log);
+    ASSERT_TRUE(store);
+    print::PrintJournal journal(print::PrintJournal::pathIn(at), clock);
+    const print::JournalOwner owner { "DEMO", "http://127.0.0.1" };
+
+    std::mt19937 random(11);
+    std::uintmax_t leastFree = UINTMAX_MAX;
+    for (int i = 0; i < 150; ++i) {
+        std::string noise;
+        for (int k = 0; k < 60000; ++k)
+            noise += static_cast<char>('a' + random() % 26);
+        ReportTables big;
+        big.Tablem.addFieldDef({ "text", FieldKind::Text, 100000 });
+        big.Tablem.createTable();
+        big.Tablem.open();
+        ASSERT_TRUE(big.Tablem.append());
+        ASSERT_TRUE(big.Tablem.setText("text", noise));
+        ASSERT_TRUE(big.Tablem.post());
+        ASSERT_TRUE(journal.recordPrinting(i, "N" + std::to_string(i), owner).ok()) << "job " << i;
+        EXPECT_NE(store->record(printed("N" + std::to_string(i)), &big), 0) << "row " << i;
+        ASSERT_TRUE(journal.recordPrinted(i, "N" + std::to_string(i), owner).ok()) << "job " << i;
+        ASSERT_TRUE(journal.forget(i, owner).ok()) << "job " << i;
+        leastFree = std::min(leastFree, std::filesystem::space(at).available);
+    }
+    EXPECT_GE(leastFree, std::uintmax_t(2) << 20) << "the history took the space it leaves";
+    const auto listed = store->list({});
+    ASSERT_TRUE(listed.ok());
+    ASSERT_FALSE(listed->empty());
+    EXPECT_LT(listed->size(), 150u);
+    EXPECT_EQ(listed->front().noteno, "N149");
+    ReportTables back;
+    EXPECT_TRUE(store->loadTables(listed->front().row, back));
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("无法写入"), std::string::npos) << line;
 }
 
 } // namespace

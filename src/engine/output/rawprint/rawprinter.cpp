@@ -147,18 +147,19 @@ namespace {
 } // namespace
 
 Result<PrintReceipt> printRaw(const print::PrinterAddress& address, const std::string& jobName, const PageSource& pages,
-    unsigned processId, const RawLinkLimits& limits, print::RawPrinterTraits* traits)
+    unsigned processId, const RawLinkLimits& limits, print::RawPrinterTraits* traits, std::function<void()> taken)
 {
     Result<std::unique_ptr<print::RawLink>> link = openRawLink(address, jobName, limits);
     if (!link)
         return link.error();
-    return printRaw(**link, address, pages, processId, 1500, traits);
+    return printRaw(**link, address, pages, processId, 1500, traits, std::move(taken));
 }
 
 Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress& address, const PageSource& pages,
-    unsigned processId, int statusWaitMs, print::RawPrinterTraits* traits)
+    unsigned processId, int statusWaitMs, print::RawPrinterTraits* traits, std::function<void()> taken)
 {
     print::RawSession session(link, address, processId, statusWaitMs, traits);
+    session.setTakenHandler(std::move(taken));
     if (Result<void> ready = session.begin(); !ready)
         return ready.error();
     RawJobWriter writer(address, session);

@@ -6,6 +6,7 @@
 #include "engine/output/printspooler.h"
 #include "engine/output/rawprint/rawlinks.h"
 
+#include <functional>
 #include <string>
 
 namespace tarnvel::engine {
@@ -17,13 +18,16 @@ namespace tarnvel::engine {
 // each printed `copies` times. Succeeds only when the printer took every byte and reported no
 // fault; the receipt's printer is the address as written. `processId` tells this job's
 // process-ID answer from another's; `traits`, where given, is what earlier jobs found out about
-// this printer, and is updated (RawSession).
+// this printer, and is updated (RawSession). `taken` is called the moment the printer took the
+// last byte (RawSession::setTakenHandler), before the checks after the document.
 Result<PrintReceipt> printRaw(const print::PrinterAddress& address, const std::string& jobName, const PageSource& pages,
-    unsigned processId, const RawLinkLimits& limits = {}, print::RawPrinterTraits* traits = nullptr);
+    unsigned processId, const RawLinkLimits& limits = {}, print::RawPrinterTraits* traits = nullptr,
+    std::function<void()> taken = {});
 
 // The same over a link that is already open (closed by the session when the job is whole).
 Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress& address, const PageSource& pages,
-    unsigned processId, int statusWaitMs = 1500, print::RawPrinterTraits* traits = nullptr);
+    unsigned processId, int statusWaitMs = 1500, print::RawPrinterTraits* traits = nullptr,
+    std::function<void()> taken = {});
 
 // The printer's status, asked over its link (NoAnswer for a spooler's raw queue, which cannot
 // tell); a printer that cannot be reached is an error (CoreError::PrinterOffline).

@@ -96,5 +96,56 @@ TEST(ApiClient, ActionNamesAreLowerCaseLetters)
     }
 }
 
+// A transport that answers with the payload's own number and records which way each call went.
+class NumberingTransport final : public Transport {
+public:
+    std::string post(const std::string&, const std::vector<FormField>&) override { return answer("post"); }
+    std::string postOnce(const std::string&, const std::vector<FormField>&) override { return answer("once"); }
+
+    std::vector<std::string> ways;
+
+private:
+    std::string answer(const char* way)
+    {
+        ways.emplace_back(way);
+        return std::to_string(ways.size());
+    }
+};
+
+// Catches an answer sent ahead handed to another call or to the wrong one of two jobs with the
+// same document, answers kept past their drop, and the acknowledgement sent ahead or sent in a
+// way that may repeat it.
+TEST(ApiClient, CallsSentAheadAreTakenByTheSameCallInTurn)
+{
+    NumberingTransport transport;
+    Session session;
+    FixedClock clock;
+    ApiClient client(transport, session, fixedConstants(), clock);
+    const std::string page = R"({"quvesh":"20150107","page":1})";
+    const std::string other = R"({"quvesh":"20150107","page":2})";
+
+    client.prefetch("loadprintnotenox", page, 6, 1);
+    client.prefetch("loadprintnotenox", page, 6, 1); // already ahead for job 1
+    client.prefetch("loadprintnotenox", page, 6, 2); // the same document queued again
+    client.prefetch("overbackprint", R"({"quvesh":"20150107","id":1})", 6, 1);
+    EXPECT_TRUE(transport.ways.empty()) << "a transport that cannot overlap sends when the answer is asked for";
+    EXPECT_EQ(client.peek("loadprintnotenox", page, 2), "1");
+    EXPECT_EQ(client.call("loadprintnotenox", page, BlockForm::Session), "2") << "job 1's, sent second";
+    EXPECT_EQ(client.call("loadprintnotenox", page, BlockForm::Session), "1") << "job 2's, peeked first";
+    EXPECT_EQ(client.call("loadprintnotenox", page, BlockForm::Session), "3") << "nothing ahead: sent now";
+    EXPECT_FALSE(client.hasAhead());
+
+    client.prefetch("loadprintnotenox", page, 6, 1);
+    client.prefetch("loadprintnotenox", other, 6, 2);
+    client.dropAheadOf(1);
+    EXPECT_EQ(client.peek("loadprintnotenox", page, 1), std::nullopt);
+    client.dropAheadBut(2);
+    EXPECT_TRUE(client.hasAhead());
+    client.dropAhead();
+    EXPECT_FALSE(client.hasAhead());
+    EXPECT_EQ(client.call("overbackprint", R"({"quvesh":"20150107","id":1})", BlockForm::Session), "4");
+    EXPECT_EQ(transport.ways, (std::vector<std::string> { "post", "post", "post", "once" }));
+}
+
 } // namespace
 } // namespace tarnvel::api

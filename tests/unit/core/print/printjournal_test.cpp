@@ -121,6 +121,22 @@ TEST_F(PrintJournalTest, RecordingAJobAgainKeepsOneEntry)
     EXPECT_EQ(reopened().entries().front().printedAt, "2026-03-05 09:30:03");
 }
 
+// A sent job may be on paper: read back as sent after a restart, and recorded as printing again
+// (its copy going out) it stays sent, until it is printed.
+TEST_F(PrintJournalTest, ASentJobNeverGoesBackToPrinting)
+{
+    PrintJournal journal(file(), clock);
+    ASSERT_TRUE(journal.recordPrinting(7, "PF0007", Demo).ok());
+    ASSERT_TRUE(journal.recordSent(7, "PF0007", Demo).ok());
+    EXPECT_EQ(text(), "7\tPF0007\t2026-03-05 09:07:03\tsent\tDEMO\thttp://127.0.0.1:62211\n");
+    PrintJournal after = reopened();
+    EXPECT_EQ(after.find(7, "PF0007", Demo)->state, JournalState::Sent);
+    ASSERT_TRUE(after.recordPrinting(7, "PF0007", Demo).ok());
+    EXPECT_EQ(reopened().find(7, "PF0007", Demo)->state, JournalState::Sent);
+    ASSERT_TRUE(after.recordPrinted(7, "PF0007", Demo).ok());
+    EXPECT_EQ(reopened().find(7, "PF0007", Demo)->state, JournalState::Printed);
+}
+
 // Jobs the server forgot (acknowledged by someone else) must not grow the file for ever.
 TEST_F(PrintJournalTest, HoldsAtMostMaxEntriesDroppingTheOldest)
 {

@@ -21,6 +21,7 @@ TEST(Settings, MissingFileGivesTheDefaults)
     EXPECT_EQ(s, Settings {});
     EXPECT_EQ(s.refresh, 5);
     EXPECT_EQ(s.printid, "0");
+    EXPECT_EQ(s.pipeline, 6);
     EXPECT_EQ(tarnvel::api::serverAddress(s, "api.host"), "http://api.host:62210");
     EXPECT_EQ(windowCaption(s, "Tarnvel打印服务"), "Tarnvel打印服务");
 }
@@ -34,8 +35,14 @@ TEST(Settings, ValuesReadAsTheFileFormatSays)
         bool preview;
         int refresh;
         int hzfs;
+        int pipeline = DefaultPipeline;
     };
     const Case cases[] = {
+        { "pipeline=1", false, 5, 0, 1 },
+        { "pipeline=16", false, 5, 0, 16 },
+        { "pipeline=0", false, 5, 0, 1 },
+        { "pipeline=1000", false, 5, 0, MaxPipeline },
+        { "pipeline=many", false, 5, 0, DefaultPipeline },
         { "Preview=2", true, 5, 0 },
         { "Preview=-1", true, 5, 0 },
         { "Preview=0", false, 5, 0 },
@@ -55,6 +62,7 @@ TEST(Settings, ValuesReadAsTheFileFormatSays)
         EXPECT_EQ(s.preview, c.preview);
         EXPECT_EQ(s.refresh, c.refresh);
         EXPECT_EQ(s.hzfs, c.hzfs);
+        EXPECT_EQ(s.pipeline, c.pipeline);
     }
 }
 
@@ -98,13 +106,14 @@ TEST(Settings, HistoryLimitsAreClampedInTheirOwnSection)
         int days;
         int maxMb;
         std::vector<std::string> unusable;
+        int keepFreeMb = 64;
     };
     const Case cases[] = {
         { "", 30, 200, {} },
-        { "[history]\ndays=0\nmax_mb=5\n", 0, 5, {} },
-        { "[history]\ndays=-3\nmax_mb=0\n", 0, 1, {} },
-        { "[history]\ndays=99999\nmax_mb=99999999\n", 3650, 100000, {} },
-        { "[history]\ndays=7d\n", 30, 200, { "days=7d" } },
+        { "[history]\ndays=0\nmax_mb=5\nkeep_free_mb=0\n", 0, 5, {}, 0 },
+        { "[history]\ndays=-3\nmax_mb=0\nkeep_free_mb=-1\n", 0, 1, {}, 0 },
+        { "[history]\ndays=99999\nmax_mb=99999999\nkeep_free_mb=99999999\n", 3650, 100000, {}, 100000 },
+        { "[history]\ndays=7d\nkeep_free_mb=lots\n", 30, 200, { "days=7d", "keep_free_mb=lots" } },
         { "[option]\ndays=7\nmax_mb=9\n", 30, 200, {} },
     };
     for (const Case& c : cases) {
@@ -112,6 +121,7 @@ TEST(Settings, HistoryLimitsAreClampedInTheirOwnSection)
         const Settings s = fromText(c.text);
         EXPECT_EQ(s.historyDays, c.days);
         EXPECT_EQ(s.historyMaxMb, c.maxMb);
+        EXPECT_EQ(s.historyKeepFreeMb, c.keepFreeMb);
         EXPECT_EQ(s.unusable, c.unusable);
     }
 }
