@@ -1,7 +1,9 @@
 // Receipts and labels for raw printers, as the service makes them per job: the layout drawn page
 // by page into a 1-bit raster at the printer's dots and encoded in its command set (to a link
 // that takes the bytes in memory, so the printer's speed is not measured). Beside it, the same
-// receipt as a PDF, the path a CUPS driver would take.
+// receipt as a PDF, the path a CUPS driver would take. Receipts go in each image command (GS v 0,
+// ESC *, GS ( L); "wire_115200_s" is how long their bytes take down a 115 200-baud serial line
+// (8N1: ten bits a byte), the slowest link shops use for receipts.
 
 #include "core/print/printeraddress.h"
 #include "engine/expressions/functions.h"
@@ -109,6 +111,19 @@ Report receipt()
     return r;
 }
 
+// The same on a 58 mm roll, laid out on the head's 48 mm.
+Report receipt58()
+{
+    Report r = receipt();
+    r.page.paper = "Roll58";
+    r.page.widthMm = 58;
+    r.page.margins = { 5, 3, 5, 3 };
+    r.bands[0].objects[0].width = 48;
+    r.bands[1].objects = { textObject("[B.\"款号\"]", 0, 0, 15, 4), textObject("[B.\"商品名称\"]", 15, 0, 26, 4),
+        textObject("[B.\"数量\"]", 41, 0, 7, 4) };
+    return r;
+}
+
 // A 40 x 60 mm hang tag per record with its Code 128.
 Report labels()
 {
@@ -152,9 +167,13 @@ void rawJob(benchmark::State& state, const Report& report, const char* address)
         bytes = link.bytes;
     }
     state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["wire_115200_s"] = static_cast<double>(bytes) * 10 / 115200;
 }
 
 void BM_ReceiptToEscPos(benchmark::State& state) { rawJob(state, receipt(), "escpos://bench"); }
+void BM_ReceiptToEscPosEscStar(benchmark::State& state) { rawJob(state, receipt(), "escpos://bench?image=escstar"); }
+void BM_ReceiptToEscPosGsL(benchmark::State& state) { rawJob(state, receipt(), "escpos://bench?image=gsl"); }
+void BM_Receipt58ToEscPos(benchmark::State& state) { rawJob(state, receipt58(), "escpos://bench"); }
 void BM_LabelsToTspl(benchmark::State& state) { rawJob(state, labels(), "tspl://bench"); }
 void BM_LabelsToZpl(benchmark::State& state) { rawJob(state, labels(), "zpl://bench"); }
 
@@ -179,6 +198,9 @@ void BM_ReceiptToPdf(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReceiptToEscPos)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiptToEscPosEscStar)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiptToEscPosGsL)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Receipt58ToEscPos)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiptToPdf)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelsToTspl)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelsToZpl)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

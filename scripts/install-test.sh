@@ -53,7 +53,8 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ".
     || { cat "$work/apt.log" >&2; fail "apt install failed"; }
 for f in /usr/bin/telvarix /usr/bin/telvarix-cli /usr/bin/tarnvel-designer /usr/share/telvarix/prt_1302.fr5 \
          /usr/share/telvarix/telvarix.deploy.ini /usr/share/applications/telvarix.desktop \
-         /usr/share/icons/hicolor/48x48/apps/telvarix.png /usr/lib/systemd/user/telvarix.service; do
+         /usr/share/icons/hicolor/48x48/apps/telvarix.png /usr/lib/systemd/user/telvarix.service \
+         /usr/lib/udev/rules.d/70-telvarix-printers.rules; do
     [ -e "$f" ] || fail "$f is not installed"
 done
 

@@ -233,6 +233,12 @@ HistoryDialog::HistoryDialog(const QString& programFolder, LogLine log, engine::
 
 HistoryDialog::~HistoryDialog() = default;
 
+void HistoryDialog::setReprintMark(int mode)
+{
+    if (m_reprinter)
+        m_reprinter->setReprintMark(mode);
+}
+
 void HistoryDialog::applyFilter()
 {
     station::HistoryFilter filter;

@@ -64,6 +64,8 @@ public:
 
     HistoryDialog(const QString& programFolder, LogLine log, engine::PreviewHandler preview, QWidget* parent = nullptr);
     ~HistoryDialog() override;
+    // Which reprints carry the "重打" mark (the "reprintmark" setting).
+    void setReprintMark(int mode);
 
     QLineEdit* numberEdit = nullptr;
     QComboBox* typeBox = nullptr;

@@ -516,6 +516,8 @@ void TFormtelvarif::muHistoryClick()
         m_setup.runPath,
         [this](const QString& mess, const QString& fs) { myShowAndSCROLL(mess, fs); },
         m_preview->handler(), this);
+    if (m_setup.settings)
+        dialog.setReprintMark(m_setup.settings->load().reprintMark);
     dialog.exec();
 }
 

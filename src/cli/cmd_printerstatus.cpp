@@ -49,8 +49,10 @@ int runPrinterStatus(const CommandContext& context, CommandArgs args)
         return usageError(context, "printer-status", "打印机地址无法识别: " + visibleText(address.error().text()));
     }
     const Result<print::RawStatus> status = engine::rawPrinterStatus(*address);
-    if (!status && status.error().code == CoreError::NotADevice) {
-        context.out << outputFaultText(CoreError::NotADevice, address->text) << "\n";
+    if (!status
+        && (status.error().code == CoreError::NotADevice || status.error().code == CoreError::NoPermission
+            || status.error().code == CoreError::NoSerialPermission)) {
+        context.out << outputFaultText(*status.error().code.as<CoreError>(), address->text) << "\n";
         return ExitFailed;
     }
     if (!status) {

@@ -108,6 +108,11 @@ int runReprint(const CommandContext& context, CommandArgs args)
     QGuiApplication qt(qtArgc, qtArgv); // fonts, painting and printers
 
     station::Reprinter reprinter(**store, folder, log);
+    {
+        const platform::PasswordProtector protector;
+        const platform::SettingsFile settingsFile(platform::SettingsFile::pathIn(QString::fromStdString(folder.string())), protector);
+        reprinter.setReprintMark(settingsFile.load().reprintMark);
+    }
     const Result<void> printed = reprinter.reprint(**found, arguments.target);
     log.flush();
     if (!printed) {

@@ -193,7 +193,14 @@ void PageSetupDialog::paperChosen()
 
 void PageSetupDialog::printerChosen()
 {
-    m_rawBox->setVisible(m_printer->currentData().toString() == RawPrinter);
+    const bool raw = m_printer->currentData().toString() == RawPrinter;
+    m_rawBox->setVisible(raw);
+    // A new direct printer for a page of a label's size is a label printer's.
+    if (raw && !print::isRawPrinterAddress(m_originalPrinter) && m_raw->addressText().isEmpty()) {
+        const engine::PageSettings page = settings();
+        const bool label = !page.continuous && page.widthMm <= 120 && page.heightMm <= 160;
+        m_raw->setLanguage(label ? print::RawLanguage::Tspl : print::RawLanguage::EscPos);
+    }
     adjustSize();
 }
 

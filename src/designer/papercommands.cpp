@@ -40,10 +40,10 @@ void DesignerWindow::changePage(const engine::PageSettings& page)
 {
     const engine::Report& report = m_document->report();
     const double from = printableWidth(report.page);
-    const double to = printableWidth(page);
+    const PrintableSpan to = printableSpan(page);
     std::optional<WidthFit> fit;
-    if (std::abs(from - to) >= WidthChangeMm && hasObjects(report)) {
-        WidthFitDialog ask(report, from, to, this);
+    if ((std::abs(from - to.width) >= WidthChangeMm || to.left > printableSpan(report.page).left + 0.05) && hasObjects(report)) {
+        WidthFitDialog ask(report, from, to.width, this, to.left);
         if (ask.exec() == QDialog::Accepted)
             fit = ask.plan();
     }
@@ -58,12 +58,12 @@ void DesignerWindow::fitToPaperWidth()
 {
     const engine::Report& report = m_document->report();
     const double from = contentWidth(report);
-    const double to = printableWidth(report.page);
-    if (from <= 0 || std::abs(from - to) < 0.05) {
+    const PrintableSpan to = printableSpan(report.page);
+    if (from <= 0 || (std::abs(from - to.left - to.width) < 0.05 && to.left < 0.05)) {
         m_status->setText(QStringLiteral("版面已经和纸张一样宽"));
         return;
     }
-    WidthFitDialog ask(report, from, to, this);
+    WidthFitDialog ask(report, from, to.width, this, to.left);
     if (ask.exec() != QDialog::Accepted)
         return;
     applyWidthFit(*m_document, ask.plan(), QStringLiteral("适应纸张宽度"));

@@ -5,9 +5,13 @@
 #include "designer/previewdocument.h"
 #include "designer/screenfit.h"
 #include "engine/common/errorwords.h"
+#include "engine/common/engineerror.h"
 #include "engine/layout/pages.h"
+#include "engine/output/rawprint/rawprinter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -270,8 +274,52 @@ Result<void> PreviewWindow::printTo(QPrinter& printer)
     return done;
 }
 
+QString PreviewWindow::templatePrinter() const
+{
+    const engine::PreparedReport* pages = m_document->prepared();
+    if (!pages || pages->printer.empty() || QString::fromStdString(pages->printer).compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0)
+        return {};
+    return QString::fromStdString(pages->printer);
+}
+
+Result<void> PreviewWindow::printOnTemplatePrinter()
+{
+    const engine::PreparedReport* pages = m_document->prepared();
+    if (!pages)
+        return makeError(engine::EngineError::Print, "the preview has no pages of a template");
+    const Result<engine::PrintReceipt> done = engine::printPreparedPages(*pages, {}, windowTitle().toStdString());
+    if (!done)
+        return done.error();
+    m_printed = true;
+    return {};
+}
+
+// The template's own printer first (the print dialog lists only the system's queues, not the
+// receipt and label printers spoken to directly); another printer through the dialog.
 void PreviewWindow::printWithDialog()
 {
+    if (const QString own = templatePrinter(); !own.isEmpty()) {
+        QMessageBox ask(QMessageBox::Question, windowTitle(), QStringLiteral("打印到报表格式的打印机 %1？").arg(own),
+            QMessageBox::NoButton, this);
+        ask.setObjectName(QStringLiteral("previewPrintTarget"));
+        QPushButton* onOwn = ask.addButton(QStringLiteral("打印"), QMessageBox::AcceptRole);
+        onOwn->setObjectName(QStringLiteral("printOnTemplatePrinter"));
+        QPushButton* other = ask.addButton(QStringLiteral("其他打印机..."), QMessageBox::ActionRole);
+        other->setObjectName(QStringLiteral("printOnOtherPrinter"));
+        ask.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        ask.setDefaultButton(onOwn);
+        ask.exec();
+        if (ask.clickedButton() == onOwn) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const Result<void> done = printOnTemplatePrinter();
+            QApplication::restoreOverrideCursor();
+            if (!done)
+                QMessageBox::warning(this, windowTitle(), QStringLiteral("打印失败：") + QString::fromStdString(engine::errorWords(done.error())));
+            return;
+        }
+        if (ask.clickedButton() != other)
+            return;
+    }
     QPrintDialog dialog(&m_printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, std::max(1, m_document->pageCount()));

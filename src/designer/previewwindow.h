@@ -52,6 +52,12 @@ public:
     // once the operator chose a paper in the page setup, on that paper.
     Result<void> printTo(QPrinter& printer);
     void setPrinterPaper(bool chosen) { m_printerPaper = chosen; }
+    // The printer the report's template names, where it names one (a system queue by name or a
+    // receipt or label printer's address); empty for the system's default.
+    QString templatePrinter() const;
+    // Prints the pages on that printer as the service prints a job (raw printers in their own
+    // command set), without a dialog.
+    Result<void> printOnTemplatePrinter();
     bool printed() const { return m_printed; }
 
     // The pages shown, in a file of prepared pages, to be opened again later.

@@ -1,6 +1,8 @@
 #include "designer/rawprinterbox.h"
 
 #include "core/common/coreerror.h"
+#include "core/print/printerprofiles.h"
+#include "core/print/rawlanguage.h"
 #include "core/print/rawstatus.h"
 #include "engine/output/rawprint/rawprinter.h"
 
@@ -41,8 +43,9 @@ namespace {
         }
         if (error.code == CoreError::LinkBroken)
             return QStringLiteral("打印机连接中断");
-        if (error.code == CoreError::NotADevice)
-            return QString::fromStdString(outputFaultText(CoreError::NotADevice, error.where));
+        if (error.code == CoreError::NotADevice || error.code == CoreError::NoPermission
+            || error.code == CoreError::NoSerialPermission)
+            return QString::fromStdString(outputFaultText(*error.code.as<CoreError>(), error.where));
         return QStringLiteral("测试打印失败: ") + QString::fromStdString(error.message);
     }
 
@@ -54,14 +57,37 @@ RawPrinterBox::RawPrinterBox(QWidget* parent)
     setObjectName(QStringLiteral("rawPrinter"));
     m_language = new QComboBox(this);
     m_language->setObjectName(QStringLiteral("rawLanguage"));
-    m_language->addItem(QStringLiteral("ESC/POS 小票打印机"), static_cast<int>(print::RawLanguage::EscPos));
-    m_language->addItem(QStringLiteral("TSPL 标签打印机"), static_cast<int>(print::RawLanguage::Tspl));
-    m_language->addItem(QStringLiteral("ZPL 标签打印机"), static_cast<int>(print::RawLanguage::Zpl));
+    for (const print::RawLanguageInfo& language : print::rawLanguages())
+        m_language->addItem(QString::fromUtf8(language.caption.data(), static_cast<qsizetype>(language.caption.size())),
+            static_cast<int>(language.language));
+    m_profile = new QComboBox(this);
+    m_profile->setObjectName(QStringLiteral("rawProfile"));
+    m_image = new QComboBox(this);
+    m_image->setObjectName(QStringLiteral("rawImage"));
+    m_image->addItem(QStringLiteral("GS v 0（多数打印机）"), static_cast<int>(print::ImageCommand::GsV0));
+    m_image->addItem(QStringLiteral("ESC *（旧型号、兼容机）"), static_cast<int>(print::ImageCommand::EscStar));
+    m_image->addItem(QStringLiteral("GS ( L（图形缓冲区）"), static_cast<int>(print::ImageCommand::GsL));
     m_link = new QComboBox(this);
     m_link->setObjectName(QStringLiteral("rawLink"));
     m_link->addItem(QStringLiteral("网络（地址[:端口]）"), static_cast<int>(print::RawLinkKind::Tcp));
     m_link->addItem(QStringLiteral("设备文件"), static_cast<int>(print::RawLinkKind::Device));
+    m_link->addItem(QStringLiteral("串口/蓝牙串口"), static_cast<int>(print::RawLinkKind::Serial));
+    m_link->addItem(QStringLiteral("USB（厂商:产品）"), static_cast<int>(print::RawLinkKind::Usb));
     m_link->addItem(QStringLiteral("系统打印队列（原始数据）"), static_cast<int>(print::RawLinkKind::CupsQueue));
+    m_baud = new QComboBox(this);
+    m_baud->setObjectName(QStringLiteral("rawBaud"));
+    for (const int rate : { 9600, 19200, 38400, 57600, 115200, 4800, 2400, 1200, 230400 })
+        m_baud->addItem(QString::number(rate), rate);
+    m_parity = new QComboBox(this);
+    m_parity->setObjectName(QStringLiteral("rawParity"));
+    m_parity->addItem(QStringLiteral("无校验"), static_cast<int>(print::Parity::None));
+    m_parity->addItem(QStringLiteral("偶校验"), static_cast<int>(print::Parity::Even));
+    m_parity->addItem(QStringLiteral("奇校验"), static_cast<int>(print::Parity::Odd));
+    m_flow = new QComboBox(this);
+    m_flow->setObjectName(QStringLiteral("rawFlow"));
+    m_flow->addItem(QStringLiteral("无流控"), static_cast<int>(print::FlowControl::None));
+    m_flow->addItem(QStringLiteral("硬件（RTS/CTS）"), static_cast<int>(print::FlowControl::RtsCts));
+    m_flow->addItem(QStringLiteral("软件（XON/XOFF）"), static_cast<int>(print::FlowControl::XonXoff));
     m_target = new QLineEdit(this);
     m_target->setObjectName(QStringLiteral("rawTarget"));
     m_target->setPlaceholderText(QStringLiteral("192.168.1.50:9100"));
@@ -92,8 +118,15 @@ RawPrinterBox::RawPrinterBox(QWidget* parent)
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
     form->addRow(QStringLiteral("类型"), m_language);
+    form->addRow(QStringLiteral("型号"), m_profile);
     form->addRow(QStringLiteral("连接"), m_link);
     form->addRow(QStringLiteral("地址"), m_target);
+    auto* line = new QHBoxLayout;
+    line->addWidget(m_baud);
+    line->addWidget(m_parity);
+    line->addWidget(m_flow);
+    form->addRow(QStringLiteral("串口"), line);
+    form->addRow(QStringLiteral("图像指令"), m_image);
     form->addRow(QStringLiteral("打印宽度（点）"), m_dots);
     form->addRow(QStringLiteral("分辨率"), m_dpi);
     form->addRow(QStringLiteral("切纸"), m_cut);
@@ -107,26 +140,86 @@ RawPrinterBox::RawPrinterBox(QWidget* parent)
     test->addWidget(m_result, 1);
     form->addRow(test);
 
-    connect(m_language, &QComboBox::currentIndexChanged, this, &RawPrinterBox::kindChanged);
+    connect(m_language, &QComboBox::currentIndexChanged, this, &RawPrinterBox::languageChanged);
+    connect(m_profile, &QComboBox::activated, this, &RawPrinterBox::profileChosen);
     connect(m_link, &QComboBox::currentIndexChanged, this, &RawPrinterBox::kindChanged);
     connect(m_test, &QPushButton::clicked, this, [this] { (void)testPrint(); });
+    languageChanged();
+}
+
+void RawPrinterBox::setLanguage(print::RawLanguage language)
+{
+    m_language->setCurrentIndex(m_language->findData(static_cast<int>(language)));
+}
+
+// The profiles of the language; the settings it reads.
+void RawPrinterBox::languageChanged()
+{
+    const auto language = static_cast<print::RawLanguage>(m_language->currentData().toInt());
+    const QString chosen = m_profile->currentData().toString();
+    m_profile->clear();
+    m_profile->addItem(QStringLiteral("（不指定）"), QString());
+    for (const print::PrinterProfile& p : print::printerProfiles())
+        if (p.language == language)
+            m_profile->addItem(QString::fromUtf8(p.caption.data(), static_cast<qsizetype>(p.caption.size())),
+                QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size())));
+    m_profile->setCurrentIndex(std::max(0, m_profile->findData(chosen)));
+    m_profile->setEnabled(m_profile->count() > 1);
     kindChanged();
 }
 
-// Receipt settings for receipt printers, label settings for label printers.
+// A profile fills the settings it has.
+void RawPrinterBox::profileChosen()
+{
+    const print::PrinterProfile* profile = print::printerProfile(m_profile->currentData().toString().toStdString());
+    if (!profile)
+        return;
+    print::PrinterAddress a;
+    print::applyProfile(*profile, a);
+    m_dots->setValue(a.dots);
+    m_image->setCurrentIndex(m_image->findData(static_cast<int>(a.image)));
+    m_cut->setCurrentIndex(m_cut->findData(static_cast<int>(a.cut)));
+    m_pidWait->setValue(a.pidWaitMs);
+    m_askStatus = a.askStatus;
+    m_codePage = a.codePage;
+    m_drawerPin = a.drawerPin;
+}
+
+// Each setting is offered where the language reads it.
 void RawPrinterBox::kindChanged()
 {
-    const bool receipt = m_language->currentData().toInt() == static_cast<int>(print::RawLanguage::EscPos);
-    m_drawer->setEnabled(receipt);
-    m_cut->setEnabled(receipt);
-    m_pidWait->setEnabled(receipt);
-    m_blackMark->setEnabled(!receipt && m_language->currentData().toInt() == static_cast<int>(print::RawLanguage::Tspl));
-    m_density->setEnabled(m_blackMark->isEnabled());
-    m_speed->setEnabled(m_blackMark->isEnabled());
-    const int link = m_link->currentData().toInt();
-    m_target->setPlaceholderText(link == static_cast<int>(print::RawLinkKind::Tcp) ? QStringLiteral("192.168.1.50:9100")
-            : link == static_cast<int>(print::RawLinkKind::Device)                ? QStringLiteral("/dev/usb/lp0")
-                                                                                   : QStringLiteral("receipt_raw"));
+    const print::RawLanguageInfo& language
+        = print::rawLanguage(static_cast<print::RawLanguage>(m_language->currentData().toInt()));
+    namespace set = print::rawsetting;
+    m_drawer->setEnabled(language.reads(set::Drawer));
+    m_cut->setEnabled(language.reads(set::Cut));
+    m_pidWait->setEnabled(language.reads(set::PidWait));
+    m_image->setEnabled(language.reads(set::Image));
+    m_blackMark->setEnabled(language.reads(set::BlackMark));
+    m_density->setEnabled(language.reads(set::Density));
+    m_speed->setEnabled(language.reads(set::Speed));
+    const auto link = static_cast<print::RawLinkKind>(m_link->currentData().toInt());
+    const bool serial = link == print::RawLinkKind::Serial;
+    m_baud->setEnabled(serial);
+    m_parity->setEnabled(serial);
+    m_flow->setEnabled(serial);
+    switch (link) {
+    case print::RawLinkKind::Tcp:
+        m_target->setPlaceholderText(QStringLiteral("192.168.1.50:9100"));
+        break;
+    case print::RawLinkKind::Device:
+        m_target->setPlaceholderText(QStringLiteral("/dev/usb/lp0"));
+        break;
+    case print::RawLinkKind::Serial:
+        m_target->setPlaceholderText(QStringLiteral("/dev/ttyUSB0、/dev/rfcomm0"));
+        break;
+    case print::RawLinkKind::Usb:
+        m_target->setPlaceholderText(QStringLiteral("04b8:0202"));
+        break;
+    case print::RawLinkKind::CupsQueue:
+        m_target->setPlaceholderText(QStringLiteral("receipt_raw"));
+        break;
+    }
 }
 
 void RawPrinterBox::setAddress(const print::PrinterAddress& a)
@@ -141,12 +234,24 @@ void RawPrinterBox::setAddress(const print::PrinterAddress& a)
         break;
     }
     case print::RawLinkKind::Device:
+    case print::RawLinkKind::Serial:
         m_target->setText(QString::fromStdString(a.device));
+        break;
+    case print::RawLinkKind::Usb:
+        m_target->setText(QString::asprintf("%04x:%04x", a.usbVendor, a.usbProduct));
         break;
     case print::RawLinkKind::CupsQueue:
         m_target->setText(QString::fromStdString(a.queue));
         break;
     }
+    m_profile->setCurrentIndex(std::max(0, m_profile->findData(QString::fromStdString(a.profile))));
+    m_image->setCurrentIndex(m_image->findData(static_cast<int>(a.image)));
+    m_baud->setCurrentIndex(std::max(0, m_baud->findData(a.baud)));
+    m_parity->setCurrentIndex(m_parity->findData(static_cast<int>(a.parity)));
+    m_flow->setCurrentIndex(m_flow->findData(static_cast<int>(a.flow)));
+    m_askStatus = a.askStatus;
+    m_codePage = a.codePage;
+    m_drawerPin = a.drawerPin;
     m_dots->setValue(a.dots);
     m_dpi->setCurrentIndex(m_dpi->findData(a.dpi));
     m_drawer->setChecked(a.drawer);
@@ -168,24 +273,39 @@ std::optional<print::PrinterAddress> RawPrinterBox::address() const
     std::string text(print::languageName(language));
     if (link == print::RawLinkKind::Tcp)
         text += "://" + target.toStdString();
-    else if (link == print::RawLinkKind::Device)
+    else if (link == print::RawLinkKind::Device || link == print::RawLinkKind::Serial)
         text += ":" + target.toStdString();
+    else if (link == print::RawLinkKind::Usb)
+        text += "+usb://" + target.toStdString();
     else
         text += "+cups://" + target.toStdString();
     Result<print::PrinterAddress> read = print::parsePrinterAddress(text);
     if (!read)
         return std::nullopt;
     print::PrinterAddress a = *read;
+    if (const print::PrinterProfile* profile = print::printerProfile(m_profile->currentData().toString().toStdString()))
+        print::applyProfile(*profile, a);
+    const print::PrinterAddress defaults;
+    const print::RawLanguageInfo& info = print::rawLanguage(language);
+    namespace set = print::rawsetting;
     a.dots = m_dots->value();
     a.dpi = m_dpi->currentData().toInt();
-    const bool receipt = language == print::RawLanguage::EscPos;
-    const bool tspl = language == print::RawLanguage::Tspl;
-    a.drawer = receipt && m_drawer->isChecked();
-    a.cut = receipt ? static_cast<print::CutMode>(m_cut->currentData().toInt()) : print::CutMode::Full;
-    a.pidWaitMs = receipt ? m_pidWait->value() : 3000;
-    a.blackMark = tspl && m_blackMark->isChecked();
-    a.density = tspl ? m_density->value() : -1;
-    a.speed = tspl && m_speed->value() > 0 ? m_speed->value() : -1;
+    a.drawer = info.reads(set::Drawer) && m_drawer->isChecked();
+    a.cut = info.reads(set::Cut) ? static_cast<print::CutMode>(m_cut->currentData().toInt()) : defaults.cut;
+    a.pidWaitMs = info.reads(set::PidWait) ? m_pidWait->value() : defaults.pidWaitMs;
+    a.image = info.reads(set::Image) ? static_cast<print::ImageCommand>(m_image->currentData().toInt()) : defaults.image;
+    a.blackMark = info.reads(set::BlackMark) && m_blackMark->isChecked();
+    a.density = info.reads(set::Density) ? m_density->value() : -1;
+    a.speed = info.reads(set::Speed) && m_speed->value() > 0 ? m_speed->value() : -1;
+    a.askStatus = m_askStatus;
+    a.codePage = info.reads(set::CodePage) ? m_codePage : -1;
+    a.drawerPin = m_drawerPin;
+    if (link == print::RawLinkKind::Serial) {
+        a.link = print::RawLinkKind::Serial;
+        a.baud = m_baud->currentData().toInt();
+        a.parity = static_cast<print::Parity>(m_parity->currentData().toInt());
+        a.flow = static_cast<print::FlowControl>(m_flow->currentData().toInt());
+    }
     a.text = print::formatPrinterAddress(a);
     return a;
 }

@@ -1,11 +1,13 @@
 #include "designer/widthfit.h"
 
+#include "core/print/printeraddress.h"
 #include "designer/pagelayout.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tarnvel::designer {
 
@@ -26,13 +28,21 @@ QString nameOf(const engine::ReportObject& o)
 
 } // namespace
 
-double printableWidth(const engine::PageSettings& page)
+PrintableSpan printableSpan(const engine::PageSettings& page)
 {
     double width = 0;
     double height = 0;
     paperSize(page, width, height);
-    return std::max(1.0, width - page.margins.left - page.margins.right);
+    double left = page.margins.left;
+    double right = width - page.margins.right;
+    if (const std::optional<print::PrintHead> head = print::printHeadOf(page.printer, width)) {
+        left = std::max(left, head->leftMm);
+        right = std::min(right, head->rightMm());
+    }
+    return PrintableSpan { left - page.margins.left, std::max(1.0, right - left) };
 }
+
+double printableWidth(const engine::PageSettings& page) { return printableSpan(page).width; }
 
 double contentWidth(const engine::Report& report)
 {
@@ -43,7 +53,8 @@ double contentWidth(const engine::Report& report)
     return right;
 }
 
-WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toWidth, double minFontPt, const TextCutOff& cutOff)
+WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toWidth, double minFontPt, const TextCutOff& cutOff,
+    double toLeft)
 {
     WidthFit fit;
     if (fromWidth <= Eps || toWidth <= Eps)
@@ -55,11 +66,16 @@ WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toW
         for (const engine::ReportObject& o : band.objects) {
             const engine::RectMm before { o.x, o.y, o.width, o.height };
             // Both edges are scaled and rounded, so objects that touched still touch.
-            const double left = tenth(o.x * s);
-            engine::RectMm after { left, o.y, std::max(0.0, tenth((o.x + o.width) * s) - left), o.height };
+            // Rounded up at the left and down at the right where the new span begins or ends
+            // inside a tenth, so that no edge lands outside it.
+            const double toRight = toLeft + toWidth;
+            double left = tenth(toLeft + o.x * s);
+            if (left < toLeft - Eps && o.x >= -Eps)
+                left = std::ceil(toLeft * 10 - 1e-9) / 10;
+            engine::RectMm after { left, o.y, std::max(0.0, tenth(toLeft + (o.x + o.width) * s) - left), o.height };
             // Rounding never pushes an edge past the new width.
-            if (after.x + after.width > toWidth + Eps && o.x + o.width <= fromWidth + Eps)
-                after.width = std::max(0.0, std::floor((toWidth - after.x) * 10 + 1e-9) / 10);
+            if (after.x + after.width > toRight + Eps && o.x + o.width <= fromWidth + Eps)
+                after.width = std::max(0.0, std::floor((toRight - after.x) * 10 + 1e-9) / 10);
             if (!(after == before))
                 fit.geometry.emplace_back(o.id, after);
 
@@ -108,7 +124,7 @@ WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toW
             } else if (s < 1 && o.kind == engine::ObjectKind::Barcode) {
                 fit.unfitted.push_back(QStringLiteral("“%1”：条码变窄到 %2 毫米，请试扫").arg(nameOf(o)).arg(after.width));
             }
-            if (after.x + after.width > toWidth + Eps)
+            if (after.x + after.width > toLeft + toWidth + Eps)
                 fit.unfitted.push_back(QStringLiteral("“%1”：仍超出纸张的可打印宽度").arg(nameOf(o)));
         }
     }

@@ -28,7 +28,14 @@ struct WidthFit {
     bool empty() const { return geometry.empty() && fonts.empty() && wrapped.empty(); }
 };
 
-// The width objects can use on this page: the paper as it lies less the side margins.
+// The width objects can use on this page: the paper as it lies less the side margins, and on a
+// raw printer no more than lies under its head (a 58 mm roll prints 48 mm); `left` is where it
+// begins in band millimetres (beyond 0 where the head starts inside the left margin's edge).
+struct PrintableSpan {
+    double left = 0;
+    double width = 0;
+};
+PrintableSpan printableSpan(const engine::PageSettings& page);
 double printableWidth(const engine::PageSettings& page);
 // The right edge of the rightmost object, in band millimetres; 0 without objects.
 double contentWidth(const engine::Report& report);
@@ -38,9 +45,10 @@ double contentWidth(const engine::Report& report);
 using TextCutOff = std::function<bool(const engine::ReportObject& fitted)>;
 
 // With `cutOff` a literal text (a heading, a caption) is listed when it would really be cut at
-// its fitted size, and not merely because its font is held at the least size.
+// its fitted size, and not merely because its font is held at the least size. The layout from 0
+// to `fromWidth` goes to `toLeft` .. `toLeft + toWidth`.
 WidthFit planWidthFit(const engine::Report& report, double fromWidth, double toWidth, double minFontPt,
-    const TextCutOff& cutOff = {});
+    const TextCutOff& cutOff = {}, double toLeft = 0);
 
 // The fit as one undo step named `text`.
 void applyWidthFit(engine::TemplateDocument& document, const WidthFit& fit, const QString& text);

@@ -12,11 +12,12 @@
 
 namespace tarnvel::designer {
 
-WidthFitDialog::WidthFitDialog(const engine::Report& report, double fromWidth, double toWidth, QWidget* parent)
+WidthFitDialog::WidthFitDialog(const engine::Report& report, double fromWidth, double toWidth, QWidget* parent, double toLeft)
     : QDialog(parent)
     , m_report(report)
     , m_from(fromWidth)
     , m_to(toWidth)
+    , m_toLeft(toLeft)
     , m_pictures(std::make_unique<engine::ObjectDrawing>())
 {
     setObjectName(QStringLiteral("widthFitDialog"));
@@ -76,9 +77,9 @@ double WidthFitDialog::minFontPt() const { return m_minFont->value(); }
 WidthFit WidthFitDialog::plan() const
 {
     engine::ObjectDrawing& pictures = *m_pictures;
-    return planWidthFit(m_report, m_from, m_to, minFontPt(), [&pictures](const engine::ReportObject& fitted) {
-        return pictures.textOverflows(fitted);
-    });
+    return planWidthFit(
+        m_report, m_from, m_to, minFontPt(),
+        [&pictures](const engine::ReportObject& fitted) { return pictures.textOverflows(fitted); }, m_toLeft);
 }
 
 void WidthFitDialog::replan()

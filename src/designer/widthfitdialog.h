@@ -22,7 +22,8 @@ namespace tarnvel::designer {
 class WidthFitDialog : public QDialog {
     Q_OBJECT
 public:
-    WidthFitDialog(const engine::Report& report, double fromWidth, double toWidth, QWidget* parent = nullptr);
+    WidthFitDialog(const engine::Report& report, double fromWidth, double toWidth, QWidget* parent = nullptr,
+        double toLeft = 0);
     ~WidthFitDialog() override;
 
     double minFontPt() const;
@@ -37,6 +38,7 @@ private:
     const engine::Report& m_report;
     double m_from;
     double m_to;
+    double m_toLeft;
     QDoubleSpinBox* m_minFont = nullptr;
     QListWidget* m_unfitted = nullptr;
     QLabel* m_summary = nullptr;

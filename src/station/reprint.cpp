@@ -1,11 +1,25 @@
 #include "station/reprint.h"
 
 #include "core/print/jobsteps.h"
+#include "core/print/printeraddress.h"
+#include "core/print/printjournal.h"
+#include "core/print/rawlanguage.h"
+#include "core/settings/settings.h"
 #include "station/stationerror.h"
 
 #include <system_error>
 
 namespace tarnvel::station {
+
+bool isReceipt(const engine::Report& report)
+{
+    if (report.page.continuous)
+        return true;
+    if (!print::isRawPrinterAddress(report.page.printer))
+        return false;
+    const Result<print::PrinterAddress> address = print::parsePrinterAddress(report.page.printer);
+    return address && !print::rawLanguage(address->language).labels;
+}
 
 std::string samePrinter(const print::HistoryEntry& entry)
 {
@@ -40,6 +54,10 @@ Result<void> Reprinter::output(const print::HistoryEntry& entry, const ReprintTa
         report.page.copies = target.copies;
         m_engine.setReport(std::move(report));
     }
+    // The same line above the document as a copy that may be printed a second time carries.
+    const bool marked = m_reprintMark == settings::ReprintMarkAll
+        || (m_reprintMark == settings::ReprintMarkReceipts && isReceipt(m_engine.report()));
+    m_engine.setRepeatMark(marked ? std::string(print::RepeatMark) : std::string());
     switch (target.kind) {
     case ReprintTarget::Kind::Pdf:
         return m_engine.exportPdf(target.where);

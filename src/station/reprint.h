@@ -3,6 +3,7 @@
 #include "core/common/logsink.h"
 #include "core/common/result.h"
 #include "core/print/printhistory.h"
+#include "core/settings/settings.h"
 #include "engine/expressions/functions.h"
 #include "engine/reportengine.h"
 #include "station/historystore.h"
@@ -35,6 +36,10 @@ public:
 
     Result<void> reprint(const print::HistoryEntry& entry, const ReprintTarget& target);
 
+    // Which reprints carry the "重打" line above the document (settings::ReprintMark*; receipts
+    // unless set).
+    void setReprintMark(int mode) { m_reprintMark = mode; }
+
 private:
     Result<void> output(const print::HistoryEntry& entry, const ReprintTarget& target);
 
@@ -44,7 +49,12 @@ private:
     ReportTables m_tables;
     engine::FunctionRegistry m_functions;
     engine::ReportEngine m_engine;
+    int m_reprintMark = settings::ReprintMarkReceipts;
 };
+
+// Whether the report is a receipt as the mark's setting means it: a roll, or a receipt printer
+// spoken to in its own command set.
+bool isReceipt(const engine::Report& report);
 
 // The printer a document went to, as a reprint to "the same printer" takes it: empty (the
 // template's) when it went to a PDF file or a preview.

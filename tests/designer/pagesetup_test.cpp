@@ -103,6 +103,68 @@ namespace {
         EXPECT_EQ(dialog.settings().printer, "zpl://10.0.0.7:9101"); // the drawer is a receipt setting
     }
 
+    // A profile fills the box with its model's fields, and what is changed after that is written
+    // over them; serial and USB links are built from their boxes; a new direct printer for a
+    // label-sized page starts as a label printer.
+    TEST(PageSetupDialogTest, ProfilesLinksAndTheLanguageALabelStartsWith)
+    {
+        for (const char* address : { "escpos:/dev/ttyUSB0?profile=sprt-58&baud=115200&parity=even&flow=rtscts&image=gsl",
+                 "escpos+usb://04b8:0202?profile=epson-tm-t88&cut=full&codepage=255&status=0" }) {
+            SCOPED_TRACE(address);
+            engine::PageSettings page;
+            page.printer = address;
+            PageSetupDialog dialog(page, { QStringLiteral("TarnvelPDF") });
+            EXPECT_EQ(dialog.settings().printer, address);
+        }
+        PageSetupDialog dialog(engine::PageSettings {}, { QStringLiteral("TarnvelPDF") });
+        auto* printer = child<QComboBox>(dialog, "printer");
+        printer->setCurrentIndex(printer->count() - 1);
+        child<QLineEdit>(dialog, "rawTarget")->setText(QStringLiteral("10.0.0.7"));
+        auto* profile = child<QComboBox>(dialog, "rawProfile");
+        profile->setCurrentIndex(profile->findData(QStringLiteral("star-escpos")));
+        emit profile->activated(profile->currentIndex());
+        EXPECT_EQ(child<QSpinBox>(dialog, "rawDots")->value(), 576);
+        EXPECT_EQ(child<QComboBox>(dialog, "rawImage")->currentData().toInt(), static_cast<int>(print::ImageCommand::GsL));
+        EXPECT_EQ(dialog.settings().printer, "escpos://10.0.0.7?profile=star-escpos");
+        auto* image = child<QComboBox>(dialog, "rawImage");
+        image->setCurrentIndex(image->findData(static_cast<int>(print::ImageCommand::EscStar)));
+        EXPECT_EQ(dialog.settings().printer, "escpos://10.0.0.7?profile=star-escpos&image=escstar");
+
+        auto* link = child<QComboBox>(dialog, "rawLink");
+        link->setCurrentIndex(link->findData(static_cast<int>(print::RawLinkKind::Serial)));
+        child<QLineEdit>(dialog, "rawTarget")->setText(QStringLiteral("/dev/rfcomm0"));
+        auto* baud = child<QComboBox>(dialog, "rawBaud");
+        baud->setCurrentIndex(baud->findData(115200));
+        EXPECT_EQ(dialog.settings().printer, "escpos:/dev/rfcomm0?profile=star-escpos&baud=115200&image=escstar");
+        link->setCurrentIndex(link->findData(static_cast<int>(print::RawLinkKind::Usb)));
+        child<QLineEdit>(dialog, "rawTarget")->setText(QStringLiteral("0fe6:811E"));
+        EXPECT_EQ(dialog.settings().printer, "escpos+usb://0fe6:811e?profile=star-escpos&image=escstar");
+
+        const struct {
+            double width;
+            double height;
+            bool continuous;
+            print::RawLanguage language;
+        } pages[] = {
+            { 40, 60, false, print::RawLanguage::Tspl },
+            { 100, 150, false, print::RawLanguage::Tspl },
+            { 80, 297, true, print::RawLanguage::EscPos },
+            { 210, 297, false, print::RawLanguage::EscPos },
+        };
+        for (const auto& p : pages) {
+            SCOPED_TRACE(p.width);
+            engine::PageSettings page;
+            page.paper = "Custom";
+            page.widthMm = p.width;
+            page.heightMm = p.height;
+            page.continuous = p.continuous;
+            PageSetupDialog fresh(page, { QStringLiteral("TarnvelPDF") });
+            auto* choice = child<QComboBox>(fresh, "printer");
+            choice->setCurrentIndex(choice->count() - 1);
+            EXPECT_EQ(child<QComboBox>(fresh, "rawLanguage")->currentData().toInt(), static_cast<int>(p.language));
+        }
+    }
+
     // The test print reaches the printer and shows its status; a printer that is not there says
     // so in words instead of hanging the dialog.
     TEST(PageSetupDialogTest, TestPrintShowsThePrintersStatus)

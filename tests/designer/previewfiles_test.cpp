@@ -10,11 +10,20 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 
 namespace tarnvel::designer {
 namespace {
@@ -107,6 +116,62 @@ TEST(PreviewFiles, TheDesignersOpenDialogStartsInTheProgramFolder)
     });
     window.findChild<QAction*>(QStringLiteral("fileOpen"))->trigger();
     EXPECT_EQ(shown, QDir(folder.path()).absolutePath());
+}
+
+// "打印" in a preview offers the template's own printer first, receipt printers spoken to
+// directly included (the system's print dialog lists none of them), and prints there as the
+// service does: the receipt's bytes reach the printer's line, cut at the end.
+TEST(PreviewPrint, ThePrintGoesToTheTemplatesOwnPrinterFirst)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        GTEST_SKIP() << "no pseudo-terminals here";
+    const std::string printer = std::string("escpos:") + ::ptsname(master) + "?status=0";
+    engine::PreparedReport report = tarnvel::testing::textPages({ "零售单 LS0001" });
+    report.pages[0].widthMm = 80;
+    report.pages[0].heightMm = 30;
+    report.printer = printer;
+    PreparedPreview document(report);
+    PreviewWindow window(document);
+    EXPECT_EQ(window.templatePrinter(), QString::fromStdString(printer));
+
+    // The printer's end of the line, read while the preview prints.
+    std::string received;
+    std::atomic<bool> done { false };
+    std::thread reader([&] {
+        char buffer[4096];
+        while (!done) {
+            pollfd p { master, POLLIN, 0 };
+            if (::poll(&p, 1, 50) > 0) {
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0)
+                    received.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    });
+    QString asked;
+    testing::onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        asked = box->text();
+        box->findChild<QPushButton*>(QStringLiteral("printOnTemplatePrinter"))->click();
+    });
+    window.findChild<QAction*>(QStringLiteral("previewPrint"))->trigger();
+    for (int i = 0; i < 20 && received.find(std::string("\x1d\x56\x00", 3)) == std::string::npos; ++i)
+        ::usleep(50 * 1000);
+    done = true;
+    reader.join();
+    ::close(master);
+    EXPECT_TRUE(asked.contains(QString::fromStdString(printer)));
+    EXPECT_TRUE(window.printed());
+    EXPECT_TRUE(received.starts_with("\x1b\x40"));
+    EXPECT_NE(received.find("\x1d\x76\x30"), std::string::npos); // the page's dots
+    EXPECT_TRUE(received.ends_with(std::string("\x1d\x56\x00", 3)));
+
+    // A template for the system's default printer goes to the print dialog as before.
+    const engine::PreparedReport defaultPages = tarnvel::testing::textPages({ "默认打印机" });
+    PreparedPreview plain(defaultPages);
+    EXPECT_TRUE(PreviewWindow(plain).templatePrinter().isEmpty());
 }
 
 } // namespace

@@ -5,13 +5,19 @@
 #include "engine/layout/objectdrawing.h"
 #include "engine/reportengine.h"
 #include "designerfixture.h"
+#include "engine/expressions/functions.h"
+#include "engine/layout/templatecheck.h"
+#include "engine/output/pagerenderer.h"
+#include "engine/reportengine.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -242,6 +248,82 @@ engine::Report savedAndReopened(engine::TemplateDocument& document)
     engine::TemplateDocument reopened;
     EXPECT_TRUE(reopened.load(path).ok());
     return reopened.report();
+}
+
+// A 58 mm roll on a receipt printer prints the middle 48 mm (384 dots), not the 50 mm inside
+// the usual 4 mm margins: before the fit the check says the amounts and the rule reach beyond
+// the head and ink lands outside it; after the fit to the head the check is clean and every dot
+// of every glyph lies on the head's 384 dots.
+TEST(WidthFit, AReceiptOn58MmIsFittedToTheHeadAndEveryGlyphPrints)
+{
+    engine::Report r;
+    r.page.paper = "Roll58";
+    r.page.widthMm = 58;
+    r.page.heightMm = 297;
+    r.page.continuous = true;
+    r.page.margins = { 4, 2, 4, 2 };
+    r.page.printer = "escpos://127.0.0.1:9100";
+    engine::ReportObject caption = testing::text("合计", 0, 25, "合计金额");
+    engine::ReportObject amount = testing::text("金额", 25, 25, "1,078.25");
+    amount.hAlign = engine::HAlign::Right;
+    engine::ReportObject rule = testing::text("线", 0, 50, "");
+    rule.kind = engine::ObjectKind::Line;
+    rule.y = 6;
+    rule.height = 0;
+    r.bands.push_back(testing::band("标题", engine::BandKind::ReportTitle, 8, { caption, amount, rule }));
+    (void)engine::assignElementIds(r);
+
+    const PrintableSpan span = printableSpan(r.page);
+    EXPECT_NEAR(span.width, 384 / (203 / 25.4), 0.01);
+    EXPECT_NEAR(span.left, 40 / (203 / 25.4) - 4, 0.01);
+
+    engine::FunctionRegistry functions;
+    const auto outsideHead = [&](const engine::Report& report) {
+        int n = 0;
+        for (const engine::CheckFinding& f : engine::checkTemplate(report, functions))
+            n += f.severity == engine::CheckSeverity::Error && f.issue == engine::CheckIssue::OutsidePaper;
+        return n;
+    };
+    // Black dots outside the head's columns, drawn on a raster as wide as the whole roll.
+    const auto inkOutside = [&](const engine::Report& report) {
+        ReportTables tables;
+        Result<engine::PreparedReport> pages = engine::prepareReport(report, tables, functions);
+        EXPECT_TRUE(pages.ok());
+        if (!pages.ok())
+            return -1;
+        engine::PageRenderer renderer(*pages);
+        const double dpmm = 203 / 25.4;
+        QImage roll(464, static_cast<int>(pages->pages[0].heightMm * dpmm) + 1, QImage::Format_RGB32); // 58 mm
+        roll.fill(Qt::white);
+        {
+            QPainter painter(&roll);
+            renderer.render(painter, 0, dpmm, 0, 0);
+        }
+        int inside = 0, outside = 0;
+        for (int y = 0; y < roll.height(); ++y)
+            for (int x = 0; x < roll.width(); ++x)
+                if (qGray(roll.pixel(x, y)) < 250)
+                    ++(x >= 40 && x < 424 ? inside : outside);
+        EXPECT_GT(inside, 200);
+        return outside;
+    };
+    EXPECT_EQ(outsideHead(r), 3); // the caption's left edge, the amount's right edge, the rule
+    EXPECT_GT(inkOutside(r), 0);
+
+    const WidthFit fit = planWidthFit(r, contentWidth(r), span.width, 7, {}, span.left);
+    engine::Report fitted = r;
+    for (engine::ReportObject& o : fitted.bands[0].objects) {
+        for (const auto& [id, rect] : fit.geometry)
+            if (id == o.id) {
+                o.x = rect.x;
+                o.width = rect.width;
+            }
+        for (const auto& [id, font] : fit.fonts)
+            if (id == o.id)
+                o.font = font;
+    }
+    EXPECT_EQ(outsideHead(fitted), 0);
+    EXPECT_EQ(inkOutside(fitted), 0);
 }
 
 TEST(WidthFitWindow, ChangingToASmallerPaperOffersTheFitAndBothAreOneUndoStep)

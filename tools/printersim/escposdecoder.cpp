@@ -114,6 +114,8 @@ void EscPosDecoder::take(std::uint8_t byte)
         rasterByte(byte);
         return;
     }
+    if (m_collecting == Collecting::BitImage)
+        return bitImageByte(byte);
     if (m_collecting != Collecting::None) {
         if (m_untilNul) {
             if (byte == 0)
@@ -181,10 +183,24 @@ void EscPosDecoder::escCommand()
     if (code == '*') { // bit image: ESC * m nL nH, then n columns of 1 or 3 bytes
         if (m_command.size() < 5)
             return;
+        const std::uint8_t m = at(2);
         const std::uint64_t columns = at(3) + 256u * at(4);
-        m_skip = columns * (at(2) <= 1 ? 1 : 3);
-        unknown("ESC * (bit image, not drawn)");
-        return done();
+        if (m != 0 && m != 1 && m != 32 && m != 33) {
+            m_skip = columns * (m <= 1 ? 1 : 3);
+            unknown("ESC * mode " + std::to_string(m));
+            return done();
+        }
+        m_imageColumnBytes = m <= 1 ? 1 : 3;
+        m_imageDotWidth = m == 0 || m == 32 ? 2 : 1;
+        m_imageColumn = 0;
+        m_imageByte = 0;
+        m_lineRows = std::max(m_lineRows, m_imageColumnBytes * 8);
+        m_line.resize(static_cast<std::size_t>(m_lineRows) * static_cast<std::size_t>(m_widthBytes), 0);
+        m_collectLeft = static_cast<std::size_t>(columns) * static_cast<std::size_t>(m_imageColumnBytes);
+        done();
+        if (m_collectLeft)
+            m_collecting = Collecting::BitImage;
+        return;
     }
     const int count = escParameters(code);
     if (count < 0) {
@@ -393,9 +409,72 @@ void EscPosDecoder::collected()
             unknown("GS ( H not a process-ID request");
         return;
     }
+    if (m_collectCode == 'L')
+        return graphics(data);
     // GS ( k cn fn m data: a QR code's data stored for printing (cn 49, fn 80).
     if (m_collectCode == 'k' && data.size() >= 3 && data[0] == 49 && data[1] == 80)
         m_out.push_back(BarcodeEvent { "QR", data.substr(3), 0, 0, 0, 0, false });
+}
+
+void EscPosDecoder::bitImageByte(std::uint8_t byte)
+{
+    // Byte k of a column holds its rows 8k..8k+7, the top one in the most significant bit.
+    for (int bit = 0; bit < 8 && byte; ++bit) {
+        if (!(byte & (0x80 >> bit)))
+            continue;
+        const int y = m_imageByte * 8 + bit;
+        for (int dx = 0; dx < m_imageDotWidth; ++dx) {
+            const int x = m_imageColumn * m_imageDotWidth + dx;
+            if (x < m_options.dots)
+                m_line[static_cast<std::size_t>(y) * m_widthBytes + static_cast<std::size_t>(x / 8)]
+                    |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    if (++m_imageByte == m_imageColumnBytes) {
+        m_imageByte = 0;
+        ++m_imageColumn;
+    }
+    if (--m_collectLeft == 0)
+        m_collecting = Collecting::None;
+}
+
+// GS ( L m fn ...: fn 112 stores a raster in the graphics buffer, fn 50 prints it where the
+// paper stands (and feeds past it); the other functions change nothing on paper.
+void EscPosDecoder::graphics(const std::string& data)
+{
+    const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(data[i]); };
+    if (data.size() >= 2 && at(1) == 50) {
+        const int rowBytes = (m_graphicsWidth + 7) / 8;
+        for (int y = 0; y < m_graphicsRows; ++y) {
+            newRow();
+            std::uint8_t* row = m_page.data() + static_cast<std::size_t>(m_rows - 1) * m_widthBytes;
+            for (int b = 0; b < rowBytes && b < m_widthBytes; ++b) {
+                row[b] = m_graphics[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(b)];
+                m_inked = m_inked || row[b];
+            }
+        }
+        m_graphics.clear();
+        m_graphicsWidth = m_graphicsRows = 0;
+        return;
+    }
+    if (data.size() < 10 || at(1) != 112)
+        return;
+    if (at(2) != 48 || at(3) != 1 || at(4) != 1) {
+        unknown("GS ( L fn 112 other than monochrome at normal size");
+        return;
+    }
+    const int width = at(6) + 256 * at(7);
+    const int rows = at(8) + 256 * at(9);
+    const std::size_t bytes = static_cast<std::size_t>((width + 7) / 8) * static_cast<std::size_t>(rows);
+    if (data.size() - 10 != bytes) {
+        unknown("GS ( L fn 112 whose size is not its raster's");
+        return;
+    }
+    if (width > m_options.dots)
+        unknown("GS ( L of " + std::to_string(width) + " dots, wider than the paper");
+    m_graphics.assign(data.begin() + 10, data.end());
+    m_graphicsWidth = width;
+    m_graphicsRows = rows;
 }
 
 void EscPosDecoder::textByte(std::uint8_t byte)
@@ -411,7 +490,23 @@ void EscPosDecoder::printLine()
         m_out.push_back(TextEvent { std::exchange(m_text, {}) });
         m_inked = true;
     }
+    const int first = m_rows;
     feedRows(m_lineSpacing);
+    // The line's bit images, on the rows just fed (a line spacing below the image's height
+    // leaves its lower rows to be printed over by the next line, as on paper).
+    if (m_lineRows > 0) {
+        const int rows = std::min(m_lineRows, m_rows - first);
+        for (int y = 0; y < rows && first >= 0; ++y) {
+            std::uint8_t* row = m_page.data() + static_cast<std::size_t>(first + y) * m_widthBytes;
+            const std::uint8_t* image = m_line.data() + static_cast<std::size_t>(y) * m_widthBytes;
+            for (int b = 0; b < m_widthBytes; ++b) {
+                row[b] |= image[b];
+                m_inked = m_inked || image[b];
+            }
+        }
+        m_line.clear();
+        m_lineRows = 0;
+    }
 }
 
 void EscPosDecoder::feedRows(int rows)

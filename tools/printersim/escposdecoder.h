@@ -9,7 +9,9 @@
 namespace tarnvel::printersim {
 
 // ESC/POS as a receipt printer takes it: GS v 0 raster bands stacked on a roll as wide as the
-// printer's dots, line feeds and ESC d / ESC J moving the paper, a page handed over at every
+// printer's dots, ESC * bit images printed on the line the next LF ends (8 or 24 dots high,
+// single-density columns drawn two dots wide), GS ( L rasters stored in the graphics buffer and
+// printed where the paper stands, line feeds and ESC d / ESC J moving the paper, a page handed over at every
 // cut (GS V, or the end of the stream), the drawer pulse, the real-time status requests and
 // the process-ID request. Text is recorded as lines; other known commands are skipped by
 // their lengths so that the stream stays in step, and unknown ones are reported.
@@ -21,7 +23,7 @@ public:
     std::vector<Event> finish() override;
 
 private:
-    enum class Collecting { None, GsParen, Barcode };
+    enum class Collecting { None, GsParen, Barcode, BitImage };
 
     void take(std::uint8_t byte);
     void command();
@@ -38,6 +40,8 @@ private:
     void feedRows(int rows);
     void newRow();
     void rasterByte(std::uint8_t byte);
+    void bitImageByte(std::uint8_t byte);
+    void graphics(const std::string& data);
     void cut(CutKind kind);
     void endPage();
 
@@ -56,6 +60,18 @@ private:
     int m_rasterRowBytes = 0;
     int m_rasterColumn = 0;
     std::uint64_t m_skip = 0; // data bytes of a skipped command still to come
+
+    // ESC * images of the current line: rows of m_widthBytes, drawn when the line is fed.
+    std::vector<std::uint8_t> m_line;
+    int m_lineRows = 0;
+    int m_imageColumnBytes = 0; // 1 or 3
+    int m_imageDotWidth = 1;    // 2 for single density
+    int m_imageColumn = 0;      // the column being received
+    int m_imageByte = 0;        // its byte being received
+    // GS ( L graphics buffer.
+    std::vector<std::uint8_t> m_graphics;
+    int m_graphicsWidth = 0;
+    int m_graphicsRows = 0;
 
     Collecting m_collecting = Collecting::None;
     std::size_t m_collectLeft = 0; // length-prefixed data still to come

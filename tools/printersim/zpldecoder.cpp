@@ -224,6 +224,8 @@ void ZplDecoder::run()
     if (m_prefix == '~') {
         if (name == "HS")
             m_out.push_back(StatusRequestEvent { StatusQuery::ZplHostStatus });
+        else if (name == "DG")
+            storeGraphic(parameters);
         else if (!takesNoParameters('~', name) && name != "SD" && name != "DG" && name != "DY")
             m_out.push_back(UnknownEvent { "~" + name });
         return;
@@ -268,6 +270,12 @@ void ZplDecoder::run()
         endField();
     } else if (name == "GF") {
         graphicField(parameters);
+    } else if (name == "XG") {
+        recallGraphic(parameters);
+    } else if (name == "ID") {
+        const std::string object(parse::trim(parse::split(parameters, 2).front()));
+        std::erase_if(m_stored, [&](const auto& stored) { return stored.first == object; });
+        m_deletes = true;
     } else if (name == "GB") {
         const int thickness = std::clamp(at(2, 1), 1, MaxLabelDots);
         Box box { m_fieldX, m_fieldY, std::clamp(at(0, thickness), thickness, MaxLabelDots),
@@ -288,6 +296,8 @@ void ZplDecoder::startLabel()
     if (m_inLabel)
         m_out.push_back(UnknownEvent { "^XA inside a label" });
     m_inLabel = true;
+    m_anyField = false;
+    m_deletes = false;
     m_strayReported = false;
     m_copies = 1;
     m_homeX = m_homeY = m_fieldX = m_fieldY = 0;
@@ -309,6 +319,10 @@ void ZplDecoder::endLabel()
         return;
     }
     m_inLabel = false;
+    // A format that only deletes a stored graphic (as drivers send after each label) prints
+    // nothing.
+    if (m_deletes && !m_anyField && m_graphics.empty() && m_symbols.empty() && m_boxes.empty())
+        return;
     long long extent = m_length;
     if (extent <= 0) { // as long as what is on it
         for (const Graphic& g : m_graphics)
@@ -347,6 +361,7 @@ void ZplDecoder::endLabel()
 
 void ZplDecoder::endField()
 {
+    m_anyField = m_anyField || m_hasFieldData;
     std::string data = m_hexEscapes ? hexEscapes(m_fieldData, m_hexIndicator) : m_fieldData;
     if (m_fieldKind == FieldKind::Code128 && m_hasFieldData) {
         BarcodeEvent event { "128", code128Content(data), m_fieldX, m_fieldY, m_moduleWidth,
@@ -406,6 +421,51 @@ void ZplDecoder::graphicField(std::string_view parameters)
     }
     keep(bytes);
     m_graphics.push_back({ m_fieldX, m_fieldY, rowBytes, graphicRows(p[4], rowBytes, rows) });
+}
+
+// ~DGd:o.x,t,w,data: t the graphic's bytes, w its bytes a row, data hex as ^GF's.
+void ZplDecoder::storeGraphic(std::string_view parameters)
+{
+    const std::vector<std::string_view> p = parse::split(parameters, 4);
+    const int rowBytes = p.size() == 4 ? parse::integer(p[2], 0) : 0;
+    const double total = p.size() == 4 ? parse::number(p[1], 0) : 0;
+    if (rowBytes <= 0 || rowBytes > MaxLabelDots / 8 || total <= 0) {
+        m_out.push_back(UnknownEvent { "~DG with a size out of bounds" });
+        return;
+    }
+    const int rows = static_cast<int>(std::min<double>((total + rowBytes - 1) / rowBytes, MaxLabelDots));
+    if (static_cast<std::size_t>(rows) * rowBytes > MaxLabelBytes) {
+        m_out.push_back(UnknownEvent { "~DG beyond what a label holds" });
+        return;
+    }
+    const std::string object(parse::trim(p[0]));
+    std::erase_if(m_stored, [&](const auto& stored) { return stored.first == object; });
+    if (m_stored.size() >= 8)
+        m_stored.erase(m_stored.begin());
+    m_stored.emplace_back(object, Graphic { 0, 0, rowBytes, graphicRows(p[3], rowBytes, rows) });
+}
+
+// ^XGd:o.x,mx,my: the stored graphic at the field's origin (magnified graphics are not drawn).
+void ZplDecoder::recallGraphic(std::string_view parameters)
+{
+    const std::vector<std::string_view> p = parse::split(parameters, 3);
+    const std::string object(parse::trim(p.front()));
+    const auto stored = std::find_if(m_stored.begin(), m_stored.end(), [&](const auto& s) { return s.first == object; });
+    if (stored == m_stored.end()) {
+        m_out.push_back(UnknownEvent { "^XG of a graphic not stored: " + object });
+        return;
+    }
+    if ((p.size() > 1 && parse::integer(p[1], 1) != 1) || (p.size() > 2 && parse::integer(p[2], 1) != 1))
+        m_out.push_back(UnknownEvent { "^XG magnified, drawn at 1:1" });
+    if (m_kept + stored->second.bytes.size() > MaxLabelBytes) {
+        m_out.push_back(UnknownEvent { "^XG beyond what a label holds" });
+        return;
+    }
+    keep(stored->second.bytes.size());
+    Graphic graphic = stored->second;
+    graphic.x = m_fieldX;
+    graphic.y = m_fieldY;
+    m_graphics.push_back(std::move(graphic));
 }
 
 void ZplDecoder::keep(std::size_t bytes)

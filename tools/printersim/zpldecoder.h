@@ -12,7 +12,8 @@ namespace tarnvel::printersim {
 
 // ZPL as a label printer takes it: a label from ^XA to ^XZ, ^PW/^LL its size (kept for later
 // labels, as the printer keeps them), ^LH and ^FO/^FT placing fields, ^GFA graphics (plain or
-// compressed hex, 1 bits black), ^GB boxes, native ^BC (Code 128, ^BY module width) and ^BQ (QR)
+// compressed hex, 1 bits black), graphics stored by ~DG and recalled by ^XG (as label drivers
+// send a whole label's raster; ^ID forgets one), ^GB boxes, native ^BC (Code 128, ^BY module width) and ^BQ (QR)
 // drawn with whole-dot modules, text fields recorded, ^PQ copies. Tilde commands (~HS) are
 // carried out as soon as their name is complete.
 class ZplDecoder final : public Decoder {
@@ -46,6 +47,8 @@ private:
     void endLabel();
     void endField();
     void graphicField(std::string_view parameters);
+    void storeGraphic(std::string_view parameters);
+    void recallGraphic(std::string_view parameters);
     void keep(std::size_t bytes);
 
     DecoderOptions m_options;
@@ -58,6 +61,8 @@ private:
     bool m_strayReported = false;
 
     bool m_inLabel = false;
+    bool m_anyField = false; // a field with data was ended on this label
+    bool m_deletes = false;  // the label deletes a stored graphic (^ID)
     int m_width = 0; // ^PW, 0: the printer's dots
     int m_length = 0; // ^LL, 0: as long as its content
     int m_copies = 1;
@@ -72,6 +77,8 @@ private:
     std::string m_fieldData;
     bool m_hasFieldData = false;
     std::vector<Graphic> m_graphics;
+    // ~DG graphics by name ("R:CUPS.GRF"), bounded like a label's.
+    std::vector<std::pair<std::string, Graphic>> m_stored;
     std::vector<Symbol> m_symbols;
     std::vector<Box> m_boxes;
     std::size_t m_kept = 0; // bytes held for this label, bounded

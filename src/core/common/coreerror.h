@@ -36,6 +36,8 @@ enum class CoreError {
     PrinterFault, // any other error the printer reports
     LinkBroken, // the connection broke mid-document
     NotADevice, // a printer address names a file that is not a character device
+    NoPermission, // the printer's device may not be opened by this user
+    NoSerialPermission, // the same for a serial port
     // Print jobs and the print journal.
     JournalUnreadable,
     JournalTooLarge, // only the journal's end was read

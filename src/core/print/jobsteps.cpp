@@ -262,6 +262,8 @@ std::string outputFailureReason(const Error& error)
     case CoreError::PrinterFault:
     case CoreError::LinkBroken:
     case CoreError::NotADevice:
+    case CoreError::NoPermission:
+    case CoreError::NoSerialPermission:
         return " " + outputFaultText(*code, error.where);
     case CoreError::TooManyPages:
         return " " + outputFaultText(*code);

@@ -1,114 +1,18 @@
 #include "core/print/rawsession.h"
 
 #include "core/common/coreerror.h"
+#include "core/print/rawanswer.h"
+#include "core/print/rawlanguage.h"
 
-#include <chrono>
 #include <optional>
 
 namespace tarnvel::print {
-
-namespace {
-
-    using SteadyClock = std::chrono::steady_clock;
-
-    int msLeft(SteadyClock::time_point deadline)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-        return left > 0 ? static_cast<int>(left) : 0;
-    }
-
-    // Reads until `enough` says the answer is whole or the wait is over.
-    template<typename Enough>
-    Result<std::string> readAnswer(RawLink& link, int waitMs, Enough enough)
-    {
-        const auto deadline = SteadyClock::now() + std::chrono::milliseconds(waitMs);
-        std::string answer;
-        while (!enough(answer)) {
-            const int left = msLeft(deadline);
-            if (left <= 0)
-                break;
-            Result<std::string> got = link.read(left);
-            if (!got)
-                return got.error();
-            if (got->empty())
-                break;
-            answer += *got;
-        }
-        return answer;
-    }
-
-    // The answer to a one-byte status request: its byte, or none when the printer said nothing or
-    // something that is not such an answer. ESC/POS answers carry fixed bits, and a late answer
-    // to an earlier request may come first (the last byte is this request's); a TSPL answer is
-    // exactly one byte.
-    Result<std::optional<std::uint8_t>> oneByte(RawLink& link, RawLanguage language, std::string_view request, int waitMs)
-    {
-        if (Result<void> sent = link.write(request); !sent)
-            return sent.error();
-        Result<std::string> answer = readAnswer(link, waitMs, [](const std::string& a) { return !a.empty(); });
-        if (!answer)
-            return answer.error();
-        const std::string& bytes = *answer;
-        if (bytes.empty())
-            return std::optional<std::uint8_t>();
-        if (language == RawLanguage::EscPos) {
-            for (const char c : bytes)
-                if (!isEscposStatusByte(static_cast<std::uint8_t>(c)))
-                    return std::optional<std::uint8_t>();
-        } else if (bytes.size() != 1) {
-            return std::optional<std::uint8_t>();
-        }
-        return std::optional<std::uint8_t>(static_cast<std::uint8_t>(bytes.back()));
-    }
-
-} // namespace
 
 Result<RawStatus> queryStatus(RawLink& link, RawLanguage language, int waitMs)
 {
     if (!link.answers())
         return RawStatus {};
-    switch (language) {
-    case RawLanguage::EscPos: {
-        std::uint8_t bytes[3] = { 0x12, 0x12, 0x12 };
-        const char requests[3] = { 1, 2, 4 };
-        for (int i = 0; i < 3; ++i) {
-            Result<std::optional<std::uint8_t>> b
-                = oneByte(link, language, std::string { '\x10', '\x04', requests[i] }, waitMs);
-            if (!b)
-                return b.error();
-            if (!*b) {
-                if (i == 0)
-                    return RawStatus {};
-                continue; // a printer that answers only some requests: the others count as fine
-            }
-            bytes[i] = **b;
-        }
-        return RawStatus { escposCondition(bytes[0], bytes[1], bytes[2]) };
-    }
-    case RawLanguage::Tspl: {
-        Result<std::optional<std::uint8_t>> b = oneByte(link, language, "\x1b!?", waitMs);
-        if (!b)
-            return b.error();
-        return *b ? RawStatus { tsplCondition(**b) } : RawStatus {};
-    }
-    case RawLanguage::Zpl: {
-        if (Result<void> sent = link.write("~HS"); !sent)
-            return sent.error();
-        std::optional<PrinterCondition> condition;
-        Result<std::string> answer = readAnswer(link, waitMs, [&](const std::string& a) {
-            // All three lines, or at least the two that say anything, when the wait ends.
-            std::size_t etx = 0;
-            for (const char c : a)
-                etx += c == '\x03';
-            condition = zplCondition(a);
-            return etx >= 3;
-        });
-        if (!answer)
-            return answer.error();
-        return condition ? RawStatus { *condition } : RawStatus {};
-    }
-    }
-    return RawStatus {};
+    return rawLanguage(language).queryStatus(link, waitMs);
 }
 
 RawSession::RawSession(RawLink& link, const PrinterAddress& address, unsigned processId, int statusWaitMs,
@@ -130,7 +34,7 @@ Error RawSession::withAddress(Error error) const
 Result<void> RawSession::begin()
 {
     using Status = RawPrinterTraits::Status;
-    if (!m_link.answers() || (m_traits && m_traits->status == Status::Silent))
+    if (!m_link.answers() || !m_address.askStatus || (m_traits && m_traits->status == Status::Silent))
         return {};
     Result<RawStatus> status = queryStatus(m_link, m_address.language, m_statusWaitMs);
     if (!status)
@@ -169,7 +73,7 @@ Result<bool> RawSession::awaitProcessId()
     const std::string answer = processIdAnswer(m_processId);
     if (Result<void> sent = m_link.write(processIdRequest(m_processId)); !sent)
         return sent.error();
-    Result<std::string> got = readAnswer(m_link, m_address.pidWaitMs,
+    Result<std::string> got = rawanswer::readUntil(m_link, m_address.pidWaitMs,
         [&](const std::string& a) { return a.find(answer) != std::string::npos; });
     if (!got)
         return got.error();
@@ -195,7 +99,7 @@ Result<void> RawSession::finish()
     if (m_link.answers())
         tell();
     const bool skipProcessId = m_traits && m_traits->processIdUnanswered;
-    if (m_answers && m_address.language == RawLanguage::EscPos && m_address.pidWaitMs > 0 && !skipProcessId) {
+    if (m_answers && rawLanguage(m_address.language).processId && m_address.pidWaitMs > 0 && !skipProcessId) {
         m_askedProcessId = true;
         Result<bool> confirmed = awaitProcessId();
         if (!confirmed)

@@ -90,6 +90,13 @@ Settings fromValues(const ValueLookup& lookup)
             s.cupswait = static_cast<int>(std::clamp<long long>(*seconds, MinCupswait, MaxCupswait));
     }
     s.alert = readBool(option("alert"), false);
+    if (const auto mark = option("reprintmark")) {
+        const auto value = parseIniInteger(*mark);
+        if (value && *value >= ReprintMarkNever && *value <= ReprintMarkAll)
+            s.reprintMark = static_cast<int>(*value);
+        else if (value) // a number out of range; one that is none was noted by option()
+            s.unusable.push_back("reprintmark=" + *mark);
+    }
     const auto pipelineRaw = option("pipeline");
     const auto pipeline = pipelineRaw ? parseIniInteger(*pipelineRaw) : std::nullopt;
     s.pipeline = static_cast<int>(std::clamp<long long>(pipeline.value_or(DefaultPipeline), 1, MaxPipeline));

@@ -25,6 +25,9 @@ inline constexpr int MaxHistoryMb = 100000;
 inline constexpr int DefaultHistoryKeepFreeMb = 64;
 inline constexpr int MaxHistoryKeepFreeMb = 100000;
 inline constexpr int DefaultCupswait = 120; // seconds a job the spooler took is followed
+inline constexpr int ReprintMarkNever = 0;
+inline constexpr int ReprintMarkReceipts = 1;
+inline constexpr int ReprintMarkAll = 2;
 inline constexpr int MinCupswait = 5;
 inline constexpr int MaxCupswait = 3600;
 inline constexpr int DefaultPipeline = 6; // requests of one document under way at once
@@ -64,6 +67,10 @@ struct Settings {
     // to a later check ("cupswait", edited by hand, clamped to MinCupswait..MaxCupswait).
     int cupswait = DefaultCupswait;
     bool alert = false; // "alert": a sound with the notification of a printer that holds jobs
+    // "reprintmark", edited by hand: a reprint carries the "重打" line above its document; 0
+    // never, 1 receipts (a roll, or a receipt printer spoken to directly), 2 every document.
+    // Anything else gives way to the default.
+    int reprintMark = ReprintMarkReceipts;
     // The most requests of one document under way at once, 1..MaxPipeline (1: one after
     // another, as each answer is read); edited by hand only.
     int pipeline = DefaultPipeline;

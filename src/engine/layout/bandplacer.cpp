@@ -244,6 +244,7 @@ void BandPlacer::placeBarcode(const CompiledObject& object, const std::string& d
     for (const BarcodeShape::Bar& bar : shape->bars) {
         out.push_back(rectPrimitive(left + bar.x * sx, top + bar.y * sy, bar.width * sx, bar.height * sy, object.textColor, 0, 0));
         out.back().ref = mark;
+        out.back().onDots = m_dotsPerMm > 0;
     }
     if (o.showText) {
         const double width = m_breaker.width(shape->text, font, object.font);

@@ -45,6 +45,7 @@ public:
         m_columnWidth = (m_pageWidth - m_page.margins.left - m_page.margins.right - m_page.columnGapMm * (columns - 1)) / columns;
         m_out.fonts = report.fonts;
         m_out.printer = m_page.printer;
+        m_out.dotsPerMm = barcodeDotsPerMm;
         m_out.copies = m_page.copies;
         m_out.laidOut = now;
         m_out.offsetXMm = m_page.offsetXMm;

@@ -20,6 +20,7 @@ struct Primitive {
     Kind kind = Kind::Text;
     std::uint8_t rotation = 0;  // Text: quarter turns counter-clockwise
     bool keepAspect = true;     // Image
+    bool onDots = false;        // Rect: a barcode's bar laid on the output's whole dots
     std::uint16_t font = 0;     // Text: index into PreparedReport::fonts
     std::uint32_t color = 0;    // Text, Line, Rect stroke: 0xAARRGGBB; alpha 0 = none
     std::uint32_t fill = 0;     // Rect fill
@@ -59,6 +60,7 @@ struct PreparedReport {
     std::vector<std::vector<std::uint8_t>> images;
     std::vector<BarcodeMark> barcodes;
     std::string printer = "Default";
+    double dotsPerMm = 0; // the output's dots the barcodes were laid on; 0: laid out for no device
     int copies = 1;
     double offsetXMm = 0;
     double offsetYMm = 0;

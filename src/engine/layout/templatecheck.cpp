@@ -1,5 +1,6 @@
 #include "engine/layout/templatecheck.h"
 
+#include "core/print/printeraddress.h"
 #include "engine/common/errorwords.h"
 #include "engine/expressions/expression.h"
 #include "engine/expressions/syntaxcheck.h"
@@ -140,6 +141,15 @@ public:
         m_paperWidth = landscape ? page.heightMm : page.widthMm;
         m_paperHeight = landscape ? page.widthMm : page.heightMm;
         m_printableWidth = m_paperWidth - page.margins.left - page.margins.right;
+        // A raw printer prints only what lies under its head, which on a roll is narrower than
+        // the paper less the margins (a 58 mm roll: 48 mm).
+        m_head = print::printHeadOf(page.printer, m_paperWidth);
+        if (m_head) {
+            const double left = std::max(page.margins.left, m_head->leftMm);
+            const double right = std::min(m_paperWidth - page.margins.right, m_head->rightMm());
+            m_areaLeft = left - page.margins.left;
+            m_printableWidth = right - left;
+        }
         m_printableHeight = m_paperHeight - page.margins.top - page.margins.bottom;
         const int columns = std::max(1, page.columns);
         m_columnWidth = (m_printableWidth - page.columnGapMm * (columns - 1)) / columns;
@@ -205,12 +215,16 @@ private:
         const double left = m_report.page.margins.left + m_report.page.offsetXMm + o.x;
         const double right = left + o.width;
         const bool columns = band.kind == BandKind::MasterData && m_report.page.columns > 1;
-        const double area = columns ? m_columnWidth : m_printableWidth;
+        const double area = columns ? m_columnWidth : m_areaLeft + m_printableWidth;
         if (left < -Epsilon || right > m_paperWidth + Epsilon) {
             add(CheckSeverity::Error, CheckIssue::OutsidePaper, o.id, where,
                 "超出纸张：左 " + number(o.x) + "、宽 " + number(o.width) + " 毫米，纸张可打印宽度只有 "
                     + number(m_printableWidth) + " 毫米，超出的部分打印不出来");
-        } else if (o.x < -Epsilon || o.x + o.width > area + Epsilon) {
+        } else if (m_head && o.width > Epsilon && (left < m_head->leftMm - Epsilon || right > m_head->rightMm() + Epsilon)) {
+            add(CheckSeverity::Error, CheckIssue::OutsidePaper, o.id, where,
+                "超出打印机的打印宽度：左 " + number(o.x) + "、宽 " + number(o.width) + " 毫米，打印机只印 "
+                    + number(m_head->widthMm) + " 毫米（" + std::to_string(m_head->dots) + " 点），超出的部分打印不出来");
+        } else if (o.x < m_areaLeft - Epsilon || o.x + o.width > area + Epsilon) {
             add(CheckSeverity::Warning, CheckIssue::InMargin, o.id, where,
                 std::string(columns ? "伸入下一栏" : "伸入页边距") + "：右边到 " + number(o.x + o.width) + " 毫米，"
                     + (columns ? "栏宽 " : "可打印宽度 ") + number(area) + " 毫米");
@@ -462,6 +476,8 @@ private:
     double m_paperWidth = 0;
     double m_paperHeight = 0;
     double m_printableWidth = 0;
+    double m_areaLeft = 0; // where the printable width begins, in band millimetres
+    std::optional<print::PrintHead> m_head;
     double m_printableHeight = 0;
     double m_columnWidth = 0;
     int m_expressionFaults = 0;

@@ -226,6 +226,16 @@ void DrawListBuilder::build(std::size_t index, double offsetXMm, double offsetYM
                 op.y = y;
                 op.w = p.w;
                 op.h = p.h;
+                // A bar on whole dots is drawn a quarter dot inside either edge, so that it
+                // covers exactly its dots both where a dot is painted once any part of it is
+                // covered (Ghostscript, behind most CUPS drivers) and where its centre must be
+                // (Poppler, Qt): on the edge itself the first rule paints the dots on either side
+                // and every bar comes out two dots too wide.
+                if (p.onDots && m_report.dotsPerMm > 0 && p.w * m_report.dotsPerMm > 0.75) {
+                    const double quarter = 0.25 / m_report.dotsPerMm;
+                    op.x += quarter;
+                    op.w -= 2 * quarter;
+                }
             }
             if (framesRect(p)) {
                 DrawOp& op = out.ops.emplace_back();

@@ -417,6 +417,51 @@ TEST(ServiceCliHistory, ListsWhatWasPrintedAndReprintsItToPdf)
     }
 }
 
+// A reprint of a receipt carries the line "重打" that the first printout has not, and none with
+// "reprintmark=0"; a document that is no receipt reprints as it was (the test above).
+TEST(ServiceCliHistory, AReprintedReceiptSaysSoUnlessTheSettingSaysNot)
+{
+    testsupport::SandboxFixture cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.error();
+    LoggedInStation station(cloud);
+    const QString receipt = QDir(station.folder()).filePath(QStringLiteral("prt_1201.fr5"));
+    QFile::remove(receipt);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARNVEL_TEMPLATES_DIR "/prt_1201.fr5"), receipt));
+    const auto job = cloud.enqueue(sandbox::JobRequest { .progid = 1201 });
+    ASSERT_TRUE(job.ok());
+    const auto ran = station.run(station.runArgs(true));
+    ASSERT_EQ(ran.exitCode, 0) << ran.out << ran.err;
+    ASSERT_EQ(station.pdfCount(), 1);
+    const QString first = QDir(station.pdfs()).filePath(QDir(station.pdfs()).entryList({ QStringLiteral("*.pdf") })[0]);
+    EXPECT_EQ(pdfText(first).find("重打"), std::string::npos);
+
+    const auto reprintTo = [&](const QString& name) {
+        const QString file = QDir(station.folder()).filePath(name);
+        const auto reprinted = station.run({ QStringLiteral("reprint"), QString::fromStdString(job->noteno),
+            QStringLiteral("--pdf"), file, QStringLiteral("--dir"), station.folder() });
+        EXPECT_EQ(reprinted.exitCode, 0) << reprinted.out << reprinted.err;
+        return pdfText(file);
+    };
+    const std::string marked = reprintTo(QStringLiteral("marked.pdf"));
+    EXPECT_NE(marked.find("重打"), std::string::npos) << marked;
+
+    // Edited by hand under [option].
+    const QString ini = QDir(station.folder()).filePath(QStringLiteral("telvarix.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const qsizetype section = text.indexOf("[option]");
+    ASSERT_GE(section, 0) << text.toStdString();
+    text.insert(text.indexOf('\n', section) + 1, "reprintmark=0\n");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    const std::string plain = reprintTo(QStringLiteral("plain.pdf"));
+    EXPECT_EQ(plain.find("重打"), std::string::npos) << plain;
+    EXPECT_EQ(plain, pdfText(first));
+}
+
 // Catches a damaged history that stops printing, or after which nothing more is recorded.
 TEST(ServiceCliHistory, ADamagedHistoryNeverStopsPrinting)
 {

@@ -17,6 +17,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace tarnvel;
@@ -192,6 +194,66 @@ TEST_F(RawPrintersEndToEnd, LabelBarcodesReachBothLabelPrinters)
         for (const std::string& code : expectedSet)
             EXPECT_TRUE(found.count(code)) << code << " is on no label";
     }
+}
+
+// Hang tags through CUPS's own 203 dpi ZPL driver (a socket queue made for the test, in front
+// of the simulated ZPL printer): the driver rasterises the PDF and sends the label as a stored
+// graphic; every barcode on it still scans, because its modules reached the queue as whole dots
+// at the queue's resolution.
+TEST_F(RawPrintersEndToEnd, LabelsThroughTheCupsZplDriverScan)
+{
+    const std::string queue = "tarnvel-zpl-" + std::to_string(::getpid());
+    const auto shell = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); };
+    if (shell("lpinfo -m | grep -q 'drv:///sample.drv/zebra.ppd'") != 0)
+        GTEST_SKIP() << "no CUPS with its sample ZPL driver here";
+    ASSERT_EQ(shell("lpadmin -p " + queue + " -v socket://127.0.0.1:" + std::to_string(printer(Protocol::Zpl).port())
+                  + " -m drv:///sample.drv/zebra.ppd -o PageSize=Custom.40x60mm -E"),
+        0);
+    struct Removed {
+        std::string queue;
+        ~Removed() { std::system(("lpadmin -x " + queue + " >/dev/null 2>&1").c_str()); }
+    } removed { queue };
+
+    // What the labels carry, read from their PDF (a code the symbology cannot carry prints as
+    // text there and here).
+    usePrinter(1015);
+    ASSERT_TRUE(cloud.enqueue({ .progid = 1015 }).ok());
+    const QString pdfDir = station.dir.filePath(QStringLiteral("pdf"));
+    ASSERT_EQ(runOnce(pdfDir).exitCode, 0);
+    std::multiset<std::string> expected;
+    std::size_t pdfLabels = 0;
+    for (const QString& file : QDir(pdfDir).entryList({ QStringLiteral("*.pdf") }, QDir::Files)) {
+        const std::string out = (pages / "labels-pdf").string();
+        runTool("pdftoppm -r 300 -png '" + QDir(pdfDir).filePath(file).toStdString() + "' '" + out + "'");
+        for (const auto& entry : fs::directory_iterator(pages))
+            if (entry.path().filename().string().starts_with("labels-pdf")) {
+                ++pdfLabels;
+                for (const std::string& code : barcodesIn(entry.path().string()))
+                    expected.insert(code);
+            }
+    }
+    ASSERT_FALSE(expected.empty());
+
+    usePrinter(1015, queue);
+    ASSERT_TRUE(cloud.enqueue({ .progid = 1015 }).ok());
+    const auto run = runOnce();
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    // CUPS sends the job on its own time: wait for every label, bounded.
+    const auto labels = [&] {
+        std::size_t n = 0;
+        for (const sandbox::PrinterJob& job : printedJobs(Protocol::Zpl))
+            n += job.pages.size();
+        return n;
+    };
+    for (int i = 0; i < 600 && labels() < pdfLabels; ++i)
+        ::usleep(100 * 1000);
+    EXPECT_EQ(labels(), pdfLabels);
+    std::multiset<std::string> found;
+    for (const sandbox::PrinterJob& job : printedJobs(Protocol::Zpl))
+        for (const sandbox::PrintedPage& page : job.pages)
+            for (const std::string& code : barcodesIn((pages / "zpl" / page.file).string()))
+                found.insert(code);
+    EXPECT_EQ(found, expected);
 }
 
 // Out of paper: the job fails with its reason and stays queued; once the paper is in, the next

@@ -20,7 +20,8 @@ inline int le16(const std::string& b, std::size_t at)
     return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
 }
 
-// ESC/POS: bands of GS v 0 that follow each other make one page, which a cut ends.
+// ESC/POS: bands of GS v 0 and white rows fed past (ESC J) that follow each other make one
+// page, which a cut ends.
 inline DecodedJob decodeEscPos(const std::string& b)
 {
     DecodedJob job;
@@ -38,10 +39,24 @@ inline DecodedJob decodeEscPos(const std::string& b)
                 open = true;
             }
             MonoRaster& page = job.pages.back();
+            if (page.width == 0) { // white rows came first
+                page.width = bytes * 8;
+                page.bits.resize(static_cast<std::size_t>(page.height * bytes), 0);
+            }
             page.bits.insert(page.bits.end(), b.begin() + static_cast<long>(i) + 8,
                 b.begin() + static_cast<long>(i) + 8 + bytes * rows);
             page.height += rows;
             i += 8 + static_cast<std::size_t>(bytes * rows);
+        } else if (at(0) == 0x1b && at(1) == 0x4a) {
+            job.commands.push_back("white " + std::to_string(at(2)));
+            if (!open) {
+                job.pages.push_back(MonoRaster { 0, 0, {} });
+                open = true;
+            }
+            MonoRaster& page = job.pages.back();
+            page.height += at(2);
+            page.bits.resize(page.bits.size() + static_cast<std::size_t>(at(2) * page.bytesPerRow()), 0);
+            i += 3;
         } else if (at(0) == 0x1b && at(1) == 0x64) {
             job.commands.push_back("feed " + std::to_string(at(2)));
             i += 3;

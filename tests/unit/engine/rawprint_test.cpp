@@ -4,6 +4,7 @@
 #include "engine/output/rawprint/rawcommands.h"
 #include "engine/output/rawprint/rawprinter.h"
 #include "rawdecoder.h"
+#include "tools/printersim/escposdecoder.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -51,7 +52,8 @@ Primitive blackRect(float x, float y, float w, float h)
     return p;
 }
 
-PreparedReport pages(int count, double widthMm, double heightMm, int copies = 1)
+// Pages with a 1 mm square at (`squareX`, 1 mm).
+PreparedReport pages(int count, double widthMm, double heightMm, int copies = 1, float squareX = 4)
 {
     PreparedReport report;
     report.copies = copies;
@@ -59,9 +61,17 @@ PreparedReport pages(int count, double widthMm, double heightMm, int copies = 1)
         PreparedPage page;
         page.widthMm = widthMm;
         page.heightMm = heightMm;
-        page.items.push_back(blackRect(4, 1, 1, 1));
+        page.items.push_back(blackRect(squareX, 1, 1, 1));
         report.pages.push_back(page);
     }
+    return report;
+}
+
+// One page black from top to bottom at its left edge: no row is white.
+PreparedReport tall(double widthMm, int rows)
+{
+    PreparedReport report = pages(1, widthMm, rows / Dpmm);
+    report.pages[0].items[0] = blackRect(static_cast<float>((widthMm - 72) / 2), 0, 1, static_cast<float>(rows / Dpmm));
     return report;
 }
 
@@ -106,12 +116,17 @@ TEST(RawPrint, JobsAreTheCommandSequencesThePrintersExpect)
         int pageHeight;
     };
     const Case cases[] = {
-        { "receipt: bands of at most 256 rows, feed and full cut", "escpos://h", pages(1, 80, receipt300Rows),
+        { "receipt: white rows fed past, the square's rows as dots, feed and full cut", "escpos://h",
+            pages(1, 80, receipt300Rows), { "init", "white 8", "band 72x8", "white 255", "white 29", "feed 4", "cut full" },
+            576, 300 },
+        { "dots in bands of at most 256 rows", "escpos://h", tall(80, 300),
             { "init", "band 72x256", "band 72x44", "feed 4", "cut full" }, 576, 300 },
-        { "58 mm roll, two copies cut apart, drawer once", "escpos://h?drawer=1&cut=partial", pages(1, 58, 10, 2),
-            { "init", "band 48x80", "feed 4", "cut partial", "init", "band 48x80", "feed 4", "cut partial", "drawer" }, 384, 80 },
-        { "no cut", "escpos://h?cut=none&dots=512", pages(2, 80, 5),
-            { "init", "band 64x40", "band 64x40", "feed 4" }, 512, 80 },
+        { "58 mm roll, two copies cut apart, drawer once", "escpos://h?drawer=1&cut=partial", pages(1, 58, 10, 2, 10),
+            { "init", "white 8", "band 48x8", "white 64", "feed 4", "cut partial", "init", "white 8", "band 48x8", "white 64",
+                "feed 4", "cut partial", "drawer" },
+            384, 80 },
+        { "no cut", "escpos://h?cut=none&dots=512", pages(2, 80, 5, 1, 10),
+            { "init", "white 8", "band 64x8", "white 24", "white 8", "band 64x8", "white 24", "feed 4" }, 512, 80 },
         { "TSPL labels with the settings given", "tspl://h?bline=1&density=8&speed=4", pages(2, 40, 30, 2),
             { "SIZE 40 mm,30 mm", "BLINE 2 mm,0 mm", "DIRECTION 0", "DENSITY 8", "SPEED 4", "CLS", "BITMAP 0,0,40,240,0",
                 "PRINT 1,2", "CLS", "BITMAP 0,0,40,240,0", "PRINT 1,2" },
@@ -176,6 +191,58 @@ TEST(RawPrint, PagesAreSharpAtThePrintersDots)
         ASSERT_EQ(job.pages.size(), 1u);
         EXPECT_EQ(blackDots(job.pages[0], 0, 8, 8, 16), 64);
         EXPECT_EQ(blackDots(job.pages[0], 8, 0, 576, 16), 0);
+    }
+}
+
+// Every image command prints the same dots: the simulated printer decodes each back to the
+// raster that was sent (ESC * in whole 24-row bands, so its page ends in white rows up to the
+// band's end), white rows in the middle and at the end included, on both roll widths.
+TEST(RawPrint, EveryImageCommandPrintsTheSameDots)
+{
+    for (const int width : { 384, 576 }) {
+        MonoRaster raster { width, 203, {} };
+        raster.bits.assign(static_cast<std::size_t>(raster.bytesPerRow() * raster.height), 0);
+        const auto dot = [&](int x, int y) {
+            raster.bits[static_cast<std::size_t>(y * raster.bytesPerRow() + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        };
+        for (int y = 0; y < 60; ++y) // a pattern no two rows or columns of which agree, up to the right edge
+            for (int x = 0; x < width; ++x)
+                if ((x * 7 + y * 13) % 11 < 4 || x == width - 1)
+                    dot(x, y);
+        for (int y = 120; y < 150; ++y) // after 60 white rows; then white to the end
+            dot((y * 5) % width, y);
+        for (const auto& [name, command] : { std::pair { "gsv0", print::ImageCommand::GsV0 },
+                 std::pair { "escstar", print::ImageCommand::EscStar }, std::pair { "gsl", print::ImageCommand::GsL } }) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(width));
+            printersim::EscPosDecoder decoder({ width, 203, 40000 });
+            std::vector<printersim::Event> events
+                = decoder.feed(escpos::initialise() + escpos::raster(raster, command) + escpos::feedAndCut(print::CutMode::Full));
+            const std::vector<printersim::Event> rest = decoder.finish();
+            events.insert(events.end(), rest.begin(), rest.end());
+            const printersim::PageEvent* page = nullptr;
+            for (const printersim::Event& e : events) {
+                EXPECT_FALSE(std::holds_alternative<printersim::UnknownEvent>(e))
+                    << std::get<printersim::UnknownEvent>(e).what;
+                if (const auto* p = std::get_if<printersim::PageEvent>(&e); p && !page)
+                    page = p;
+            }
+            ASSERT_TRUE(page);
+            const QImage& image = page->image;
+            ASSERT_EQ(image.width(), width);
+            // The page runs on to the feed before the cut: the raster's rows, then white.
+            ASSERT_GE(image.height(), raster.height);
+            int wrong = 0, inkAfter = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < width; ++x) {
+                    const bool black = image.pixelIndex(x, y) == 1;
+                    if (y < raster.height)
+                        wrong += black != raster.black(x, y);
+                    else
+                        inkAfter += black;
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(inkAfter, 0);
+        }
     }
 }
 

@@ -116,8 +116,15 @@ Result<std::unique_ptr<print::RawLink>> openRawLink(const print::PrinterAddress&
         break;
 #endif
     case print::RawLinkKind::Device:
+    case print::RawLinkKind::Serial:
 #ifndef _WIN32
         return rawlinks::openDevice(address, limits);
+#else
+        break;
+#endif
+    case print::RawLinkKind::Usb:
+#ifndef _WIN32
+        return rawlinks::openUsb(address, limits);
 #else
         break;
 #endif

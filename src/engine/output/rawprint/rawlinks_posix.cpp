@@ -1,14 +1,20 @@
-// Raw printer links over POSIX descriptors: TCP sockets and device files.
+// Raw printer links over POSIX descriptors: TCP sockets, device files, serial lines (termios) and
+// USB printers found through sysfs.
 
 #include "engine/output/rawprint/rawlinkplatform.h"
 
 #include "core/common/coreerror.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -16,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -203,9 +210,96 @@ Result<std::unique_ptr<RawLink>> openTcp(const print::PrinterAddress& address, c
     return offline(reason);
 }
 
+namespace {
+
+    // False when the device is no serial line.
+    bool setSerialLine(int fd, const print::PrinterAddress& address)
+    {
+        termios tty {};
+        if (::tcgetattr(fd, &tty) != 0)
+            return false;
+        serialLine(tty, address);
+        return ::tcsetattr(fd, TCSANOW, &tty) == 0;
+    }
+
+    std::string readSmallFile(const std::filesystem::path& path)
+    {
+        std::ifstream in(path);
+        std::string text;
+        std::getline(in, text);
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
+        return text;
+    }
+
+} // namespace
+
+void serialLine(termios& tty, const print::PrinterAddress& address)
+{
+    ::cfmakeraw(&tty);
+    speed_t speed = B9600;
+    switch (address.baud) {
+    case 1200: speed = B1200; break;
+    case 2400: speed = B2400; break;
+    case 4800: speed = B4800; break;
+    case 19200: speed = B19200; break;
+    case 38400: speed = B38400; break;
+    case 57600: speed = B57600; break;
+    case 115200: speed = B115200; break;
+    case 230400: speed = B230400; break;
+    default: speed = B9600; break;
+    }
+    ::cfsetispeed(&tty, speed);
+    ::cfsetospeed(&tty, speed);
+    tty.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+    tty.c_cflag |= CS8 | CLOCAL | CREAD;
+    if (address.parity != print::Parity::None)
+        tty.c_cflag |= PARENB | (address.parity == print::Parity::Odd ? PARODD : 0);
+    tty.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (address.flow == print::FlowControl::RtsCts)
+        tty.c_cflag |= CRTSCTS;
+    else if (address.flow == print::FlowControl::XonXoff)
+        tty.c_iflag |= IXON | IXOFF;
+    tty.c_cc[VMIN] = 0;
+    tty.c_cc[VTIME] = 0;
+}
+
+std::optional<std::string> findUsbPrinter(const std::string& sysRoot, int vendor, int product)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path classDir = fs::path(sysRoot) / "class" / "usbmisc";
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(classDir, error))
+        if (entry.path().filename().string().starts_with("lp"))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    char wantVendor[8], wantProduct[8];
+    std::snprintf(wantVendor, sizeof wantVendor, "%04x", vendor & 0xffff);
+    std::snprintf(wantProduct, sizeof wantProduct, "%04x", product & 0xffff);
+    for (const std::string& name : names) {
+        // lpN/device is the printer's USB interface; the device above it has the ids.
+        const fs::path interface = fs::canonical(classDir / name / "device", error);
+        if (error)
+            continue;
+        const fs::path device = interface.parent_path();
+        std::string v = readSmallFile(device / "idVendor"), p = readSmallFile(device / "idProduct");
+        for (char& c : v)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : p)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (v == wantVendor && p == wantProduct)
+            return "/dev/usb/" + name;
+    }
+    return std::nullopt;
+}
+
 Result<std::unique_ptr<RawLink>> openDevice(const print::PrinterAddress& address, const RawLinkLimits& limits)
 {
-    const auto notADevice = [&] { return linkError(CoreError::NotADevice, "not a character device", address); };
+    const bool serial = address.link == print::RawLinkKind::Serial;
+    const auto notADevice = [&] {
+        return linkError(CoreError::NotADevice, serial ? "not a serial port" : "not a character device", address);
+    };
     // Bidirectional where the device allows it (usblp does), so that the status can be read.
     // Without O_CREAT nothing is made where nothing was; a FIFO or a regular file opens, and is
     // refused below before anything is written to it.
@@ -221,15 +315,30 @@ Result<std::unique_ptr<RawLink>> openDevice(const print::PrinterAddress& address
         struct stat named {};
         if (::stat(address.device.c_str(), &named) == 0 && !S_ISCHR(named.st_mode))
             return notADevice();
+        // Not "offline": the printer is there, the user may not use it.
+        if (openError == EACCES || openError == EPERM)
+            return linkError(serial ? CoreError::NoSerialPermission : CoreError::NoPermission, std::strerror(openError),
+                address);
         return linkError(CoreError::PrinterOffline, std::strerror(openError), address);
     }
     // Decided on what was opened, not on the name: a link changed in between cannot slip a file in.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) || (serial && !setSerialLine(fd, address))) {
         ::close(fd);
         return notADevice();
     }
     return std::unique_ptr<RawLink>(std::make_unique<DescriptorLink>(fd, false, readable, address, limits.writeMs));
+}
+
+Result<std::unique_ptr<RawLink>> openUsb(const print::PrinterAddress& address, const RawLinkLimits& limits, const std::string& sysRoot)
+{
+    const std::optional<std::string> device = findUsbPrinter(sysRoot, address.usbVendor, address.usbProduct);
+    if (!device)
+        return linkError(CoreError::PrinterOffline, "no USB printer with this vendor and product id is plugged in", address);
+    print::PrinterAddress found = address;
+    found.device = *device;
+    found.link = print::RawLinkKind::Device;
+    return openDevice(found, limits);
 }
 
 } // namespace tarnvel::engine::rawlinks

@@ -5,6 +5,7 @@
 #include "engine/output/pagerenderer.h"
 #include "engine/output/rawprint/monoraster.h"
 #include "engine/output/rawprint/rawcommands.h"
+#include "core/print/rawlanguage.h"
 
 #include <QFont>
 #include <QImage>
@@ -25,6 +26,8 @@ namespace {
     public:
         RawJobWriter(const print::PrinterAddress& address, print::RawSession& session)
             : m_address(address)
+            , m_language(print::rawLanguage(address.language))
+            , m_commands(languageCommands(address.language))
             , m_session(session)
         {
         }
@@ -33,31 +36,21 @@ namespace {
         {
             if (!m_renderer) {
                 m_renderer = std::make_unique<PageRenderer>(report);
-                m_renderer->setSkipMarkedBarcodes(m_address.language != print::RawLanguage::EscPos);
+                m_renderer->setSkipMarkedBarcodes(m_language.nativeBarcodes);
                 m_copies = std::max(1, report.copies);
             }
             const PreparedPage& page = report.pages[index];
             const int widthDots = print::printableDots(m_address, page.widthMm);
             const MonoRaster raster = rasterPage(*m_renderer, report, index, m_address.dotsPerMm(), widthDots);
-            const std::string natives = nativeBarcodes(report, index, widthDots);
+            const std::string natives = m_language.nativeBarcodes ? nativeBarcodes(report, index, widthDots) : std::string();
             std::string bytes;
-            switch (m_address.language) {
-            case print::RawLanguage::EscPos:
-                if (m_pages == 0)
-                    bytes = escpos::initialise();
-                bytes += escpos::raster(raster);
-                if (m_copies > 1)
-                    m_copy += bytes; // repeated whole for each further copy
-                break;
-            case print::RawLanguage::Tspl:
-                if (m_pages == 0)
-                    bytes = tspl::setup(m_address, page.widthMm, page.heightMm);
-                bytes += tspl::label(raster, m_copies, natives);
-                break;
-            case print::RawLanguage::Zpl:
-                bytes = zpl::label(raster, m_copies, natives);
-                break;
-            }
+            if (m_pages == 0)
+                bytes = m_commands.jobStart(m_address, page.widthMm, page.heightMm);
+            const std::string drawn = m_commands.page(m_address, raster, m_copies, natives);
+            // A receipt's further copies repeat the document whole (a label repeats itself).
+            if (!m_language.labels && m_copies > 1)
+                m_copy += (m_pages == 0 ? bytes : std::string()) + drawn;
+            bytes += drawn;
             ++m_pages;
             return m_session.write(bytes);
         }
@@ -66,13 +59,10 @@ namespace {
         {
             if (m_pages == 0)
                 return makeError(EngineError::Print, "the report has no pages");
-            if (m_address.language != print::RawLanguage::EscPos)
-                return {};
-            std::string bytes = escpos::feedAndCut(m_address.cut);
-            for (int copy = 1; copy < m_copies; ++copy)
-                bytes += m_copy + escpos::feedAndCut(m_address.cut);
-            if (m_address.drawer)
-                bytes += escpos::drawerKick();
+            std::string bytes = m_commands.copyEnd(m_address);
+            for (int copy = 1; copy < m_copies && !m_language.labels; ++copy)
+                bytes += m_copy + m_commands.copyEnd(m_address);
+            bytes += m_commands.jobEnd(m_address);
             return m_session.write(bytes);
         }
 
@@ -81,8 +71,6 @@ namespace {
         // left out: at the bars' corner, one module a whole number of dots as laid out.
         std::string nativeBarcodes(const PreparedReport& report, std::size_t index, int widthDots) const
         {
-            if (m_address.language == print::RawLanguage::EscPos)
-                return {};
             const double dpmm = m_address.dotsPerMm();
             const RasterOrigin origin = rasterOrigin(report, index, dpmm, widthDots);
             std::vector<std::uint32_t> marks;
@@ -97,16 +85,16 @@ namespace {
                 const int y = static_cast<int>(std::lround(mark.y * dpmm + origin.y));
                 const int module = std::max(1, static_cast<int>(std::lround(mark.moduleMm * dpmm)));
                 const int height = std::max(1, static_cast<int>(std::lround(mark.h * dpmm)));
-                const bool tspl = m_address.language == print::RawLanguage::Tspl;
-                if (symbologyInfo(mark.symbology).native == SymbologyInfo::Native::QrCode)
-                    out += tspl ? tspl::qrCode(x, y, module, mark.data) : zpl::qrCode(x, y, module, mark.data);
-                else
-                    out += tspl ? tspl::barcode128(x, y, height, module, mark.data) : zpl::barcode128(x, y, height, module, mark.data);
+                out += symbologyInfo(mark.symbology).native == SymbologyInfo::Native::QrCode
+                    ? m_commands.qrCode(x, y, module, mark.data)
+                    : m_commands.barcode128(x, y, height, module, mark.data);
             }
             return out;
         }
 
         const print::PrinterAddress& m_address;
+        const print::RawLanguageInfo& m_language;
+        const LanguageCommands& m_commands;
         print::RawSession& m_session;
         std::unique_ptr<PageRenderer> m_renderer;
         int m_copies = 1;
@@ -118,8 +106,8 @@ namespace {
     // printer (ESC/POS prints the text in its own font).
     MonoRaster testLabel(const print::PrinterAddress& address)
     {
-        const double widthMm = 40;
-        const double heightMm = 15;
+        const double widthMm = TestLabelWidthMm;
+        const double heightMm = TestLabelHeightMm;
         const int width = print::printableDots(address, widthMm);
         const int height = static_cast<int>(heightMm * address.dotsPerMm());
         QImage image(width, height, QImage::Format_RGB32);
@@ -173,6 +161,23 @@ Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress&
     return PrintReceipt { address.text, 0, session.processIdUnanswered() };
 }
 
+Result<PrintReceipt> printPreparedPages(const PreparedReport& report, const std::string& printer, const std::string& jobName)
+{
+    const std::string& target = printer.empty() ? report.printer : printer;
+    if (!print::isRawPrinterAddress(target))
+        return spoolPages(report, target, jobName);
+    Result<print::PrinterAddress> address = print::parsePrinterAddress(target);
+    if (!address)
+        return address.error();
+    static unsigned previews = 0;
+    return printRaw(*address, jobName, [&report](const PageSink& sink) -> Result<void> {
+        for (std::size_t i = 0; i < report.pages.size(); ++i)
+            if (Result<void> r = sink(report, i); !r)
+                return r;
+        return {};
+    }, 9000 + (previews++ % 1000));
+}
+
 Result<print::RawStatus> rawPrinterStatus(const print::PrinterAddress& address, const RawLinkLimits& limits)
 {
     if (address.link == print::RawLinkKind::CupsQueue)
@@ -197,18 +202,9 @@ Result<print::RawStatus> rawTestPrint(const print::PrinterAddress& address, cons
     print::RawSession session(**link, address, 9999);
     if (Result<void> ready = session.begin(); !ready)
         return ready.error();
-    std::string bytes;
-    switch (address.language) {
-    case print::RawLanguage::EscPos:
-        bytes = escpos::testPage(TestLine, address.cut);
-        break;
-    case print::RawLanguage::Tspl:
-        bytes = tspl::setup(address, 40, 15) + tspl::label(testLabel(address), 1);
-        break;
-    case print::RawLanguage::Zpl:
-        bytes = zpl::label(testLabel(address), 1);
-        break;
-    }
+    const std::string bytes = languageCommands(address.language)
+                                  .testPage(address, TestLine,
+                                      print::rawLanguage(address.language).labels ? testLabel(address) : MonoRaster {});
     if (Result<void> sent = session.write(bytes); !sent)
         return sent.error();
     if (Result<void> finished = session.finish(); !finished)

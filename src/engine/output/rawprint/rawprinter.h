@@ -29,6 +29,10 @@ Result<PrintReceipt> printRaw(print::RawLink& link, const print::PrinterAddress&
     unsigned processId, int statusWaitMs = 1500, print::RawPrinterTraits* traits = nullptr,
     std::function<void()> taken = {});
 
+// Prepared pages on `printer` (empty: the report's own) as the service prints a job: a raw printer
+// address through its command set, any other name through the system's spooler.
+Result<PrintReceipt> printPreparedPages(const PreparedReport& report, const std::string& printer, const std::string& jobName);
+
 // The printer's status, asked over its link (NoAnswer for a spooler's raw queue, which cannot
 // tell); a printer that cannot be reached is an error (CoreError::PrinterOffline).
 Result<print::RawStatus> rawPrinterStatus(const print::PrinterAddress& address, const RawLinkLimits& limits = {});

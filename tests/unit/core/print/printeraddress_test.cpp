@@ -68,6 +68,34 @@ TEST(PrinterAddress, ReadsEveryFormAndSetting)
         a.device = "/dev/usb/lp1";
         cases.push_back({ "tspl:/dev/usb/lp1?dpi=203&", a });
     }
+    {
+        PrinterAddress a;
+        a.link = RawLinkKind::Serial;
+        a.device = "/dev/ttyUSB0";
+        a.baud = 115200;
+        a.parity = Parity::Even;
+        a.flow = FlowControl::RtsCts;
+        cases.push_back({ "escpos:/dev/ttyUSB0?baud=115200&parity=even&flow=rtscts", a });
+        a.device = "/dev/rfcomm0";
+        a.baud = 9600;
+        a.parity = Parity::None;
+        a.flow = FlowControl::XonXoff;
+        cases.push_back({ "escpos:/dev/rfcomm0?flow=xonxoff", a });
+        a.device = "/dev/printer-serial"; // another name: serial because line settings are given
+        a.flow = FlowControl::None;
+        cases.push_back({ "escpos:/dev/printer-serial?baud=9600", a });
+    }
+    {
+        PrinterAddress a;
+        a.link = RawLinkKind::Usb;
+        a.usbVendor = 0x04b8;
+        a.usbProduct = 0x0202;
+        a.image = ImageCommand::EscStar;
+        a.codePage = 255;
+        a.askStatus = false;
+        a.drawerPin = 5;
+        cases.push_back({ "escpos+usb://04B8:0202?image=escstar&codepage=255&status=0&drawerpin=5", a });
+    }
     for (Case& c : cases) {
         SCOPED_TRACE(c.text);
         c.expected.text = c.text;
@@ -108,6 +136,13 @@ TEST(PrinterAddress, RefusesBadAddressesSayingWhy)
         { "escpos://h?pidwait=-1", "pidwait must be" },
         { "escpos://h?colour=red", "unknown setting colour" },
         { "escpos://h?dots", "setting without a value" },
+        { "escpos://h?image=bmp", "image must be gsv0, escstar or gsl" },
+        { "escpos://h?profile=nosuch", "unknown printer profile nosuch" },
+        { "tspl://h?profile=generic80", "unknown printer profile generic80" },
+        { "escpos:/dev/ttyS0?baud=9601", "baud must be one of" },
+        { "escpos:/dev/ttyS0?parity=mark", "parity must be none, even or odd" },
+        { "escpos+usb://04b8", "+usb://VENDOR:PRODUCT" },
+        { "escpos+usb://04b8:02g2", "+usb://VENDOR:PRODUCT" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -141,6 +176,69 @@ TEST(PrinterAddress, PrintableWidthFromRollOrAddress)
     EXPECT_EQ(printableDots(label, 40), 320);
     label.dpi = 300;
     EXPECT_EQ(printableDots(label, 40), 472);
+}
+
+// A profile's fields are the defaults of an address that names it, wherever profile= stands;
+// a setting written in the address overrides a field, and writing the address back keeps only
+// the overrides, so that it reads back the same.
+TEST(PrinterAddress, ProfileFieldsAreDefaultsThatSettingsOverride)
+{
+    const Result<PrinterAddress> plain = parsePrinterAddress("escpos://h?profile=sprt-58");
+    ASSERT_TRUE(plain) << plain.error().text();
+    EXPECT_EQ(plain->dots, 384);
+    EXPECT_EQ(plain->image, ImageCommand::EscStar);
+    EXPECT_EQ(plain->cut, CutMode::None);
+    EXPECT_FALSE(plain->askStatus);
+    EXPECT_EQ(plain->pidWaitMs, 0);
+
+    // Overrides before and after the profile: the address wins either way.
+    for (const char* text : { "escpos://h?image=gsv0&profile=sprt-58&cut=partial&status=1",
+             "escpos://h?profile=SPRT-58&image=gsv0&cut=partial&status=1" }) {
+        SCOPED_TRACE(text);
+        const Result<PrinterAddress> a = parsePrinterAddress(text);
+        ASSERT_TRUE(a) << a.error().text();
+        EXPECT_EQ(a->image, ImageCommand::GsV0);
+        EXPECT_EQ(a->cut, CutMode::Partial);
+        EXPECT_TRUE(a->askStatus);
+        EXPECT_EQ(a->dots, 384); // from the profile
+        const std::string written = formatPrinterAddress(*a);
+        EXPECT_EQ(written, "escpos://h?profile=sprt-58&cut=partial&image=gsv0&status=1");
+        Result<PrinterAddress> again = parsePrinterAddress(written);
+        ASSERT_TRUE(again);
+        again->text = a->text;
+        EXPECT_EQ(*again, *a);
+    }
+    // A field set back to the plain default is still an override of the profile's.
+    const Result<PrinterAddress> full = parsePrinterAddress("escpos://h?profile=sprt-58&cut=full");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(formatPrinterAddress(*full), "escpos://h?profile=sprt-58&cut=full");
+}
+
+// The head of a raw printer on its roll: the paper centred on the head to whole dots.
+TEST(PrinterAddress, PrintHeadLiesCentredOnTheRoll)
+{
+    const double dot = 25.4 / 203;
+    const struct {
+        const char* printer;
+        double paper;
+        double leftMm;
+        int dots;
+    } cases[] = {
+        { "escpos://h", 58, 40 * dot, 384 },
+        { "escpos://h", 80, 32 * dot, 576 },
+        { "escpos://h?dots=512", 80, 64 * dot, 512 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        const std::optional<PrintHead> head = printHeadOf(c.printer, c.paper);
+        ASSERT_TRUE(head);
+        EXPECT_NEAR(head->leftMm, c.leftMm, 1e-9);
+        EXPECT_EQ(head->dots, c.dots);
+        EXPECT_NEAR(head->widthMm, c.dots * dot, 1e-9);
+    }
+    EXPECT_FALSE(printHeadOf("Default", 58));
+    EXPECT_FALSE(printHeadOf("tspl://h", 43.3)); // the label is the raster: its edge is no fault
+    EXPECT_FALSE(printHeadOf("escpos://", 58)); // does not read: no head to go by
 }
 
 } // namespace

@@ -152,6 +152,29 @@ TEST(Settings, CupsWaitIsClampedAndTheAlertIsOff)
     }
 }
 
+// Catches a reprint mark that cannot be turned off or on for every document, and a value out of
+// its range taken silently.
+TEST(Settings, TheReprintMarkIsForReceiptsUnlessSet)
+{
+    const struct {
+        const char* text;
+        int mark;
+        std::vector<std::string> unusable;
+    } cases[] = {
+        { "", ReprintMarkReceipts, {} },
+        { "[option]\nreprintmark=0\n", ReprintMarkNever, {} },
+        { "[option]\nreprintmark=2\n", ReprintMarkAll, {} },
+        { "[option]\nreprintmark=3\n", ReprintMarkReceipts, { "reprintmark=3" } },
+        { "[option]\nreprintmark=on\n", ReprintMarkReceipts, { "reprintmark=on" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Settings s = fromText(c.text);
+        EXPECT_EQ(s.reprintMark, c.mark);
+        EXPECT_EQ(s.unusable, c.unusable);
+    }
+}
+
 // Catches "kjqd" read from the wrong section and keys of one section leaking into another.
 TEST(Settings, AutostartLivesInTheWindowSection)
 {
