@@ -196,7 +196,7 @@ HistoryDialog::HistoryDialog(const QString& programFolder, LogLine log, engine::
     layout->addWidget(statusLabel);
     layout->addLayout(actions);
 
-    const std::filesystem::path folder = programFolder.toStdString();
+    const std::filesystem::path folder(programFolder.toStdU16String());
     if (std::filesystem::exists(station::HistoryStore::pathIn(folder))) {
         auto store = station::HistoryStore::openExisting(folder, m_clock, m_log);
         if (store) {

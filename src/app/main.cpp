@@ -1,8 +1,11 @@
 #include "app/mainwindow.h"
+#include "app/servicethread.h"
+#include "app/sessionend.h"
 #include "app/startup.h"
 #include "platform/programfolder.h"
 #include "platform/qttranslations.h"
 #include "platform/singleinstance.h"
+#include "platform/upgrade/upgrader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +25,8 @@ int main(int argc, char* argv[])
     tarnvel::platform::SingleInstance instance(title);
     if (!tarnvel::app::claimSingleInstance(instance, title))
         return 0;
+    // The program an upgrade replaced while it ran, now that it no longer does.
+    tarnvel::upgrade::removeRetiredBackups(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 
     // Beside the executable for a portable folder; the user's data folder for an installed package,
     // whose shipped templates are brought there at every start.
@@ -35,6 +40,11 @@ int main(int argc, char* argv[])
     tarnvel::app::TFormtelvarif window(std::move(setup));
     QObject::connect(&window, &tarnvel::app::TFormtelvarif::programEnded, &application, &QCoreApplication::quit);
     tarnvel::app::showOnSecondStart(instance, window);
+    // Log off and shut down end the program as "退出" does, the job in hand given up to 2 s.
+    const auto sessionEnd = tarnvel::app::sessionEndFilter([&window] { window.closeProgram(); },
+        [&window](int ms) { return window.service()->wait(ms); });
+    if (sessionEnd)
+        application.installNativeEventFilter(sessionEnd.get());
     window.show();
     const int code = QApplication::exec();
     if (window.restartRequested()) {

@@ -17,6 +17,7 @@
 #include "core/api/reading.h"
 #include "core/common/clock.h"
 #include "core/common/jsonnesting.h"
+#include "core/common/pathtext.h"
 #include "core/common/visibletext.h"
 #include "core/settings/inidocument.h"
 #include "core/settings/settings.h"
@@ -60,7 +61,7 @@ std::optional<std::string> parseArguments(CommandArgs args, CallArguments& out)
         } else if (arg == "--dir") {
             if (i + 1 >= args.size())
                 return "--dir 后面缺少文件夹";
-            out.folder = std::filesystem::path(args[++i]);
+            out.folder = pathOfUtf8(args[++i]);
         } else if (arg.size() > 1 && arg.starts_with("--")) {
             return "未知的参数 " + arg;
         } else {
@@ -144,7 +145,7 @@ int runCall(const CommandContext& context, CommandArgs args)
     if (call.payload == "-")
         call.payload = readPayload(std::cin);
 
-    const auto deploy = api::DeployConfig::load(deployFile(folder).string());
+    const auto deploy = api::DeployConfig::load(utf8OfPath(deployFile(folder)));
     if (!deploy) {
         context.err << "telvarix-cli call: " << visibleText(deploy.error().text()) << "\n";
         return ExitFailed;

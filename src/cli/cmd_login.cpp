@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
+#include "core/common/pathtext.h"
 #include "core/common/visibletext.h"
 #include "core/settings/settings.h"
 
@@ -71,7 +72,7 @@ std::optional<std::string> parseArguments(CommandArgs args, LoginArguments& out)
             else if (arg == "--port")
                 out.port = *v;
             else
-                out.folder = std::filesystem::path(*v);
+                out.folder = pathOfUtf8(*v);
         } else {
             return "未知的参数 " + arg;
         }

@@ -2,24 +2,26 @@
 //
 // The print service without a desktop: connects with the stored settings (telvarix-cli login
 // stores them) and checks the queue of the stored print port at the stored interval, writing
-// the activity log to standard output. SIGINT and SIGTERM let the job in hand finish and end
-// the program cleanly. A login that fails for want of the network is tried again at the check
-// interval. --once makes one login and one check; it exits 0 when every job of the check was
+// the activity log to standard output. SIGINT and SIGTERM (on Windows Ctrl+C, the console
+// closing, log off and shut down) let the job in hand finish and end the program cleanly. A
+// login that fails for want of the network is tried again at the check interval. --once makes
+// one login and one check; it exits 0 when every job of the check was
 // printed and acknowledged (or the queue was empty), 1 when the login or the check failed, 3 when
 // the check ran but a job stayed in the queue (not printed, or printed and not acknowledged).
 // --check-at-start makes the first check right after the login instead of one interval later.
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/runoutput.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
+#include "core/common/pathtext.h"
 #include "core/common/visibletext.h"
 #include "station/station.h"
 
 #include <QGuiApplication>
 
 #include <atomic>
-#include <csignal>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -31,11 +33,6 @@ namespace {
 
 std::atomic<bool> stopRequested { false };
 static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onStopSignal(int)
-{
-    stopRequested.store(true);
-}
 
 struct RunArguments {
     bool once = false;
@@ -55,7 +52,7 @@ std::optional<std::string> parseArguments(CommandArgs args, RunArguments& out)
         } else if (arg == "--pdf-dir" || arg == "--dir") {
             if (i + 1 >= args.size())
                 return arg + " 后面缺少文件夹";
-            (arg == "--dir" ? out.folder : out.pdfFolder) = std::filesystem::path(args[++i]);
+            (arg == "--dir" ? out.folder : out.pdfFolder) = pathOfUtf8(args[++i]);
         } else {
             return "未知的参数 " + arg;
         }
@@ -110,8 +107,10 @@ int runRun(const CommandContext& context, CommandArgs args)
     }
 
     stopRequested.store(false);
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    stopOnRequest(stopRequested);
+    struct Stopped {
+        ~Stopped() { stoppedCleanly(); }
+    } stopped;
 
     TimestampLog log(context.out, s.clock);
     SettingsWriter writer(*s.settingsFile, context.err);
@@ -124,7 +123,7 @@ int runRun(const CommandContext& context, CommandArgs args)
         .sleeper = s.sleeper,
         .log = log,
         .events = events,
-        .programFolder = folder.string(),
+        .programFolder = utf8OfPath(folder),
         // Preview needs the desktop: the runner prints instead.
         .options = [&stored] {
             return PrintOptions { stored.hzfs, stored.sortfs, false, stored.sizeprt, stored.barid, stored.cupswait,

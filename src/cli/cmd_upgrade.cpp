@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/programfolder.h"
 #include "core/api/deployconfig.h"
+#include "core/common/pathtext.h"
 #include "core/common/visibletext.h"
 #include "platform/upgrade/programversion.h"
 #include "platform/upgrade/upgrader.h"
@@ -59,17 +60,17 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
         if (args[i] == "--check") {
             checkOnly = true;
         } else if (args[i] == "--dir" && i + 1 < args.size()) {
-            folder = args[++i];
+            folder = pathOfUtf8(args[++i]);
         } else {
             return usageError(context, "upgrade", "未知的参数或缺少值 " + args[i]);
         }
     }
 
-    const QString executables = QString::fromStdWString(executableFolder().wstring());
+    const QString executables = QString::fromStdU16String(executableFolder().u16string());
     if (platform::locateProgramFolder(executables).installed)
         return refused(context, upgrade::Failure { upgrade::FailureKind::ManagedBySystem, executables.toStdString() });
 
-    const auto deploy = api::DeployConfig::load(deployFile(folder).string());
+    const auto deploy = api::DeployConfig::load(utf8OfPath(deployFile(folder)));
     if (!deploy) {
         context.err << "telvarix-cli upgrade: " << visibleText(deploy.error().text()) << "\n";
         return ExitFailed;
@@ -77,7 +78,7 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
     upgrade::UpgradeSetup setup;
     setup.hostUrl = api::upgradeAddress(*deploy);
     setup.publicKey = deploy->upgradePublicKey;
-    setup.programFolder = QString::fromStdString(std::filesystem::absolute(folder).string());
+    setup.programFolder = QString::fromStdString(utf8OfPath(std::filesystem::absolute(folder)));
     if (!setup.programFolder.endsWith(QLatin1Char('/')))
         setup.programFolder += QLatin1Char('/');
     setup.running = upgrade::Version::parse(upgrade::programVersion()).value_or(upgrade::Version {});

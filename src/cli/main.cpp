@@ -1,6 +1,7 @@
 // telvarix-cli: the print service without a desktop, and tools for support staff.
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/servicesetup.h"
 #include "platform/upgrade/programversion.h"
 
@@ -112,7 +113,8 @@ int main(int argc, char** argv)
 {
     using namespace tarnvel::cli;
     provideRuntimeFolder();
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    prepareConsole();
+    const std::vector<std::string> args = utf8Arguments(argc, argv);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printUsage(args.empty() ? std::cerr : std::cout);
         return args.empty() ? ExitUsage : ExitOk;

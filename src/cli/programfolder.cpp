@@ -15,7 +15,7 @@ namespace {
 
 QString qtPath(const std::filesystem::path& path)
 {
-    return QString::fromStdWString(path.wstring());
+    return QString::fromStdU16String(path.u16string()); // locale-free on Linux, the wide path on Windows
 }
 
 } // namespace
@@ -48,7 +48,7 @@ platform::ProgramFolder locateProgramFolder(const char* argv0, std::ostream& err
 
 std::filesystem::path programFolder(const char* argv0)
 {
-    return std::filesystem::path(locateProgramFolder(argv0, std::cerr).path.toStdWString());
+    return std::filesystem::path(locateProgramFolder(argv0, std::cerr).path.toStdU16String());
 }
 
 std::filesystem::path deployFile(const std::filesystem::path& folder)
@@ -56,7 +56,7 @@ std::filesystem::path deployFile(const std::filesystem::path& folder)
     const QString executable = qtPath(executableFolder());
     const platform::ProgramFolder chosen { qtPath(folder) + QLatin1Char('/'), executable + QLatin1Char('/'), false,
         platform::systemPlaces(executable) };
-    return std::filesystem::path(platform::deployFilePath(chosen).toStdWString());
+    return std::filesystem::path(platform::deployFilePath(chosen).toStdU16String());
 }
 
 } // namespace tarnvel::cli

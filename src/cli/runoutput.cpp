@@ -87,7 +87,7 @@ Result<void> RunOutput::print()
     if (ec)
         return makeError(CliError::PdfFolder, "cannot create the PDF folder: " + ec.message(), m_pdfFolder->string());
     const auto path = nextPdfPath();
-    auto written = m_engine.exportPdf(path.string());
+    auto written = m_engine.exportPdf(path.generic_string()); // one kind of separator on Windows too
     if (written)
         m_written.push_back(path);
     return written;

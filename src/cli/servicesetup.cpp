@@ -1,6 +1,7 @@
 #include "cli/servicesetup.h"
 
 #include "cli/programfolder.h"
+#include "core/common/pathtext.h"
 #include "core/common/visibletext.h"
 
 #include <QString>
@@ -33,12 +34,12 @@ void SettingsWriter::mysaveini(const settings::LoginKeys& keys)
 Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& folder)
 {
     auto service = std::make_unique<Service>();
-    auto deploy = api::DeployConfig::load(deployFile(folder).string());
+    auto deploy = api::DeployConfig::load(utf8OfPath(deployFile(folder)));
     if (!deploy)
         return deploy.error();
     service->deploy = std::move(*deploy);
     service->settingsFile = std::make_unique<platform::SettingsFile>(
-        platform::SettingsFile::pathIn(QString::fromStdWString(folder.wstring())), service->protector);
+        platform::SettingsFile::pathIn(QString::fromStdU16String(folder.u16string())), service->protector);
     service->settings = service->settingsFile->load();
     service->session.httphead = api::serverAddress(service->settings, service->deploy.apiHost);
     service->session.pPrintidstr = service->settings.printid;
@@ -49,6 +50,10 @@ Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& fold
 
 void selectOffscreenPlatform()
 {
+#ifdef _WIN32
+    // Windows always has its desktop's platform (and the fonts it reads), with or without a window.
+    return;
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }

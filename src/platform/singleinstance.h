@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -10,12 +9,15 @@ class QFileSystemWatcher;
 
 namespace tarnvel::platform {
 
-// One running instance per user: a lock file held for the life of the process. A lock left
-// behind by a crashed instance is taken over (the lock records the holder's process id).
+// One running instance per user. On POSIX systems a lock file held for the life of the process; a
+// lock left behind by a crashed instance is taken over (the lock records the holder's process id).
+// On Windows a named mutex of the user's session, which ends with its process, so no process id
+// reused by another program can make it look held.
 class SingleInstance {
 public:
     // `name` names the lock ("telvarix"). `folder` overrides where the lock lives (tests); empty
     // means the user's runtime folder, or the temporary folder with the user's name in the lock.
+    // On Windows the folder only tells one lock from another (the mutex's name includes it).
     explicit SingleInstance(const QString& name, QString folder = {});
     ~SingleInstance();
 
@@ -28,6 +30,7 @@ public:
     bool held() const { return m_held; }
     void release();
 
+    // The lock file, or on Windows the mutex's name.
     const QString& lockPath() const { return m_path; }
 
     // From a second start: asks the instance holding the lock to show its window, by a mark
@@ -37,8 +40,9 @@ public:
     QString showRequestPath() const;
 
 private:
+    struct Lock;
     QString m_path;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<Lock> m_lock;
     bool m_held = false;
 };
 

@@ -1,4 +1,5 @@
 #include "core/common/coreerror.h"
+#include "core/common/pathtext.h"
 #include "station/stationprinter.h"
 
 namespace tarnvel::station {
@@ -11,7 +12,7 @@ StationPrinter::StationPrinter(Setup setup)
     , m_functions(engine::reportFunctionRegistry())
     , m_engine(m_tables, m_functions, std::move(setup.preview), &setup.clock)
     , m_chosenOutput(setup.output ? setup.output(m_engine) : nullptr)
-    , m_journal(print::PrintJournal::pathIn(setup.programFolder), setup.clock)
+    , m_journal(print::PrintJournal::pathIn(pathOfUtf8(setup.programFolder)), setup.clock)
     , m_jobs(print::PrinterDeps { setup.api, m_tables, m_chosenOutput ? *m_chosenOutput : m_engine, setup.log,
           std::move(setup.options), setup.programFolder, &m_journal, &m_tally,
           setup.keepLastPrinted ? &m_lastPrinted : nullptr, nullptr, &m_historyRelay,
@@ -34,7 +35,7 @@ void StationPrinter::openJournal()
             m_log.myShowAndSCROLL("打印记录无法读取: " + loaded.error().text());
     }
     if (!m_history)
-        m_history = HistoryStore::openForService(m_programFolder, m_historyLimits, m_clock, m_jobs.asideLog());
+        m_history = HistoryStore::openForService(pathOfUtf8(m_programFolder), m_historyLimits, m_clock, m_jobs.asideLog());
 }
 
 void StationPrinter::setHistoryLimits(const HistoryLimits& limits)

@@ -17,6 +17,7 @@
 #include "tests/unit/engine/rendertools.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,6 +246,7 @@ namespace {
     // Catches the 备注 column or the page number cut off on A5, and anything else beyond it.
     TEST(DailyTasksTest, TheDeliveryNoteMovedToA5AndFitted)
     {
+        TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
         AuthorAtWork at("prt_1302.fr5");
         int lowered = 0;
         const QStringList unfitted = at.changePaperAndFit(QStringLiteral("A5"), lowered);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,7 +42,7 @@ QString captionOf(const PropertyModel& model, const std::string& key)
 
 std::string readText(const QString& path)
 {
-    std::ifstream in(path.toStdString());
+    std::ifstream in(std::filesystem::path(path.toStdU16String())); // the Chinese name whole on Windows too
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

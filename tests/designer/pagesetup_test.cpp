@@ -1,6 +1,7 @@
 #include "designer/bandediting.h"
 #include "designer/pagesetupdialog.h"
 #include "designer/rawprinterbox.h"
+#include "tests/support/notonwindows.h"
 #include "tests/support/tsplresponder.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,7 @@ namespace {
     // so in words instead of hanging the dialog.
     TEST(PageSetupDialogTest, TestPrintShowsThePrintersStatus)
     {
+        TARNVEL_NOT_ON_WINDOWS("raw printer links are not built for Windows yet");
         testsupport::TsplResponder ready('\x00'), paperOut('\x04');
         int gone;
         {

@@ -16,10 +16,13 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -123,6 +126,9 @@ TEST(PreviewFiles, TheDesignersOpenDialogStartsInTheProgramFolder)
 // service does: the receipt's bytes reach the printer's line, cut at the end.
 TEST(PreviewPrint, ThePrintGoesToTheTemplatesOwnPrinterFirst)
 {
+#ifdef _WIN32
+    TARNVEL_NOT_ON_WINDOWS("raw printer links (TCP, devices) are not built for Windows yet");
+#else
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
         GTEST_SKIP() << "no pseudo-terminals here";
@@ -172,6 +178,7 @@ TEST(PreviewPrint, ThePrintGoesToTheTemplatesOwnPrinterFirst)
     const engine::PreparedReport defaultPages = tarnvel::testing::textPages({ "默认打印机" });
     PreparedPreview plain(defaultPages);
     EXPECT_TRUE(PreviewWindow(plain).templatePrinter().isEmpty());
+#endif
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ bool waitIdle(app::TFormtelvarif& w)
 // not swapping the program in, the restart not asked for, and upgrade texts in the activity log.
 TEST(UpgradeWindow, OfferAtStartInstallsAndRestarts)
 {
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     rig.publish("5.0.0.42", "ours", "新增在线升级\n修复打印预览");
     WindowHarness h(tarnvel::testsupport::recordingStore(), stationFor(rig));

@@ -13,6 +13,7 @@
 #include "windowharness.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -105,6 +106,7 @@ TEST(WindowShellTest, TrayHintTakesTheCaptionWithoutTheTestMark)
 // after a failure, or touches the entry when the settings restore the box.
 TEST(WindowShellTest, AutostartBoxWritesTheEntryLogsAndRemembers)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads the Linux desktop-file entry back");
     auto store = tarnvel::testsupport::recordingStore([](auto& s) { s.kjqd = true; });
     WindowHarness h(store);
     TFormtelvarif& w = *h.window;

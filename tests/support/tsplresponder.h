@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <string>
@@ -17,6 +19,16 @@ namespace tarnvel::testsupport {
 // A TSPL label printer on a loopback port, as far as its status goes: answers every status
 // request (<ESC>!?) with one status byte and takes whatever else comes, for as many connections
 // as come until it is destroyed.
+#ifdef _WIN32
+// Raw printer links are not built for Windows yet: the tests that talk to this printer are
+// skipped there, and this stand-in only keeps them compiling.
+class TsplResponder {
+public:
+    explicit TsplResponder(char) { }
+    int port = 0;
+    bool printed = false;
+};
+#else
 class TsplResponder {
 public:
     explicit TsplResponder(char status)
@@ -76,5 +88,7 @@ private:
     std::atomic<bool> m_stop { false };
     std::thread m_thread;
 };
+
+#endif
 
 } // namespace tarnvel::testsupport

@@ -4,6 +4,7 @@
 #include "core/catalogue/catalogue.h"
 #include "tests/integration/sandbox_fixture.h"
 #include "tools/sandbox/business.h"
+#include "tests/support/notonwindows.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,11 @@ namespace {
             return -1;
         std::fputs(input.c_str(), pipe);
         const int status = ::pclose(pipe);
+#ifdef _WIN32
+        return status;
+#else
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     }
 
     // 1234567 fen -> "12,345.67", as the templates print amounts.
@@ -75,6 +80,7 @@ namespace {
     protected:
         void SetUp() override
         {
+            TARNVEL_NOT_ON_WINDOWS("reads the printed PDF with poppler-utils and other Linux programs");
             ASSERT_TRUE(cloud.ok()) << cloud.error();
             ASSERT_EQ(std::system("command -v pdftotext >/dev/null"), 0) << "pdftotext (poppler-utils) is missing";
             fs::create_directories(station);

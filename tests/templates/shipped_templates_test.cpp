@@ -8,6 +8,7 @@
 #include "templates/gen/templatecheck.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -135,6 +136,7 @@ namespace {
     // copies byte for byte.
     TEST(InstalledTemplates, TheBuildAndAnInstallHoldExactlyTheGeneratedTemplates)
     {
+        TARNVEL_NOT_ON_WINDOWS("runs the build machine's cmake --install, a Linux program a Windows program cannot start under Wine");
         std::set<std::string> generated;
         for (const DefaultTemplate& t : defaultTemplates())
             generated.insert(t.fileName);

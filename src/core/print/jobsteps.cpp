@@ -4,6 +4,7 @@
 #include "core/api/paging.h"
 #include "core/common/coreerror.h"
 #include "core/common/currency.h"
+#include "core/common/pathtext.h"
 #include "core/print/lastprinted.h"
 #include "core/print/printeroutages.h"
 #include "core/print/printjournal.h"
@@ -187,13 +188,13 @@ std::vector<Json> listObjects(const Json& answer, std::string_view key)
 
 std::string templatePath(const PrinterDeps& deps, const std::string& fileName)
 {
-    return (std::filesystem::path(deps.programFolder) / fileName).string();
+    return utf8OfPath(pathOfUtf8(deps.programFolder) / pathOfUtf8(fileName));
 }
 
 std::optional<JobEnd> loadTemplate(PrinterDeps& deps, const std::string& path)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(pathOfUtf8(path), ec)) {
         deps.log.myShowAndSCROLL("报表格式 " + path + " 文件未找到！");
         return JobEnd::Handled;
     }

@@ -6,6 +6,7 @@
 #include <QtGui/private/qrawfont_p.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <hb-subset.h>
 #include <hb.h>
@@ -170,6 +171,12 @@ QFontEngine::FaceId fileOf(const QRawFont& raw)
     QFontEngine::FaceId id = d && d->fontEngine ? d->fontEngine->faceId() : QFontEngine::FaceId();
     if (id.filename.startsWith(':'))
         id.filename.clear();
+#ifdef Q_OS_WIN
+    // Qt's Windows font engines name the face's family here, not a file: the face is then read
+    // through its tables and known by its family and style, like one held in memory.
+    if (!id.filename.isEmpty() && !QFileInfo(QString::fromUtf8(id.filename)).isFile())
+        id.filename.clear();
+#endif
     return id;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/upgrade/httpfetch.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -173,6 +174,33 @@ CheckResult checkForUpdate(const UpgradeSetup& setup, const std::atomic<bool>* c
     return result;
 }
 
+namespace {
+
+const QString RetiredMark = QStringLiteral(".retired-");
+
+// Moves a backup that cannot be removed out of the way, under a name no other has.
+void retire(const QString& backup)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = backup + RetiredMark + QString::number(n);
+        if (!QFileInfo::exists(aside) && QFile::rename(backup, aside))
+            return;
+    }
+}
+
+} // namespace
+
+int removeRetiredBackups(const QString& programFolder)
+{
+    int left = 0;
+    const QDir folder(programFolder);
+    const QStringList names = folder.entryList({ QStringLiteral("*.bak") + RetiredMark + QLatin1Char('*') }, QDir::Files);
+    for (const QString& name : names)
+        if (!QFile::remove(folder.filePath(name)))
+            ++left;
+    return left;
+}
+
 void removeStaged(const UpgradeSetup& setup, const UpgradeInfo& info)
 {
     for (const UpdateFile& file : info.files)
@@ -213,6 +241,7 @@ std::optional<Failure> installUpdate(const UpgradeSetup& setup, const UpgradeInf
         QString backup; // empty when the file did not exist before
     };
     std::vector<Swapped> done;
+    removeRetiredBackups(setup.programFolder);
     const auto rollBack = [&](std::string detail) {
         for (auto it = done.rbegin(); it != done.rend(); ++it) {
             QFile::remove(it->target);
@@ -233,8 +262,8 @@ std::optional<Failure> installUpdate(const UpgradeSetup& setup, const UpgradeInf
         if (current.exists() || current.isSymLink()) {
             permissions = current.permissions();
             step.backup = setup.programFolder + backupName(file.installName());
-            if (QFileInfo(step.backup).isFile())
-                QFile::remove(step.backup);
+            if (QFileInfo(step.backup).isFile() && !QFile::remove(step.backup))
+                retire(step.backup);
             if (!QFile::rename(target, step.backup))
                 return rollBack(pathText(target) + ": cannot keep it as " + pathText(step.backup));
         }

@@ -80,4 +80,10 @@ std::optional<Failure> installUpdate(const UpgradeSetup& setup, const UpgradeInf
 // Removes staged files a broken earlier attempt may have left.
 void removeStaged(const UpgradeSetup& setup, const UpgradeInfo& info);
 
+// A backup that cannot be removed because it still runs (Windows keeps a running program's file:
+// it may be renamed, not removed — a second upgrade before the restart) is moved out of the way
+// as NAME.bak.retired-<n>; such files are removed here at a later start, once nothing runs them.
+// Returns how many are left (still running).
+int removeRetiredBackups(const QString& programFolder);
+
 } // namespace tarnvel::upgrade

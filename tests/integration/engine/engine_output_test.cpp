@@ -1,5 +1,6 @@
 #include "engine/model/reportfile.h"
 #include "engine/reportengine.h"
+#include "support/notonwindows.h"
 #include "support/smalldisk.h"
 #include "unit/engine/layoutfixture.h"
 #include "unit/engine/rendertools.h"
@@ -9,6 +10,10 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+
+#ifdef _WIN32
+#define WEXITSTATUS(status) (status) // std::system gives the exit code itself
+#endif
 
 using namespace tarnvel;
 using namespace tarnvel::engine;
@@ -72,6 +77,7 @@ std::string uniqueToken(const std::string& what)
 // so the document read back here is all Chinese; Latin text is checked on the direct PDF.
 TEST(EngineOutput, PrintsThroughTheCupsQueue)
 {
+    TARNVEL_NOT_ON_WINDOWS("prints through a CUPS queue");
     ASSERT_NE(runTool("lpstat -p TarnvelPDF 2>/dev/null").find("TarnvelPDF"), std::string::npos)
         << "the CUPS queue TarnvelPDF is missing: run scripts/start-cups.sh";
     for (const char* printer : { "TarnvelPDF", "Default" }) {
@@ -99,6 +105,7 @@ TEST(EngineOutput, PrintsThroughTheCupsQueue)
 // failures (with a non-zero exit) for a missing template, bad tables or an unknown printer.
 TEST(EngineOutput, CommandLineRender)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads the printed PDF with poppler-utils and other Linux programs");
     TempFolder folder("tarnvel-cli-render");
     Report note = deliveryNote("批发销售单", "Default");
     ReportObject code = text("[A.\"单据号\"]", 100, 0, 80, 12);

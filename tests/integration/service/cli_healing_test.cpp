@@ -1,4 +1,5 @@
 #include "core/api/logincontroller.h"
+#include "tests/support/notonwindows.h"
 #include "core/print/printjournal.h"
 #include "tests/integration/faults.h"
 #include "tests/integration/service/cli_station.h"
@@ -197,6 +198,7 @@ TEST(ServiceCliHealing, AFullDiskLeavesTheJobQueuedAndNoFile)
 // and the job it was printing stays queued.
 TEST(ServiceCliHealing, AStopInterruptsTheCallInHand)
 {
+    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
@@ -262,6 +264,7 @@ TEST(ServiceCliHealing, RunOnceExitsThreeWhenAJobStaysQueued)
 // until someone restarts it): it logs in again with its stored settings and prints on.
 TEST(ServiceCliHealing, ARunnerLogsInAgainAfterTheCloudForgotItsSession)
 {
+    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
@@ -290,6 +293,7 @@ TEST(ServiceCliHealing, ARunnerLogsInAgainAfterTheCloudForgotItsSession)
 // hash and stored again under a new key: it is reported and left as it is.
 TEST(ServiceCliHealing, AnUnreadableStoredPasswordIsNeitherSentNorOverwritten)
 {
+    TARNVEL_NOT_ON_WINDOWS("Wine's DPAPI keeps no key file to remove");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);
@@ -421,6 +425,7 @@ TEST(ServiceCliHistory, ListsWhatWasPrintedAndReprintsItToPdf)
 // "reprintmark=0"; a document that is no receipt reprints as it was (the test above).
 TEST(ServiceCliHistory, AReprintedReceiptSaysSoUnlessTheSettingSaysNot)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     LoggedInStation station(cloud);

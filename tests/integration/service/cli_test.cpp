@@ -1,4 +1,5 @@
 #include "core/api/logincontroller.h"
+#include "tests/support/notonwindows.h"
 #include "tests/integration/service/cli_station.h"
 #include "tests/support/files.h"
 #include "tests/support/smalldisk.h"
@@ -134,6 +135,7 @@ TEST(ServiceCli, LoginOnAFullDiskFailsAndKeepsTheSettings)
 // station must keep trying at the check interval) and one that does not end cleanly on SIGTERM.
 TEST(ServiceCli, RunRetriesWhileTheNetworkIsDownAndStopsOnSigterm)
 {
+    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     const ClosedPort closed;
     ASSERT_GT(closed.port, 0);
     const std::string deadUrl = "http://127.0.0.1:" + std::to_string(closed.port);
@@ -166,6 +168,7 @@ TEST(ServiceCli, RunRetriesWhileTheNetworkIsDownAndStopsOnSigterm)
 // of ending it between jobs.
 TEST(ServiceCli, RunChecksAtTheIntervalUntilSigterm)
 {
+    TARNVEL_NOT_ON_WINDOWS("stops the runner from outside with SIGTERM; on Windows the runner stops on its console's events, which a test cannot send to a program without a console of its own");
     testsupport::SandboxFixture cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.error();
     Station station(cloud);

@@ -1,4 +1,5 @@
 #include "tests/integration/upgrade/upgrade_support.h"
+#include "tests/support/notonwindows.h"
 
 #include <QProcess>
 
@@ -58,6 +59,7 @@ void publishWithTool(const UpgradeRig& rig, const QString& version)
 // service manager cannot act on, and a release tool whose key or file the stations reject.
 TEST(UpgradeCli, ChecksInstallsAndRefusesWithExitCodes)
 {
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     const Outcome key = run(QStringLiteral(TARNVEL_RELEASE), { QStringLiteral("public-key"), QStringLiteral("--key"), rig.keyPath("ours") });
     ASSERT_EQ(key.exitCode, 0) << key.err.toStdString();

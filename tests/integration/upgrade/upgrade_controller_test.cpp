@@ -1,4 +1,5 @@
 #include "platform/upgrade/upgradecontroller.h"
+#include "tests/support/notonwindows.h"
 #include "tests/integration/upgrade/upgrade_support.h"
 
 #include <QSignalSpy>
@@ -67,6 +68,7 @@ TEST(UpgradeController, NoUpdateIsReportedOnlyAfterTheMenuAskedOnce)
 // Catches an install reported as done when a file was damaged, and progress never reported.
 TEST(UpgradeController, InstallReportsProgressAndItsOutcome)
 {
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     rig.publish("5.0.0.42");
     UpgradeController controller(rig.setup());

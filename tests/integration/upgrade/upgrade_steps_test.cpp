@@ -1,4 +1,5 @@
 #include "tests/integration/upgrade/upgrade_support.h"
+#include "tests/support/notonwindows.h"
 
 #include <QStorageInfo>
 
@@ -15,6 +16,7 @@ using sandbox::UpgradeFaultKind;
 // program left without its execute permission.
 TEST(Upgrade, NewerVersionIsDownloadedVerifiedAndSwappedIn)
 {
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     rig.publish("5.0.0.42", "ours", "新增在线升级\n修复预览");
     const upgrade::CheckResult check = upgrade::checkForUpdate(rig.setup());
@@ -60,6 +62,7 @@ TEST(Upgrade, EqualOrOlderVersionIsNotOffered)
 // reported as something else.
 TEST(Upgrade, EveryFailureLeavesTheRunningVersionWhole)
 {
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     struct Case {
         const char* name;
         const char* signedBy;
@@ -119,6 +122,7 @@ TEST(Upgrade, EveryFailureLeavesTheRunningVersionWhole)
 // correctly signed version is refused at every step, with its own reason.
 TEST(Upgrade, AnInstalledPackageIsLeftToTheSystemsUpdates)
 {
+    TARNVEL_NOT_ON_WINDOWS("the installed-package layout is the Debian package's");
     UpgradeRig rig;
     rig.publish("5.0.0.42");
     const upgrade::CheckResult offered = upgrade::checkForUpdate(rig.setup());
@@ -165,6 +169,7 @@ TEST(Upgrade, AnUpdateLargerThanTheFreeSpaceIsRefusedBeforeDownloading)
 
 TEST(Upgrade, CancelStopsASlowDownload)
 {
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     rig.publish("5.0.0.42");
     const upgrade::CheckResult check = upgrade::checkForUpdate(rig.setup());
@@ -186,6 +191,7 @@ TEST(Upgrade, CancelStopsASlowDownload)
 // the first program must be back from its backup and start as the old version.
 TEST(Upgrade, SwapFailingHalfWayRestoresTheBackup)
 {
+    TARNVEL_NOT_ON_WINDOWS("the upgrade rig's stand-in programs are shell scripts under Linux names; replacing telvarix.exe is not tested under Wine yet");
     UpgradeRig rig;
     rig.publish("5.0.0.42");
     const upgrade::CheckResult check = upgrade::checkForUpdate(rig.setup());

@@ -7,6 +7,7 @@
 #include "tests/support/imagebytes.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
 #include <QImage>
 
@@ -150,6 +151,7 @@ TEST(DrawOps, PrimitivesBecomeOperationsWithTheirRulesApplied)
 // every backend. Glyphs stand where the text's size puts them, whatever device draws them.
 TEST(DrawOps, TextsAreThickenedAndSlantedOnlyWhereTheFaceLacksIt)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads the face's file, which Qt's Windows font engine does not name");
     const struct {
         FontSpec font;
         bool stroked;

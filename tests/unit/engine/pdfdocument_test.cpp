@@ -2,6 +2,7 @@
 // glyphs' outlines, and pages that come out as the QPainter backend draws them.
 
 #include "engine/output/pagerenderer.h"
+#include "tests/support/notonwindows.h"
 #include "engine/output/renderoutput.h"
 #include "engine/reportengine.h"
 #include "engine/text/fontface.h"
@@ -217,6 +218,7 @@ TEST(PdfFonts, AdvancesReadFromTheFontFileAreQtsOwn)
 // font in memory, from the tables Qt gives.
 TEST(PdfFonts, SubsetsKeepTheDrawnGlyphsUnderTheirIds)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads the face's file, which Qt's Windows font engine does not name");
     for (const bool memory : { false, true })
         for (const auto& [family, text, outlines] : { std::tuple { "DejaVu Sans", "Tåé¼x", FontFace::Outlines::TrueType },
                  std::tuple { "WenQuanYi Zen Hei", "联系人金额", FontFace::Outlines::TrueType },
@@ -273,6 +275,7 @@ TEST(PdfFonts, SubsetsKeepTheDrawnGlyphsUnderTheirIds)
 // refused where the file does not hold the expected bytes there or cannot be opened.
 TEST(PdfFonts, AMappedTableIsReadInPlaceOnlyWhereTheFileHoldsIt)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads the face's file, which Qt's Windows font engine does not name");
     TempFolder folder("tarnvel-mappedface");
     const std::string path = folder.file("font.otf");
     QByteArray file(3 * 4096 + 777, '\0');
@@ -314,6 +317,7 @@ TEST(PdfFonts, AMappedTableIsReadInPlaceOnlyWhereTheFileHoldsIt)
 // The CFF reader gives nothing for what is not a CID-keyed CFF, whole or cut short.
 TEST(PdfFonts, CffCharsetsOfDamagedTablesAreRefused)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads the face's file, which Qt's Windows font engine does not name");
     const QRawFont noto = rawFont("Noto Sans CJK SC", 100);
     const QByteArray cff = noto.fontTable("CFF ");
     ASSERT_FALSE(cffGlyphCids(cff).empty());
@@ -328,6 +332,7 @@ TEST(PdfFonts, CffCharsetsOfDamagedTablesAreRefused)
 // subsets with their text.
 TEST(PdfDocumentTest, PagesComeOutAsThePainterDrawsThem)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     TempFolder folder("tarnvel-pdfdocument");
     ReportTables tables;
     ReportEngine engine(tables, reportFunctions());
@@ -425,6 +430,7 @@ TEST(PdfDocumentTest, PagesComeOutAsThePainterDrawsThem)
 // its place in the text.
 TEST(PdfDocumentTest, CffFontsAreEmbeddedAndFallbacksKeepTheirPlace)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     TempFolder folder("tarnvel-pdfcff");
     ReportTables tables;
     ReportEngine engine(tables, reportFunctions());

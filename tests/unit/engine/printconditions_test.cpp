@@ -10,6 +10,7 @@
 #include "rendertools.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
 #include <algorithm>
 
@@ -92,6 +93,7 @@ TEST(PrintConditions, FalseConditionsLeaveOutObjectsAndBandsAndStylesFollowTheir
 
 TEST(PrintConditions, ThePdfAndALabelPrintersRasterShowWhatTheLayoutShows)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     TempFolder folder("tarnvel-conditions");
     const ReportTables tables = conditionalTables();
     ReportEngine engine(tables, reportFunctions());

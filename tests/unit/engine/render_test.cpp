@@ -1,4 +1,5 @@
 #include "core/common/clock.h"
+#include "tests/support/notonwindows.h"
 #include "core/common/coreerror.h"
 #include "core/print/reportoutput.h"
 #include "engine/common/engineerror.h"
@@ -66,6 +67,7 @@ Report prepareFile(const TempFolder& folder, const Report& report)
 // page with its own number.
 TEST(Render, PdfCarriesChineseTextSumsAndPageNumbers)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     TempFolder folder("tarnvel-render");
     prepareFile(folder, wholesaleNote());
     ReportTables tables;
@@ -101,6 +103,7 @@ private:
 // replayed job or a reprint would carry today's date), and one a reader cannot parse.
 TEST(Render, PdfCreationDateComesFromTheEnginesClock)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     TempFolder folder("tarnvel-render-date");
     prepareFile(folder, wholesaleNote());
     ReportTables tables;
@@ -172,6 +175,7 @@ TEST(Render, LoadTakesAnUnchangedTemplateFromItsCacheAndRereadsAChangedOne)
 // vector conversion makes labels unreadable at the till.
 TEST(Render, BarcodesDecodeBackToTheirData)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     struct Case {
         Symbology symbology;
         const char* data;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
 #include <sstream>
 
@@ -115,6 +116,7 @@ std::vector<std::string> pdfLines(const std::string& file)
 // same receipt moved down by one line of ink; in a PDF the mark is the text line above it.
 TEST(RepeatMark, IsALineAboveTheDocument)
 {
+    TARNVEL_NOT_ON_WINDOWS("reads its output back with poppler-utils, zbarimg or other Linux programs, which a Windows program cannot start under Wine");
     const DecodedJob plain = decodeEscPos(printOnRoll({}, true).bytes);
     const DecodedJob marked = decodeEscPos(printOnRoll("重打", true).bytes);
     ASSERT_EQ(plain.pages.size(), 1u);

@@ -1,6 +1,7 @@
 #include "platform/autostartentry.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,7 @@ TEST(AutostartEntryTest, ExecQuotesThePathAsOneArgument)
 // a second disable that reports an error for an entry already gone.
 TEST(AutostartEntryTest, EnableWritesTheEntryAndDisableRemovesItEvenTwice)
 {
+    TARNVEL_NOT_ON_WINDOWS("the desktop-file entry of Linux desktops; Windows writes the Run key (WindowsRunKey test)");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path() + QStringLiteral("/config/autostart");
@@ -69,6 +71,7 @@ TEST(AutostartEntryTest, EnableWritesTheEntryAndDisableRemovesItEvenTwice)
 // Catches a failure to write that is reported as success.
 TEST(AutostartEntryTest, UnwritableFolderIsAnErrorNamingThePlace)
 {
+    TARNVEL_NOT_ON_WINDOWS("the desktop-file entry of Linux desktops; Windows writes the Run key (WindowsRunKey test)");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // A file where the folder should be.
@@ -82,3 +85,24 @@ TEST(AutostartEntryTest, UnwritableFolderIsAnErrorNamingThePlace)
     ASSERT_FALSE(done.ok());
     EXPECT_NE(done.error().where.find("autostart"), std::string::npos);
 }
+
+#ifdef _WIN32
+#include <QCoreApplication>
+#include <QSettings>
+
+// Catches a Run value that Windows would split at the spaces of the path, or one left behind.
+TEST(AutostartEntryTest, WindowsRunKeyHoldsTheQuotedPathUntilDisabled)
+{
+    const QString runKey = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+    const QString name = QStringLiteral("telvarix-test-%1").arg(QCoreApplication::applicationPid());
+    const AutostartEntry entry(name);
+    EXPECT_EQ(entry.location(), runKey + QLatin1Char('\\') + name);
+    ASSERT_TRUE(entry.enable(QStringLiteral("C:/Program Files/Tarnvel 打印/telvarix.exe")).ok());
+    EXPECT_TRUE(entry.exists());
+    EXPECT_EQ(QSettings(runKey, QSettings::NativeFormat).value(name).toString(),
+        QStringLiteral("\"C:\\Program Files\\Tarnvel 打印\\telvarix.exe\""));
+    ASSERT_TRUE(entry.disable().ok());
+    EXPECT_FALSE(entry.exists());
+    EXPECT_TRUE(entry.disable().ok());
+}
+#endif

@@ -58,8 +58,13 @@ TEST(ProgramFolderTest, InstalledWhenTheSharedManifestIsThereOrTheFolderIsReadOn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        if (c.readOnly)
+            continue; // a folder's read-only attribute does not stop writing into it on Windows
+#else
         if (c.readOnly && geteuid() == 0)
             continue; // root writes whatever the permissions say
+#endif
         Prefix prefix;
         if (c.manifest) {
             ASSERT_TRUE(writeFile(prefix.share + QStringLiteral("shipped-templates.txt"), ""));

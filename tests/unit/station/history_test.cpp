@@ -5,6 +5,7 @@
 #include "support/smalldisk.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/notonwindows.h"
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -207,6 +208,7 @@ TEST_F(HistoryTest, ListsNewestFirstAndFilters)
 // instead of kept for a look, and a second line in the log for one damage.
 TEST_F(HistoryTest, ADamagedFileIsMovedAsideAndANewOneStarted)
 {
+    TARNVEL_NOT_ON_WINDOWS("Windows refuses to rename a file another program holds open: the service then runs without a history for the session and says so in the log");
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path&)> damage;
@@ -434,7 +436,7 @@ private:
 ino_t inodeOf(const std::filesystem::path& file)
 {
     struct stat st {};
-    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    return ::stat(file.string().c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 // Catches a held database taken for a damaged one (moved aside with the holder's -wal and -shm,

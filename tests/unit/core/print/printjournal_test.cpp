@@ -13,7 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef __linux__
 #include <sys/mount.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -234,6 +236,9 @@ TEST_F(PrintJournalTest, AJournalThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)
 
     const auto disk = folder / "disk";
     std::filesystem::create_directories(disk);
+#ifndef __linux__
+    GTEST_SKIP() << "a small disk of its own is a Linux tmpfs mount";
+#else
     if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "a small tmpfs needs root here";
     struct Unmount {
@@ -254,6 +259,7 @@ TEST_F(PrintJournalTest, AJournalThatCannotBeWrittenIsAnErrorAndKeepsTheOldFile)
     std::ifstream in(journal.file(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
     EXPECT_FALSE(std::filesystem::exists(disk / "telvarix.journal.new"));
+#endif
 }
 
 } // namespace
