@@ -1,7 +1,8 @@
 // What the print history costs a job: its two writes (the printed row with the note's tables,
 // compressed and committed before the acknowledgement; then the acknowledgement marked; the
 // flushes to the disk are the history's own thread's), with the history empty and holding 100 000 rows; and the window's "打印记录" dialog
-// opening over 100 000 rows (the first page read and the table shown).
+// opening over 100 000 rows (the first page read and the table shown); and the peak memory of
+// `telvarix-cli history --json` over 1 000 000 rows.
 
 #include "app/historydialog.h"
 #include "notedata.h"
@@ -15,6 +16,12 @@
 #include <filesystem>
 
 #include <unistd.h>
+#ifdef __linux__
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 namespace {
 
@@ -33,8 +40,9 @@ std::filesystem::path benchFolder(const char* name)
     return folder;
 }
 
-// `rows` rows of delivery notes, most acknowledged, every tenth failed, in one transaction.
-void fill(const std::filesystem::path& folder, std::int64_t rows)
+// `rows` rows of delivery notes, most acknowledged, every tenth failed, in one transaction; the
+// printed ones with 2 000 bytes of tables when `tables`.
+void fill(const std::filesystem::path& folder, std::int64_t rows, bool tables = true)
 {
     sqlite3* db = nullptr;
     sqlite3_open(station::HistoryStore::pathIn(folder).string().c_str(), &db);
@@ -46,8 +54,9 @@ void fill(const std::filesystem::path& folder, std::int64_t rows)
           "i % 10 <> 0 FROM n";
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "INSERT INTO job_tables(id, data) SELECT id, randomblob(2000) FROM jobs WHERE kept = 1", nullptr,
-        nullptr, nullptr);
+    if (tables)
+        sqlite3_exec(db, "INSERT INTO job_tables(id, data) SELECT id, randomblob(2000) FROM jobs WHERE kept = 1",
+            nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
@@ -116,6 +125,43 @@ void BM_HistoryDialogOpens(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_HistoryDialogOpens)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef __linux__
+// `telvarix-cli history --json` over a long history, its output to /dev/null: the counter
+// peak_MB is the command's peak resident memory (its rusage, as /usr/bin/time -v shows it).
+void BM_HistoryJsonListing(benchmark::State& state)
+{
+    const auto folder = benchFolder("tarnvel-history-json-bench-");
+    SystemClock clock;
+    NullLog log;
+    {
+        auto created = station::HistoryStore::openForService(folder, {}, clock, log);
+    }
+    fill(folder, state.range(0), false);
+    const std::string dir = folder.string();
+    char* const argv[] = { const_cast<char*>(TELVARIX_CLI), const_cast<char*>("history"), const_cast<char*>("--json"),
+        const_cast<char*>("--dir"), const_cast<char*>(dir.c_str()), nullptr };
+    double peakMb = 0;
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, TELVARIX_CLI, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage {};
+        if (spawned != 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("telvarix-cli history --json failed");
+            break;
+        }
+        peakMb = std::max(peakMb, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+    state.counters["peak_MB"] = peakMb;
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HistoryJsonListing)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 } // namespace
 

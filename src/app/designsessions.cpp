@@ -1,5 +1,6 @@
 #include "app/designsessions.h"
 
+#include "app/visible.h"
 #include "core/catalogue/labelcatalogue.h"
 #include "core/design/designsession.h"
 #include "designer/designerwindow.h"
@@ -66,7 +67,7 @@ void DesignSessions::run(const design::DesignSession& session)
         // A template that cannot be read is not opened empty: its first save would replace it.
         if (const Result<void> loaded = document.load(p_bbpathpname.toStdString()); !loaded) {
             QMessageBox::warning(m_window, QStringLiteral("打印设计"),
-                QStringLiteral("报表格式 %1 无法读取：%2").arg(p_bbpathpname, QString::fromStdString(engine::errorWords(loaded.error()))));
+                QStringLiteral("报表格式 %1 无法读取：%2").arg(p_bbpathpname, visible(engine::errorWords(loaded.error()))));
             return;
         }
     }

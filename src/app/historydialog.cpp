@@ -1,6 +1,7 @@
 #include "app/historydialog.h"
 
 #include "app/apperror.h"
+#include "app/visible.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,8 @@ namespace tarnvel::app {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+// Every text of a row came from the cloud or a file.
+QString text(const std::string& s) { return visible(s); }
 
 QString resultText(print::HistoryResult result)
 {
@@ -202,7 +204,7 @@ HistoryDialog::HistoryDialog(const QString& programFolder, LogLine log, engine::
             m_reprinter = std::make_unique<station::Reprinter>(*m_store, folder, m_log, std::move(preview));
             if (auto captions = m_store->captions()) {
                 for (const std::string& caption : *captions)
-                    typeBox->addItem(text(caption));
+                    typeBox->addItem(text(caption), QString::fromStdString(caption));
             }
         } else {
             statusLabel->setText(QStringLiteral("打印历史无法读取: ") + text(store.error().text()));
@@ -242,7 +244,7 @@ void HistoryDialog::applyFilter()
     station::HistoryFilter filter;
     filter.noteno = numberEdit->text().trimmed().toStdString();
     if (typeBox->currentIndex() > 0)
-        filter.caption = typeBox->currentText().toStdString();
+        filter.caption = typeBox->currentData().toString().toStdString();
     if (sinceCheck->isChecked())
         filter.since = sinceEdit->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     if (resultBox->currentIndex() > 0)
@@ -261,7 +263,8 @@ void HistoryDialog::selectionChanged()
         b->setEnabled(printable);
     if (!e)
         return;
-    const QString printer = text(station::samePrinter(*e));
+    // The printer is chosen by its name as it is.
+    const QString printer = QString::fromStdString(station::samePrinter(*e));
     if (!printer.isEmpty())
         printerBox->setCurrentText(printer);
     copiesBox->setValue(std::max(1, e->copies));

@@ -19,6 +19,7 @@
 #include "app/systemmenu.h"
 #include "app/trayicon.h"
 #include "app/upgradeflow.h"
+#include "app/visible.h"
 #include "core/catalogue/catalogue.h"
 #include "platform/autostartentry.h"
 #include "platform/upgrade/programversion.h"
@@ -505,7 +506,8 @@ void TFormtelvarif::muLineupdateClick()
 
 void TFormtelvarif::myShowAndSCROLL(const QString& mess, const QString& fs)
 {
-    Memo1->myShowAndSCROLL(mess, fs);
+    // Texts from the cloud and from files are in the lines: none may start a line of its own.
+    Memo1->myShowAndSCROLL(visible(mess), fs);
 }
 
 void TFormtelvarif::muHistoryClick()

@@ -1,6 +1,7 @@
 #include "app/previewbridge.h"
 
 #include "app/apperror.h"
+#include "app/visible.h"
 #include "designer/preparedpreview.h"
 #include "designer/previewwindow.h"
 
@@ -37,7 +38,7 @@ Result<void> PreviewBridge::show(const engine::PreparedReport& pages, const QStr
     designer::PreparedPreview document(pages, title);
     designer::PreviewWindow window(document, m_owner);
     if (!title.isEmpty())
-        window.setWindowTitle(QStringLiteral("预览 - ") + title);
+        window.setWindowTitle(QStringLiteral("预览 - ") + visible(title));
     emit opened(&window);
     window.exec();
     return {};

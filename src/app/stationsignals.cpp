@@ -1,5 +1,7 @@
 #include "app/stationsignals.h"
 
+#include "app/visible.h"
+
 namespace tarnvel::app {
 
 StationSignals::StationSignals(LoginKeysWriter saveLoginKeys, QObject* parent)
@@ -28,7 +30,7 @@ void StationSignals::portsChanged(const api::PrintPortList& ports)
 {
     QStringList names;
     for (const api::PrintPort& port : ports.items())
-        names.append(QString::fromStdString(port.name));
+        names.append(visible(port.name));
     const auto selected = ports.selectedIndex();
     emit portsListed(names, selected ? static_cast<int>(*selected) : -1);
 }
@@ -73,16 +75,18 @@ void StationSignals::checkFinished(const CheckReport& report)
     emit checkEnded(static_cast<int>(report.end), report.handled);
 }
 
+// Printer names, numbers and messages come from templates, the cloud and the spooler; the
+// window only shows them (the printer's name the same way in both signals).
 void StationSignals::printerReport(const print::PrinterReport& report)
 {
-    emit printerChanged(QString::fromStdString(report.printer), static_cast<int>(report.issue), report.jobsWaiting,
-        QString::fromStdString(report.noteno), QString::fromStdString(report.message));
+    emit printerChanged(visible(report.printer), static_cast<int>(report.issue), report.jobsWaiting,
+        visible(report.noteno), visible(report.message));
 }
 
 void StationSignals::jobProblem(const print::JobProblem& problem)
 {
-    emit jobFailed(problem.queueId, QString::fromStdString(problem.noteno), QString::fromStdString(problem.printer),
-        static_cast<int>(problem.issue), QString::fromStdString(problem.reason), QString::fromStdString(problem.advice));
+    emit jobFailed(problem.queueId, visible(problem.noteno), visible(problem.printer),
+        static_cast<int>(problem.issue), visible(problem.reason), visible(problem.advice));
 }
 
 void StationSignals::jobPrinted(std::int64_t queueId)

@@ -16,7 +16,9 @@
 #include "core/api/deployconfig.h"
 #include "core/api/reading.h"
 #include "core/common/clock.h"
+#include "core/common/jsonnesting.h"
 #include "core/common/pathtext.h"
+#include "core/common/visibletext.h"
 #include "core/settings/inidocument.h"
 #include "core/settings/settings.h"
 
@@ -105,6 +107,10 @@ std::string readPayload(std::istream& in)
 // that is not JSON is shown as it came.
 std::string masked(const std::string& body)
 {
+    // Masking walks the tree and writes it out again, both a level of the stack per level: an
+    // answer nested deeper than any real one is not parsed (and not shown when it may hold a key).
+    if (nestsTooDeep(body))
+        return body.find("ACCESSKEY") == std::string::npos ? body : "(an answer nested too deeply to be shown)";
     auto json = nlohmann::ordered_json::parse(body, nullptr, false);
     if (json.is_discarded())
         return body;
@@ -141,12 +147,12 @@ int runCall(const CommandContext& context, CommandArgs args)
 
     const auto deploy = api::DeployConfig::load(utf8OfPath(deployFile(folder)));
     if (!deploy) {
-        context.err << "telvarix-cli call: " << deploy.error().text() << "\n";
+        context.err << "telvarix-cli call: " << visibleText(deploy.error().text()) << "\n";
         return ExitFailed;
     }
     const auto options = readSettings(folder / "telvarix.ini");
     if (!options) {
-        context.err << "telvarix-cli call: " << options.error().text() << "\n";
+        context.err << "telvarix-cli call: " << visibleText(options.error().text()) << "\n";
         return ExitFailed;
     }
 
@@ -157,7 +163,8 @@ int runCall(const CommandContext& context, CommandArgs args)
     api::ApiClient client(transport, session, deploy->protocol, clock);
 
     const std::string body = client.call(call.action, call.payload, call.form);
-    context.out << (call.showSecrets ? body : masked(body)) << "\n";
+    // The body's own line breaks stay; nothing in it may send the terminal commands.
+    context.out << visibleLines(call.showSecrets ? body : masked(body)) << "\n";
 
     const auto response = api::read::object(body);
     if (!response || api::read::hasSyserror(*response) || api::read::has(*response, "syserror1"))

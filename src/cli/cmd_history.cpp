@@ -2,12 +2,14 @@
 //
 // Lists the print history of the program folder, newest first: one line per job and attempt
 // (time, result, document number, type, printer, pages, copies, and why it failed), or with
-// --json an array of objects. Exit status: 0 listed (also when there is no history yet),
+// --json an array of objects. Rows are written as they are read, so that a history of any length
+// lists in little memory. Exit status: 0 listed (also when there is no history yet),
 // 1 the history cannot be read, 2 usage.
 
 #include "cli/commands.h"
 #include "cli/timestamplog.h"
 #include "core/common/datetime.h"
+#include "core/common/visibletext.h"
 #include "station/historystore.h"
 
 #include <nlohmann/json.hpp>
@@ -77,6 +79,43 @@ nlohmann::json entryJson(const print::HistoryEntry& e)
     };
 }
 
+// The array a history lists as, one object at a time, laid out as nlohmann's dump(2) of the
+// whole array would be.
+class JsonRows {
+public:
+    explicit JsonRows(std::ostream& out) : m_out(out) { }
+
+    void add(const print::HistoryEntry& e)
+    {
+        std::string object = entryJson(e).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        // Raw line feeds are only the layout's (in strings they are escaped): indent one level more.
+        std::string indented;
+        indented.reserve(object.size() + 64);
+        for (const char c : object) {
+            indented += c;
+            if (c == '\n')
+                indented += "  ";
+        }
+        m_out << (m_empty ? "[\n  " : ",\n  ") << jsonWithVisibleControls(std::move(indented));
+        m_empty = false;
+    }
+    void finish() { m_out << (m_empty ? "[]\n" : "\n]\n"); }
+
+private:
+    std::ostream& m_out;
+    bool m_empty = true;
+};
+
+void writeLine(std::ostream& out, const print::HistoryEntry& e)
+{
+    const auto shown = [](const std::string& text) { return text.empty() ? std::string("-") : visibleText(text); };
+    out << visibleText(e.started) << "  " << print::historyResultName(e.result) << "  " << visibleText(e.noteno) << "  "
+        << shown(e.caption) << "  " << shown(e.printer) << "  " << e.pages << " 页 × " << e.copies;
+    if (e.result == print::HistoryResult::Failed)
+        out << "  " << visibleText(e.errorCode) << ": " << visibleText(e.errorText);
+    out << "\n";
+}
+
 } // namespace
 
 int runHistory(const CommandContext& context, CommandArgs args)
@@ -88,35 +127,27 @@ int runHistory(const CommandContext& context, CommandArgs args)
     const std::filesystem::path folder = arguments.folder.value_or(context.programFolder);
     SystemClock clock;
     TimestampLog log(context.err, clock);
-    std::vector<print::HistoryEntry> entries;
+    JsonRows json(context.out);
     if (std::filesystem::exists(station::HistoryStore::pathIn(folder))) {
         auto store = station::HistoryStore::openExisting(folder, clock, log);
         if (!store) {
-            context.err << "telvarix-cli history: " << store.error().text() << "\n";
+            context.err << "telvarix-cli history: " << visibleText(store.error().text()) << "\n";
             return ExitFailed;
         }
-        auto listed = (*store)->list(arguments.filter);
+        const Result<void> listed = (*store)->each(arguments.filter, [&](const print::HistoryEntry& e) {
+            if (arguments.json)
+                json.add(e);
+            else
+                writeLine(context.out, e);
+        });
         if (!listed) {
-            context.err << "telvarix-cli history: " << listed.error().text() << "\n";
+            // A listing cut short is no listing: the array is left open.
+            context.err << "telvarix-cli history: " << visibleText(listed.error().text()) << "\n";
             return ExitFailed;
         }
-        entries = std::move(*listed);
     }
-    if (arguments.json) {
-        nlohmann::json all = nlohmann::json::array();
-        for (const print::HistoryEntry& e : entries)
-            all.push_back(entryJson(e));
-        context.out << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-        return ExitOk;
-    }
-    for (const print::HistoryEntry& e : entries) {
-        context.out << e.started << "  " << print::historyResultName(e.result) << "  " << e.noteno << "  "
-                    << (e.caption.empty() ? "-" : e.caption) << "  " << (e.printer.empty() ? "-" : e.printer) << "  "
-                    << e.pages << " 页 × " << e.copies;
-        if (e.result == print::HistoryResult::Failed)
-            context.out << "  " << e.errorCode << ": " << e.errorText;
-        context.out << "\n";
-    }
+    if (arguments.json)
+        json.finish();
     return ExitOk;
 }
 

@@ -11,6 +11,7 @@
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
 #include "core/common/pathtext.h"
+#include "core/common/visibletext.h"
 #include "core/settings/settings.h"
 
 #include <iostream>
@@ -100,7 +101,7 @@ int runLogin(const CommandContext& context, CommandArgs args)
     selectOffscreenPlatform();
     auto service = Service::open(arguments.folder.value_or(context.programFolder));
     if (!service) {
-        context.err << "telvarix-cli login: " << service.error().text() << "\n";
+        context.err << "telvarix-cli login: " << visibleText(service.error().text()) << "\n";
         return ExitFailed;
     }
     Service& s = **service;

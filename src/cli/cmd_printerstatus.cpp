@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "core/common/coreerror.h"
+#include "core/common/visibletext.h"
 #include "core/print/printeraddress.h"
 #include "core/print/rawstatus.h"
 #include "engine/output/rawprint/rawprinter.h"
@@ -45,7 +46,7 @@ int runPrinterStatus(const CommandContext& context, CommandArgs args)
         return usageError(context, "printer-status", args.empty() ? "缺少打印机地址 ADDRESS" : "只需要一个打印机地址 ADDRESS");
     const Result<print::PrinterAddress> address = print::parsePrinterAddress(args[0]);
     if (!address) {
-        return usageError(context, "printer-status", "打印机地址无法识别: " + address.error().text());
+        return usageError(context, "printer-status", "打印机地址无法识别: " + visibleText(address.error().text()));
     }
     const Result<print::RawStatus> status = engine::rawPrinterStatus(*address);
     if (!status

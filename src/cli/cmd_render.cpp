@@ -5,6 +5,7 @@
 // --print the pages go to a printer (the template's own when none is named) instead of a file.
 
 #include "cli/commands.h"
+#include "core/common/visibletext.h"
 #include "engine/expressions/functions.h"
 #include "engine/expressions/tablesjson.h"
 #include "engine/reportengine.h"
@@ -109,13 +110,13 @@ int runRender(const CommandContext& context, CommandArgs args)
 
     ReportTables tables;
     if (Result<void> ok = engine::loadTablesJsonFile(arguments.dataPath, tables); !ok) {
-        context.err << "telvarix-cli render: " << ok.error().text() << "\n";
+        context.err << "telvarix-cli render: " << visibleText(ok.error().text()) << "\n";
         return ExitFailed;
     }
     const engine::FunctionRegistry functions = engine::reportFunctionRegistry();
     engine::ReportEngine engine(tables, functions);
     if (Result<void> ok = engine.load(arguments.templatePath); !ok) {
-        context.err << "telvarix-cli render: " << ok.error().text() << "\n";
+        context.err << "telvarix-cli render: " << visibleText(ok.error().text()) << "\n";
         return ExitFailed;
     }
 
@@ -130,7 +131,7 @@ int runRender(const CommandContext& context, CommandArgs args)
         return usageError(context, "render", "输出文件的扩展名应为 .pdf 或 .png");
     }
     if (!done) {
-        context.err << "telvarix-cli render: " << done.error().text() << "\n";
+        context.err << "telvarix-cli render: " << visibleText(done.error().text()) << "\n";
         return ExitFailed;
     }
     context.out << "共 " << engine.prepared().pages.size() << " 页\n";

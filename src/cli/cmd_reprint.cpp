@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
+#include "core/common/visibletext.h"
 #include "station/historystore.h"
 #include "station/reprint.h"
 
@@ -87,12 +88,12 @@ int runReprint(const CommandContext& context, CommandArgs args)
     }
     auto store = station::HistoryStore::openExisting(folder, clock, log);
     if (!store) {
-        context.err << "telvarix-cli reprint: " << store.error().text() << "\n";
+        context.err << "telvarix-cli reprint: " << visibleText(store.error().text()) << "\n";
         return ExitFailed;
     }
     const auto found = (*store)->latestPrinted(arguments.number);
     if (!found) {
-        context.err << "telvarix-cli reprint: " << found.error().text() << "\n";
+        context.err << "telvarix-cli reprint: " << visibleText(found.error().text()) << "\n";
         return ExitFailed;
     }
     if (!*found) {
@@ -115,7 +116,7 @@ int runReprint(const CommandContext& context, CommandArgs args)
     const Result<void> printed = reprinter.reprint(**found, arguments.target);
     log.flush();
     if (!printed) {
-        context.err << "telvarix-cli reprint: " << printed.error().text() << "\n";
+        context.err << "telvarix-cli reprint: " << visibleText(printed.error().text()) << "\n";
         return ExitFailed;
     }
     return ExitOk;

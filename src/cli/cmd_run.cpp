@@ -16,6 +16,7 @@
 #include "cli/servicesetup.h"
 #include "cli/timestamplog.h"
 #include "core/common/pathtext.h"
+#include "core/common/visibletext.h"
 #include "station/station.h"
 
 #include <QGuiApplication>
@@ -95,7 +96,7 @@ int runRun(const CommandContext& context, CommandArgs args)
     const std::filesystem::path folder = arguments.folder.value_or(context.programFolder);
     auto opened = Service::open(folder);
     if (!opened) {
-        context.err << "telvarix-cli run: " << opened.error().text() << "\n";
+        context.err << "telvarix-cli run: " << visibleText(opened.error().text()) << "\n";
         return ExitFailed;
     }
     Service& s = **opened;

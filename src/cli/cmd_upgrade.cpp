@@ -17,6 +17,7 @@
 #include "cli/programfolder.h"
 #include "core/api/deployconfig.h"
 #include "core/common/pathtext.h"
+#include "core/common/visibletext.h"
 #include "platform/upgrade/programversion.h"
 #include "platform/upgrade/upgrader.h"
 
@@ -44,7 +45,7 @@ void printNotes(std::ostream& out, const std::string& notes)
         std::size_t end = notes.find('\n', start);
         if (end == std::string::npos)
             end = notes.size();
-        out << "  " << notes.substr(start, end - start) << "\n";
+        out << "  " << visibleText(notes.substr(start, end - start)) << "\n";
         start = end + 1;
     }
 }
@@ -71,7 +72,7 @@ int runUpgrade(const CommandContext& context, CommandArgs args)
 
     const auto deploy = api::DeployConfig::load(utf8OfPath(deployFile(folder)));
     if (!deploy) {
-        context.err << "telvarix-cli upgrade: " << deploy.error().text() << "\n";
+        context.err << "telvarix-cli upgrade: " << visibleText(deploy.error().text()) << "\n";
         return ExitFailed;
     }
     upgrade::UpgradeSetup setup;

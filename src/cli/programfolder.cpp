@@ -1,6 +1,7 @@
 #include "cli/programfolder.h"
 
 #include "cli/commands.h"
+#include "core/common/visibletext.h"
 
 #include <iostream>
 
@@ -41,7 +42,7 @@ platform::ProgramFolder locateProgramFolder(const char* argv0, std::ostream& err
 {
     const platform::ProgramFolder folder = platform::locateProgramFolder(qtPath(executableFolder(argv0)));
     if (const auto prepared = platform::prepareProgramFolder(folder); !prepared)
-        err << "telvarix-cli: " << prepared.error().text() << "\n";
+        err << "telvarix-cli: " << visibleText(prepared.error().text()) << "\n";
     return folder;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cli/programfolder.h"
 #include "core/common/pathtext.h"
+#include "core/common/visibletext.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ void SettingsWriter::mysaveini(const settings::LoginKeys& keys)
 {
     const auto written = m_file.saveLogin(keys);
     if (!written)
-        m_err << "telvarix-cli: " << settings::unsavedLine(written.error()) << "\n";
+        m_err << "telvarix-cli: " << visibleText(settings::unsavedLine(written.error())) << "\n";
 }
 
 Result<std::unique_ptr<Service>> Service::open(const std::filesystem::path& folder)
@@ -89,7 +90,7 @@ void listPorts(const api::PrintPortList& ports, std::ostream& out)
     }
     out << "该账号的打印端口 (用 --port PRTID 选择):\n";
     for (const auto& port : ports.items())
-        out << "  " << port.id << "  " << port.name << "\n";
+        out << "  " << port.id << "  " << visibleText(port.name) << "\n";
 }
 
 } // namespace tarnvel::cli

@@ -1,5 +1,7 @@
 #include "cli/timestamplog.h"
 
+#include "core/common/visibletext.h"
+
 #include <ostream>
 
 namespace tarnvel::cli {
@@ -18,12 +20,14 @@ TimestampLog::~TimestampLog()
 void TimestampLog::myShowAndSCROLL(std::string_view mess, std::string_view fs)
 {
     std::lock_guard lock(m_mutex);
+    // Texts from the cloud and from files are in the lines: none may start a line of its own.
+    const std::string shown = visibleText(mess);
     if (fs == "+" && m_hasPending) {
-        m_pending += mess;
+        m_pending += shown;
         return;
     }
     writePending();
-    m_pending = m_clock.now().toString() + " " + std::string(mess);
+    m_pending = m_clock.now().toString() + " " + shown;
     m_hasPending = true;
 }
 

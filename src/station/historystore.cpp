@@ -782,6 +782,15 @@ void HistoryStore::acknowledged(std::int64_t row)
 
 Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter) const
 {
+    std::vector<HistoryEntry> entries;
+    Result<void> listed = each(filter, [&entries](const HistoryEntry& e) { entries.push_back(e); });
+    if (!listed)
+        return listed.error();
+    return entries;
+}
+
+Result<void> HistoryStore::each(const HistoryFilter& filter, const std::function<void(const HistoryEntry&)>& visit) const
+{
     if (!m_db)
         return makeError(StationError::HistoryBusy, "the print history is not open: another program holds it, or its disk is full", m_file.string());
     std::string sql = std::string("SELECT ") + EntryColumns + " FROM jobs WHERE 1";
@@ -811,13 +820,12 @@ Result<std::vector<HistoryEntry>> HistoryStore::list(const HistoryFilter& filter
         query.bind(5, std::string(print::historyResultName(*filter.result)));
     query.bind(6, filter.beforeRow);
     query.bind(7, static_cast<std::int64_t>(filter.limit));
-    std::vector<HistoryEntry> entries;
     int stepped = 0;
     while ((stepped = query.step()) == SQLITE_ROW)
-        entries.push_back(readEntry(query));
+        visit(readEntry(query));
     if (stepped != SQLITE_DONE)
         return makeError(StationError::HistoryUnreadable, query.error(), m_file.string());
-    return entries;
+    return {};
 }
 
 Result<std::optional<HistoryEntry>> HistoryStore::latestPrinted(const std::string& noteno) const

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,8 @@ public:
 
     // Newest first; without the tables.
     Result<std::vector<print::HistoryEntry>> list(const HistoryFilter& filter) const;
+    // The same rows one at a time, none kept: for listings of any length.
+    Result<void> each(const HistoryFilter& filter, const std::function<void(const print::HistoryEntry&)>& visit) const;
     // The newest row of `noteno` whose tables are kept.
     Result<std::optional<print::HistoryEntry>> latestPrinted(const std::string& noteno) const;
     // The tables row `row` was printed from, into `tables` (emptied first).

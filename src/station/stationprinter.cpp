@@ -20,6 +20,12 @@ StationPrinter::StationPrinter(Setup setup)
 {
 }
 
+StationPrinter::~StationPrinter()
+{
+    // The history logs through the job log, which goes first otherwise.
+    m_history.reset();
+}
+
 void StationPrinter::openJournal()
 {
     if (const auto loaded = m_journal.load(); !loaded) {
@@ -29,7 +35,7 @@ void StationPrinter::openJournal()
             m_log.myShowAndSCROLL("打印记录无法读取: " + loaded.error().text());
     }
     if (!m_history)
-        m_history = HistoryStore::openForService(pathOfUtf8(m_programFolder), m_historyLimits, m_clock, m_log);
+        m_history = HistoryStore::openForService(pathOfUtf8(m_programFolder), m_historyLimits, m_clock, m_jobs.asideLog());
 }
 
 void StationPrinter::setHistoryLimits(const HistoryLimits& limits)

@@ -45,6 +45,7 @@ public:
     };
 
     explicit StationPrinter(Setup setup);
+    ~StationPrinter();
 
     // Reads the journal of printed, unacknowledged jobs; a journal that does not read is told in
     // the log ("打印记录无法读取: ...") and the station prints on with an empty one.

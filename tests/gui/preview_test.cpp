@@ -347,3 +347,44 @@ TEST(PreviewTest, TheHistoryDialogReprintsWithoutASecondAcknowledgement)
         << "a reprint was acknowledged";
     EXPECT_EQ(s.cloud.journal("overbackprint").size(), 1u) << "a reprint was acknowledged";
 }
+
+// Catches a document number from the cloud shown raw in the window: a line feed in it forging
+// a log line of its own ("正在打印 FAKE-LINE ... ok"), or control characters in the history
+// dialog's rows.
+TEST(PreviewTest, CloudTextIsShownWithItsControlCharactersEscaped)
+{
+    SandboxWindow s([](const QString& runPath, tarnvel::testsupport::SandboxFixture& cloud) {
+        previewingStation(runPath, cloud);
+        QFile::copy(runPath + QStringLiteral("prt_1302.fr5"), runPath + QStringLiteral("prt_1402.fr5"));
+    });
+    ASSERT_TRUE(s.cloud.ok()) << s.cloud.error();
+    const std::string hostile = "DC1\n正在打印 FAKE-LINE ... ok\x1b[2J\x07";
+    const QString shown = QStringLiteral("DC1\\n正在打印 FAKE-LINE ... ok\\x1b[2J\\x07");
+    const auto documents = s.cloud.documents(1402);
+    ASSERT_FALSE(documents.empty());
+    ASSERT_TRUE(s.cloud.enqueue({ .progid = 1402, .noteno = hostile, .noteid = documents.front().noteid }).ok());
+    auto& w = s.window();
+    QObject::connect(w.previewBridge(), &tarnvel::app::PreviewBridge::opened, [](tarnvel::designer::PreviewWindow* preview) {
+        QMetaObject::invokeMethod(preview, &QDialog::reject, Qt::QueuedConnection);
+    });
+    w.show();
+    const QString jobLine = QStringLiteral("正在打印 ") + shown + QStringLiteral(" ... ok");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.log()->lines().contains(jobLine); }, 15000))
+        << w.log()->toPlainText().toStdString();
+    s.click();
+    for (const QString& line : w.log()->lines())
+        EXPECT_FALSE(line.startsWith(QStringLiteral("正在打印 FAKE-LINE"))) << line.toStdString();
+
+    bool ran = false;
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = w.findChild<tarnvel::app::HistoryDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        ran = true;
+        ASSERT_EQ(dialog->model->rowCount(), 1);
+        EXPECT_EQ(dialog->model->data(dialog->model->index(0, 1), Qt::DisplayRole).toString(), shown);
+        EXPECT_EQ(dialog->model->entry(0)->noteno, hostile) << "the row itself keeps the number as it is";
+        dialog->reject();
+    });
+    w.systemMenu()->muHistory->trigger();
+    EXPECT_TRUE(ran);
+}

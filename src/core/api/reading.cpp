@@ -1,6 +1,7 @@
 #include "core/api/reading.h"
 
 #include "core/common/coreerror.h"
+#include "core/common/jsonnesting.h"
 
 #include <charconv>
 #include <cmath>
@@ -128,35 +129,6 @@ Currency lenientAmount(const Json& value)
     default:
         return {};
     }
-}
-
-// No response nests anywhere near this deep. Copying a value and writing it out as text both
-// recurse once per level, so a deeper text would overflow the stack later; it is refused here.
-constexpr int MaxNesting = 256;
-
-bool nestsTooDeep(std::string_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > MaxNesting)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 // The length of the UTF-8 sequence at the start of `text`, or 0 when it is not one (overlong

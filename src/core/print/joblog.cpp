@@ -15,6 +15,14 @@ void JobLog::myShowAndSCROLL(std::string_view mess, std::string_view fs)
         m_target.myShowAndSCROLL(mess, fs);
 }
 
+void JobLog::Aside::myShowAndSCROLL(std::string_view mess, std::string_view fs)
+{
+    if (m_log.m_job)
+        m_log.m_asideLines.push_back(Line { std::string(mess), std::string(fs) });
+    else
+        m_log.m_target.myShowAndSCROLL(mess, fs);
+}
+
 void JobLog::beginJob(std::int64_t id)
 {
     m_job = id;
@@ -55,6 +63,9 @@ void JobLog::endJob(JobEnd end)
         m_lastFault.erase(last);
     }
     m_lines.clear();
+    for (const Line& line : m_asideLines)
+        m_target.myShowAndSCROLL(line.mess, line.fs);
+    m_asideLines.clear();
 }
 
 } // namespace tarnvel::print

@@ -18,6 +18,10 @@ namespace tarnvel::print {
 // ended so is not logged again; a job that now prints, or fails another way, is logged in full
 // (its lines are held back until it ends, so that nothing of a repeat shows). Jobs whose last
 // run was not a fault pass straight through.
+//
+// What others write while a job runs (the history telling that it cannot be written) goes
+// through aside(): held until the job's own lines are out, so that it never comes between the
+// line a job begins ("正在打印 ... ") and the outcome words appended to it.
 class JobLog final : public LogSink {
 public:
     static constexpr std::size_t MaxRemembered = 1000;
@@ -26,6 +30,7 @@ public:
 
     void myShowAndSCROLL(std::string_view mess, std::string_view fs = {}) override;
     std::optional<std::uint64_t> lineMark() const override { return m_target.lineMark(); }
+    LogSink& aside() { return m_aside; }
 
     // Around every job the queue hands over.
     void beginJob(std::int64_t id);
@@ -39,8 +44,18 @@ private:
         std::string fs;
         bool operator==(const Line&) const = default;
     };
+    class Aside final : public LogSink {
+    public:
+        explicit Aside(JobLog& log) : m_log(log) { }
+        void myShowAndSCROLL(std::string_view mess, std::string_view fs = {}) override;
+
+    private:
+        JobLog& m_log;
+    };
 
     LogSink& m_target;
+    Aside m_aside { *this };
+    std::vector<Line> m_asideLines; // written while the job in hand ran
     std::optional<std::int64_t> m_job;
     bool m_holding = false;
     std::vector<Line> m_lines;

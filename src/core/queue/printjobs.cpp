@@ -20,6 +20,11 @@ std::string damagedTextLine(std::string_view name)
     return "警告: " + std::string(name) + " 的数据含有无效的文字编码，已替换为 \uFFFD";
 }
 
+std::string unknownTypeWords(std::int64_t progid)
+{
+    return "单据类型 " + std::to_string(progid) + " 未知，未打印";
+}
+
 PrintJobs::PrintJobs(PrinterDeps deps)
     : m_jobLog(deps.log)
     , m_deps { deps.api, deps.tables, deps.output, m_jobLog, std::move(deps.options), std::move(deps.programFolder),
@@ -164,8 +169,16 @@ JobEnd PrintJobs::note(Layout layout, std::int64_t progid, std::int64_t id, cons
     const std::string& noteno)
 {
     const DocumentType* type = findDocumentType(layout, progid);
-    if (!type)
-        return JobEnd::Handled;
+    if (!type) {
+        // The job stays queued for a program that knows it; the shop sees why it does not print
+        // here (once per run, as a data fault is).
+        const bool standardOnly = layout == Layout::SizeAcross && findDocumentType(Layout::Standard, progid);
+        return job(id, noteno, JobIdentity { { progid, {} }, {}, noteno }, [&] {
+            m_jobLog.myShowAndSCROLL("正在打印 " + noteno + " ... "
+                + (standardOnly ? "单据类型 " + std::to_string(progid) + " 不能尺码横向打印，未打印" : unknownTypeWords(progid)));
+            return JobEnd::JobFault;
+        });
+    }
     const JobIdentity identity { { type->progid, type->caption }, templateFileName(*type), noteno };
     return job(id, noteno, identity, [&] {
         if (const std::optional<JobEnd> settled = settleKnown(id, noteno))

@@ -27,16 +27,20 @@ public:
 
     JobEnd myPrintbar(std::int64_t id, const std::string& epid, const std::string& houseid) override;
     JobEnd myPrintcalss(std::int64_t id, const std::string& classid) override;
-    // Program ids without a size-across description end at once: nothing logged, not acknowledged.
+    // Program ids without a size-across description end at once, not acknowledged, with the job's
+    // line saying so (unknownTypeWords).
     JobEnd myPrintNoteh(std::int64_t progid, std::int64_t id, const std::string& idstr,
         const std::string& noteno) override;
-    // Program ids outside the catalogue end at once: nothing logged, not acknowledged.
+    // Program ids outside the catalogue end at once, not acknowledged, with the job's line saying so.
     JobEnd myPrintNote(std::int64_t progid, std::int64_t id, const std::string& idstr,
         const std::string& noteno) override;
     void followSpooled(Sleeper* sleeper, const std::function<bool()>& stop) override;
     long long acknowledgedJobs() const override { return m_acknowledged + m_follower.acknowledged(); }
     void setNextJob(std::optional<NextJob> next) override { m_next = std::move(next); }
     void dropAhead() override;
+
+    // For what others tell while a job runs (JobLog::aside): it comes after the job's line.
+    LogSink& asideLog() { return m_jobLog.aside(); }
 
 private:
     // What names a job in the history when it ends before its output.
@@ -74,5 +78,8 @@ private:
 
 // The warning line of a job whose answers carried bytes that are not UTF-8.
 std::string damagedTextLine(std::string_view name);
+
+// The outcome words of a job whose program id no print routine knows: "单据类型 -1201 未知，未打印".
+std::string unknownTypeWords(std::int64_t progid);
 
 } // namespace tarnvel::print

@@ -1,5 +1,6 @@
 #include "designer/program/checkrun.h"
 
+#include "core/common/visibletext.h"
 #include "designer/program/designerprogram.h"
 #include "engine/common/errorwords.h"
 #include "engine/expressions/functions.h"
@@ -26,6 +27,9 @@ std::optional<engine::CheckFields> catalogueFields(const QString& path)
     return fields;
 }
 
+// Names and keys in the lines come from the file: none may start a line or reach the terminal raw.
+QString shown(const std::string& text) { return QString::fromStdString(visibleText(text)); }
+
 } // namespace
 
 int runTemplateCheck(const QStringList& files, QString& out)
@@ -45,7 +49,7 @@ int runTemplateCheck(const QStringList& files, QString& out)
         }
         const Result<engine::Report> report = engine::loadReportFile(path.toStdString());
         if (!report) {
-            out += QStringLiteral("%1: 错误  无法打开：%2\n").arg(path, QString::fromStdString(engine::errorWords(report.error())));
+            out += QStringLiteral("%1: 错误  无法打开：%2\n").arg(path, shown(engine::errorWords(report.error())));
             errors = true;
             continue;
         }
@@ -54,7 +58,7 @@ int runTemplateCheck(const QStringList& files, QString& out)
         if (findings.empty())
             out += QStringLiteral("%1: 没有发现问题\n").arg(path);
         for (const engine::CheckFinding& f : findings)
-            out += QStringLiteral("%1: %2\n").arg(path, QString::fromStdString(engine::findingLine(f)));
+            out += QStringLiteral("%1: %2\n").arg(path, shown(engine::findingLine(f)));
         if (!fields)
             out += QStringLiteral("%1: 提示  不是已知单据类型的模板，只检查了表达式，没有检查字段\n").arg(path);
         errors = errors || engine::hasErrors(findings);

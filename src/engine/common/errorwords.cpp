@@ -52,6 +52,8 @@ constexpr Words Table[] = {
     { Match::Whole, "missing or invalid format version", "缺少或无效的格式版本" },
     { Match::Start, "the template was saved by a newer version", "模板由更新版本的程序保存，请升级后再打开" },
     { Match::Start, "the template is too large", "模板太大" },
+    { Match::Whole, "the template nests too deeply", "模板嵌套层次太深" },
+    { Match::Whole, "the tables nest too deeply", "数据嵌套层次太深" },
     { Match::Start, "the template would be larger than ", "模板将超过 " },
     { Match::Start, "the template would have more than ", "模板的数值将超过 " },
     { Match::Whole, "expected an object", "应是一个对象" },

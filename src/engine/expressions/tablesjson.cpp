@@ -1,5 +1,6 @@
 #include "engine/expressions/tablesjson.h"
 
+#include "core/common/jsonnesting.h"
 #include "engine/common/base64.h"
 #include "engine/common/engineerror.h"
 #include "engine/common/wholefile.h"
@@ -213,6 +214,9 @@ bool TablesReader::scalar(Json value)
 
 bool TablesReader::open(Json::value_t kind)
 {
+    // Read as it is, a deep text costs nothing; it is refused as a template or an answer is.
+    if (m_in.size() + m_skipping >= static_cast<std::size_t>(MaxJsonNesting))
+        return fail("the tables nest too deeply", "tables");
     if (m_skipping) {
         ++m_skipping;
         return true;

@@ -7,6 +7,7 @@
 #include "engine/expressions/textexpr.h"
 #include "engine/layout/checkpage.h"
 #include "engine/layout/compiledreport.h"
+#include "engine/layout/overlaps.h"
 #include "engine/model/objectkinds.h"
 #include "engine/model/properties.h"
 #include "engine/model/symbologies.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <set>
 
 namespace tarnvel::engine {
 
@@ -24,10 +26,6 @@ namespace {
 
 // Lengths closer than this are the same: a line on a band's edge is inside the band.
 constexpr double Epsilon = 0.01;
-// Boxes of texts often overlap on purpose (a page number inside a centred title's box, a
-// caption reaching into its value): only boxes that share at least this much both ways and
-// half the width of the wider one are taken to print over each other, as a pasted copy does.
-constexpr double OverlapMm = 1.5;
 
 std::string number(double mm)
 {
@@ -57,6 +55,70 @@ std::string objectLabel(const ReportObject& object)
     if (!object.name.empty())
         return object.name;
     return captionOf(objectKindChoices(), objectKindName(object.kind)) + "#" + std::to_string(object.id);
+}
+
+// How the findings of one issue are named where those beyond the limit are counted.
+std::string issueWords(CheckIssue issue)
+{
+    switch (issue) {
+    case CheckIssue::OutsidePaper:
+        return "超出纸张";
+    case CheckIssue::InMargin:
+        return "伸入页边距";
+    case CheckIssue::OutsideBand:
+        return "在报表带之外";
+    case CheckIssue::CrossesBand:
+        return "越过报表带";
+    case CheckIssue::BandTooTall:
+        return "报表带太高";
+    case CheckIssue::ZeroHeightDataBand:
+        return "数据带高度为 0";
+    case CheckIssue::DataBandsOverlap:
+        return "数据带重复";
+    case CheckIssue::ObjectsOverlap:
+        return "对象重叠";
+    case CheckIssue::BadExpression:
+        return "表达式错误";
+    case CheckIssue::UnknownFunction:
+        return "未知的函数";
+    case CheckIssue::UnknownField:
+        return "没有的字段";
+    case CheckIssue::NotAPicture:
+        return "不是图片";
+    case CheckIssue::MissingPicture:
+        return "缺少图片";
+    case CheckIssue::BadStructure:
+        return "报表带顺序错误";
+    case CheckIssue::BadBarcodeData:
+        return "条码数据不符";
+    }
+    return "问题";
+}
+
+// The first MaxFindingsPerKind findings of each issue and severity, in their order, and after
+// them one finding for each kind that had more.
+std::vector<CheckFinding> capped(std::vector<CheckFinding> findings)
+{
+    struct Kind {
+        CheckIssue issue;
+        CheckSeverity severity;
+        std::size_t count;
+    };
+    std::vector<Kind> kinds; // in the order they first came
+    std::vector<CheckFinding> kept;
+    for (CheckFinding& f : findings) {
+        auto kind = std::find_if(kinds.begin(), kinds.end(),
+            [&](const Kind& k) { return k.issue == f.issue && k.severity == f.severity; });
+        if (kind == kinds.end())
+            kind = kinds.insert(kinds.end(), Kind { f.issue, f.severity, 0 });
+        if (++kind->count <= MaxFindingsPerKind)
+            kept.push_back(std::move(f));
+    }
+    for (const Kind& k : kinds)
+        if (k.count > MaxFindingsPerKind)
+            kept.push_back({ k.severity, k.issue, 0, {},
+                "另有 " + std::to_string(k.count - MaxFindingsPerKind) + " 处" + issueWords(k.issue) + "未列出" });
+    return kept;
 }
 
 std::string upperDataset(std::string name)
@@ -303,33 +365,42 @@ private:
         }
     }
 
+    // Each text or barcode that prints over an earlier one, once, naming one it prints over.
     void checkOverlaps(const Band& band, const std::string& label)
     {
-        const auto printsText = [](const ReportObject& o) {
-            return o.kind == ObjectKind::Text || o.kind == ObjectKind::Barcode;
-        };
-        for (std::size_t i = 0; i < band.objects.size(); ++i) {
-            const ReportObject& a = band.objects[i];
-            if (!printsText(a))
+        std::vector<const ReportObject*> texts;
+        std::vector<OverlapBox> boxes;
+        for (const ReportObject& o : band.objects) {
+            if (o.kind != ObjectKind::Text && o.kind != ObjectKind::Barcode)
                 continue;
-            for (std::size_t j = i + 1; j < band.objects.size(); ++j) {
-                const ReportObject& b = band.objects[j];
-                if (!printsText(b))
-                    continue;
-                const double across = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-                const double down = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-                if (across >= OverlapMm && down >= OverlapMm && across >= std::max(a.width, b.width) / 2)
-                    add(CheckSeverity::Warning, CheckIssue::ObjectsOverlap, b.id, label + " · " + objectLabel(b),
-                        "与“" + objectLabel(a) + "”重叠，文字会印在一起");
-            }
+            texts.push_back(&o);
+            boxes.push_back({ o.x, o.y, o.width, o.height });
+        }
+        const std::vector<std::optional<std::size_t>> over = boxesPrintedOver(boxes);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (!over[i])
+                continue;
+            const ReportObject& b = *texts[i];
+            add(CheckSeverity::Warning, CheckIssue::ObjectsOverlap, b.id, label + " · " + objectLabel(b),
+                "与“" + objectLabel(*texts[*over[i]]) + "”重叠，文字会印在一起");
         }
     }
 
     // Objects that reach out of their band, on the page as it prints (the bands one under the
-    // other, a data band's row under the previous one): what they print over in another band.
+    // other, a data band's row under the previous one): what they print over in another band,
+    // the first such object of each band, so that a thousand pasted copies reaching into the
+    // next row give a finding each, not a million.
     void checkAcrossBands()
     {
         const SamplePage page = samplePage(m_report);
+        // The placed objects of each placed band, which the page lists band by band.
+        std::vector<std::pair<std::size_t, std::size_t>> ofBand(page.bands.size(), { 0, 0 });
+        for (std::size_t k = page.objects.size(); k-- > 0;) {
+            auto& range = ofBand[static_cast<std::size_t>(page.objects[k].band)];
+            range.first = k;
+            if (range.second == 0)
+                range.second = k + 1;
+        }
         const auto prints = [](const ReportObject& o) { return objectKindInfo(o.kind).printsContent; };
         const auto escapes = [&](const PlacedObject& p) {
             const PageBox& band = page.bands[static_cast<std::size_t>(p.band)].box;
@@ -337,19 +408,25 @@ private:
                 || p.box.x + p.box.width > band.x + band.width + Epsilon
                 || p.box.y + p.box.height > band.y + band.height + Epsilon;
         };
-        std::vector<std::pair<ElementId, ElementId>> reported;
+        std::set<std::pair<ElementId, ElementId>> reported;
         for (const PlacedObject& a : page.objects) {
             const Band& own = *page.bands[static_cast<std::size_t>(a.band)].band;
             // In a band of no height everything is outside; that is said of the band.
             if (!prints(*a.object) || own.height <= Epsilon || !escapes(a))
                 continue;
-            for (const PlacedObject& b : page.objects) {
-                if (b.band == a.band || !prints(*b.object) || !boxesOverlap(a.box, b.box, OverlapMm))
+            for (std::size_t j = 0; j < page.bands.size(); ++j) {
+                if (static_cast<int>(j) == a.band)
                     continue;
+                const auto [first, end] = ofBand[j];
+                const auto hit = std::find_if(page.objects.begin() + static_cast<std::ptrdiff_t>(first),
+                    page.objects.begin() + static_cast<std::ptrdiff_t>(end),
+                    [&](const PlacedObject& b) { return prints(*b.object) && boxesOverlap(a.box, b.box, OverlapMm); });
+                if (hit == page.objects.begin() + static_cast<std::ptrdiff_t>(end))
+                    continue;
+                const PlacedObject& b = *hit;
                 const std::pair<ElementId, ElementId> pair { std::min(a.object->id, b.object->id), std::max(a.object->id, b.object->id) };
-                if (std::find(reported.begin(), reported.end(), pair) != reported.end())
+                if (!reported.insert(pair).second)
                     continue;
-                reported.push_back(pair);
                 const Band& other = *page.bands[static_cast<std::size_t>(b.band)].band;
                 const std::string target = &other == &own ? "下一行的“" + objectLabel(*b.object) + "”"
                                                           : "“" + bandLabel(other) + " · " + objectLabel(*b.object) + "”";
@@ -412,7 +489,7 @@ private:
 std::vector<CheckFinding> checkTemplate(const Report& report, const FunctionRegistry& functions,
     const std::optional<CheckFields>& fields)
 {
-    return Checker(report, functions, fields).run();
+    return capped(Checker(report, functions, fields).run());
 }
 
 bool isPngOrJpeg(const std::uint8_t* data, std::size_t size)
@@ -440,8 +517,10 @@ bool hasErrors(const std::vector<CheckFinding>& findings)
 
 std::string findingLine(const CheckFinding& finding)
 {
-    return std::string(finding.severity == CheckSeverity::Error ? "错误" : "警告") + "  " + finding.where + "："
-        + finding.message;
+    const std::string severity = finding.severity == CheckSeverity::Error ? "错误" : "警告";
+    if (finding.where.empty())
+        return severity + "  " + finding.message;
+    return severity + "  " + finding.where + "：" + finding.message;
 }
 
 } // namespace tarnvel::engine

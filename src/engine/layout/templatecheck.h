@@ -50,6 +50,10 @@ struct CheckFinding {
 // The fields a template may use, by dataset ("A".."D"); datasets not listed are unknown.
 using CheckFields = std::map<std::string, std::vector<std::string>>;
 
+// At most this many findings of one issue and severity are listed; beyond them one more finding
+// of that issue (element 0, no place) tells how many more there are: "另有 3949 处对象重叠未列出".
+constexpr std::size_t MaxFindingsPerKind = 50;
+
 // Checks a template, element by element, in band and object order (the page first). With
 // `fields` the field references are checked against them too; without, only their syntax.
 // Pure: reads the report, never changes it, needs no display.

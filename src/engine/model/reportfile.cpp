@@ -1,5 +1,6 @@
 #include "engine/model/reportfile.h"
 
+#include "core/common/jsonnesting.h"
 #include "engine/common/atomicfile.h"
 #include "engine/common/base64.h"
 #include "engine/common/engineerror.h"
@@ -297,11 +298,14 @@ Json writePage(const PageSettings& p)
 
 // Counts the values of a JSON text without keeping them, and stops past `limit`: the document
 // tree takes some 70 bytes a value and the report some 400 an object, so 64 MB of "{}," would
-// take gigabytes before any other check could refuse them.
+// take gigabytes before any other check could refuse them. It stops too where the text nests
+// deeper than MaxJsonNesting: the reader itself keeps no stack, but a tree that deep would
+// overflow the stack of whatever copies or writes it.
 class ValueCounter {
 public:
     explicit ValueCounter(std::size_t limit) : m_left(limit) { }
     bool over() const { return m_over; }
+    bool tooDeep() const { return m_tooDeep; }
 
     bool null() { return count(); }
     bool boolean(bool) { return count(); }
@@ -310,14 +314,27 @@ public:
     bool number_float(Json::number_float_t, const std::string&) { return count(); }
     bool string(std::string&) { return count(); }
     bool binary(Json::binary_t&) { return count(); }
-    bool start_object(std::size_t) { return count(); }
-    bool start_array(std::size_t) { return count(); }
+    bool start_object(std::size_t) { return open(); }
+    bool start_array(std::size_t) { return open(); }
     bool key(std::string&) { return true; }
-    bool end_object() { return true; }
-    bool end_array() { return true; }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
 
 private:
+    bool open()
+    {
+        if (++m_depth > MaxJsonNesting) {
+            m_tooDeep = true;
+            return false;
+        }
+        return count();
+    }
+    bool close()
+    {
+        --m_depth;
+        return true;
+    }
     bool count()
     {
         if (m_left == 0) {
@@ -329,6 +346,8 @@ private:
     }
     std::size_t m_left;
     bool m_over = false;
+    int m_depth = 0;
+    bool m_tooDeep = false;
 };
 
 } // namespace
@@ -336,9 +355,13 @@ private:
 Result<Report> parseReport(const std::string& text)
 {
     ValueCounter counter(MaxTemplateValues);
-    if (!Json::sax_parse(text, &counter) && counter.over())
-        return makeError(EngineError::Template, "the template is too large: more than " + std::to_string(MaxTemplateValues) + " values",
-            "file");
+    if (!Json::sax_parse(text, &counter)) {
+        if (counter.over())
+            return makeError(EngineError::Template,
+                "the template is too large: more than " + std::to_string(MaxTemplateValues) + " values", "file");
+        if (counter.tooDeep())
+            return makeError(EngineError::Template, "the template nests too deeply", "file");
+    }
     Json json = Json::parse(text, nullptr, false);
     if (json.is_discarded())
         return makeError(EngineError::Template, "not a valid JSON text", "file");

@@ -351,9 +351,9 @@ namespace {
         EXPECT_EQ(h.log.lines[2], "打印队列的任务总数 9223372036854775807 超出上限 100000，本次检查结束");
     }
 
-    // Catches requests sent for a job that cannot be printed: no template, an unknown type, a
-    // document id that is not a number (it would be spliced into the payload), a header without
-    // the shop the print settings need.
+    // Catches requests sent for a job that cannot be printed: no template, an unknown type (and
+    // its job left out of the log), a document id that is not a number (it would be spliced into
+    // the payload), a header without the shop the print settings need.
     TEST_F(PrintJobRun, JobsRefusedBeforeTheirRequests)
     {
         queue(1302);
@@ -365,10 +365,14 @@ namespace {
         EXPECT_TRUE(stillQueued());
 
         queue(1302);
-        EXPECT_EQ(h.jobs.myPrintNote(1999, job.id, job.noteid, job.noteno), JobEnd::Handled);
-        EXPECT_EQ(h.jobs.myPrintNoteh(1201, job.id, job.noteid, job.noteno), JobEnd::Handled);
-        EXPECT_TRUE(h.log.lines.empty());
+        EXPECT_EQ(h.jobs.myPrintNote(-1201, job.id, job.noteid, job.noteno), JobEnd::JobFault);
+        EXPECT_EQ(h.jobs.myPrintNoteh(1201, job.id, job.noteid, job.noteno), JobEnd::JobFault);
+        EXPECT_EQ(h.log.lines,
+            (std::vector<std::string> { "正在打印 " + job.noteno + " ... 单据类型 -1201 未知，未打印",
+                "正在打印 " + job.noteno + " ... 单据类型 1201 不能尺码横向打印，未打印" }));
         EXPECT_TRUE(h.cloud.journal().empty());
+        EXPECT_TRUE(stillQueued());
+        h.log.lines.clear();
 
         queue(1402);
         EXPECT_EQ(h.jobs.myPrintNote(1402, job.id, job.noteid + ",\"id\":1", job.noteno), JobEnd::JobFault);

@@ -171,6 +171,54 @@ TEST(ReportFile, OversizedTemplatesAreRefusedBeforeTheyAreBuilt)
     EXPECT_NE(many.error().message.find("too large"), std::string::npos) << many.error().message;
 }
 
+// Catches a template nested some 100 000 deep that is read into a tree (copying or writing such
+// a tree overflows the stack, and took the runner and every job behind it down): wherever the
+// nesting is, the template is refused for it, naming the file, before a tree is built; one
+// nested as deep as the bound still reads.
+TEST(ReportFile, DeeplyNestedTemplatesAreRefusedNamingTheFile)
+{
+    const auto nested = [](std::size_t depth, const char* open, const char* close) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i)
+            text += open;
+        text += "1";
+        for (std::size_t i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    const std::string head = R"({"format":"tarnvel-report","version":2,)";
+    const std::string deep = nested(100000, "[", "]");
+    const std::string deepObject = nested(100000, "{\"a\":", "}");
+    const std::string cases[] = {
+        head + R"("bands":)" + deep + "}",
+        head + R"("zzz":)" + deepObject + "}",
+        head + R"("bands":[{"kind":"masterData","height":5,"objects":[{"font":)" + deepObject + "}]}]}",
+        head + R"("page":{"margins":)" + deep + "}}",
+        deep,
+        head + R"("bands":)" + nested(100000, "[", ""), // never closed
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 90));
+        const Result<Report> loaded = parseReport(text);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().message, "the template nests too deeply");
+    }
+    // The root object is the first level.
+    EXPECT_NE(parseReport(head + R"("zzz":)" + nested(255, "[", "]") + "}").error().message,
+        "the template nests too deeply");
+    EXPECT_EQ(parseReport(head + R"("zzz":)" + nested(256, "[", "]") + "}").error().message,
+        "the template nests too deeply");
+
+    const auto dir = std::filesystem::temp_directory_path() / ("tarnvel-rf-deep-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "prt_1302.fr5").string();
+    std::ofstream(path) << cases[0];
+    const Result<Report> fromFile = loadReportFile(path);
+    ASSERT_FALSE(fromFile.ok());
+    EXPECT_EQ(fromFile.error().text(), "the template nests too deeply (" + path + ": file)");
+    std::filesystem::remove_all(dir);
+}
+
 // Embedded pictures may be wrapped or indented and may lack their padding when a template is edited
 // by hand; a decoder that only takes the canonical form would refuse such files, one that takes
 // anything would load a damaged picture.

@@ -104,7 +104,8 @@ TEST(TablesJson, RecordsBeforeFieldsLoadAndRecordErrorsNameTheirPlace)
 // What a tables file may hold is bounded, so that no file takes the memory of the machine (a
 // million records took 1.1 GB and more as a document tree): a file beyond the size bound is
 // refused before it is read, and the record, value and field bounds stop the reading at the
-// record or field that passes them, counted over all tables.
+// record or field that passes them, counted over all tables; and a text nested deeper than any
+// template or answer may is refused too.
 TEST(TablesJson, BoundsStopTheReadingWhereTheyArePassed)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("tarnvel-tables-big-" + std::to_string(::getpid()));
@@ -125,6 +126,8 @@ TEST(TablesJson, BoundsStopTheReadingWhereTheyArePassed)
         const char* where; // empty: within the bounds
         const char* message;
     };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deepMember = R"({"A": {"other": )" + deep + R"(, "fields": []}})";
     const Case cases[] = {
         { R"({"A": {"fields": [{"name": "x"}, {"name": "y"}], "records": [[], [], []]},
               "B": {"fields": [{"name": "z"}], "records": [[]]}})", "", "" },
@@ -134,6 +137,8 @@ TEST(TablesJson, BoundsStopTheReadingWhereTheyArePassed)
               "B": {"records": [[], []], "fields": [{"name": "z"}, {"name": "w"}]}})", "B.records[1]",
             "more than 7 values (records times fields) in the tables" },
         { R"({"C": {"fields": [{"name": "x"}, {"name": "y"}, {"name": "z"}]}})", "C.fields[2]", "more than 2 fields" },
+        // A member passed over, nested 100 000 deep: refused as a template is.
+        { deepMember.c_str(), "tables", "the tables nest too deeply" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -176,6 +176,57 @@ TEST(TemplateCheck, FindsWhatWouldPrintWrongElementByElement)
     }
 }
 
+// Catches a check that grows with the square of overlapping objects (1 000 pasted copies of one
+// text gave half a million findings) or lists thousands of one kind: each copy prints over an
+// earlier one, and 50 of them are listed with one line that counts the rest.
+TEST(TemplateCheck, ManyOverlappingCopiesAreCountedNotListed)
+{
+    FunctionRegistry functions = reportFunctionRegistry();
+    Report report = cleanReport();
+    ReportObject copy = object(report, 1, 1);
+    for (int i = 0; i < 1000; ++i) {
+        copy.id = static_cast<ElementId>(100 + i);
+        report.bands[1].objects.push_back(copy);
+    }
+    const std::vector<CheckFinding> findings = checkTemplate(report, functions, Fields);
+    ASSERT_EQ(findings.size(), MaxFindingsPerKind + 1);
+    for (std::size_t i = 0; i < MaxFindingsPerKind; ++i) {
+        EXPECT_EQ(findings[i].issue, CheckIssue::ObjectsOverlap);
+        EXPECT_EQ(findings[i].element, static_cast<ElementId>(100 + i)) << "each copy once, in order";
+    }
+    const CheckFinding& rest = findings.back();
+    EXPECT_EQ(rest.issue, CheckIssue::ObjectsOverlap);
+    EXPECT_EQ(rest.element, 0u);
+    EXPECT_EQ(findingLine(rest), "警告  另有 " + std::to_string(1000 - MaxFindingsPerKind) + " 处对象重叠未列出");
+}
+
+// Catches the check across bands growing with the square of objects reaching out of their
+// band (1 000 pasted copies taller than their row: a million pairs, compared against every pair
+// found before): each copy is told once for the next row, 50 of them listed.
+TEST(TemplateCheck, ManyCopiesReachingIntoTheNextRowAreToldOnceEach)
+{
+    FunctionRegistry functions = reportFunctionRegistry();
+    Report report = cleanReport();
+    ReportObject copy = object(report, 1, 1);
+    copy.height = 15;
+    for (int i = 0; i < 1000; ++i) {
+        copy.id = static_cast<ElementId>(100 + i);
+        report.bands[1].objects.push_back(copy);
+    }
+    std::size_t listed = 0;
+    std::string rest;
+    for (const CheckFinding& f : checkTemplate(report, functions, Fields)) {
+        if (f.issue != CheckIssue::ObjectsOverlap)
+            continue;
+        if (f.element == 0)
+            rest = f.message;
+        else
+            ++listed;
+    }
+    EXPECT_EQ(listed, MaxFindingsPerKind);
+    EXPECT_FALSE(rest.empty());
+}
+
 // Catches an object that prints over another band's object unreported: on the page as it prints,
 // whether it reaches up into the band above, down into the next row of its own band or into the
 // footer, and not for what only looks near in the designer.
