@@ -148,7 +148,8 @@ TEST(ServiceCliHostile, ADeeplyNestedTemplateIsRefusedAndTheJobsBehindItPrint)
     EXPECT_EQ(run.exitCode, 3) << run.out << run.err; // one job not printed
     const std::vector<std::string> lines = logLines(run.out);
     EXPECT_TRUE(anyLine(lines, [&](const std::string& l) {
-        return l.starts_with("报表格式 " + deepPath + " 无法读取: the template nests too deeply");
+        // The folder as the runner joins it (on Windows with a separator of its own before the name).
+        return l.starts_with("报表格式 ") && l.find("prt_1402.fr5 无法读取: the template nests too deeply") != std::string::npos;
     })) << run.out;
     EXPECT_TRUE(anyLine(lines, [&](const std::string& l) { return l == "正在打印 " + printed->noteno + " ... ok"; })) << run.out;
     const auto left = cloud.queue();
