@@ -85,9 +85,12 @@ private:
                 }
                 std::lock_guard lock(m_mutex);
                 std::string& all = m_connections[i - 1];
+                const std::size_t before = all.size();
                 all.append(buffer, static_cast<std::size_t>(n));
-                // The document's last bytes: a feed and a cut (GS V).
-                if (all.size() > 3 && all.find("\x1d\x56", all.size() - 3) != std::string::npos)
+                // The document's cut (GS V), looked for in all that came now: on a slow machine
+                // the cut and the requests after it arrive in one read. A GS V inside the picture
+                // is harmless here, since nothing is asked while the picture comes.
+                if (all.find("\x1d\x56", before > 0 ? before - 1 : 0) != std::string::npos)
                     m_cut = true;
                 // A request waits for its answer: it is the last thing received.
                 const bool request = all.size() >= 3 && all[all.size() - 3] == '\x10' && all[all.size() - 2] == '\x04';
