@@ -15,30 +15,11 @@ packages=(
     lintian dpkg-dev fakeroot file
 )
 
-if [ "$(id -u)" -eq 0 ]; then
-    sudo_cmd=()
-elif command -v sudo >/dev/null 2>&1; then
-    sudo_cmd=(sudo -n)
-else
-    echo "install-deps: run as root or install sudo" >&2
-    exit 1
-fi
-
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
+# shellcheck source=/dev/null
+source "$(dirname "$0")/apt-packages.sh"
+install_packages "${packages[@]}"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-export DEBIAN_FRONTEND=noninteractive
-if [ ${#missing[@]} -gt 0 ] && ! { "${sudo_cmd[@]}" apt-get update -qq && \
-       "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "install-deps: installing ${missing[*]} failed" >&2
-    exit 1
-fi
 
 # A locale whose decimal separator is a comma, so the tests can show that numbers ignore it.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
