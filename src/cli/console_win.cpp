@@ -1,5 +1,7 @@
 #include "cli/console.h"
 
+#include "core/common/widetext_win.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -16,16 +18,6 @@ namespace {
 
 std::atomic<bool>* stopFlag = nullptr;
 std::atomic<bool> finished { false };
-
-std::string utf8Of(const wchar_t* text)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string out(static_cast<std::size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
@@ -51,7 +43,7 @@ std::vector<std::string> utf8Arguments(int argc, char** argv)
         return std::vector<std::string>(argv + 1, argv + argc);
     std::vector<std::string> args;
     for (int i = 1; i < count; ++i)
-        args.push_back(utf8Of(wide[i]));
+        args.push_back(utf8OfWide(wide[i]));
     LocalFree(wide);
     return args;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/output/winjobwatch.h"
 
+#include "core/common/widetext_win.h"
+
 #include <windows.h>
 #include <winspool.h>
 
@@ -11,32 +13,12 @@ namespace tarnvel::engine {
 
 namespace {
 
-    std::wstring wide(const std::string& text)
-    {
-        if (text.empty())
-            return {};
-        const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring out(static_cast<std::size_t>(n), L'\0');
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-        return out;
-    }
-
-    std::string utf8(const wchar_t* text)
-    {
-        if (!text || !*text)
-            return {};
-        const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-        std::string out(static_cast<std::size_t>(std::max(n - 1, 0)), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-        return out;
-    }
-
     // An open printer, closed with its scope.
     class OpenPrinter {
     public:
         explicit OpenPrinter(const std::string& name)
         {
-            std::wstring w = wide(name);
+            std::wstring w = wideOfUtf8(name);
             PRINTER_DEFAULTSW defaults { nullptr, nullptr, PRINTER_ACCESS_USE };
             if (!::OpenPrinterW(w.data(), &m_handle, &defaults)) {
                 m_error = ::GetLastError();
@@ -94,7 +76,7 @@ namespace {
             if (!::GetJobW(printer.handle(), static_cast<DWORD>(id), 1, buffer.data(), size, &size))
                 return ::GetLastError() == ERROR_INVALID_PARAMETER ? Lookup::NoJob : Lookup::Failed;
             const auto* info = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
-            out = Job { static_cast<int>(info->JobId), info->Status, utf8(info->pDocument) };
+            out = Job { static_cast<int>(info->JobId), info->Status, utf8OfWide(info->pDocument) };
             return Lookup::Found;
         }
 
@@ -114,7 +96,7 @@ namespace {
                 return Lookup::Failed;
             const auto* infos = reinterpret_cast<const JOB_INFO_1W*>(buffer.data());
             for (DWORD i = 0; i < count; ++i)
-                out.push_back(Job { static_cast<int>(infos[i].JobId), infos[i].Status, utf8(infos[i].pDocument) });
+                out.push_back(Job { static_cast<int>(infos[i].JobId), infos[i].Status, utf8OfWide(infos[i].pDocument) });
             return Lookup::Found;
         }
 
@@ -132,7 +114,7 @@ namespace {
                 return names;
             const auto* infos = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
             for (DWORD i = 0; i < count; ++i)
-                names.push_back(utf8(infos[i].pPrinterName));
+                names.push_back(utf8OfWide(infos[i].pPrinterName));
             return names;
         }
     };

@@ -4,6 +4,7 @@
 #include "engine/output/rawprint/rawlinkplatform.h"
 
 #include "core/common/coreerror.h"
+#include "core/common/widetext_win.h"
 #include "engine/output/rawprint/usbprinters.h"
 #include "engine/output/spoolerstates.h"
 
@@ -33,26 +34,6 @@ namespace {
         return makeError(code, std::move(message), address.text);
     }
 
-    std::wstring wide(const std::string& text)
-    {
-        if (text.empty())
-            return {};
-        const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring out(static_cast<std::size_t>(n), L'\0');
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-        return out;
-    }
-
-    std::string utf8(const wchar_t* text)
-    {
-        if (!text || !*text)
-            return {};
-        const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-        std::string out(static_cast<std::size_t>(std::max(n - 1, 0)), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-        return out;
-    }
-
     // The system's words for an error code, without the line end it adds.
     std::string systemMessage(DWORD code)
     {
@@ -61,7 +42,7 @@ namespace {
                 | FORMAT_MESSAGE_IGNORE_INSERTS,
             nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<wchar_t*>(&buffer), 0,
             nullptr);
-        std::string text = n ? utf8(buffer) : std::string();
+        std::string text = n ? utf8OfWide(buffer) : std::string();
         if (buffer)
             ::LocalFree(buffer);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
@@ -373,7 +354,7 @@ namespace {
             auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
             detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
             if (::SetupDiGetDeviceInterfaceDetailW(set, &item, detail, size, nullptr, nullptr))
-                paths.push_back(utf8(detail->DevicePath));
+                paths.push_back(utf8OfWide(detail->DevicePath));
         }
         ::SetupDiDestroyDeviceInfoList(set);
         return paths;
@@ -519,7 +500,7 @@ namespace {
 
     HANDLE openPrinter(const print::PrinterAddress& address, Error& error)
     {
-        std::wstring name = wide(address.queue);
+        std::wstring name = wideOfUtf8(address.queue);
         HANDLE printer = nullptr;
         PRINTER_DEFAULTSW defaults { nullptr, nullptr, PRINTER_ACCESS_USE };
         if (!::OpenPrinterW(name.data(), &printer, &defaults)) {
@@ -695,7 +676,7 @@ Result<std::unique_ptr<RawLink>> openDevice(const print::PrinterAddress& address
     // Ports by their names (COM3, LPT1); other names, such as a file's, are no printer.
     if (!print::isWindowsPortName(address.device))
         return linkError(CoreError::NotADevice, "not a serial or parallel port (COM1, LPT1)", address);
-    const std::wstring path = L"\\\\.\\" + wide(address.device);
+    const std::wstring path = L"\\\\.\\" + wideOfUtf8(address.device);
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return openFailure(::GetLastError(), address);
@@ -746,7 +727,7 @@ Result<std::unique_ptr<RawLink>> openUsb(const print::PrinterAddress& address, c
     const std::optional<std::string> path = usbprint::pathOf(usbPrinterPaths(), address.usbVendor, address.usbProduct);
     if (!path)
         return linkError(CoreError::PrinterOffline, "no USB printer with this id is plugged in", address);
-    HANDLE h = ::CreateFileW(wide(*path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE h = ::CreateFileW(wideOfUtf8(*path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return openFailure(::GetLastError(), address);
@@ -767,7 +748,7 @@ Result<std::unique_ptr<RawLink>> openSpool(
             return conditionError(*condition, spooler::statusWords(state->status, state->attributes), address);
         }
     }
-    std::wstring title = wide(jobName.empty() ? std::string("Tarnvel") : jobName);
+    std::wstring title = wideOfUtf8(jobName.empty() ? std::string("Tarnvel") : jobName);
     std::wstring datatype = L"RAW";
     DOC_INFO_1W doc { title.data(), nullptr, datatype.data() };
     const DWORD job = ::StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
