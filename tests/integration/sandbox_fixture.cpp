@@ -1,5 +1,6 @@
 #include "tests/integration/sandbox_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <httplib.h>
@@ -97,6 +98,12 @@ Result<sandbox::QueuedJob> SandboxFixture::enqueue(const sandbox::JobRequest& re
 std::vector<sandbox::QueuedJob> SandboxFixture::queue(const std::string& prtid) const
 {
     return m_sandbox->queue(prtid);
+}
+
+bool SandboxFixture::stillQueued(std::int64_t id) const
+{
+    const auto queued = queue();
+    return std::any_of(queued.begin(), queued.end(), [&](const sandbox::QueuedJob& q) { return q.id == id; });
 }
 
 std::vector<sandbox::JournalEntry> SandboxFixture::journal() const

@@ -46,6 +46,8 @@ public:
 
     Result<sandbox::QueuedJob> enqueue(const sandbox::JobRequest& request);
     std::vector<sandbox::QueuedJob> queue(const std::string& prtid = {}) const;
+    // The job was not acknowledged: the server still offers it.
+    bool stillQueued(std::int64_t id) const;
     std::vector<sandbox::JournalEntry> journal() const;
     // The journal entries of one action, in order.
     std::vector<sandbox::JournalEntry> journal(const std::string& action) const;

@@ -169,12 +169,6 @@ namespace {
             ASSERT_TRUE(engine::saveReportFile(r, folder.file("prt_" + std::to_string(progid) + ".fr5")).ok());
         }
 
-        bool stillQueued(std::int64_t id) const
-        {
-            const auto queue = cloud.queue();
-            return std::any_of(queue.begin(), queue.end(), [&](const sandbox::QueuedJob& q) { return q.id == id; });
-        }
-
         std::optional<print::JournalEntry> journalled(const sandbox::QueuedJob& job) const
         {
             return journal.find(job.id, job.noteno, print::JournalOwner { session.pAccid, session.httphead });
@@ -248,8 +242,8 @@ namespace {
         EXPECT_NE(log.lines[4].find("单据打印完成后会自动确认"), std::string::npos) << log.lines[4];
         EXPECT_TRUE(log.lines[5].starts_with("本次检查完成(共打印 2张) ")) << log.lines[5];
         EXPECT_EQ(log.lines[6], "其中未打印 1 张");
-        EXPECT_FALSE(stillQueued(printing->id));
-        EXPECT_TRUE(stillQueued(waiting->id));
+        EXPECT_FALSE(cloud.stillQueued(printing->id));
+        EXPECT_TRUE(cloud.stillQueued(waiting->id));
         EXPECT_EQ(device.documents, 1);
         const auto entry = journalled(*waiting);
         ASSERT_TRUE(entry);
@@ -274,7 +268,7 @@ namespace {
         ASSERT_EQ(log.lines.size(), 4u) << ::testing::PrintToString(log.lines);
         EXPECT_TRUE(log.lines[2].starts_with("确认打印 " + waiting->noteno + " (已于 ")) << log.lines[2];
         EXPECT_TRUE(log.lines[2].ends_with("送往 " + refusing.name + ") ... ok")) << log.lines[2];
-        EXPECT_FALSE(stillQueued(waiting->id));
+        EXPECT_FALSE(cloud.stillQueued(waiting->id));
         EXPECT_FALSE(journalled(*waiting));
         EXPECT_EQ(late.documents, 1); // one printout, never a second spool
         EXPECT_EQ(reports.printed.back(), waiting->id);
@@ -299,7 +293,7 @@ namespace {
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0],
             "正在打印 " + job->noteno + " ... 打印队列已停止 " + stopped.name + "，请在系统的打印机设置中恢复该打印机，单据会自动打印");
-        EXPECT_TRUE(stillQueued(job->id));
+        EXPECT_TRUE(cloud.stillQueued(job->id));
         EXPECT_EQ(stopped.jobsHeld(), 1);
 
         // Offered again twice: already told why it waits, so nothing more; never spooled again.
@@ -309,7 +303,7 @@ namespace {
         }
         EXPECT_EQ(log.lines.size(), 1u) << ::testing::PrintToString(log.lines);
         EXPECT_EQ(stopped.jobsHeld(), 1);
-        EXPECT_TRUE(stillQueued(job->id));
+        EXPECT_TRUE(cloud.stillQueued(job->id));
 
         ASSERT_EQ(shell("cupsenable " + stopped.name), 0);
         const auto entry = journalled(*job);
@@ -317,7 +311,7 @@ namespace {
         ASSERT_TRUE(completedAtCups({ stopped.name, entry->spoolJob }));
         EXPECT_EQ(offer(*job), JobEnd::Handled);
         EXPECT_TRUE(log.lines.back().ends_with(") ... ok")) << log.lines.back();
-        EXPECT_FALSE(stillQueued(job->id));
+        EXPECT_FALSE(cloud.stillQueued(job->id));
         EXPECT_EQ(device.documents, 1);
     }
 
@@ -347,7 +341,7 @@ namespace {
         ASSERT_TRUE(second);
         EXPECT_EQ(second->state, print::JournalState::Spooled);
         EXPECT_NE(second->spoolJob, first->spoolJob);
-        EXPECT_TRUE(stillQueued(job->id));
+        EXPECT_TRUE(cloud.stillQueued(job->id));
     }
 
     // Catches a job spooled again when the journal could not keep its CUPS job id (a full disk):
@@ -367,7 +361,7 @@ namespace {
             unrecorded.followSpooled(&sleeper, {});
         }
         EXPECT_EQ(stopped.jobsHeld(), 1);
-        EXPECT_TRUE(stillQueued(job->id));
+        EXPECT_TRUE(cloud.stillQueued(job->id));
     }
 
 } // namespace

@@ -79,12 +79,6 @@ namespace {
             ASSERT_TRUE(engine::saveReportFile(r, folder.file("prt_" + std::to_string(progid) + ".fr5")).ok());
         }
 
-        bool stillQueued(std::int64_t id) const
-        {
-            const auto queue = cloud.queue();
-            return std::any_of(queue.begin(), queue.end(), [&](const sandbox::QueuedJob& q) { return q.id == id; });
-        }
-
         SandboxFixture cloud;
         api::Session session = cloud.session();
         api::CurlTransport transport { 5000, 30000 };
@@ -129,7 +123,7 @@ namespace {
             jobs.followSpooled(nullptr, {});
             ASSERT_FALSE(log.lines.empty());
             EXPECT_EQ(log.lines.back(), "正在打印 " + job->noteno + " ... " + c.word);
-            EXPECT_EQ(!stillQueued(job->id), c.acknowledged);
+            EXPECT_EQ(!cloud.stillQueued(job->id), c.acknowledged);
             EXPECT_EQ(jobsIn(Stopped), held + (c.printer == std::string(Stopped) ? 1 : 0));
         }
     }

@@ -257,11 +257,7 @@ protected:
     }
 
     // The job was not acknowledged: the server still offers it.
-    bool stillQueued() const
-    {
-        const auto queue = h.cloud.queue();
-        return std::any_of(queue.begin(), queue.end(), [&](const sandbox::QueuedJob& q) { return q.id == job.id; });
-    }
+    bool stillQueued() const { return h.cloud.stillQueued(job.id); }
 
     Json fetch(const std::string& action, const api::PayloadBuilder& payload)
     {
