@@ -5,6 +5,7 @@
 #include "engine/reportengine.h"
 #include "layoutfixture.h"
 #include "rawdecoder.h"
+#include "recordinglink.h"
 #include "rendertools.h"
 
 #include <QImage>
@@ -37,19 +38,6 @@ int blackDots(const MonoRaster& r, int x0, int y0, int x1, int y1)
             n += r.black(x, y);
     return n;
 }
-
-// Takes every byte and answers nothing.
-class RecordingLink final : public print::RawLink {
-public:
-    std::string taken;
-    Result<void> write(std::string_view bytes) override
-    {
-        taken.append(bytes);
-        return {};
-    }
-    Result<std::string> read(int) override { return std::string(); }
-    bool answers() const override { return false; }
-};
 
 // An ESC/POS printer on a loopback port: takes connections one after another, answers the
 // real-time status with the bytes it is given and the process-ID request once asked (unless it

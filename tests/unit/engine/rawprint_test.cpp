@@ -4,6 +4,7 @@
 #include "engine/output/rawprint/rawcommands.h"
 #include "engine/output/rawprint/rawprinter.h"
 #include "rawdecoder.h"
+#include "recordinglink.h"
 #include "tools/printersim/escposdecoder.h"
 
 #include <QBuffer>
@@ -20,25 +21,6 @@ using namespace tarnvel::engine::testing;
 namespace {
 
 constexpr double Dpmm = 203 / 25.4;
-
-// Takes every byte and answers nothing, as a printer without a back channel.
-class RecordingLink final : public print::RawLink {
-public:
-    std::string taken;
-    bool closed = false;
-    Result<void> write(std::string_view bytes) override
-    {
-        taken.append(bytes);
-        return {};
-    }
-    Result<std::string> read(int) override { return std::string(); }
-    bool answers() const override { return false; }
-    Result<void> close() override
-    {
-        closed = true;
-        return {};
-    }
-};
 
 Primitive blackRect(float x, float y, float w, float h)
 {

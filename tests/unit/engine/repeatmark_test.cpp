@@ -9,12 +9,12 @@
 #include "engine/text/qtfonts.h"
 #include "layoutfixture.h"
 #include "rawdecoder.h"
+#include "recordinglink.h"
 #include "rendertools.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include "tests/support/notonwindows.h"
 
 #include <sstream>
 
@@ -39,30 +39,6 @@ Report receipt()
     r.bands.push_back(band(BandKind::ReportTitle, 8, { text("出库单 PF0001", 0, 0, 60, 8) }));
     return r;
 }
-
-// Takes every byte; `answering` links are the printer's own (a socket, a device), the others a
-// spooler's raw queue that submits the job when it is closed.
-class RecordingLink final : public print::RawLink {
-public:
-    explicit RecordingLink(bool answering) : m_answering(answering) { }
-    std::string taken;
-    bool closed = false;
-    Result<void> write(std::string_view bytes) override
-    {
-        taken.append(bytes);
-        return {};
-    }
-    Result<std::string> read(int) override { return std::string(); }
-    bool answers() const override { return m_answering; }
-    Result<void> close() override
-    {
-        closed = true;
-        return {};
-    }
-
-private:
-    bool m_answering;
-};
 
 struct RawPrintout {
     std::string bytes;
